@@ -1,0 +1,29 @@
+# Every external library the player links, gathered in one interface target.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FFI REQUIRED IMPORTED_TARGET libffi)
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
+pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
+add_library(qx_deps INTERFACE)
+target_link_libraries(qx_deps INTERFACE
+  Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl
+  OpenGL::GL PkgConfig::SDL2 PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
+  PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123
+  vorbisidec ${CMAKE_DL_LIBS})
+
+# Warnings as errors for our own code only.
+add_library(qx_warnings INTERFACE)
+target_compile_options(qx_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Werror)

@@ -1,0 +1,47 @@
+# Every folder under tests/ that holds .cpp files (but not tests/games or tests/fuzz) becomes one
+# GoogleTest executable, test_<folder with / as _>, linked with the whole engine.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE QX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+list(FILTER QX_TEST_SOURCES EXCLUDE REGEX "/tests/(games|fuzz|support)/")
+set(QX_TEST_DIRS "")
+foreach(src ${QX_TEST_SOURCES})
+  get_filename_component(dir ${src} DIRECTORY)
+  list(APPEND QX_TEST_DIRS ${dir})
+endforeach()
+list(REMOVE_DUPLICATES QX_TEST_DIRS)
+
+# tests/support: helpers shared by test executables (fakes, fixtures, the test assembler).
+file(GLOB QX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(qx_test_support STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${QX_TEST_SUPPORT})
+target_include_directories(qx_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(qx_test_support PUBLIC qx_engine GTest::gtest PRIVATE qx_warnings)
+
+foreach(dir ${QX_TEST_DIRS})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE qx_test_support qx_engine GTest::gtest_main GTest::gmock qx_warnings)
+  target_compile_definitions(${name} PRIVATE
+    QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+endforeach()
+
+# Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by
+# tests/games/run_game_test.sh, once with source code and once with bytecode (when the packer
+# supports it).
+file(GLOB QX_GAME_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/games/*)
+foreach(gdir ${QX_GAME_DIRS})
+  if(IS_DIRECTORY ${gdir} AND EXISTS ${gdir}/game.txt)
+    get_filename_component(gname ${gdir} NAME)
+    foreach(form source bytecode)
+      add_test(NAME game.${gname}.${form}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_game_test.sh
+                $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${gdir} ${form})
+      set_tests_properties(game.${gname}.${form} PROPERTIES LABELS game SKIP_RETURN_CODE 77 TIMEOUT 120)
+    endforeach()
+  endif()
+endforeach()

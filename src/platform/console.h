@@ -1,0 +1,38 @@
+// The two consoles of the player: the debug console (the system's own log, appended to the
+// file named by -debugoutput) and the program-output console (what the game writes, appended to
+// the file named by -output). Both live for the whole run and are reached through two global
+// pointers that are never null.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct tagIConsole {
+  virtual ~tagIConsole() = default;
+  virtual bool IsActive() = 0;
+  virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+class TConsole : public tagIConsole {
+ public:
+  explicit TConsole(uint8_t debugOutput) : debugOutput(debugOutput) {}
+  bool IsActive() override { return true; }
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+  uint8_t debugOutput;  // 1: the debug console (-debugoutput); 0: program output (-output)
+};
+
+// The debug console: start-up steps, loader lines, warnings of every subsystem.
+extern tagIConsole* g_pDebugConsole;
+// The program-output console: show_debug_message, run-time errors.
+extern tagIConsole* g_pOutputConsole;
+
+// Log-file options, set by the command-line parser. Empty: no log file for that console.
+void Console_SetOutputFile(const std::string& path);       // -output
+void Console_SetDebugOutputFile(const std::string& path);  // -debugoutput
+
+// Extra sinks that the remote debugger and the debug form install while they are active.
+// Each receives every text the consoles write; null removes the sink.
+using ConsoleSink = void (*)(const char* text);
+void Console_SetDebugFormSink(ConsoleSink sink);
+void Console_SetCaptureSink(ConsoleSink sink);
