@@ -1,0 +1,24 @@
+// Conversions from doubles to integers with the x86 result for values that do not fit:
+// a plain cast of NaN or an out-of-range double is undefined behaviour in C++.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Truncates toward zero; NaN and values outside the 32-bit range give INT32_MIN.
+inline int32_t Real_ToInt32(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(d);
+}
+
+// Truncates toward zero; NaN and values outside the 64-bit range give INT64_MIN.
+inline int64_t Real_ToInt64(double d) {
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
+}
+
+// Rounds to the nearest integer, halves to even (the FPU's default rounding), with the same
+// out-of-range result.
+inline int32_t Real_RoundToInt32(double d) { return Real_ToInt32(std::nearbyint(d)); }
