@@ -14,10 +14,10 @@ struct DS_MapEntryInit {
 
 // A new 4096-bucket map holding the entries (a repeated key keeps its first value), stored in the
 // lowest free map slot; returns the index.
-int DS_Map_Create(int count, const DS_MapEntryInit* entries);
-// Same with a C-style argument list: count, then count times {const char* key, double real,
-// const char* valueText}.
-int DS_Map_CreateV(int count, ...);
+int DS_Map_CreateFromEntries(int count, const DS_MapEntryInit* entries);
+// Same with an argument list: count, then count times {const char* key, double real,
+// const char* valueText}. Pass the real as a double (write 0.0, not 0).
+int DS_Map_Create(int count, ...);
 // Adds a string key with a real / text value to the map at index; false when the key exists or
 // the map does not.
 bool DS_Map_AddReal(int index, const char* key, double value);
