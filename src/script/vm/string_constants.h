@@ -1,0 +1,18 @@
+// The constant string table: the texts that push.s instructions name by index. The bytecode
+// generator adds the texts of string literals; the game data loader adds the texts that CODE
+// string operands point at and rewrites each operand to the index. Texts live until shutdown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Adds a copy of the text (length bytes, no terminator needed) and returns its index (never 0;
+// equal texts share one index). Returns 0 when the table is full.
+uint32_t VM_StringConstant_Add(const char* text, size_t length);
+uint32_t VM_StringConstant_Add(const char* text);
+// The text of an index; null for index 0 and for indexes never handed out.
+const char* VM_StringConstant_Get(uint32_t index);
+// Length in bytes of the text of an index (0 for unknown indexes).
+size_t VM_StringConstant_Length(uint32_t index);
+// Frees every text (shutdown, tests).
+void VM_StringConstant_Clear();
