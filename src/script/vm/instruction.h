@@ -195,8 +195,8 @@ inline constexpr uint32_t VARWORD_ADD_INSTANCE = 1u << 30;    // add 100000 to t
 inline constexpr uint32_t VARWORD_NO_INDEX = 1u << 31;        // no array index on the stack
 
 // Variable ids: below 10000 a row of the built-in variable table, from 100000 user variables.
-inline constexpr int32_t VARIABLE_ID_BUILTIN_LIMIT = 10000;
-inline constexpr int32_t VARIABLE_ID_USER_BASE = 100000;
+inline constexpr int32_t VM_VARIABLE_ID_BUILTIN_LIMIT = 10000;
+inline constexpr int32_t VM_VARIABLE_ID_USER_BASE = 100000;
 
 constexpr uint32_t VM_VarWord(uint32_t id, bool scopeInWord, bool addInstance, bool noIndex) {
   return (id & VARWORD_ID_MASK) | (scopeInWord ? VARWORD_SCOPE_IN_WORD : 0) |
