@@ -1,0 +1,204 @@
+#include "platform/game_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+
+GameFileReader::GameFileReader(uint8_t* image, uint32_t imageSize, uint32_t begin, uint32_t end)
+    : image_(image), imageSize_(imageSize) {
+  if (image != nullptr && begin <= end && end <= imageSize) {
+    begin_ = begin;
+    end_ = end;
+  }
+}
+
+GameFileReader GameFileReader::Sub(uint32_t offset, uint32_t length) const {
+  if (!Contains(offset, length)) return GameFileReader(image_, imageSize_, 0, 0);
+  return GameFileReader(image_, imageSize_, offset, offset + length);
+}
+
+const uint8_t* GameFileReader::Bytes(uint32_t offset, uint32_t length) const {
+  if (image_ == nullptr || !Contains(offset, length)) return nullptr;
+  return image_ + offset;
+}
+
+// The image is little-endian and so is every target we build for; memcpy keeps unaligned reads
+// defined.
+template <typename T>
+static bool ReadRaw(const GameFileReader& r, uint32_t offset, T* out) {
+  const uint8_t* p = r.Bytes(offset, sizeof(T));
+  if (p == nullptr) return false;
+  std::memcpy(out, p, sizeof(T));
+  return true;
+}
+
+bool GameFileReader::ReadU8(uint32_t offset, uint8_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadU16(uint32_t offset, uint16_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadI16(uint32_t offset, int16_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadU32(uint32_t offset, uint32_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadI32(uint32_t offset, int32_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadU64(uint32_t offset, uint64_t* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadF32(uint32_t offset, float* out) const { return ReadRaw(*this, offset, out); }
+bool GameFileReader::ReadF64(uint32_t offset, double* out) const { return ReadRaw(*this, offset, out); }
+
+bool GameFileReader::WriteU32(uint32_t offset, uint32_t value) const {
+  if (image_ == nullptr || !Contains(offset, 4)) return false;
+  std::memcpy(image_ + offset, &value, 4);
+  return true;
+}
+
+bool GameFileReader::ReadText(uint32_t offset, const char** out) const {
+  if (offset == 0) {
+    *out = nullptr;
+    return true;
+  }
+  if (image_ == nullptr || offset < begin_ || offset >= end_) return false;
+  const void* nul = std::memchr(image_ + offset, 0, end_ - offset);
+  if (nul == nullptr) return false;
+  *out = reinterpret_cast<const char*>(image_ + offset);
+  return true;
+}
+
+bool GameFileReader::ReadList(uint32_t offset, GameFileList* out) const {
+  uint32_t count = 0;
+  if (!ReadU32(offset, &count)) return false;
+  if (!Contains(offset, 4 + static_cast<uint64_t>(count) * 4)) return false;
+  out->offset = offset;
+  out->count = count;
+  return true;
+}
+
+bool GameFileReader::ReadListEntry(const GameFileList& list, uint32_t index, uint32_t* out) const {
+  if (index >= list.count) return false;
+  return ReadU32(list.offset + 4 + index * 4, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct LoadedFile {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  // String table: the file offset of its counted list (already checked whole).
+  uint32_t stringListOffset = 0;
+  uint32_t stringCount = 0;
+  char error[512] = {0};
+  bool failed = false;
+};
+
+LoadedFile g_File;
+
+}  // namespace
+
+void GameFile_SetImage(uint8_t* data, uint32_t size) {
+  GameFile_Free();
+  g_File.data = data;
+  g_File.size = data != nullptr ? size : 0;
+}
+
+void GameFile_Free() {
+  std::free(g_File.data);
+  g_File.data = nullptr;
+  g_File.size = 0;
+  GameFile_ClearStrings();
+}
+
+GameFileReader GameFile_Image() { return GameFileReader(g_File.data, g_File.size, 0, g_File.size); }
+
+bool GameFile_Contains(const void* p) {
+  if (g_File.data == nullptr || p == nullptr) return false;
+  auto a = reinterpret_cast<uintptr_t>(p);
+  auto b = reinterpret_cast<uintptr_t>(g_File.data);
+  return a >= b && a < b + g_File.size;
+}
+
+static void RecordError(const char* prefix, const char* format, va_list args) {
+  if (g_File.failed) return;  // the first fault is the one worth reporting
+  g_File.failed = true;
+  int n = std::snprintf(g_File.error, sizeof g_File.error, "%s", prefix);
+  if (n < 0) n = 0;
+  if (static_cast<size_t>(n) < sizeof g_File.error)
+    std::vsnprintf(g_File.error + n, sizeof g_File.error - n, format, args);
+  g_pDebugConsole->Output("%s\n", g_File.error);
+}
+
+bool GameFile_Error(const GameChunk& chunk, const char* format, ...) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "chunk %s: ", chunk.name);
+  va_list args;
+  va_start(args, format);
+  RecordError(prefix, format, args);
+  va_end(args);
+  return false;
+}
+
+bool GameFile_ErrorText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  RecordError("", format, args);
+  va_end(args);
+  return false;
+}
+
+bool GameFile_HasError() { return g_File.failed; }
+const char* GameFile_LastError() { return g_File.error; }
+void GameFile_ClearError() {
+  g_File.failed = false;
+  g_File.error[0] = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool STRG_Load(const GameChunk& chunk) {
+  GameFileList list;
+  if (!chunk.payload.ReadList(chunk.offset, &list))
+    return GameFile_Error(chunk, "string list does not fit the chunk");
+  for (uint32_t i = 0; i < list.count; ++i) {
+    uint32_t rec = 0, length = 0;
+    chunk.payload.ReadListEntry(list, i, &rec);
+    // A record {u32 length; bytes; 0}; records may lie anywhere in the image, but whole.
+    if (!chunk.image.ReadU32(rec, &length) || rec == 0)
+      return GameFile_Error(chunk, "string %u: offset %u outside the file", i, rec);
+    const uint8_t* text =
+        length == UINT32_MAX ? nullptr : chunk.image.Bytes(rec + 4, length + 1);
+    if (text == nullptr)
+      return GameFile_Error(chunk, "string %u: length %u runs past the end of the file", i, length);
+    if (text[length] != 0)
+      return GameFile_Error(chunk, "string %u: not terminated", i);
+  }
+  g_File.stringListOffset = list.offset;
+  g_File.stringCount = list.count;
+  return true;
+}
+
+uint32_t GameFile_StringCount() { return g_File.stringCount; }
+
+static uint32_t StringRecord(uint32_t index) {
+  if (index >= g_File.stringCount || g_File.data == nullptr) return 0;
+  uint32_t rec = 0;
+  std::memcpy(&rec, g_File.data + g_File.stringListOffset + 4 + index * 4, 4);
+  return rec;
+}
+
+const char* GameFile_String(uint32_t index) {
+  uint32_t rec = StringRecord(index);
+  if (rec == 0) return nullptr;
+  return reinterpret_cast<const char*>(g_File.data + rec + 4);
+}
+
+uint32_t GameFile_StringLength(uint32_t index) {
+  uint32_t rec = StringRecord(index);
+  if (rec == 0) return 0;
+  uint32_t length = 0;
+  std::memcpy(&length, g_File.data + rec, 4);
+  return length;
+}
+
+void GameFile_ClearStrings() {
+  g_File.stringListOffset = 0;
+  g_File.stringCount = 0;
+}
