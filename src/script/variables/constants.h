@@ -1,0 +1,41 @@
+// The constant table: the built-in constants registered at start-up and the game's own
+// constants, and the resolution of a bare name (resources first, then constants).
+// Entries are only appended; a name may stand twice, and lookups find the one added last.
+#pragma once
+
+#include "script/rvalue.h"
+
+void Code_Constant_Add(const char* name, const RValue* value);
+void Code_Constant_AddReal(const char* name, double value);
+// Registers every built-in constant, then the operating-system constants. With steamMode the
+// external-library calling conventions are left out.
+void Code_Constant_Init();
+// Resolves a bare name: a resource of that name gives its index; else the constant added last
+// with exactly that name. out is always a real.
+bool Code_Constant_Find(const char* name, RValue* out);
+// The value of the constant added last whose name matches without regard to letter case.
+const RValue* Code_Constant_FindValue(const char* name);
+bool Code_Constant_IsValidName(const char* text);
+// Registers one game constant (name trimmed of blanks and control characters); its value is
+// the value of valueText (see Code_Constant_SetEvaluator). False, with a message, for an
+// invalid name.
+bool Code_Constant_Check(const char* name, const char* valueText);
+// Checks and registers every game constant handed over by Code_Constant_SetGameConstants.
+bool Code_Constant_Prepare();
+bool Code_Constant_CheckAll();
+void Code_Constant_Free();
+int Code_Constant_Count();
+
+// The game's own constants, from the options chunk: count pairs of (name, value text).
+// The texts are copied.
+void Code_Constant_SetGameConstants(int count, const char* const* names,
+                                    const char* const* valueTexts);
+
+// Turns a constant's value text into its value. The compiler installs an evaluator that
+// compiles the text as an expression; until one is installed a plain number is parsed
+// (anything else gives real 0). Returns false when the text has no value.
+typedef bool (*TConstantEvaluator)(const char* text, RValue* out);
+void Code_Constant_SetEvaluator(TConstantEvaluator evaluator);
+
+// -steam on the command line: the calling-convention constants are not registered.
+void Code_Constant_SetSteamMode(bool steam);

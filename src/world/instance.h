@@ -1,0 +1,135 @@
+// One instance of an object in the running game: what scripts call self and other, what events
+// are dispatched to, what moves, collides and is drawn. The fields keep the order and names of
+// the instance record; the game world builds its lists, events, saving and collisions on them.
+#pragma once
+
+#include <cstdint>
+
+#include "script/rvalue.h"
+
+class CVariableList;
+class CObjectQX;
+class CPhysicsObject;
+class CCode;
+
+constexpr int INSTANCE_ALARM_COUNT = 12;
+constexpr int32_t INSTANCE_BLEND_WHITE = 0xffffff;
+
+// Bounding box in room pixels, right and bottom inclusive.
+struct InstanceBBox {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+class CInstance {
+ public:
+  // A new instance at (x, y) with the given id, bound to objectIndex (linked into the object's
+  // instance lists when linkToObject is set).
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool linkToObject);
+  ~CInstance();
+  CInstance(const CInstance&) = delete;
+  CInstance& operator=(const CInstance&) = delete;
+
+  // Releases what the instance owns (object lists, physics body, variables).
+  void Cleanup();
+  // Binds the instance to an object and takes the object's defaults.
+  void SetObject(int32_t objectIndex, bool linkToObject);
+
+  // Geometry and motion (the bounding box is marked for recomputation where it can change).
+  void SetPosition(float x, float y);
+  void SetSprite(int32_t index);
+  void SetMaskIndex(int32_t index);
+  void SetImageScaleX(float value);
+  void SetImageScaleY(float value);
+  void SetImageAngle(float value);
+  int GetImageNumber() const;
+  void SetDirection(float d);
+  void SetSpeed(float s);
+  void SetHspeed(float v);
+  void SetVspeed(float v);
+  void Compute_SpeedDirection();
+  void Compute_HVSpeed();
+  void Compute_BoundingBox();
+  int32_t GetTimer(int i) const;
+  void SetTimer(int i, int32_t value);
+  void SetPathPosition(float p);
+  void SetPathPositionPrevious(float p);
+  void SetPathSpeed(float s);
+
+  // Small accessors.
+  int32_t GetID() const { return i_id; }
+  int32_t GetObjectIndex() const { return i_objindex; }
+  bool IsMarked() const { return i_marked != 0; }
+  bool IsDeactivated() const { return i_deactivated != 0; }
+  CVariableList* GetVariables() const { return i_variables; }
+  CInstance* GetNext() const { return i_next; }
+  CInstance* GetPrev() const { return i_prev; }
+
+  RValue* i_fixedslots;  // never used: every instance keeps its variables in i_variables
+  uint8_t i_bboxdirty;
+  uint8_t i_visible;
+  uint8_t i_solid;
+  uint8_t i_persistent;
+  uint8_t i_marked;
+  uint8_t i_deactivated;
+  uint8_t i_destroyperformed;
+  uint8_t i_carriedover;
+  uint8_t i_createperformed;
+  uint64_t i_createstamp;
+  int32_t i_id;
+  int32_t i_objindex;
+  CObjectQX* i_object;
+  CPhysicsObject* i_physics;
+  int32_t i_spriteindex;
+  float i_imageindex;
+  float i_imagespeed;
+  float i_imagescalex;
+  float i_imagescaley;
+  float i_imageangle;
+  float i_imagealpha;
+  uint32_t i_imageblend;
+  int32_t i_maskindex;
+  uint8_t i_precise;
+  float i_x;
+  float i_y;
+  float i_xstart;
+  float i_ystart;
+  float i_xprevious;
+  float i_yprevious;
+  float i_direction;
+  float i_speed;
+  float i_friction;
+  float i_gravitydir;
+  float i_gravity;
+  float i_hspeed;
+  float i_vspeed;
+  InstanceBBox i_bbox;
+  int32_t i_timer[INSTANCE_ALARM_COUNT];
+  CVariableList* i_variables;
+  int32_t i_pathindex;
+  float i_pathposition;
+  float i_pathpositionprevious;
+  float i_pathspeed;
+  float i_pathscale;
+  float i_pathorientation;
+  int32_t i_pathend;
+  float i_pathxstart;
+  float i_pathystart;
+  int32_t i_timelineindex;
+  float i_timelineposition;
+  float i_timelinespeed;
+  uint8_t i_timelinerunning;
+  uint8_t i_timelineloop;
+  uint8_t i_outside;
+  CCode* i_creationcode;
+  CObjectQX* i_previousobject;
+  CInstance* i_next;
+  CInstance* i_prev;
+  float i_depth;
+  float i_fileddepth;
+};
+
+// The 64-bit dispatch stamp that new instances record (raised by every dispatch loop).
+extern uint64_t g_DispatchStamp;

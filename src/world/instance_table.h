@@ -1,0 +1,19 @@
+// The instance-id table: every instance of the current room, active or deactivated, by id.
+// 512 buckets selected by the low bits of the id; within a bucket, oldest first.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+constexpr int INSTANCE_HASH_BUCKETS = 512;
+
+void Instance_Hash_Add(CInstance* inst);
+// mode 0: only removes the entry; 1: also cleans up and deletes the instance; 2: deletes it
+// without clean-up. False when the id is absent.
+bool Instance_Hash_Remove(int32_t id, int mode);
+// The instance of an id, or null.
+CInstance* Instance_Find(int32_t id);
+int Instance_Hash_Count();
+// Removes and deletes every instance (shutdown, tests).
+void Instance_DeleteAll();

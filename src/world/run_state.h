@@ -1,0 +1,85 @@
+// The run state of the game that the built-in global variables read and write: the current
+// room, score, lives, health, captions, frame rates, the current event and the pending lists of
+// instances whose depth, object or activation changed. The game world's main loop, step and
+// room changes build on these globals.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// A growable array of instance pointers (capacity doubles when full).
+struct PointerArray {
+  CInstance** items = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+// Appends ptr unless it is already present.
+void PointerArray_AddUnique(PointerArray* array, CInstance* ptr);
+bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr);
+void PointerArray_Clear(PointerArray* array);  // count 0, keeps the block
+void PointerArray_Free(PointerArray* array);
+
+// Pending room change: -1 none, a room index, -100 end, -200 restart, -400 end after an error.
+constexpr int32_t ROOM_CHANGE_NONE = -1;
+constexpr int32_t ROOM_CHANGE_ABORT = -400;
+
+struct RunState {
+  CRoom* room = nullptr;         // the live room being played, null when none
+  int32_t roomIndex = 0;         // built-in `room`
+  int32_t roomChange = ROOM_CHANGE_NONE;
+  int32_t score = 0;
+  int32_t lives = -1;
+  double health = 100.0;
+  uint8_t showScore = 1, showLives = 0, showHealth = 0;
+  uint8_t showScoreSet = 0;      // the game assigned show_score
+  char* captionScore = nullptr;  // owned texts; null reads as no text
+  char* captionLives = nullptr;
+  char* captionHealth = nullptr;
+  int32_t transitionKind = 0;
+  int32_t cursorSprite = -1;
+  int32_t viewCurrent = 0;
+  int32_t gameId = 0;
+  int32_t fps = 0;
+  float fpsReal = 0;
+  int64_t lastFrameTime = 0;     // microseconds
+  int64_t deltaTime = 0;         // microseconds between the starts of the last two steps
+  uint8_t errorOccurred = 0;
+  char* errorLast = nullptr;     // owned
+  int32_t asyncLoad = -1;        // map index of the asynchronous event being run
+};
+extern RunState g_RunState;
+
+// Resets the run state to its start values (captions "Score: ", "Lives: ", "Health: ").
+void Run_Init();
+// Frees the owned texts and empties the pending lists (shutdown, tests).
+void Run_Free();
+
+// The current event: the object in whose event table the running event was found, its type,
+// number and action.
+extern int32_t event_object;
+extern int32_t event_type;
+extern int32_t event_number;
+extern int32_t event_action;
+
+// Pending lists, applied after each event phase.
+extern PointerArray g_DepthChanged;       // instances whose depth changed
+extern PointerArray g_ObjectChanged;      // instances whose object changed this step
+extern PointerArray g_ActivationChanged;  // instances whose activation changed this step
+
+// The room order: indexes of the rooms in play order.
+void Room_SetOrder(const int32_t* rooms, int count);
+int Room_OrderCount();
+int Room_First();  // -1 when the order is empty
+int Room_Last();
+bool Room_Exists(int index);  // in the room order
+// Requests the change to room index at the end of the frame.
+void Command_RoomGoto(int index);
+// Runs event (type, number) for every live instance of the current room.
+void PerformEventAll(int type, int number);
+
+// The routine PerformEventAll hands each live instance to, until the event dispatch of the
+// game world is built (tests install their own).
+typedef void (*TPerformEvent)(CInstance* inst, int type, int number);
+void Run_SetPerformEvent(TPerformEvent perform);
