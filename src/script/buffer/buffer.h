@@ -125,6 +125,10 @@ int Buffer_Add(IBuffer* buffer);
 IBuffer* Buffer_Get(int index);  // null outside the table or for an empty slot
 void Buffer_Delete(int index);   // an invalid index is ignored
 void Buffer_DeleteAll();         // empties the table (shutdown, tests)
+// A buffer's data address as scripts see it (buffer_get_address): a 32-bit id, because a
+// 64-bit address does not fit. 0 for no buffer. The id resolves back to the buffer.
+uint32_t Buffer_AddressId(int index);
+IBuffer* Buffer_FromAddressId(uint32_t id);
 
 // Registers the buffer_* built-ins.
 void Buffer_Register();
