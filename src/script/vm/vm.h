@@ -1,0 +1,58 @@
+// The bytecode virtual machine: runs one piece of bytecode for one instance. Script calls made
+// by the bytecode run inside the same VM_Exec on the same value stack, without native recursion.
+#pragma once
+
+#include <cstdint>
+
+#include "script/rvalue.h"
+
+class CInstance;
+class CVariableList;
+
+// The code a run or a script call executes, as the VM sees it.
+struct VMCodeRef {
+  const uint8_t* words = nullptr;  // first instruction word
+  int32_t size = 0;                // bytes of code
+  const char* name = "";           // code name for traces and errors
+  const int32_t* lines = nullptr;  // line table: pairs {code offset, source position}
+  int32_t lineCount = 0;           // pairs in the line table
+  const void* source = nullptr;    // source identity (single stepping compares it)
+};
+
+// Runs code from offset 0 with the given self and other. When result is given and the code
+// leaves a value on the stack, the 16 bytes at the stack pointer are moved into it.
+void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValue* result);
+
+struct VMExecState;
+// Executes one instruction whose word is already fetched (pc points past it); returns the new
+// stack pointer.
+uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* state);
+
+// Start-up: empties the breakpoint table. Shutdown: nothing to do.
+void VM_Init();
+void VM_Shutdown();
+
+// A heap copy of a text through the memory manager; null gives null.
+char* VM_StrDup(const char* text);
+
+// Local variable lists, one per nesting depth of script calls, kept for reuse.
+CVariableList* VM_PushCallFrame();
+void VM_PopCallFrame();
+
+// --- switches ------------------------------------------------------------------------------
+extern bool g_VMCallTrace;         // "script = %s", "script call = %s", "func call = %s"
+extern bool g_VMInstructionTrace;  // every instruction (never switched on by the system)
+extern bool g_VMDisassembleOnEntry;
+extern bool g_VMErrorsCaught;      // an expression evaluation catches errors: only its run ends
+extern bool g_VMErrorOccurred;     // set when an error was caught
+extern uint32_t g_VMDeepestStack;  // deepest stack use seen, in bytes
+extern uint32_t g_VMBranchCount;   // every branch instruction counts; pumps every 4096
+extern double g_VMEpsilon;         // comparison epsilon (math_set_epsilon)
+
+// Text of the most recent VM error (also kept when errors are caught).
+const char* VM_LastError();
+
+// The execution state of the innermost running instruction, null outside a run.
+extern VMExecState* g_pCurrentExec;
+// Self, other, code name and pc of the innermost run (for error reports); false outside a run.
+bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, int32_t* pc);

@@ -1,0 +1,157 @@
+// call, ret, exit and the end of a script's code: built-in and extension functions run at once;
+// a script call saves the caller in a frame and switches the state to the script's code, so
+// scripts nest on the value stack without native recursion.
+#include <cstring>
+
+#include "platform/console.h"
+#include "script/vm/vm_links.h"
+#include "script/vm/vm_state.h"
+
+namespace {
+
+void FreeArguments(uint8_t* sp, int count) {
+  for (int i = 0; i < count; ++i) {
+    RValue v;
+    VM_ReadValue(sp + 16 * i, &v);
+    RValue_Free(&v);
+  }
+}
+
+// Runs a function that takes the argument array: the values are handed over 8-byte aligned (a
+// copy when the stack slot is not), freed afterwards, and the result replaces them.
+template <typename Call>
+uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
+  RValue result;
+  result.ptr = nullptr;
+  result.kind = VALUE_REAL;
+  result.spare = 0;
+  if ((reinterpret_cast<uintptr_t>(sp) & 7) == 0) {
+    call(&result, reinterpret_cast<RValue*>(sp));
+    FreeArguments(sp, count);
+  } else {
+    RValue args[VM_MAX_CALL_ARGUMENTS];
+    std::memcpy(args, sp, 16 * static_cast<size_t>(count));
+    call(&result, args);
+    for (int i = 0; i < count; ++i) RValue_Free(&args[i]);
+  }
+  sp += 16 * count - 16;
+  VM_WriteValue(sp, result);
+  return sp;
+}
+
+}  // namespace
+
+uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
+  if (VM_Type1(word) != VMT_INT) {
+    VM_Error(s, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  int32_t id = VM_ReadI32(operand);
+  int count = static_cast<int>(VM_Operand16(word));
+  if (count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop) {
+    VM_Error(s, "DoCall :: Execution Engine - bad argument count %d", count);
+    return sp;
+  }
+
+  if (id >= VM_FUNCTION_EXTENSION_BASE) {
+    int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
+    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
+      if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
+    });
+  }
+
+  if (id < VM_FUNCTION_SCRIPT_BASE) {
+    if (g_VMCallTrace) {
+      const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
+      g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
+    }
+    CInstance* self = s->self;
+    CInstance* other = s->other;
+    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
+      bool called = g_VMLinks.callBuiltin != nullptr &&
+                    g_VMLinks.callBuiltin(id, result, self, other, count, args);
+      if (!called) g_pDebugConsole->Output("call to non-existent function %d\n", id);
+    });
+  }
+
+  VMCodeRef callee;
+  if (g_VMLinks.findScript == nullptr || !g_VMLinks.findScript(id - VM_FUNCTION_SCRIPT_BASE, &callee)) {
+    VM_Error(s, "call to non-existent script\n");
+    return sp;
+  }
+  if (callee.words == nullptr || callee.size <= 0) {
+    return CallWithArguments(sp, count, [](RValue*, RValue*) {});
+  }
+  if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
+
+  s->frames.emplace_back();
+  VMFrame& f = s->frames.back();
+  f.pc = s->pc;
+  f.self = s->self;
+  f.other = s->other;
+  f.code = s->code;
+  f.reserved = s->reserved;
+  f.argumentCount = g_ArgumentCount;
+  f.callerFrameDistance = s->frameDistance;
+  f.locals = s->locals;
+  f.withRecords = static_cast<uint32_t>(s->withRecords.size());
+  // The caller's argument values are kept whole; the call's values move in without copies.
+  std::memcpy(f.arguments, g_Arguments, sizeof g_Arguments);
+  std::memcpy(g_Arguments, sp, 16 * static_cast<size_t>(count));
+  std::memset(g_Arguments + count, 0, sizeof(RValue) * static_cast<size_t>(SCRIPT_ARGUMENT_COUNT - count));
+
+  uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
+  f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
+  s->pc = 0;
+  s->code = callee;
+  s->reserved = 0;
+  s->frameDistance = f.frameDistance;
+  g_ArgumentCount = count;
+  s->locals = VM_PushCallFrame();
+  ++s->callDepth;
+  return frame;
+}
+
+uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
+  VMFrame& f = s->frames.back();
+  --s->callDepth;
+  s->self = f.self;
+  s->other = f.other;
+  s->pc = f.pc;
+  s->code = f.code;
+  s->reserved = f.reserved;
+  s->frameDistance = f.callerFrameDistance;
+  VM_PopCallFrame();
+  s->locals = f.locals;
+  g_ArgumentCount = f.argumentCount;
+  for (RValue& a : g_Arguments) RValue_Free(&a);
+  std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
+  // With-environments the callee left open (code that returned from inside a with) go too.
+  if (s->withRecords.size() > f.withRecords) s->withRecords.resize(f.withRecords);
+
+  // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
+  uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
+  uint8_t value[16] = {};
+  if (valueSrc != nullptr && valueSize > 0) std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
+  std::memcpy(dest, value, 16);
+  s->frames.pop_back();
+  return dest;
+}
+
+uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s) {
+  if (s->callDepth == 0) {
+    s->pc = s->code.size;
+    return sp;
+  }
+  int size = VM_StackSize(t1);
+  if (sp + size > s->stackTop) size = 0;
+  return VM_ReturnFromScript(sp, size, s);
+}
+
+uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s) {
+  if (s->callDepth == 0) {
+    s->pc = s->code.size;
+    return sp;
+  }
+  return VM_ReturnFromScript(nullptr, 0, s);
+}

@@ -1,0 +1,189 @@
+// Run-time errors of the virtual machine, the breakpoint table, the break instruction and
+// single stepping.
+#include "script/vm/vm_debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "script/vm/vm_links.h"
+#include "script/vm/vm_state.h"
+#include "script/vm/vm_strings.h"
+
+bool g_VMErrorsCaught = false;
+bool g_VMErrorOccurred = false;
+bool g_VMSingleStep = false;
+const void* g_VMStepSource = nullptr;
+int32_t g_VMStepLine = -1;
+bool g_VMBreakPending = false;
+
+namespace {
+
+char g_LastError[1024] = "";
+
+struct Breakpoint {
+  uint32_t savedWord;
+  uint32_t* address;  // null: free
+};
+Breakpoint g_Breakpoints[VM_BREAKPOINT_ENTRIES];
+
+void EndRun(VMExecState* s) {
+  if (s == nullptr) return;
+  s->stopped = true;
+  s->pc = s->code.size;
+}
+
+void Report(VMExecState* s, const char* text) {
+  std::snprintf(g_LastError, sizeof g_LastError, "%s", text);
+  if (g_VMErrorsCaught) {
+    EndRun(s);
+    g_VMErrorOccurred = true;
+    return;
+  }
+  if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text);
+  // A fatal handler that returns (tests, or no error form) still ends this run.
+  EndRun(s);
+  g_VMErrorOccurred = true;
+}
+
+}  // namespace
+
+const char* VM_LastError() { return g_LastError; }
+
+void VM_Error(VMExecState* s, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Report(s != nullptr ? s : g_pCurrentExec, text);
+}
+
+void VM_Error2(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::snprintf(g_LastError, sizeof g_LastError, "%s", text);
+  if (g_VMErrorsCaught) {
+    g_VMErrorOccurred = true;
+    return;
+  }
+  if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text);
+  g_VMErrorOccurred = true;
+}
+
+void VM_UnwindAfterError(VMExecState* s) {
+  // Script frames from the innermost out: the callee's argument values go, the caller's come
+  // back, each call's local list is released.
+  while (!s->frames.empty()) {
+    VMFrame& f = s->frames.back();
+    for (RValue& a : g_Arguments) RValue_Free(&a);
+    std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
+    g_ArgumentCount = f.argumentCount;
+    VM_PopCallFrame();
+    s->locals = f.locals;
+    s->self = f.self;
+    s->other = f.other;
+    s->frames.pop_back();
+  }
+  s->callDepth = 0;
+  s->withRecords.clear();
+  VMString_FreeFromLevel(s->level);
+}
+
+// --- single step ---------------------------------------------------------------------------
+void VM_StartSingleStep(const void* source, int32_t line) {
+  g_VMStepSource = source;
+  g_VMStepLine = line;
+  g_VMSingleStep = true;
+}
+
+void VM_CheckSingleStep(VMExecState* s, int32_t line) {
+  if (s->code.source != g_VMStepSource || line != g_VMStepLine) {
+    g_VMBreakPending = true;
+    g_VMSingleStep = false;
+  }
+}
+
+// --- breakpoints ---------------------------------------------------------------------------
+void VM_Init() { VM_ClearAllBreakpoints(); }
+void VM_Shutdown() {}
+
+int VM_AddBreakpoint(uint32_t* address) {
+  if (address == nullptr) return VM_BREAKPOINT_NONE;
+  for (int i = 0; i < VM_BREAKPOINT_NONE; ++i)
+    if (g_Breakpoints[i].address == address) return i;
+  for (int i = 0; i < VM_BREAKPOINT_NONE; ++i) {
+    if (g_Breakpoints[i].address == nullptr) {
+      g_Breakpoints[i].address = address;
+      g_Breakpoints[i].savedWord = *address;
+      return i;
+    }
+  }
+  return VM_BREAKPOINT_NONE;
+}
+
+int VM_DeleteBreakpoint(uint32_t* address) {
+  if (address == nullptr) return VM_BREAKPOINT_NONE;
+  for (int i = 0; i < VM_BREAKPOINT_NONE; ++i) {
+    if (g_Breakpoints[i].address == address) {
+      g_Breakpoints[i] = Breakpoint{0, nullptr};
+      return i;
+    }
+  }
+  return VM_BREAKPOINT_NONE;
+}
+
+void VM_ClearAllBreakpoints() {
+  for (Breakpoint& b : g_Breakpoints) b = Breakpoint{0, nullptr};
+}
+
+void VM_InsertBreakpoints() {
+  for (Breakpoint& b : g_Breakpoints)
+    if (b.address != nullptr) *b.address = VM_BREAKPOINT_WORD;
+}
+
+void VM_RemoveBreakpoints() {
+  for (int i = VM_BREAKPOINT_ENTRIES - 1; i >= 0; --i)
+    if (g_Breakpoints[i].address != nullptr) *g_Breakpoints[i].address = g_Breakpoints[i].savedWord;
+}
+
+uint32_t* VM_BreakpointAddress(int entry) {
+  if (entry < 0 || entry >= VM_BREAKPOINT_ENTRIES) return nullptr;
+  return g_Breakpoints[entry].address;
+}
+
+// --- the break instruction -------------------------------------------------------------------
+uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
+  (void)operand;
+  uint32_t code = VM_Operand16(word);
+  if (code == BREAK_CHECK_INDEX) {
+    int32_t index = VM_ReadI32(sp);
+    if (index < 0) VM_Error(s, "Array index must be +'ve");
+    else if (index >= 32000) VM_Error(s, "Array index must be < %d", 32000);
+    return sp;
+  }
+  if (code != BREAK_DEBUGGER) return sp;
+
+  // A breakpoint or a pending step: pause, then run the instruction that lies under it.
+  s->pc -= 4 + s->operandSize * (VM_HasExtraOperand(word >> 24) ? 1 : 0);
+  s->operandSize = 0;
+  VM_RemoveBreakpoints();
+  if (g_VMLinks.debuggerConnected != nullptr && g_VMLinks.debuggerConnected() &&
+      g_VMLinks.debugPauseLoop != nullptr)
+    g_VMLinks.debugPauseLoop();
+  if (s->pc < 0 || s->pc > s->code.size - 4) {
+    VM_InsertBreakpoints();
+    return sp;
+  }
+  uint32_t real = VM_ReadU32(s->code.words + s->pc);
+  s->pc += 4;
+  // A break compiled into the code itself has nothing under it: it is done.
+  if (!(real >> 24 == OP_BREAK && VM_Operand16(real) == BREAK_DEBUGGER))
+    sp = VM_ExecOne(real, sp, s->code.words + s->pc, s);
+  VM_InsertBreakpoints();
+  return sp;
+}

@@ -1,0 +1,376 @@
+// The run loop of the virtual machine and the dispatch of one instruction. Hot operations (the
+// common operand pairs of arithmetic and comparisons, constant pushes, branches) are handled in
+// the dispatch itself; everything else goes to the handlers of the other vm_*.cpp files.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "script/variables/variable_list.h"
+#include "script/vm/string_constants.h"
+#include "script/vm/vm_debug.h"
+#include "script/vm/vm_links.h"
+#include "script/vm/vm_state.h"
+#include "script/vm/vm_strings.h"
+
+bool g_VMCallTrace = false;
+bool g_VMInstructionTrace = false;
+bool g_VMDisassembleOnEntry = false;
+uint32_t g_VMDeepestStack = 0;
+uint32_t g_VMBranchCount = 0;
+VMExecState* g_pCurrentExec = nullptr;
+
+namespace {
+
+uint32_t g_ExecLevel = 0;
+
+// Local variable lists by call nesting depth, kept for reuse.
+std::vector<CVariableList*>& LocalPool() {
+  static std::vector<CVariableList*> pool;
+  return pool;
+}
+size_t g_LocalDepth = 0;
+
+// Every branch counts; each 4096th pumps the window messages so tight loops stay responsive.
+inline void CountBranch() {
+  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
+    g_VMLinks.processMessages();
+}
+
+inline void TakeBranch(VMExecState* s, uint32_t word) {
+  s->pc += VM_BranchOffset(word) * 4 - 4;
+}
+
+// Line of a code offset through the running code's line table; -1 when unknown.
+int32_t LineOf(const VMCodeRef& code, int32_t pc) {
+  if (code.lines == nullptr || code.lineCount <= 0 || code.lines[0] > pc) return -1;
+  int32_t lo = 0, hi = code.lineCount - 1;
+  while (lo < hi) {  // last entry whose offset is not greater than pc
+    int32_t mid = (lo + hi + 1) / 2;
+    if (code.lines[mid * 2] <= pc) lo = mid;
+    else hi = mid - 1;
+  }
+  int32_t position = code.lines[lo * 2 + 1];
+  if (g_VMLinks.sourceLine != nullptr) return g_VMLinks.sourceLine(code.source, position);
+  return position;
+}
+
+void TraceInstruction(VMExecState* s, uint8_t* sp) {
+  uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
+  g_pDebugConsole->Output("%08x(%08x) # %s@%d(%08x) : %s\n",
+                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->self)),
+                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->other)),
+                          s->code.name, LineOf(s->code, s->pc), used, "");
+  uint32_t w[8];
+  for (int i = 0; i < 8; ++i) w[i] = VM_ReadU32(sp + 4 * i);
+  g_pDebugConsole->Output("SP=%08x  %08x:%08x:%08x:%08x:%08x:%08x:%08x:%08x\n", used, w[0], w[1],
+                          w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
+}  // namespace
+
+char* VM_StrDup(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = std::strlen(text);
+  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
+  std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+CVariableList* VM_PushCallFrame() {
+  std::vector<CVariableList*>& pool = LocalPool();
+  if (g_LocalDepth == pool.size()) pool.push_back(new CVariableList());
+  CVariableList* list = pool[g_LocalDepth++];
+  if (list->Count() > 0) list->Clear();
+  return list;
+}
+
+void VM_PopCallFrame() {
+  if (g_LocalDepth == 0) return;
+  CVariableList* list = LocalPool()[--g_LocalDepth];
+  if (list->Count() > 0) list->Clear();
+}
+
+uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes) {
+  if (static_cast<size_t>(sp - s->stackBase) >= bytes + VM_STACK_LOW_WATER) return sp;
+  uint32_t newSize = s->stackSize;
+  size_t used = static_cast<size_t>(s->stackTop - sp);
+  while (newSize - used < bytes + VM_STACK_LOW_WATER) newSize += VM_STACK_STEP;
+  if (newSize > VM_STACK_LIMIT) {
+    if (g_VMLinks.stackOverflow != nullptr) g_VMLinks.stackOverflow(s->code.name);
+    else g_pDebugConsole->Output("Stack overflow... (%s)\n", s->code.name);
+    s->stopped = true;
+    return sp;
+  }
+  // The old block goes to the top end of the new one: every distance from the top stays.
+  auto* block = static_cast<uint8_t*>(QX_ALLOC(newSize + VM_STACK_GUARD, true));
+  uint8_t* newTop = block + newSize;
+  std::memcpy(newTop - s->stackSize, s->stackBase, s->stackSize + VM_STACK_GUARD);
+  uint8_t* newSp = newTop - used;
+  QX_FREE(s->stackBase);
+  s->stackBase = block;
+  s->stackTop = newTop;
+  s->stackSize = newSize;
+  return newSp;
+}
+
+uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, VMExecState* s) {
+  uint32_t type = VM_Type1(word);
+  uint32_t size = static_cast<uint32_t>(VM_StackSize(type));
+  uint32_t bytes = (VM_Operand16(word) + 1) * size;
+  if (bytes == 0) return sp;
+  if (sp + bytes > s->stackTop) {
+    VM_Error(s, "dup :: Execution Error - stack underflow");
+    return sp;
+  }
+  sp = VM_EnsureStack(s, sp, bytes);
+  if (s->stopped) return sp;
+  std::memmove(sp - bytes, sp, bytes);
+  sp -= bytes;
+  // Copies own their strings: a string slot or a variable value gets its own copy.
+  if (type == VMT_STRING) {
+    for (uint32_t off = 0; off < bytes; off += 4) VM_WriteU32(sp + off, VMString_Copy(VM_ReadU32(sp + off)));
+  } else if (type == VMT_VAR) {
+    for (uint32_t off = 0; off < bytes; off += 16) {
+      RValue src, copy;
+      VM_ReadValue(sp + off, &src);
+      copy.ptr = nullptr;
+      copy.kind = VALUE_REAL;
+      copy.spare = 0;
+      RValue_Copy(&copy, &src);
+      VM_WriteValue(sp + off, copy);
+    }
+  }
+  return sp;
+}
+
+uint8_t* VM_DoPopz(uint32_t t1, uint8_t* sp, VMExecState* s) {
+  (void)s;
+  switch (t1) {
+    case VMT_STRING:
+      VMString_Free(VM_ReadU32(sp));
+      return sp + 4;
+    case VMT_VAR: {
+      RValue v;
+      VM_ReadValue(sp, &v);
+      RValue_Free(&v);
+      return sp + 16;
+    }
+    default:
+      return sp + VM_StackSize(t1);
+  }
+}
+
+uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
+  uint32_t opcode = word >> 24;
+  uint32_t types = (word >> 16) & 0xff;
+  if (opcode & 0x40) {
+    int32_t size = VM_TypeSize(types & 15);
+    if (s->pc + size > s->code.size) {
+      VM_Error(s, "Execution Error - instruction operand beyond the end of the code");
+      return sp;
+    }
+    s->operandSize = size;
+    s->pc += size;
+  }
+
+  switch (opcode) {
+    case OP_CONV:
+      return VM_DoConv(types, sp, s);
+
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+      if (types == 0x22) {  // int, int
+        uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);
+        uint32_t v = opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r;
+        VM_WriteU32(sp + 4, v);
+        return sp + 4;
+      }
+      if (types == 0x00) {  // double, double
+        double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);
+        VM_WriteF64(sp + 8, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
+        return sp + 8;
+      }
+      if (types == 0x55 && VM_ReadU32(sp + 8) == VALUE_REAL && VM_ReadU32(sp + 24) == VALUE_REAL) {
+        double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);
+        VM_WriteReal(sp + 16, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
+        return sp + 16;
+      }
+      if (types == 0x52 && VM_ReadU32(sp + 12) == VALUE_REAL) {  // variable, int
+        double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);
+        VM_WriteReal(sp + 4, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
+        return sp + 4;
+      }
+      return VM_DoArith(opcode, types, sp, s);
+
+    case OP_DIV:
+    case OP_REM:
+    case OP_MOD:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHL:
+    case OP_SHR:
+      return VM_DoArith(opcode, types, sp, s);
+
+    case OP_NEG:
+      return VM_DoNeg(types, sp, s);
+    case OP_NOT:
+      return VM_DoNot(types, sp, s);
+
+    case OP_SLT:
+    case OP_SLE:
+    case OP_SEQ:
+    case OP_SNE:
+    case OP_SGE:
+    case OP_SGT:
+      // Integer differences are whole numbers, so any epsilon below 1 leaves the exact test.
+      if (types == 0x22 && g_VMEpsilon < 1.0) {
+        int64_t d = static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp);
+        bool b = opcode == OP_SLT ? d < 0 : opcode == OP_SLE ? d <= 0 : opcode == OP_SEQ ? d == 0
+               : opcode == OP_SNE ? d != 0 : opcode == OP_SGE ? d >= 0 : d > 0;
+        VM_WriteBool(sp + 4, b);
+        return sp + 4;
+      }
+      return VM_DoSet(opcode, types, sp, s);
+
+    case OP_POP:
+      return VM_DoPop(word, sp, operand, s);
+    case OP_DUP:
+      return VM_DoDup(word, sp, s);
+    case OP_RET:
+      return VM_DoRet(types & 15, sp, s);
+    case OP_EXIT:
+      return VM_DoExit(sp, s);
+    case OP_POPZ:
+      return VM_DoPopz(types & 15, sp, s);
+
+    case OP_B:
+      CountBranch();
+      TakeBranch(s, word);
+      return sp;
+    case OP_BT:
+    case OP_BF: {
+      CountBranch();
+      bool b = VM_ReadBool(sp);
+      if (b == (opcode == OP_BT)) TakeBranch(s, word);
+      return sp + 4;
+    }
+    case OP_PUSHENV:
+      return VM_DoPushEnv(word, sp, s);
+    case OP_POPENV:
+      return VM_DoPopEnv(types, word, sp, s);
+
+    case OP_PUSH:
+      switch (types & 15) {
+        case VMT_DOUBLE:
+        case VMT_LONG:
+          sp -= 8;
+          std::memcpy(sp, operand, 8);
+          return sp;
+        case VMT_FLOAT:
+        case VMT_INT:
+        case VMT_BOOL:
+          sp -= 4;
+          std::memcpy(sp, operand, 4);
+          return sp;
+        case VMT_VAR:
+          return VM_DoPush(word, sp, operand, s);
+        case VMT_STRING:
+          sp -= 4;
+          VM_WriteU32(sp, VMString_Adopt(VM_StrDup(VM_StringConstant_Get(VM_ReadU32(operand)))));
+          return sp;
+        case VMT_NONE:
+          sp -= 4;
+          VM_WriteI32(sp, VM_Operand16Signed(word));
+          return sp;
+        default:
+          return sp;
+      }
+
+    case OP_CALL:
+      return VM_DoCall(word, sp, operand, s);
+    case OP_BREAK:
+      return VM_DoBreak(word, sp, operand, s);
+    default:
+      return sp;  // unused opcodes do nothing
+  }
+}
+
+void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValue* result) {
+  if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
+  if (code.words == nullptr || code.size <= 0) return;
+
+  VMExecState st;
+  st.level = ++g_ExecLevel;
+  VMString_SetLevel(st.level);
+  st.stackSize = VM_STACK_STEP;
+  st.stackBase = static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
+  st.stackTop = st.stackBase + VM_STACK_STEP;
+  st.self = self;
+  st.other = other;
+  st.code = code;
+  st.frameDistance = 16;
+  uint8_t* sp = st.stackTop - 16;
+  int savedArgumentCount = g_ArgumentCount;
+  st.locals = VM_PushCallFrame();
+  VMExecState* outer = g_pCurrentExec;
+  g_pCurrentExec = &st;
+
+  for (;;) {
+    if (st.stopped) break;
+    if (st.pc < 0 || st.pc > st.code.size - 4) {
+      // End of the code: a script call returns real 0, the outermost code ends the run.
+      if (st.callDepth > 0) {
+        sp = VM_ReturnFromScript(nullptr, 0, &st);
+        continue;
+      }
+      break;
+    }
+    if (static_cast<size_t>(sp - st.stackBase) < VM_STACK_LOW_WATER) {
+      sp = VM_EnsureStack(&st, sp, 0);
+      if (st.stopped) break;
+    }
+    if (sp > st.stackTop) {
+      VM_Error(&st, "Execution Error - value stack underflow");
+      break;
+    }
+    uint32_t used = static_cast<uint32_t>(st.stackTop - sp);
+    if (used > g_VMDeepestStack) g_VMDeepestStack = used;
+
+    if (g_VMInstructionTrace) TraceInstruction(&st, sp);
+    if (g_VMSingleStep) VM_CheckSingleStep(&st, LineOf(st.code, st.pc));
+
+    uint32_t word = VM_ReadU32(st.code.words + st.pc);
+    st.pc += 4;
+    if (g_VMBreakPending) {
+      g_VMBreakPending = false;
+      word = VM_STEP_WORD;
+    }
+    st.sp = sp;
+    sp = VM_ExecOne(word, sp, st.code.words + st.pc, &st);
+  }
+
+  bool stopped = st.stopped;
+  if (stopped) VM_UnwindAfterError(&st);
+  g_ArgumentCount = savedArgumentCount;
+  if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
+  VM_PopCallFrame();
+  QX_FREE(st.stackBase);
+  g_pCurrentExec = outer;
+  --g_ExecLevel;
+  VMString_SetLevel(g_ExecLevel);
+}
+
+bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, int32_t* pc) {
+  VMExecState* s = g_pCurrentExec;
+  if (s == nullptr) return false;
+  if (self) *self = s->self;
+  if (other) *other = s->other;
+  if (name) *name = s->code.name;
+  if (pc) *pc = s->pc;
+  return true;
+}
+
+int32_t VM_LineOf(const VMCodeRef& code, int32_t pc) { return LineOf(code, pc); }

@@ -1,0 +1,107 @@
+// The virtual machine's hooks into the rest of the player: the built-in function table, the
+// script table, the world's instance lists and the error form.
+#include "script/vm/vm_links.h"
+
+#include <cstdlib>
+
+#include "script/code.h"
+#include "script/error.h"
+#include "script/function_table.h"
+#include "script/script.h"
+#include "script/variables/variable_names.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_state.h"
+
+namespace {
+
+bool IsCandidate(const CInstance* inst) {
+  return inst != nullptr && !inst->IsMarked() && !inst->IsDeactivated();
+}
+
+CInstance* FindInstance(int32_t id) {
+  CInstance* inst = Instance_Find(id);
+  return IsCandidate(inst) ? inst : nullptr;
+}
+
+int32_t InstanceId(CInstance* inst) { return inst != nullptr ? inst->GetID() : 0; }
+
+// All: the room's active instances in list order. An object: its own and its descendants'
+// instances, then those waiting to be re-filed after a change of object or of activation.
+bool CollectCandidates(int32_t target, std::vector<CInstance*>* out) {
+  if (target == -3) {
+    CRoom* room = g_RunState.room;
+    if (room == nullptr) return true;
+    int guard = room->m_Active.count + 1;
+    for (CInstance* i = room->m_Active.first; i != nullptr && guard-- > 0; i = i->GetNext())
+      if (IsCandidate(i)) out->push_back(i);
+    return true;
+  }
+  CObjectQX* object = Object_Data(target);
+  if (object == nullptr) return false;
+  int guard = object->m_InstancesRecursive.count + 1;
+  for (InstanceListNode* n = object->m_InstancesRecursive.first; n != nullptr && guard-- > 0;
+       n = n->next)
+    if (IsCandidate(n->inst)) out->push_back(n->inst);
+  for (const PointerArray* pending : {&g_ObjectChanged, &g_ActivationChanged}) {
+    for (int32_t k = 0; k < pending->count; ++k) {
+      CInstance* i = pending->items[k];
+      if (IsCandidate(i) && i->GetObjectIndex() == target) out->push_back(i);
+    }
+  }
+  return true;
+}
+
+bool FindScript(int32_t index, VMCodeRef* code) {
+  CScript* script = Script_Data(index);
+  if (script == nullptr) return false;
+  *code = VMCodeRef{};
+  CCode* c = script->GetCode();
+  if (c == nullptr || c->m_pVM == nullptr || c->m_pVM->m_pBuffer == nullptr) return true;
+  code->words = c->m_pVM->m_pBuffer;
+  code->size = c->m_pVM->m_size;
+  code->name = c->GetName();
+  if (c->m_pLineInfo != nullptr && c->m_pLineInfo->m_pBuffer != nullptr) {
+    code->lines = reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer);
+    code->lineCount = c->m_pLineInfo->m_size / 8;
+  }
+  code->source = c;
+  return true;
+}
+
+bool CallBuiltin(int32_t id, RValue* result, CInstance* self, CInstance* other, int argc,
+                 RValue* args) {
+  BuiltinFunction* record = Function_Record(id);
+  if (record == nullptr || record->function == nullptr) return false;
+  record->function(*result, self, other, argc, args);
+  return true;
+}
+
+const char* BuiltinName(int32_t id) {
+  BuiltinFunction* record = Function_Record(id);
+  return record != nullptr ? record->name : nullptr;
+}
+
+void FatalError(const char* message) {
+  Error_Show_Runtime(message, true);
+  std::exit(-1);
+}
+
+}  // namespace
+
+VMLinks VM_DefaultLinks() {
+  VMLinks links;
+  links.findInstance = FindInstance;
+  links.instanceId = InstanceId;
+  links.collectCandidates = CollectCandidates;
+  links.findScript = FindScript;
+  links.callBuiltin = CallBuiltin;
+  links.builtinName = BuiltinName;
+  links.fatalError = FatalError;
+  links.variableName = Code_Variable_GetName;
+  return links;
+}
+
+VMLinks g_VMLinks = VM_DefaultLinks();

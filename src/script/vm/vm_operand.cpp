@@ -1,0 +1,89 @@
+// Operand fetch for the operator handlers.
+#include "script/vm/vm_operand.h"
+
+#include "platform/memory_manager.h"
+#include "script/vm/vm_strings.h"
+
+uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
+  out->fromVar = false;
+  out->d = 0;
+  out->i = 0;
+  out->str = nullptr;
+  switch (type & 15) {
+    case VMT_DOUBLE:
+      out->kind = VMOperandKind::Double;
+      out->d = VM_ReadF64(sp);
+      return sp + 8;
+    case VMT_FLOAT:
+      out->kind = VMOperandKind::Float;
+      out->d = VM_ReadF32(sp);
+      return sp + 4;
+    case VMT_INT:
+      out->kind = VMOperandKind::Int;
+      out->i = VM_ReadI32(sp);
+      return sp + 4;
+    case VMT_LONG:
+      out->kind = VMOperandKind::Long;
+      out->i = VM_ReadI64(sp);
+      return sp + 8;
+    case VMT_BOOL:
+      out->kind = VMOperandKind::Bool;
+      out->i = VM_ReadI32(sp);
+      return sp + 4;
+    case VMT_STRING:
+      out->kind = VMOperandKind::String;
+      out->str = VMString_Take(VM_ReadU32(sp));
+      return sp + 4;
+    case VMT_VAR: {
+      RValue v;
+      VM_ReadValue(sp, &v);
+      out->fromVar = true;
+      switch (RValue_GetKind(&v)) {
+        case VALUE_REAL:
+          out->kind = VMOperandKind::Double;
+          out->d = v.val;
+          break;
+        case VALUE_STRING:
+          out->kind = VMOperandKind::String;
+          out->str = v.str;
+          break;
+        case VALUE_ARRAY:
+          out->kind = VMOperandKind::BadArray;
+          RValue_Free(&v);
+          break;
+        default:
+          out->kind = VMOperandKind::Bad;
+          break;
+      }
+      return sp + 16;
+    }
+    default:
+      out->kind = VMOperandKind::Bad;
+      return sp;
+  }
+}
+
+void VM_ReleaseOperand(VMOperand* op) {
+  if (op->str != nullptr) QX_FREE(op->str);
+  op->str = nullptr;
+}
+
+void VM_ReleaseOperandPair(VMOperand* a, VMOperand* b) {
+  if (a->str != nullptr && a->str == b->str) b->str = nullptr;
+  VM_ReleaseOperand(a);
+  VM_ReleaseOperand(b);
+}
+
+double VM_OperandAsDouble(const VMOperand& op) {
+  switch (op.kind) {
+    case VMOperandKind::Double:
+    case VMOperandKind::Float:
+      return op.d;
+    case VMOperandKind::Int:
+    case VMOperandKind::Long:
+    case VMOperandKind::Bool:
+      return static_cast<double>(op.i);
+    default:
+      return 0.0;
+  }
+}

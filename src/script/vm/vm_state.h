@@ -1,0 +1,147 @@
+// Private to the virtual machine: the execution state of one VM_Exec, its frames and
+// with-records, and the inline helpers that read and write typed slots of the value stack.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "script/rvalue.h"
+#include "script/arguments.h"
+#include "script/vm/instruction.h"
+#include "script/vm/vm.h"
+
+class CInstance;
+class CVariableList;
+
+// The value stack: a growable block; values grow downward from its top. Above the top lies a
+// zeroed guard zone so that a malformed pop past the top reads harmless zeros before the
+// per-instruction check ends the run.
+inline constexpr uint32_t VM_STACK_STEP = 16384;
+inline constexpr uint32_t VM_STACK_LOW_WATER = 1024;
+inline constexpr uint32_t VM_STACK_GUARD = 4096;
+inline constexpr uint32_t VM_STACK_LIMIT = 64u << 20;  // beyond this: "Stack overflow..."
+inline constexpr int32_t VM_FRAME_SIZE = 304;          // bytes a script call frame occupies
+
+// What a script call saves; kept beside the stack (the stack holds the frame's bytes only).
+struct VMFrame {
+  int32_t pc;
+  CInstance* self;
+  CInstance* other;
+  VMCodeRef code;
+  int32_t reserved;
+  int32_t argumentCount;
+  uint32_t callerFrameDistance;  // caller's frame pointer as distance from the stack top
+  CVariableList* locals;
+  uint32_t frameDistance;        // this frame's address as distance from the stack top
+  uint32_t withRecords;          // with-records that existed when the call was made
+  RValue arguments[SCRIPT_ARGUMENT_COUNT];
+};
+
+// One with-environment; the stack words name it by index.
+struct VMWithRecord {
+  CInstance* savedSelf;
+  CInstance* savedOther;
+  std::vector<CInstance*> list;  // list form: null first entry, then instances 1..n-1
+  CInstance* pending;            // pair form: the instance still to visit
+};
+
+struct VMExecState {
+  uint8_t* stackBase = nullptr;  // lowest address of the block
+  uint8_t* stackTop = nullptr;   // one past the highest value byte (guard zone follows)
+  uint32_t stackSize = 0;
+  CVariableList* locals = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  VMCodeRef code;
+  uint32_t frameDistance = 0;  // frame pointer as distance from the stack top
+  int32_t reserved = 0;
+  int32_t operandSize = 0;
+  int32_t pc = 0;
+  int32_t callDepth = 0;
+  uint8_t* sp = nullptr;       // kept current around out-of-line handlers
+  bool stopped = false;        // an error ended the run
+  uint32_t level = 0;          // nesting level of VM_Exec invocations
+  std::vector<VMFrame> frames;
+  std::vector<VMWithRecord> withRecords;
+};
+
+// --- typed slots -------------------------------------------------------------------------------
+inline int32_t VM_ReadI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint32_t VM_ReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline int64_t VM_ReadI64(const uint8_t* p) {
+  int64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline double VM_ReadF64(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline float VM_ReadF32(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void VM_WriteI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline void VM_WriteU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void VM_WriteI64(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
+inline void VM_WriteF64(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+inline void VM_WriteF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+inline void VM_ReadValue(const uint8_t* p, RValue* v) { std::memcpy(v, p, sizeof(RValue)); }
+inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, &v, sizeof(RValue)); }
+// A bool slot: the low byte of a 4-byte slot.
+inline bool VM_ReadBool(const uint8_t* p) { return p[0] != 0; }
+inline void VM_WriteBool(uint8_t* p, bool b) { VM_WriteI32(p, b ? 1 : 0); }
+inline void VM_WriteReal(uint8_t* p, double d) {
+  RValue v;
+  v.val = d;
+  v.kind = VALUE_REAL;
+  v.spare = 0;
+  VM_WriteValue(p, v);
+}
+inline void VM_WriteStringValue(uint8_t* p, char* text) {
+  RValue v;
+  v.ptr = nullptr;
+  v.str = text;
+  v.kind = VALUE_STRING;
+  v.spare = 0;
+  VM_WriteValue(p, v);
+}
+
+// --- handlers shared by the dispatch loop (each returns the new stack pointer) ---------------
+uint8_t* VM_DoArith(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoNeg(uint32_t types, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoNot(uint32_t types, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoSet(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
+uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s);
+// The end of a script's code: return real 0 to the caller.
+uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s);
+uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
+uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
+uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoPopz(uint32_t t1, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s);
+uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
+// Makes room for at least bytes more below sp (moves the block; returns the moved sp).
+uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes);
+// Frees what the run still holds when an error ended it: frames (argument slots, local lists),
+// with-records and stack strings.
+void VM_UnwindAfterError(VMExecState* s);
+
+// Reports a run-time error: caught, it ends the run; otherwise fatal.
+void VM_Error(VMExecState* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void VM_Error2(const char* format, ...) __attribute__((format(printf, 1, 2)));
