@@ -1,0 +1,9 @@
+// Fourth compiler pass: marks var-declared names local, gives variables with a constant scope
+// their fast node kind, folds operations over constants and marks constant case labels.
+#pragma once
+
+#include "script/compiler/parse_tree.h"
+
+class CCode;
+
+bool Phase4(CCode* code, CodeNode* root);
