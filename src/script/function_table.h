@@ -30,7 +30,12 @@ bool Function_GetInfo(int id, const char** name, TRoutine* function, int* argCou
 void Function_Free();
 void Function_Profile_Dump();
 int Function_Count();
+int Function_Capacity();  // records the table has room for (grows in steps of 500)
 BuiltinFunction* Function_Record(int id);  // null outside 0..count-1
+
+// Profiling switch of the tree interpreter: when set, the dump runs after each built-in call.
+// No setting of this build turns it on.
+extern bool g_FunctionProfiling;
 
 // Registers every group of built-in functions, in start-up order (see register_builtins.cpp).
 void Builtins_RegisterAll();

@@ -72,11 +72,25 @@ ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner);
 void RValue_Free(RValue* v);
 void RValue_Copy(RValue* dest, const RValue* src);
 void RValue_CopyDeep(RValue* dest, const RValue* src);
+// Element access by one index (row * 32000 + column; -1 reads or writes the whole value).
 bool RValue_GetArrayElement(RValue* dest, RValue* arrayValue, int index);
 void RValue_SetArrayElement(RValue* dest, RValue* src, int index);
+// Element access by an explicit row and column, for callers that know an index was written:
+// never the whole value. Row and column must lie in [0, 32000); a miss fills g_ArrayAccessError,
+// gives false and changes nothing (the read's destination becomes real 0).
+bool RValue_GetArrayElementAt(RValue* dest, RValue* arrayValue, int row, int column);
+bool RValue_SetArrayElementAt(RValue* dest, RValue* src, int row, int column);
 RValue* RValue_GetElementSlot(RValue* value, int index);
 RValue* RValue_IsValidIndex(RValue* value, int index);
+// Appends a text, growing the block (the caller frees tb->start with MemoryManager::Free).
 void TextBuffer_Append(TextBuffer* tb, const char* text);
+// Appends the value as text: "%d" for integral reals in the 32-bit range, "%.2f" for other
+// reals, "NaN", the text of a string, "{ a,b }" for arrays; marked values give nothing.
 void RValue_AppendText(TextBuffer* tb, const RValue* v);
+// The value as text in a new block from MemoryManager (never null; the caller frees it).
+char* RValue_ToText(const RValue* v);
+// Buffer value format: kind word (s32), then by kind the real (f64) and text (string, "\x04"
+// for none), or the rows of an array. Reading refuses truncated or oversized data: the value is
+// left as a real 0 and the result is false.
 void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer);
-void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer);
+bool RValue_ReadFromBuffer(RValue* v, IBuffer* buffer);

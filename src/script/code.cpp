@@ -1,0 +1,227 @@
+// Code objects: the two constructors, compiling source text, and running code on the virtual
+// machine or the tree interpreter.
+#include "script/code.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/memory_manager.h"
+#include "script/arguments.h"
+#include "script/compiler/codegen.h"
+#include "script/compiler/folding.h"
+#include "script/compiler/lexer.h"
+#include "script/compiler/parse_tree.h"
+#include "script/compiler/parser.h"
+#include "script/compiler/resolver.h"
+#include "script/engine_entry.h"
+#include "script/error.h"
+#include "script/vm/vm.h"
+
+bool g_fUseVM = true;
+
+namespace {
+
+CCode* g_CodeList = nullptr;
+int g_CodeListCount = 0;
+uint8_t g_ActionRelative = 0;
+
+char* DuplicateText(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t length = strlen(text);
+  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  memcpy(copy, text, length + 1);
+  return copy;
+}
+
+}  // namespace
+
+VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
+    : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns) {}
+
+VMBuffer::~VMBuffer() {
+  if (m_ownsWords) QX_FREE(m_pBuffer);
+  m_pBuffer = nullptr;
+}
+
+CCode::CCode(const char* text, int expression) {
+  m_kind = expression == 1 ? CODE_EXPRESSION : CODE_PROGRAM;
+  m_pText = text;
+}
+
+CCode::CCode(int index, int expression) {
+  m_index = index;
+  m_fromText = 0;
+  m_pText = "";
+  const CodeTableEntry* entry = CodeTable_Get(index);
+  if (entry != nullptr) {
+    if (entry->bytecode != nullptr && entry->size > 0)
+      m_pVM = new VMBuffer(entry->bytecode, entry->size, false);
+    m_pName = DuplicateText(entry->name);
+    if (entry->source != nullptr) m_pText = entry->source;
+    if (entry->lineInfo != nullptr)
+      m_pLineInfo = new VMBuffer(entry->lineInfo, entry->lineInfoSize, false);
+  }
+  m_pDebugText = const_cast<char*>(m_pText);
+  m_compiled = 1;
+  m_kind = expression == 1 ? CODE_EXPRESSION : CODE_PROGRAM;
+  if (index >= 0) {
+    m_pNext = g_CodeList;
+    g_CodeList = this;
+    ++g_CodeListCount;
+  }
+}
+
+CCode::~CCode() {
+  if (m_index >= 0 && m_fromText == 0) {
+    for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->m_pNext) {
+      if (*link == this) {
+        *link = m_pNext;
+        --g_CodeListCount;
+        break;
+      }
+    }
+  }
+  delete m_pTree;
+  m_pTree = nullptr;
+  RValue_Free(&m_value);
+  delete m_pVM;
+  delete m_pLineInfo;
+  if (m_ownsDebugText) QX_FREE(m_pDebugText);
+  QX_FREE(m_pName);
+}
+
+bool CCode::Compile(const char* name) {
+  if (m_compiled) {
+    Code_Report_Error(this, 0, "Internal Error: Recompiling compiled code.");
+    return false;
+  }
+  // The name is kept with white space turned into '_', reusing the old block when it fits.
+  const char* source = name != nullptr ? name : "";
+  size_t length = strlen(source);
+  if (m_pName == nullptr || MemoryManager::GetSize(m_pName) < length + 1) {
+    QX_FREE(m_pName);
+    m_pName = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  }
+  for (size_t i = 0; i <= length; ++i) {
+    char c = source[i];
+    m_pName[i] = (c != '\0' && isspace(static_cast<unsigned char>(c))) ? '_' : c;
+  }
+
+  CodeTokenList tokens;
+  if (!Phase1_Lex(this, &tokens)) return false;
+  CodeItemList items;
+  if (!Phase2(this, &tokens, &items)) return false;
+  auto* root = new CodeNode();
+  bool parsed = m_kind == CODE_PROGRAM ? Phase3_Program(this, &items, root)
+                                       : Phase3_Expression(this, &items, root);
+  if (!parsed || !Phase4(this, root)) {
+    delete root;
+    return false;
+  }
+  delete m_pTree;
+  m_pTree = root;
+
+  if (m_kind == CODE_EXPRESSION && root->kind == NODE_CONSTANT) {
+    m_kind = CODE_CONSTANT;
+    RValue_Free(&m_value);
+    RValue_Copy(&m_value, &root->constant);
+  }
+  m_compiled = 1;
+
+  if (g_fUseVM) {
+    if (m_ownsDebugText) QX_FREE(m_pDebugText);
+    m_pDebugText = DuplicateText(m_pText != nullptr ? m_pText : "");
+    m_ownsDebugText = true;
+    if (m_kind != CODE_CONSTANT) {
+      VMCodeGen generator;
+      VMCodeGen_Init(&generator, 16, 16);
+      if (m_kind == CODE_PROGRAM) {
+        VMCodeGen_Program(&generator, root);
+      } else {
+        VMCodeGen_ExpressionCode(&generator, root);
+      }
+      VMBuffer* code = nullptr;
+      VMBuffer* lines = nullptr;
+      VMCodeGen_Finish(&generator, &code, &lines);
+      if (code != nullptr && code->m_size == 0) {
+        delete code;
+        code = nullptr;
+      }
+      delete m_pVM;
+      delete m_pLineInfo;
+      m_pVM = code;
+      m_pLineInfo = lines;
+    }
+  }
+  return true;
+}
+
+CCode* Code_List_First() { return g_CodeList; }
+int Code_List_Count() { return g_CodeListCount; }
+
+bool Code_GetActionRelative() { return g_ActionRelative == 1; }
+void Code_SetActionRelative(int value) { g_ActionRelative = value == 1 ? 1 : 0; }
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  Code_Error_Clear();
+  if (code == nullptr) return false;
+
+  if (g_fUseVM) {
+    if (code->m_kind == CODE_CONSTANT) {
+      RValue_Free(result);
+      RValue_Copy(result, &code->m_value);
+    } else if (code->m_pVM != nullptr && code->m_pVM->m_pBuffer != nullptr) {
+      VMCodeRef ref;
+      ref.words = code->m_pVM->m_pBuffer;
+      ref.size = code->m_pVM->m_size;
+      ref.name = code->GetName();
+      if (code->m_pLineInfo != nullptr && code->m_pLineInfo->m_pBuffer != nullptr) {
+        ref.lines = reinterpret_cast<const int32_t*>(code->m_pLineInfo->m_pBuffer);
+        ref.lineCount = code->m_pLineInfo->m_size / 8;
+      }
+      ref.source = code;
+      VM_ExecCode(ref, self, other, result);
+    }
+    return true;
+  }
+
+  if (!code->m_compiled) {
+    Code_Report_Error(code, 0, "Internal Error: Executing non-compiled code->");
+    return false;
+  }
+  if (code->m_kind == CODE_CONSTANT) {
+    RValue_Free(result);
+    RValue_Copy(result, &code->m_value);
+    return true;
+  }
+  if (self == nullptr || other == nullptr) {
+    Code_Report_Error(code, 0, "Internal Error: Executing code for nil instance.");
+    return false;
+  }
+  if (code->m_pTree == nullptr) {
+    // Code from the code table carries no tree; without the virtual machine it cannot run.
+    Code_Report_Error(code, 0, "Internal Error: Executing non-compiled code->");
+    return false;
+  }
+  RValue_Free(result);
+  return Interpreter_Execute(code, self, other, result);
+}
+
+bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  if (Code_Execute(self, other, code, result)) return true;
+  Error_Show_Runtime(Code_Error_LastText(), false);
+  g_VMErrorOccurred = false;
+  return false;
+}
+
+bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  if (Code_Execute(self, other, code, result)) return true;
+  RValue_Free(result);
+  result->kind = VALUE_STRING;
+  result->str = DuplicateText("ERROR");
+  return false;
+}
+
+void Code_Shutdown() {
+  for (RValue& argument : g_Arguments) RValue_Free(&argument);
+}

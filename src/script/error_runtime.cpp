@@ -1,0 +1,111 @@
+// The run-time error report: which object, event and action failed, at which line of which
+// code, and the script call stack that led there. Built-in functions and the virtual machine
+// call Error_Show_Runtime; the report is shown through Error_Show and the variables in scope
+// are printed on the program-output console afterwards.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "script/error.h"
+
+namespace {
+
+constexpr size_t kReportLimit = 32767;
+constexpr int kRuleWidth = 92;
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+const char* OrUndefined(const char* text) { return text != nullptr ? text : "<undefined>"; }
+
+// Code named "qxl_Object..." belongs to an action of an object; the digits that end its name
+// are the action number the report shows.
+void ApplyActionName(const char* name, int* actionNumber) {
+  if (name == nullptr || strncmp(name, "qxl_Object", 10) != 0) return;
+  size_t length = strlen(name);
+  size_t start = length;
+  while (start > 10 && isdigit(static_cast<unsigned char>(name[start - 1]))) --start;
+  if (start == length) return;
+  // At most 9 digits, so that the number fits.
+  if (length - start > 9) start = length - 9;
+  *actionNumber = atoi(name + start);
+}
+
+std::string Rule(char c) { return std::string(kRuleWidth, c) + "\n"; }
+
+}  // namespace
+
+void Error_Show_Runtime(const char* message, bool fatal) {
+  const char* prefix = fatal ? "FATAL " : "";
+  message = OrEmpty(message);
+
+  ErrorEventInfo event;
+  if (g_ErrorHooks.currentEvent != nullptr) g_ErrorHooks.currentEvent(&event);
+  int actionNumber = event.actionIndex + 1;
+
+  ErrorCodeFrame current;
+  bool running = g_ErrorHooks.currentCode != nullptr && g_ErrorHooks.currentCode(&current);
+  if (running) ApplyActionName(current.lineName, &actionNumber);
+
+  // The call stack text, gathered while the frames are walked.
+  TErrStreamConsole stack;
+  int depth = g_ErrorHooks.callDepth != nullptr ? g_ErrorHooks.callDepth() : 0;
+  if (running && depth > 0) {
+    stack.Output("%s", Rule('-').c_str());
+    stack.Output("stack frame is\n%s (line %d)\n",
+                 OrEmpty(current.lineName != nullptr ? current.lineName : current.name),
+                 current.line);
+    ErrorCodeFrame frame;
+    // Frames are walked at most to the call depth: the walk cannot run away on a bad chain.
+    for (int i = 0; i < depth && g_ErrorHooks.callFrame != nullptr; ++i) {
+      frame = ErrorCodeFrame{};
+      if (!g_ErrorHooks.callFrame(i, &frame)) break;
+      if (frame.hasCode) {
+        ApplyActionName(frame.name, &actionNumber);
+        stack.Output("called from - %s (line %d) - %s\n", OrEmpty(frame.name), frame.line,
+                     OrEmpty(frame.lineText));
+      } else {
+        stack.Output("%s\n", OrEmpty(frame.name));
+      }
+    }
+  }
+
+  TErrStreamConsole report;
+  report.Output("%s", Rule('#').c_str());
+  if (event.marker == -1) {
+    report.Output("FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
+                  event.fragmentStage ? "Fragment" : "Vertex", OrEmpty(event.shaderName),
+                  message);
+  } else if (event.marker == 100000) {
+    report.Output("%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
+                  actionNumber, event.timeStep, OrUndefined(event.timeLineName), message);
+  } else {
+    report.Output("%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+                  actionNumber, OrUndefined(event.eventName), OrUndefined(event.objectName),
+                  message);
+  }
+  report.Output("\n");
+  if (running) {
+    if (current.hasLineInfo) {
+      report.Output(" at %s (line %d) - %s\n", OrEmpty(current.name), current.line,
+                    OrEmpty(current.lineText));
+    } else {
+      report.Output("at %s\n", OrEmpty(current.name));
+    }
+  }
+  report.Output("%s", Rule('#').c_str());
+  report.Output("%s", stack.Text());
+
+  std::string text = report.Text();
+  if (text.size() > kReportLimit) text.resize(kReportLimit);
+  Error_Show(text.c_str(), fatal);
+
+  static const char* const kListTitles[3] = {"Local Variables : \n", "Self Variables : \n",
+                                             "Global Variables : \n"};
+  if (g_ErrorHooks.variableCount == nullptr || g_ErrorHooks.printVariables == nullptr) return;
+  for (int list = 0; list < 3; ++list) {
+    if (g_ErrorHooks.variableCount(list) < 1) continue;
+    g_pOutputConsole->Output("%s", Rule('-').c_str());
+    g_pOutputConsole->Output("%s", kListTitles[list]);
+    g_ErrorHooks.printVariables(list, g_pOutputConsole);
+  }
+}

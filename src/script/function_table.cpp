@@ -1,0 +1,126 @@
+// The built-in function table: one growable array of records in registration order; a record's
+// index is its function id. Scripts and extension functions are found through their own tables
+// but share the id space (see function_table.h).
+#include "script/function_table.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "script/engine_entry.h"
+#include "script/script.h"
+
+namespace {
+
+constexpr int kGrowStep = 500;
+
+BuiltinFunction* g_Functions = nullptr;
+int g_FunctionCount = 0;
+int g_FunctionCapacity = 0;
+
+int FindRecord(const char* name) {
+  for (int i = 0; i < g_FunctionCount; ++i)
+    if (strcmp(g_Functions[i].name, name) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool g_FunctionProfiling = false;
+
+void Function_Add(const char* name, TRoutine function, int argCount) {
+  if (name == nullptr) return;
+  if (g_FunctionCount >= g_FunctionCapacity) {
+    int capacity = g_FunctionCapacity + kGrowStep;
+    // ReAlloc zero-fills the new space.
+    g_Functions = static_cast<BuiltinFunction*>(
+        QX_REALLOC(g_Functions, static_cast<uint32_t>(capacity) * sizeof(BuiltinFunction)));
+    g_FunctionCapacity = capacity;
+  }
+  BuiltinFunction& record = g_Functions[g_FunctionCount];
+  // Names longer than 63 characters are cut: the record holds 64 bytes with the terminator.
+  strncpy(record.name, name, sizeof record.name - 1);
+  record.name[sizeof record.name - 1] = '\0';
+  record.function = function;
+  record.argCount = argCount;
+  record.callCount = -1;
+  ++g_FunctionCount;
+}
+
+void Function_Replace(const char* name, TRoutine function) {
+  if (name == nullptr) return;
+  int index = FindRecord(name);
+  if (index >= 0) g_Functions[index].function = function;
+}
+
+bool Function_Find(const char* name, int* id) {
+  *id = -1;
+  if (name == nullptr || name[0] == '\0') return false;
+  // Scripts shadow extension functions and built-ins; extension functions shadow built-ins.
+  int script = Script_Find(name);
+  if (script >= 0) {
+    *id = FUNCTION_ID_SCRIPT_BASE + script;
+    return true;
+  }
+  int extension = Extension_FunctionFind(name);
+  if (extension >= 0) {
+    *id = FUNCTION_ID_EXTENSION_BASE + extension;
+    return true;
+  }
+  int index = FindRecord(name);
+  if (index < 0) return false;
+  *id = index;
+  return true;
+}
+
+int Function_GetArgCount(int id) {
+  if (id >= FUNCTION_ID_EXTENSION_BASE)
+    return Extension_FunctionGetArgCount(id - FUNCTION_ID_EXTENSION_BASE);
+  if (id >= FUNCTION_ID_SCRIPT_BASE) return -1;
+  if (id < 0 || id >= g_FunctionCount) return -100;
+  return g_Functions[id].argCount;
+}
+
+bool Function_GetInfo(int id, const char** name, TRoutine* function, int* argCount) {
+  if (id < 0 || id >= g_FunctionCount) return false;
+  const BuiltinFunction& record = g_Functions[id];
+  if (name != nullptr) *name = record.name;
+  if (function != nullptr) *function = record.function;
+  if (argCount != nullptr) *argCount = record.argCount;
+  return true;
+}
+
+void Function_Free() {
+  QX_FREE(g_Functions);
+  g_Functions = nullptr;
+  g_FunctionCount = 0;
+  g_FunctionCapacity = 0;
+}
+
+int Function_Count() { return g_FunctionCount; }
+
+int Function_Capacity() { return g_FunctionCapacity; }
+
+BuiltinFunction* Function_Record(int id) {
+  if (id < 0 || id >= g_FunctionCount) return nullptr;
+  return &g_Functions[id];
+}
+
+void Function_Profile_Dump() {
+  // Highest count first; a printed record is taken out by setting its count to -1. Counts of 0
+  // (called once: the counter starts at -1) and -1 (never called) do not qualify.
+  for (;;) {
+    int best = -1;
+    uint32_t bestCount = 0;
+    for (int i = 0; i < g_FunctionCount; ++i) {
+      uint32_t count = static_cast<uint32_t>(g_Functions[i].callCount);
+      if (count >= 1 && count <= 0xFFFFFFFEu && count > bestCount) {
+        best = i;
+        bestCount = count;
+      }
+    }
+    if (best < 0) return;
+    g_pDebugConsole->Output("%s    %d\n", g_Functions[best].name, g_Functions[best].callCount);
+    g_Functions[best].callCount = -1;
+  }
+}

@@ -1,0 +1,303 @@
+// Script values: release, copy, deep copy and the element access of shared arrays.
+//
+// An array block is shared by reference count. The value that created a block (its owner)
+// writes into it in place, so every holder sees the change; any other holder that writes while
+// the block is shared takes its own duplicate first.
+#include "script/rvalue.h"
+
+#include <cstring>
+
+#include "platform/memory_manager.h"
+#include "script/engine_entry.h"
+
+ArrayAccessError g_ArrayAccessError;
+
+namespace {
+
+void SetReal(RValue* v, double d) {
+  v->kind = VALUE_REAL;
+  v->val = d;
+}
+
+// Splits an element index into row and column, row toward zero.
+void SplitIndex(int index, int* row, int* column) {
+  *row = index / ARRAY_ROW_STRIDE;
+  *column = index - *row * ARRAY_ROW_STRIDE;
+}
+
+bool IndexInLimits(int row, int column) {
+  return row >= 0 && row < ARRAY_ROW_STRIDE && column >= 0 && column < ARRAY_ROW_STRIDE;
+}
+
+void RecordAccessError(const ValueArray* block, int row, int column) {
+  g_ArrayAccessError.flag = 1;
+  g_ArrayAccessError.row = row;
+  g_ArrayAccessError.column = column;
+  int rowCount = block != nullptr ? block->rowCount : 0;
+  g_ArrayAccessError.rowCount = rowCount;
+  g_ArrayAccessError.rowLength =
+      (block != nullptr && row >= 0 && row < rowCount) ? block->rows[row].length : -1;
+}
+
+void FreeBlock(ValueArray* block) {
+  for (int r = 0; r < block->rowCount; ++r) {
+    ValueArrayRow& row = block->rows[r];
+    for (int c = 0; c < row.length; ++c) RValue_Free(&row.items[c]);
+    QX_FREE(row.items);
+  }
+  QX_FREE(block->rows);
+  QX_FREE(block);
+}
+
+// Grows the block so that (row, column) exists; both are already inside the limits.
+// New rows are empty, new elements are real 0 (zeroed memory is a real 0).
+RValue* GrowTo(ValueArray* block, int row, int column) {
+  if (row >= block->rowCount) {
+    uint32_t bytes = static_cast<uint32_t>(row + 1) * sizeof(ValueArrayRow);
+    block->rows = static_cast<ValueArrayRow*>(QX_REALLOC(block->rows, bytes));
+    for (int r = block->rowCount; r <= row; ++r) block->rows[r] = ValueArrayRow{0, nullptr};
+    block->rowCount = row + 1;
+  }
+  ValueArrayRow& r = block->rows[row];
+  if (column >= r.length) {
+    uint32_t bytes = static_cast<uint32_t>(column + 1) * sizeof(RValue);
+    r.items = static_cast<RValue*>(QX_REALLOC(r.items, bytes));
+    for (int c = r.length; c <= column; ++c) r.items[c] = RValue{};
+    r.length = column + 1;
+  }
+  return &r.items[column];
+}
+
+// Makes `dest` an array whose block it may write: a fresh block when it has none, a duplicate
+// when the block is shared with another owner. `forceUnshare` duplicates any shared block.
+void PrepareForWrite(RValue* dest, bool forceUnshare) {
+  if (RValue_GetKind(dest) != VALUE_ARRAY) {
+    RValue_Free(dest);
+    dest->kind = VALUE_ARRAY;
+    dest->pArray = nullptr;
+  }
+  ValueArray* block = dest->pArray;
+  if (block == nullptr) {
+    dest->pArray = ValueArray_Create(dest);
+    return;
+  }
+  bool shared = block->refCount != 1;
+  if (shared && (forceUnshare || (block->owner != nullptr && block->owner != dest))) {
+    ValueArray* copy = ValueArray_Copy(block, dest);
+    // The writer gives up its reference to the shared block.
+    if (block->owner == dest) block->owner = nullptr;
+    --block->refCount;
+    dest->pArray = copy;
+    return;
+  }
+  if (block->owner == nullptr) block->owner = dest;
+}
+
+}  // namespace
+
+ValueArray* ValueArray_Create(RValue* owner) {
+  auto* block = static_cast<ValueArray*>(QX_ALLOC(sizeof(ValueArray), true));
+  block->refCount = 1;
+  block->rows = nullptr;
+  block->owner = owner;
+  block->rowCount = 0;
+  return block;
+}
+
+ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner) {
+  if (block == nullptr) return nullptr;
+  ValueArray* copy = ValueArray_Create(newOwner);
+  if (block->rowCount > 0 && block->rows != nullptr) {
+    copy->rows = static_cast<ValueArrayRow*>(
+        QX_ALLOC(static_cast<uint32_t>(block->rowCount) * sizeof(ValueArrayRow), true));
+    copy->rowCount = block->rowCount;
+    for (int r = 0; r < block->rowCount; ++r) {
+      const ValueArrayRow& from = block->rows[r];
+      ValueArrayRow& to = copy->rows[r];
+      if (from.length <= 0 || from.items == nullptr) continue;
+      to.items = static_cast<RValue*>(
+          QX_ALLOC(static_cast<uint32_t>(from.length) * sizeof(RValue), true));
+      to.length = from.length;
+      for (int c = 0; c < from.length; ++c) RValue_Copy(&to.items[c], &from.items[c]);
+    }
+  }
+  return copy;
+}
+
+void RValue_Free(RValue* v) {
+  switch (RValue_GetKind(v)) {
+    case VALUE_STRING:
+      if (v->str != nullptr) {
+        QX_FREE(v->str);
+        v->str = nullptr;
+      }
+      break;
+    case VALUE_ARRAY: {
+      ValueArray* block = v->pArray;
+      if (block != nullptr) {
+        --block->refCount;
+        if (block->owner == v) block->owner = nullptr;
+        if (block->refCount < 1) FreeBlock(block);
+      }
+      v->kind = VALUE_REAL;
+      v->ptr = nullptr;  // the real 0 as well: they share the storage
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void RValue_Copy(RValue* dest, const RValue* src) {
+  if (dest == src) return;
+  // The destination's storage is a text block only when it is a string; an array there is
+  // released properly rather than leaked.
+  char* oldText = nullptr;
+  if (RValue_GetKind(dest) == VALUE_STRING) {
+    oldText = dest->str;
+  } else if (RValue_GetKind(dest) == VALUE_ARRAY) {
+    RValue_Free(dest);
+  }
+
+  uint32_t kind = src->kind;
+  switch (kind & KIND_MASK) {
+    case VALUE_STRING:
+      if (src->str != nullptr) {
+        size_t length = strlen(src->str);
+        char* text = oldText;
+        if (text == nullptr || MemoryManager::GetSize(text) < length + 1) {
+          QX_FREE(oldText);
+          text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+        }
+        memmove(text, src->str, length + 1);
+        dest->str = text;
+      } else {
+        QX_FREE(oldText);
+        dest->str = nullptr;
+      }
+      break;
+    case VALUE_ARRAY:
+      QX_FREE(oldText);
+      dest->pArray = src->pArray;
+      if (dest->pArray != nullptr) ++dest->pArray->refCount;
+      break;
+    default:
+      // A real, or a kind this code does not know: the payload is copied as it stands.
+      QX_FREE(oldText);
+      dest->ptr = src->ptr;
+      break;
+  }
+  dest->kind = kind;
+}
+
+void RValue_CopyDeep(RValue* dest, const RValue* src) {
+  if (dest == src) return;
+  if ((src->kind & KIND_MASK) != VALUE_ARRAY) {
+    RValue_Copy(dest, src);
+    return;
+  }
+  ValueArray* copy = ValueArray_Copy(src->pArray, dest);
+  if (RValue_GetKind(dest) == VALUE_STRING) {
+    QX_FREE(dest->str);
+  } else if (RValue_GetKind(dest) == VALUE_ARRAY) {
+    // The new block was made with `dest` as owner; releasing the old one must not clear that.
+    RValue old = *dest;
+    if (old.pArray != nullptr && old.pArray->owner == dest) old.pArray->owner = &old;
+    RValue_Free(&old);
+  }
+  dest->kind = src->kind;
+  dest->pArray = copy;
+}
+
+bool RValue_GetArrayElement(RValue* dest, RValue* arrayValue, int index) {
+  if (RValue_GetKind(arrayValue) != VALUE_ARRAY) {
+    if (index != -1) VM_Error2("trying to index variable that is not an array");
+    RValue_Copy(dest, arrayValue);
+    return true;
+  }
+  ValueArray* block = arrayValue->pArray;
+  if (block != nullptr && block->owner == nullptr) block->owner = arrayValue;
+  if (index == -1) {
+    RValue_Copy(dest, arrayValue);
+    return true;
+  }
+  int row, column;
+  SplitIndex(index, &row, &column);
+  return RValue_GetArrayElementAt(dest, arrayValue, row, column);
+}
+
+bool RValue_GetArrayElementAt(RValue* dest, RValue* arrayValue, int row, int column) {
+  if (RValue_GetKind(arrayValue) != VALUE_ARRAY) {
+    VM_Error2("trying to index variable that is not an array");
+    RValue_Copy(dest, arrayValue);
+    return true;
+  }
+  ValueArray* block = arrayValue->pArray;
+  if (block != nullptr && block->owner == nullptr) block->owner = arrayValue;
+  if (block != nullptr && row >= 0 && row < block->rowCount && column >= 0 &&
+      column < block->rows[row].length) {
+    RValue element{};
+    RValue_Copy(&element, &block->rows[row].items[column]);
+    RValue_Free(dest);
+    *dest = element;
+    return true;
+  }
+  RecordAccessError(block, row, column);
+  RValue_Free(dest);
+  SetReal(dest, 0.0);
+  return false;
+}
+
+void RValue_SetArrayElement(RValue* dest, RValue* src, int index) {
+  if (index == -1) {
+    if (RValue_GetKind(src) == VALUE_ARRAY && src->pArray != nullptr &&
+        src->pArray->owner == nullptr)
+      src->pArray->owner = src;
+    // Copied aside first: the source may live inside the destination's own block.
+    RValue copy{};
+    RValue_Copy(&copy, src);
+    RValue_Free(dest);
+    *dest = copy;
+    return;
+  }
+  int row, column;
+  SplitIndex(index, &row, &column);
+  RValue_SetArrayElementAt(dest, src, row, column);
+}
+
+bool RValue_SetArrayElementAt(RValue* dest, RValue* src, int row, int column) {
+  // Checked before anything changes, so a bad index neither resizes the array nor turns the
+  // variable into one.
+  if (!IndexInLimits(row, column)) {
+    RecordAccessError(RValue_GetKind(dest) == VALUE_ARRAY ? dest->pArray : nullptr, row, column);
+    return false;
+  }
+  RValue copy{};
+  RValue_Copy(&copy, src);
+  PrepareForWrite(dest, false);
+  RValue* slot = GrowTo(dest->pArray, row, column);
+  RValue_Free(slot);
+  *slot = copy;
+  return true;
+}
+
+RValue* RValue_GetElementSlot(RValue* value, int index) {
+  int row, column;
+  SplitIndex(index, &row, &column);
+  if (!IndexInLimits(row, column)) {
+    RecordAccessError(RValue_GetKind(value) == VALUE_ARRAY ? value->pArray : nullptr, row, column);
+    return nullptr;
+  }
+  PrepareForWrite(value, true);
+  return GrowTo(value->pArray, row, column);
+}
+
+RValue* RValue_IsValidIndex(RValue* value, int index) {
+  if (RValue_GetKind(value) != VALUE_ARRAY || value->pArray == nullptr) return nullptr;
+  int row, column;
+  SplitIndex(index, &row, &column);
+  ValueArray* block = value->pArray;
+  if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length)
+    return nullptr;
+  return &block->rows[row].items[column];
+}

@@ -1,0 +1,217 @@
+// The script table, the SCPT chunk reader, compiling scripts and running one with its
+// arguments.
+#include "script/script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/game_file.h"
+#include "platform/memory_manager.h"
+#include "script/arguments.h"
+#include "script/code.h"
+#include "script/error.h"
+
+namespace {
+
+CScript** g_Scripts = nullptr;
+char** g_ScriptNames = nullptr;
+int g_ScriptCount = 0;
+
+char* Duplicate(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t length = strlen(text);
+  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  memcpy(copy, text, length + 1);
+  return copy;
+}
+
+// Resizes both arrays to `count` slots; new slots are empty.
+void Resize(int count) {
+  uint32_t pointerBytes = static_cast<uint32_t>(count) * sizeof(void*);
+  auto* scripts = static_cast<CScript**>(QX_ALLOC(pointerBytes, true));
+  auto* names = static_cast<char**>(QX_ALLOC(pointerBytes, true));
+  int keep = g_ScriptCount < count ? g_ScriptCount : count;
+  for (int i = 0; i < keep; ++i) {
+    scripts[i] = g_Scripts[i];
+    names[i] = g_ScriptNames[i];
+  }
+  for (int i = keep; i < g_ScriptCount; ++i) {
+    delete g_Scripts[i];
+    QX_FREE(g_ScriptNames[i]);
+  }
+  QX_FREE(g_Scripts);
+  QX_FREE(g_ScriptNames);
+  g_Scripts = scripts;
+  g_ScriptNames = names;
+  g_ScriptCount = count;
+}
+
+void FreeTable() {
+  for (int i = 0; i < g_ScriptCount; ++i) {
+    if (g_Scripts[i] == nullptr) continue;
+    delete g_Scripts[i];
+    QX_FREE(g_ScriptNames[i]);
+  }
+  QX_FREE(g_Scripts);
+  QX_FREE(g_ScriptNames);
+  g_Scripts = nullptr;
+  g_ScriptNames = nullptr;
+  g_ScriptCount = 0;
+}
+
+void StoreScript(int index, CScript* script) {
+  delete g_Scripts[index];
+  g_Scripts[index] = script;
+  QX_FREE(g_ScriptNames[index]);
+  g_ScriptNames[index] = Duplicate(script->m_pName);
+}
+
+}  // namespace
+
+CScript::~CScript() {
+  delete m_pCode;
+  QX_FREE(m_pText);
+}
+
+bool CScript::Compile() {
+  delete m_pCode;
+  m_pCode = nullptr;
+  if (CodeTable_Present()) {
+    m_pCode = new CCode(m_codeIndex, 0);
+    return true;
+  }
+  m_pCode = new CCode(m_pText != nullptr ? m_pText : "", 0);
+  std::string name = "Script.";
+  name += m_pName != nullptr ? m_pName : "";
+  return m_pCode->Compile(name.c_str());
+}
+
+void Script_Clear() {
+  if (g_Scripts == nullptr) return;
+  FreeTable();
+}
+
+bool Script_Load(const GameChunk& chunk) {
+  GameFileList list;
+  if (!chunk.payload.ReadList(chunk.payload.Begin(), &list))
+    return GameFile_Error(chunk, "the script list does not fit in the chunk");
+  Script_Clear();
+  if (list.count == 0) return true;
+  Resize(static_cast<int>(list.count));
+  bool carriesBytecode = CodeTable_Present();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    uint32_t entry = 0;
+    if (!chunk.payload.ReadListEntry(list, i, &entry))
+      return GameFile_Error(chunk, "script %u: bad list entry", i);
+    if (entry == 0) continue;
+    uint32_t nameOffset = 0;
+    uint32_t second = 0;
+    if (!chunk.payload.ReadU32(entry, &nameOffset) || !chunk.payload.ReadU32(entry + 4, &second))
+      return GameFile_Error(chunk, "script %u: record outside the chunk", i);
+    const char* name = nullptr;
+    if (!chunk.image.ReadText(nameOffset, &name))
+      return GameFile_Error(chunk, "script %u: bad name offset", i);
+    auto* script = new CScript();
+    script->m_pName = name;
+    if (carriesBytecode) {
+      script->m_codeIndex = static_cast<int32_t>(second);
+    } else {
+      const char* text = nullptr;
+      if (!chunk.image.ReadText(second, &text)) {
+        delete script;
+        return GameFile_Error(chunk, "script %u (%s): bad source text offset", i,
+                              name != nullptr ? name : "");
+      }
+      script->m_pText = Duplicate(text);
+    }
+    StoreScript(static_cast<int>(i), script);
+  }
+  return true;
+}
+
+int Script_Add(const char* name, const char* text, int codeIndex) {
+  int index = g_ScriptCount;
+  Resize(g_ScriptCount + 1);
+  auto* script = new CScript();
+  script->m_pName = name;
+  script->m_pText = Duplicate(text);
+  script->m_codeIndex = codeIndex;
+  StoreScript(index, script);
+  return index;
+}
+
+bool Script_Compile() {
+  for (int i = 0; i < g_ScriptCount; ++i) {
+    CScript* script = g_Scripts[i];
+    if (script == nullptr) continue;
+    if (!script->Compile()) {
+      std::string text = "COMPILATION ERROR in Script: ";
+      text += script->m_pName != nullptr ? script->m_pName : "";
+      text += "\n";
+      text += Code_Error_LastText();
+      Error_Show(text.c_str(), true);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Script_Exists(int index) {
+  return index >= 0 && index < g_ScriptCount && g_Scripts[index] != nullptr;
+}
+
+const char* Script_Name(int index) {
+  if (!Script_Exists(index)) return "<undefined>";
+  return g_ScriptNames[index] != nullptr ? g_ScriptNames[index] : "";
+}
+
+CScript* Script_Data(int index) { return Script_Exists(index) ? g_Scripts[index] : nullptr; }
+
+int Script_Count() { return g_ScriptCount; }
+
+int Script_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int i = 0; i < g_ScriptCount; ++i) {
+    if (g_Scripts[i] == nullptr || g_ScriptNames[i] == nullptr) continue;
+    if (strcmp(g_ScriptNames[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
+                    RValue* args) {
+  CScript* script = Script_Data(index);
+  if (script == nullptr) return false;
+  if (argc < 0 || args == nullptr) argc = 0;
+  if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
+
+  // The caller's values are set aside whole and put back afterwards. The new ones are built
+  // before any slot changes, since `args` may be the argument slots themselves.
+  RValue saved[SCRIPT_ARGUMENT_COUNT];
+  RValue fresh[SCRIPT_ARGUMENT_COUNT] = {};
+  for (int i = 0; i < argc; ++i) RValue_Copy(&fresh[i], &args[i]);
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+    saved[i] = g_Arguments[i];
+    g_Arguments[i] = fresh[i];
+  }
+  int savedCount = g_ArgumentCount;
+  g_ArgumentCount = argc;
+
+  bool ok = Code_Execute_ErrorString(self, other, script->GetCode(), result);
+  if (!ok) {
+    char text[1024];
+    snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index), Code_Error_LastText());
+    Code_Error_SetLastText(text);
+  }
+
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+    RValue_Free(&g_Arguments[i]);
+    g_Arguments[i] = saved[i];
+  }
+  g_ArgumentCount = savedCount;
+  return ok;
+}
+
+void Script_Shutdown() { FreeTable(); }

@@ -1,0 +1,244 @@
+// Script values: release, copy, shared arrays with copy-on-write, element access and its
+// out-of-range record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/memory_manager.h"
+#include "script/rvalue.h"
+
+namespace {
+
+RValue Real(double d) {
+  RValue v{};
+  v.kind = VALUE_REAL;
+  v.val = d;
+  return v;
+}
+
+RValue String(const char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  size_t n = strlen(text) + 1;
+  v.str = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n), false));
+  memcpy(v.str, text, n);
+  return v;
+}
+
+double ElementReal(RValue* array, int index) {
+  RValue out{};
+  EXPECT_TRUE(RValue_GetArrayElement(&out, array, index));
+  EXPECT_EQ(RValue_GetKind(&out), VALUE_REAL);
+  return out.val;
+}
+
+}  // namespace
+
+TEST(RValueTest, ReleasedStringKeepsKindAndReleasedArrayBecomesRealZero) {
+  RValue s = String("abc");
+  RValue_Free(&s);
+  EXPECT_EQ(s.kind, static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(s.str, nullptr);
+
+  RValue a{};
+  RValue one = Real(1);
+  RValue_SetArrayElement(&a, &one, 3);
+  ASSERT_EQ(RValue_GetKind(&a), VALUE_ARRAY);
+  RValue_Free(&a);
+  EXPECT_EQ(a.kind, static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(a.val, 0.0);
+}
+
+TEST(RValueTest, CopyDuplicatesTextsSharesArraysAndKeepsMarks) {
+  RValue s = String("hello");
+  RValue d{};
+  RValue_Copy(&d, &s);
+  ASSERT_NE(d.str, s.str);
+  EXPECT_STREQ(d.str, "hello");
+
+  // A long enough text block of the destination is reused; a short one is replaced.
+  RValue small = String("hi");
+  char* before = d.str;
+  RValue_Copy(&d, &small);
+  EXPECT_EQ(d.str, before);
+  EXPECT_STREQ(d.str, "hi");
+
+  RValue marked = Real(4);
+  marked.kind = KIND_MAP_MARK | VALUE_REAL;
+  RValue m{};
+  RValue_Copy(&m, &marked);
+  EXPECT_EQ(m.kind, KIND_MAP_MARK | VALUE_REAL);
+  EXPECT_EQ(m.val, 4.0);
+
+  RValue_Free(&s);
+  RValue_Free(&d);
+  RValue_Free(&small);
+}
+
+TEST(RValueTest, CopyOnWriteFromOwnerAndFromOtherHolder) {
+  RValue a{};
+  RValue v = Real(1);
+  RValue_SetArrayElement(&a, &v, 0);
+  ASSERT_EQ(a.pArray->owner, &a);
+
+  RValue b{};
+  RValue_Copy(&b, &a);
+  ASSERT_EQ(a.pArray, b.pArray);
+  EXPECT_EQ(a.pArray->refCount, 2);
+
+  // The non-owner gets its own block; the owner's stays unchanged.
+  RValue two = Real(2);
+  RValue_SetArrayElement(&b, &two, 0);
+  EXPECT_NE(a.pArray, b.pArray);
+  EXPECT_EQ(a.pArray->refCount, 1);
+  EXPECT_EQ(ElementReal(&a, 0), 1.0);
+  EXPECT_EQ(ElementReal(&b, 0), 2.0);
+
+  // The owner writes in place: every holder sees it.
+  RValue c{};
+  RValue_Copy(&c, &a);
+  RValue three = Real(3);
+  RValue_SetArrayElement(&a, &three, 0);
+  EXPECT_EQ(a.pArray, c.pArray);
+  EXPECT_EQ(ElementReal(&c, 0), 3.0);
+
+  RValue_Free(&a);
+  RValue_Free(&b);
+  RValue_Free(&c);
+}
+
+TEST(RValueTest, WriteGrowsRowsAndColumns) {
+  RValue a{};
+  RValue v = Real(7);
+  RValue_SetArrayElement(&a, &v, 64005);
+  ASSERT_EQ(RValue_GetKind(&a), VALUE_ARRAY);
+  ValueArray* block = a.pArray;
+  ASSERT_EQ(block->rowCount, 3);
+  EXPECT_EQ(block->rows[0].length, 0);
+  EXPECT_EQ(block->rows[1].length, 0);
+  ASSERT_EQ(block->rows[2].length, 6);
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(block->rows[2].items[c].kind, static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(block->rows[2].items[c].val, 0.0);
+  }
+  EXPECT_EQ(block->rows[2].items[5].val, 7.0);
+  RValue_Free(&a);
+}
+
+TEST(RValueTest, OutOfRangeReadFillsTheAccessRecord) {
+  RValue a{};
+  RValue v = Real(1);
+  RValue_SetArrayElement(&a, &v, 0);
+
+  struct Case {
+    int row, column;
+    int rowLength;  // expected
+  } cases[] = {{1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {-1, 0, -1}, {40000, 0, -1}};
+  for (const Case& c : cases) {
+    g_ArrayAccessError = {};
+    RValue out = Real(9);
+    EXPECT_FALSE(RValue_GetArrayElementAt(&out, &a, c.row, c.column)) << c.row << "," << c.column;
+    EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(out.val, 0.0);
+    EXPECT_EQ(g_ArrayAccessError.flag, 1);
+    EXPECT_EQ(g_ArrayAccessError.row, c.row);
+    EXPECT_EQ(g_ArrayAccessError.column, c.column);
+    EXPECT_EQ(g_ArrayAccessError.rowCount, 1);
+    EXPECT_EQ(g_ArrayAccessError.rowLength, c.rowLength);
+  }
+
+  // One index: 32000 is row 1, column 0.
+  g_ArrayAccessError = {};
+  RValue out{};
+  EXPECT_FALSE(RValue_GetArrayElement(&out, &a, 32000));
+  EXPECT_EQ(g_ArrayAccessError.row, 1);
+  EXPECT_EQ(g_ArrayAccessError.column, 0);
+  EXPECT_EQ(g_ArrayAccessError.rowLength, -1);
+  RValue_Free(&a);
+}
+
+TEST(RValueTest, BadWriteIndexChangesNothing) {
+  // A negative column, a row at the limit, a column at the limit: nothing is written, the
+  // array keeps its size, and a plain variable does not become an array.
+  RValue a{};
+  RValue v = Real(1);
+  RValue_SetArrayElement(&a, &v, 0);
+  RValue plain = Real(5);
+  struct Case {
+    int row, column;
+  } cases[] = {{0, -1}, {-1, 0}, {32000, 0}, {0, 32000}, {70000, 3}};
+  for (const Case& c : cases) {
+    g_ArrayAccessError = {};
+    EXPECT_FALSE(RValue_SetArrayElementAt(&a, &v, c.row, c.column));
+    EXPECT_EQ(g_ArrayAccessError.flag, 1);
+    EXPECT_EQ(a.pArray->rowCount, 1);
+    EXPECT_EQ(a.pArray->rows[0].length, 1);
+    EXPECT_FALSE(RValue_SetArrayElementAt(&plain, &v, c.row, c.column));
+    EXPECT_EQ(plain.kind, static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(plain.val, 5.0);
+  }
+  // By one index: -2 is row 0, column -2; a huge index is a row past the limit.
+  EXPECT_EQ(RValue_GetElementSlot(&a, -2), nullptr);
+  RValue_SetArrayElement(&a, &v, 2100000000);
+  EXPECT_EQ(a.pArray->rowCount, 1);
+  RValue_Free(&a);
+}
+
+TEST(RValueTest, WholeValueWriteCanTakeItsOwnElement) {
+  // a = a[0] where a[0] is a string: the source lives inside the block being released.
+  RValue a{};
+  RValue s = String("inner");
+  RValue_SetArrayElement(&a, &s, 0);
+  RValue_SetArrayElement(&a, &a.pArray->rows[0].items[0], -1);
+  ASSERT_EQ(RValue_GetKind(&a), VALUE_STRING);
+  EXPECT_STREQ(a.str, "inner");
+  RValue_Free(&a);
+  RValue_Free(&s);
+}
+
+TEST(RValueTest, ElementSlotUnsharesAndDeepCopyDuplicatesOneLevel) {
+  RValue a{};
+  RValue v = Real(1);
+  RValue_SetArrayElement(&a, &v, 1);
+  RValue b{};
+  RValue_Copy(&b, &a);
+
+  // The slot unshares whoever owns the block.
+  RValue* slot = RValue_GetElementSlot(&a, 1);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_NE(a.pArray, b.pArray);
+  slot->val = 42;
+  EXPECT_EQ(ElementReal(&b, 1), 1.0);
+  EXPECT_EQ(RValue_IsValidIndex(&a, 1)->val, 42.0);
+  EXPECT_EQ(RValue_IsValidIndex(&a, 2), nullptr);
+  EXPECT_EQ(RValue_IsValidIndex(&v, 0), nullptr);
+
+  RValue deep{};
+  RValue_CopyDeep(&deep, &a);
+  EXPECT_NE(deep.pArray, a.pArray);
+  EXPECT_EQ(deep.pArray->owner, &deep);
+  EXPECT_EQ(a.pArray->refCount, 1);
+  EXPECT_EQ(ElementReal(&deep, 1), 42.0);
+
+  RValue_Free(&a);
+  RValue_Free(&b);
+  RValue_Free(&deep);
+}
+
+TEST(RValueTest, ReleasingEveryHolderFreesTheBlock) {
+  int64_t blocks = MemoryManager::BlocksInUse();
+  {
+    RValue a{};
+    RValue s = String("x");
+    RValue_SetArrayElement(&a, &s, 32001);
+    RValue b{};
+    RValue_Copy(&b, &a);
+    RValue nested{};
+    RValue_SetArrayElement(&nested, &a, 0);  // an array inside an array
+    RValue_Free(&a);
+    RValue_Free(&b);
+    RValue_Free(&nested);
+    RValue_Free(&s);
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
