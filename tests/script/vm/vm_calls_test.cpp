@@ -1,0 +1,139 @@
+// Calls: built-in functions, scripts with frames and argument slots, extension functions,
+// ret and exit, and deep recursion without native recursion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/arguments.h"
+#include "script/vm/vm.h"
+#include "support/vm_test_host.h"
+
+namespace {
+
+class VMCalls : public VMTestHost {
+ protected:
+  void SetUp() override {
+    VMTestHost::SetUp();
+    // 1: sum of the arguments; 2: records its arguments' reals; 3: leaves the result alone.
+    AddBuiltin(1, [](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+      double s = 0;
+      for (int i = 0; i < argc; ++i) s += args[i].val;
+      r.val = s;
+    });
+    AddBuiltin(2, [this](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+      seen.clear();
+      for (int i = 0; i < argc; ++i) seen.push_back(args[i].val);
+    });
+    AddBuiltin(3, [](RValue&, CInstance*, CInstance*, int, RValue*) {});
+    // 4: the current argument slots and count, as a text.
+    AddBuiltin(4, [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+      std::string s = std::to_string(g_ArgumentCount) + ":";
+      for (const RValue& a : g_Arguments) s += std::to_string(static_cast<int>(a.val)) + ",";
+      r.str = VM_StrDup(s.c_str());
+      r.kind = VALUE_STRING;
+    });
+    for (RValue& a : g_Arguments) {
+      a.val = 0;
+      a.kind = VALUE_REAL;
+    }
+  }
+  std::vector<double> seen;
+};
+
+TEST_F(VMCalls, BuiltinGetsArgumentZeroOnTop) {
+  RValue r = Run("push.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i 2 2\npopz.v\ncall.i 3 0");
+  EXPECT_EQ(seen, (std::vector<double>{1, 2}));
+  EXPECT_EQ(RealOf(r), 0);  // an untouched result is real 0
+  // Misaligned argument block (an int below it): still read correctly.
+  r = Run("push.e 9\npush.e 5\nconv.i.v\npush.e 6\nconv.i.v\ncall.i 1 2\npopz.v\nconv.i.v");
+  EXPECT_EQ(RealOf(r), 9);
+}
+
+TEST_F(VMCalls, ScriptSeesItsArgumentsAndCallerGetsThemBack) {
+  AddScript(0, "call.i 4 0\nret.v");
+  RValue r = Run(R"(
+      push.e 8
+      conv.i.v
+      push.e 7
+      conv.i.v
+      call.i 100000 2
+      popz.v
+      push.e 3
+      conv.i.v
+      push.e 2
+      conv.i.v
+      push.e 1
+      conv.i.v
+      call.i 100000 3
+      call.i 4 0
+      add.v.v
+  )");
+  EXPECT_EQ(TextOf(r), "3:1,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0,0:0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,");
+}
+
+TEST_F(VMCalls, ScriptWithoutReturnGivesRealZeroAndExitReturnsToCaller) {
+  AddScript(0, "push.e 5\npopz.i");
+  AddScript(1, "exit.i\npush.e 1\nconv.i.v\nret.v");
+  AddScript(2, "push.s \"r\"\nconv.s.v\nret.v");
+  EXPECT_EQ(RealOf(Run("call.i 100000 0\npush.e 4\nconv.i.v\nadd.v.v")), 4);
+  EXPECT_EQ(RealOf(Run("call.i 100001 0\npush.e 6\nconv.i.v\nadd.v.v")), 6);
+  RValue r = Run("call.i 100002 0\npush.s \"s\"\nconv.s.v\nadd.v.v");
+  EXPECT_EQ(TextOf(r), "rs");
+}
+
+TEST_F(VMCalls, RecursionThousandsDeepKeepsEachLevel) {
+  // f(n) = n <= 0 ? 0 : n + f(n - 1), keeping self and other: 2000 levels need far more than
+  // one stack block.
+  int wrongInstances = 0;
+  AddBuiltin(5, [&](RValue& r, CInstance* self, CInstance* other, int, RValue*) {
+    r.val = g_Arguments[0].val;
+    if (self != FakeInstance(1) || other != FakeInstance(2)) ++wrongInstances;
+  });
+  AddScript(1, R"(
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.e 0
+      conv.i.v
+      ret.v
+    recurse:
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      call.i 5 0
+      add.v.v
+      ret.v
+  )");
+  RValue r = Run("push.i 2000\nconv.i.v\ncall.i 100001 1", FakeInstance(1), FakeInstance(2));
+  EXPECT_EQ(RealOf(r), 2000.0 * 2001 / 2);
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(wrongInstances, 0);
+}
+
+TEST_F(VMCalls, MissingScriptAndBadCallTypeReport) {
+  Run("call.i 100077 0");
+  EXPECT_EQ(Error(), "call to non-existent script\n");
+  Run(".word 0xda040000\n.word 0x00000001");  // call.b
+  EXPECT_EQ(Error(), "DoCall :: Execution Engine type error");
+}
+
+TEST_F(VMCalls, IdsFrom500000AreExtensionFunctions) {
+  int calledIndex = -1;
+  static int* s_index;
+  s_index = &calledIndex;
+  g_VMLinks.callExtension = [](int32_t index, int argc, RValue* args, RValue* result) {
+    *s_index = index;
+    result->val = argc * 10 + args[0].val;
+    return true;
+  };
+  RValue r = Run("push.e 4\nconv.i.v\ncall.i 500000 1");
+  EXPECT_EQ(calledIndex, 0);
+  EXPECT_EQ(RealOf(r), 14);
+  Run("push.e 4\nconv.i.v\ncall.i 500003 1");
+  EXPECT_EQ(calledIndex, 3);
+}
+
+}  // namespace
