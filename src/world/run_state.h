@@ -48,6 +48,7 @@ struct RunState {
   uint8_t errorOccurred = 0;
   char* errorLast = nullptr;     // owned
   int32_t asyncLoad = -1;        // map index of the asynchronous event being run
+  int32_t displayAA = 0;         // anti-aliasing value recorded when the device was made
 };
 extern RunState g_RunState;
 

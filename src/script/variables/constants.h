@@ -7,7 +7,7 @@
 
 void Code_Constant_Add(const char* name, const RValue* value);
 void Code_Constant_AddReal(const char* name, double value);
-// Registers every built-in constant, then the operating-system constants. With steamMode the
+// Registers every built-in constant, then the operating-system constants. In Steam mode the
 // external-library calling conventions are left out.
 void Code_Constant_Init();
 // Resolves a bare name: a resource of that name gives its index; else the constant added last
@@ -25,6 +25,8 @@ bool Code_Constant_Prepare();
 bool Code_Constant_CheckAll();
 void Code_Constant_Free();
 int Code_Constant_Count();
+// Number of built-in constants in the registration list (Steam mode included).
+int Code_Constant_BuiltinCount();
 
 // The game's own constants, from the options chunk: count pairs of (name, value text).
 // The texts are copied.
@@ -37,5 +39,29 @@ void Code_Constant_SetGameConstants(int count, const char* const* names,
 typedef bool (*TConstantEvaluator)(const char* text, RValue* out);
 void Code_Constant_SetEvaluator(TConstantEvaluator evaluator);
 
+// The resource lookups by name that a bare name is resolved through before the constants, in
+// this fixed order: a resource hides a constant of the same name, an object a sprite.
+enum ConstantResourceKind {
+  CONSTANT_RESOURCE_OBJECT,
+  CONSTANT_RESOURCE_SPRITE,
+  CONSTANT_RESOURCE_SOUND,
+  CONSTANT_RESOURCE_AUDIO,
+  CONSTANT_RESOURCE_BACKGROUND,
+  CONSTANT_RESOURCE_PATH,
+  CONSTANT_RESOURCE_FONT,
+  CONSTANT_RESOURCE_TIMELINE,
+  CONSTANT_RESOURCE_SCRIPT,
+  CONSTANT_RESOURCE_ROOM,
+  CONSTANT_RESOURCE_KIND_COUNT
+};
+// A finder gives the index of the resource of that name, or -1. Each subsystem installs its
+// own at start-up (scripts are looked up without one); null removes it.
+typedef int (*TResourceFinder)(const char* name);
+void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder);
+
 // -steam on the command line: the calling-convention constants are not registered.
 void Code_Constant_SetSteamMode(bool steam);
+
+// Registers the operating-system, device and browser constants (called last by
+// Code_Constant_Init).
+void DeclareOSConstants();

@@ -49,6 +49,14 @@ const BuiltinVariable* Variable_BuiltIn_Row(int index);  // null outside the tab
 void Variable_BuiltIn_AddInstanceVars();
 void Variable_BuiltIn_AddGlobalVars();
 
+// The setter of the built-in `depth`: stores a changed depth (as f32) and queues the instance
+// once for re-filing in the active list. Always true for an instance.
+bool Variable_Set_depth(CInstance* inst, int index, RValue* value);
+
+// The action library's relative flag, read by `argument_relative` (0 or 1); event code clears
+// it for the duration of an event and restores it afterwards.
+extern uint8_t g_ArgumentRelative;
+
 // --- access by id ---------------------------------------------------------------------------
 // User ids read the instance's own list; built-in ids call the row's getter.
 bool Variable_GetValue(CInstance* inst, int id, int index, RValue* out);
@@ -58,6 +66,8 @@ bool Variable_SetValue(CInstance* inst, int id, int index, RValue* value);
 
 // --- global scope ---------------------------------------------------------------------------
 void Variable_Global_Init();
+// Deletes the global list and the declared flags (part of Variable_BuiltIn_Free).
+void Variable_Global_Free();
 CVariableList* Variable_Global_List();
 bool Variable_Global_GetValue(int id, int index, RValue* out);
 void Variable_Global_SetValue(int id, int index, RValue* value);

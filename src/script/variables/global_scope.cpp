@@ -1,0 +1,123 @@
+// The global scope: one variable list for all global variables and the declared-global flags
+// (one per user id, set by globalvar so that a bare use of the name means the global).
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "script/buffer/buffer.h"
+#include "script/variables/variables.h"
+
+namespace {
+
+CVariableList* g_GlobalList = nullptr;
+uint8_t* g_DeclaredFlags = nullptr;
+int g_DeclaredLength = 0;
+
+void SetDeclaredLength(int length) {
+  uint8_t* flags = nullptr;
+  if (length > 0) {
+    flags = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length), true));
+    int keep = length < g_DeclaredLength ? length : g_DeclaredLength;
+    if (keep > 0) memcpy(flags, g_DeclaredFlags, static_cast<size_t>(keep));
+  }
+  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
+  g_DeclaredFlags = flags;
+  g_DeclaredLength = length > 0 ? length : 0;
+}
+
+CVariableList* GlobalList() {
+  if (g_GlobalList == nullptr) g_GlobalList = new CVariableList();
+  return g_GlobalList;
+}
+
+}  // namespace
+
+void Variable_Global_Init() {
+  delete g_GlobalList;
+  g_GlobalList = new CVariableList();
+  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
+  g_DeclaredFlags = nullptr;
+  g_DeclaredLength = 0;
+  SetDeclaredLength(VARIABLE_GLOBAL_FLAGS_INITIAL);
+}
+
+void Variable_Global_Free() {
+  delete g_GlobalList;
+  g_GlobalList = nullptr;
+  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
+  g_DeclaredFlags = nullptr;
+  g_DeclaredLength = 0;
+}
+
+CVariableList* Variable_Global_List() { return GlobalList(); }
+
+bool Variable_Global_GetValue(int id, int index, RValue* out) {
+  return GlobalList()->GetVar(id, index, out);
+}
+
+void Variable_Global_SetValue(int id, int index, RValue* value) {
+  GlobalList()->SetVar(id, index, value);
+}
+
+void Variable_Global_Declare(int id) {
+  if (id < VARIABLE_ID_USER_BASE) return;
+  int slot = id - VARIABLE_ID_USER_BASE;
+  if (slot >= g_DeclaredLength) {
+    // Grow in whole steps until the id fits: one step alone would leave a far id outside.
+    int length = g_DeclaredLength;
+    while (slot >= length) length += VARIABLE_GLOBAL_FLAGS_STEP;
+    SetDeclaredLength(length);
+  }
+  g_DeclaredFlags[slot] = 1;
+  GlobalList()->Declare(id);
+}
+
+bool Variable_Global_IsDeclared(int id) {
+  int slot = id - VARIABLE_ID_USER_BASE;
+  if (slot < 0 || slot >= g_DeclaredLength) return false;
+  return g_DeclaredFlags[slot] != 0;
+}
+
+int Variable_Global_DeclaredLength() { return g_DeclaredLength; }
+
+void Variable_Global_Serialise(IBuffer* buffer) {
+  GlobalList()->Serialise(buffer);
+  buffer->m_Scratch.kind = VALUE_REAL;
+  buffer->m_Scratch.val = static_cast<double>(g_DeclaredLength);
+  buffer->Write(BUFFER_S32, &buffer->m_Scratch);
+  for (int i = 0; i < g_DeclaredLength; ++i) {
+    buffer->m_Scratch.kind = VALUE_REAL;
+    buffer->m_Scratch.val = g_DeclaredFlags[i] != 0 ? 1.0 : 0.0;
+    buffer->Write(BUFFER_S32, &buffer->m_Scratch);
+  }
+}
+
+bool Variable_Global_DeSerialise(IBuffer* buffer) {
+  if (!GlobalList()->DeSerialise(buffer)) {
+    g_pDebugConsole->Output("Load game: the global variables are damaged\n");
+    return false;
+  }
+  RValue v{};
+  if (buffer->m_Size - buffer->m_Cursor < 4 || buffer->Read(BUFFER_S32, &v) != BUFFER_OK)
+    return false;
+  double count = v.val;
+  // The count is checked against the data that follows before anything is allocated, so a
+  // damaged saved game cannot ask for a huge block or read past its end.
+  if (!(count >= 0) || count > static_cast<double>(buffer->m_Size - buffer->m_Cursor) / 4) {
+    g_pDebugConsole->Output("Load game: declared-global count %.0f does not fit the data\n",
+                            count);
+    return false;
+  }
+  int n = static_cast<int>(count);
+  uint8_t* flags = n > 0 ? static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(n), true))
+                         : nullptr;
+  for (int i = 0; i < n; ++i) {
+    RValue f{};
+    buffer->Read(BUFFER_S32, &f);
+    flags[i] = f.val != 0.0 ? 1 : 0;
+  }
+  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
+  g_DeclaredFlags = flags;
+  g_DeclaredLength = n;
+  return true;
+}

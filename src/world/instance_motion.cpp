@@ -1,0 +1,188 @@
+// The setters that keep an instance's geometry consistent: position, sprite and mask, scale and
+// angle mark the bounding box for recomputation; the two forms of motion (direction and speed,
+// horizontal and vertical speed) are kept in step.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/number.h"
+#include "world/instance.h"
+#include "world/resource_query.h"
+
+namespace {
+
+constexpr double PI_F32 = 3.1415927410125732;  // pi as the single-precision value
+constexpr double SNAP = 0.0001;
+
+// A result within 0.0001 of an integer becomes that integer, so that motion built from
+// trigonometry does not drift by float noise.
+double Snap(double v) {
+  double nearest = std::nearbyint(v);
+  return std::fabs(v - nearest) < SNAP ? nearest : v;
+}
+
+// Rounds to the nearest integer (halves to even) for the bounding box edges.
+int32_t Rint(double v) { return Real_RoundToInt32(v); }
+
+}  // namespace
+
+void CInstance::SetPosition(float x, float y) {
+  if (x != i_x || y != i_y) {
+    i_x = x;
+    i_y = y;
+    i_bboxdirty = 1;
+  }
+}
+
+void CInstance::SetSprite(int32_t index) {
+  i_spriteindex = index;
+  i_bboxdirty = 1;
+  int images = GetImageNumber();
+  if (!(static_cast<double>(Real_ToInt32(i_imageindex)) < images)) i_imageindex = 0;
+}
+
+void CInstance::SetMaskIndex(int32_t index) {
+  if (index != i_maskindex) {
+    i_maskindex = index;
+    i_bboxdirty = 1;
+  }
+}
+
+void CInstance::SetImageScaleX(float value) {
+  if (value != i_imagescalex) {
+    i_imagescalex = value;
+    i_bboxdirty = 1;
+  }
+}
+
+void CInstance::SetImageScaleY(float value) {
+  if (value != i_imagescaley) {
+    i_imagescaley = value;
+    i_bboxdirty = 1;
+  }
+}
+
+void CInstance::SetImageAngle(float value) {
+  if (value != i_imageangle) {
+    i_imageangle = value;
+    i_bboxdirty = 1;
+  }
+}
+
+int CInstance::GetImageNumber() const {
+  SpriteGeometry sprite;
+  if (!World_GetSprite(i_spriteindex, &sprite)) return 0;
+  return sprite.imageCount;
+}
+
+void CInstance::SetDirection(float d) {
+  double v = d;
+  // fmod wraps any finite value in one step; a non-finite direction has no meaning and would
+  // make a wrapping loop run forever, so it is taken as 0.
+  if (!std::isfinite(v)) v = 0;
+  v = std::fmod(v, 360.0);
+  if (v < 0) v += 360.0;
+  v = std::fmod(v, 360.0);
+  i_direction = static_cast<float>(v);
+  Compute_HVSpeed();
+}
+
+void CInstance::SetSpeed(float s) {
+  if (s != i_speed) {
+    i_speed = s;
+    Compute_HVSpeed();
+  }
+}
+
+void CInstance::SetHspeed(float v) {
+  if (v != i_hspeed) {
+    i_hspeed = v;
+    Compute_SpeedDirection();
+  }
+}
+
+void CInstance::SetVspeed(float v) {
+  if (v != i_vspeed) {
+    i_vspeed = v;
+    Compute_SpeedDirection();
+  }
+}
+
+void CInstance::Compute_SpeedDirection() {
+  double h = i_hspeed;
+  double v = i_vspeed;
+  double direction;
+  if (h == 0) {
+    direction = v > 0 ? 270 : (v < 0 ? 90 : 0);
+  } else {
+    double d = std::atan2(v, h) * 180.0 / PI_F32;
+    direction = d > 0 ? 360 - d : -d;
+  }
+  direction = std::fmod(Snap(direction), 360.0);
+  i_direction = static_cast<float>(direction);
+  i_speed = static_cast<float>(Snap(std::sqrt(h * h + v * v)));
+  i_bboxdirty = 1;
+}
+
+void CInstance::Compute_HVSpeed() {
+  float a = static_cast<float>(static_cast<double>(i_direction) * PI_F32 / 180.0);
+  double speed = i_speed;
+  i_hspeed = static_cast<float>(Snap(std::cos(static_cast<double>(a)) * speed));
+  i_vspeed = static_cast<float>(Snap(-speed * std::sin(static_cast<double>(a))));
+  i_bboxdirty = 1;
+}
+
+void CInstance::Compute_BoundingBox() {
+  SpriteGeometry s;
+  int spriteIndex = i_maskindex >= 0 ? i_maskindex : i_spriteindex;
+  if (!World_GetSprite(spriteIndex, &s)) {
+    i_bbox.left = i_bbox.right = Real_ToInt32(i_x);
+    i_bbox.top = i_bbox.bottom = Real_ToInt32(i_y);
+    i_precise = 0;
+    i_bboxdirty = 0;
+    return;
+  }
+  double x = i_x, y = i_y, xs = i_imagescalex, ys = i_imagescaley;
+  if (i_imageangle == 0) {
+    int32_t left = Rint((s.bboxLeft - s.xorigin) * xs + x);
+    int32_t right = Rint((s.bboxRight - s.bboxLeft + 1) * xs + left - 1);
+    if (left > right) std::swap(left, right);
+    int32_t top = Rint((s.bboxTop - s.yorigin) * ys + y);
+    int32_t bottom = Rint((s.bboxBottom - s.bboxTop + 1) * ys + top - 1);
+    if (top > bottom) std::swap(top, bottom);
+    i_bbox = InstanceBBox{left, top, right, bottom};
+  } else {
+    double lo = std::min(s.bboxLeft, s.bboxRight), hi = std::max(s.bboxLeft, s.bboxRight);
+    double loT = std::min(s.bboxTop, s.bboxBottom), hiB = std::max(s.bboxTop, s.bboxBottom);
+    double xa = (lo - s.xorigin) * xs, xb = (hi - s.xorigin + 1) * xs - 1;
+    double ya = (loT - s.yorigin) * ys, yb = (hiB - s.yorigin + 1) * ys - 1;
+    double a = static_cast<double>(i_imageangle) * PI_F32 / 180.0;
+    double c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
+    i_bbox.left = Rint(x + std::min(c * xa, c * xb) + std::min(sn * ya, sn * yb));
+    i_bbox.right = Rint(x + std::max(c * xa, c * xb) + std::max(sn * ya, sn * yb));
+    i_bbox.top = Rint(y + std::min(c * ya, c * yb) - std::max(sn * xa, sn * xb));
+    i_bbox.bottom = Rint(y + std::max(c * ya, c * yb) - std::min(sn * xa, sn * xb));
+  }
+  i_precise = s.precise ? 1 : 0;
+  i_bboxdirty = 0;
+}
+
+int32_t CInstance::GetTimer(int i) const {
+  if (i < 0 || i >= INSTANCE_ALARM_COUNT) return -1;
+  return i_timer[i];
+}
+
+void CInstance::SetTimer(int i, int32_t value) {
+  if (i < 0 || i >= INSTANCE_ALARM_COUNT) return;
+  i_timer[i] = value;
+}
+
+void CInstance::SetPathPosition(float p) {
+  i_pathposition = p < 0 ? 0.0f : (p > 1 ? 1.0f : p);
+}
+
+void CInstance::SetPathPositionPrevious(float p) {
+  i_pathpositionprevious = p < 0 ? 0.0f : (p > 1 ? 1.0f : p);
+}
+
+void CInstance::SetPathSpeed(float s) { i_pathspeed = s; }

@@ -1,0 +1,57 @@
+// The instance-id table: 512 buckets by the low bits of the id, each a chain in insertion order.
+#include "world/instance_table.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "world/instance.h"
+
+namespace {
+
+std::vector<CInstance*> g_Buckets[INSTANCE_HASH_BUCKETS];
+int g_Count = 0;
+
+std::vector<CInstance*>& BucketOf(int32_t id) {
+  return g_Buckets[static_cast<uint32_t>(id) & (INSTANCE_HASH_BUCKETS - 1)];
+}
+
+}  // namespace
+
+void Instance_Hash_Add(CInstance* inst) {
+  BucketOf(inst->i_id).push_back(inst);
+  ++g_Count;
+}
+
+bool Instance_Hash_Remove(int32_t id, int mode) {
+  std::vector<CInstance*>& bucket = BucketOf(id);
+  for (size_t i = 0; i < bucket.size(); ++i) {
+    if (bucket[i]->i_id != id) continue;
+    CInstance* inst = bucket[i];
+    bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+    --g_Count;
+    if (mode == 1) {
+      delete inst;  // the destructor does the clean-up
+    } else if (mode == 2) {
+      inst->i_object = nullptr;  // freed without leaving the object lists' clean-up to run
+      delete inst;
+    }
+    return true;
+  }
+  return false;
+}
+
+CInstance* Instance_Find(int32_t id) {
+  for (CInstance* inst : BucketOf(id))
+    if (inst->i_id == id) return inst;
+  return nullptr;
+}
+
+int Instance_Hash_Count() { return g_Count; }
+
+void Instance_DeleteAll() {
+  for (auto& bucket : g_Buckets) {
+    for (CInstance* inst : bucket) delete inst;
+    bucket.clear();
+  }
+  g_Count = 0;
+}

@@ -1,0 +1,124 @@
+// The run state globals, the pending instance lists and the room order.
+#include "world/run_state.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory_manager.h"
+#include "script/error.h"
+#include "world/instance.h"
+#include "world/room.h"
+
+RunState g_RunState;
+int32_t event_object = 0;
+int32_t event_type = 0;
+int32_t event_number = 0;
+int32_t event_action = 0;
+PointerArray g_DepthChanged;
+PointerArray g_ObjectChanged;
+PointerArray g_ActivationChanged;
+
+namespace {
+
+std::vector<int32_t>& RoomOrder() {
+  static std::vector<int32_t> order;
+  return order;
+}
+
+TPerformEvent g_PerformEvent = nullptr;
+
+char* CopyText(const char* text) {
+  size_t length = strlen(text);
+  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void FreeText(char*& text) {
+  if (text != nullptr) QX_FREE(text);
+  text = nullptr;
+}
+
+}  // namespace
+
+void PointerArray_AddUnique(PointerArray* array, CInstance* ptr) {
+  if (PointerArray_Contains(array, ptr)) return;
+  if (array->count >= array->capacity) {
+    int32_t capacity = array->capacity > 0 ? array->capacity * 2 : 16;
+    array->items = static_cast<CInstance**>(
+        QX_REALLOC(array->items, static_cast<uint32_t>(capacity) * sizeof(CInstance*)));
+    array->capacity = capacity;
+  }
+  array->items[array->count++] = ptr;
+}
+
+bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr) {
+  for (int32_t i = 0; i < array->count; ++i)
+    if (array->items[i] == ptr) return true;
+  return false;
+}
+
+void PointerArray_Clear(PointerArray* array) { array->count = 0; }
+
+void PointerArray_Free(PointerArray* array) {
+  if (array->items != nullptr) QX_FREE(array->items);
+  *array = PointerArray{};
+}
+
+void Run_Init() {
+  Run_Free();
+  g_RunState = RunState{};
+  g_RunState.captionScore = CopyText("Score: ");
+  g_RunState.captionLives = CopyText("Lives: ");
+  g_RunState.captionHealth = CopyText("Health: ");
+}
+
+void Run_Free() {
+  FreeText(g_RunState.captionScore);
+  FreeText(g_RunState.captionLives);
+  FreeText(g_RunState.captionHealth);
+  FreeText(g_RunState.errorLast);
+  PointerArray_Free(&g_DepthChanged);
+  PointerArray_Free(&g_ObjectChanged);
+  PointerArray_Free(&g_ActivationChanged);
+}
+
+void Room_SetOrder(const int32_t* rooms, int count) {
+  RoomOrder().assign(rooms, rooms + (count > 0 ? count : 0));
+}
+
+int Room_OrderCount() { return static_cast<int>(RoomOrder().size()); }
+int Room_First() { return RoomOrder().empty() ? -1 : RoomOrder().front(); }
+int Room_Last() { return RoomOrder().empty() ? -1 : RoomOrder().back(); }
+
+bool Room_Exists(int index) {
+  for (int32_t r : RoomOrder())
+    if (r == index) return true;
+  return false;
+}
+
+void Command_RoomGoto(int index) {
+  if (!Room_Exists(index)) {
+    char message[64];
+    snprintf(message, sizeof message, "Unexisting room number: %d", index);
+    Error_Show_Runtime(message, true);
+    g_RunState.roomChange = ROOM_CHANGE_ABORT;
+    return;
+  }
+  g_RunState.roomChange = index;
+  g_RunState.transitionKind = 0;
+}
+
+void Run_SetPerformEvent(TPerformEvent perform) { g_PerformEvent = perform; }
+
+void PerformEventAll(int type, int number) {
+  if (g_RunState.roomChange != ROOM_CHANGE_NONE || g_RunState.room == nullptr) return;
+  CInstance* inst = g_RunState.room->m_Active.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;  // read first: the event may move or destroy the instance
+    if (!inst->i_marked && !inst->i_deactivated && g_PerformEvent != nullptr)
+      g_PerformEvent(inst, type, number);
+    inst = next;
+  }
+}
