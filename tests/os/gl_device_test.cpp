@@ -1,0 +1,235 @@
+// The OpenGL device back end against its conventions: clears, exact texel-to-pixel coverage with
+// the half-pixel-corrected projection, top-down render targets, blend factors, culling and the
+// opaque white of an unbound stage. Runs headless (SDL offscreen video).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "os/gpu/gpu.h"
+#include "os/gpu/gpu_factory.h"
+#include "os/window/window.h"
+
+namespace {
+
+using namespace gpu;
+
+struct VertexPCT {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+
+class GLDeviceTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t W = 16, H = 16;
+  void SetUp() override {
+    if (!oswin::Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+    const auto& w = oswin::Window_Backend();
+    if (!w.HasWindow() && !w.CreateWindow(0, 0, W, H, 0)) GTEST_SKIP() << "no window";
+    PresentParams p;
+    p.backBufferWidth = W;
+    p.backBufferHeight = H;
+    Result r;
+    device_ = Gpu_CreateGLDevice(p, &r);
+    if (!device_) GTEST_SKIP() << "no OpenGL 3.3 context";
+    // Screen-space ortho projection with the half-pixel correction the engine applies.
+    float proj[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0,
+                      -1.0f - 1.0f / W, 1.0f + 1.0f / H, 0, 1};
+    device_->SetTransform(TS_PROJECTION, proj);
+    device_->SetRenderState(RS_LIGHTING, 0);
+    device_->SetRenderState(RS_ZENABLE, 0);
+    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+    // Texture times diffuse for colour and alpha, as the engine sets stage 0 for textured drawing.
+    device_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    device_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    device_->CreateVertexBuffer(64 * sizeof(VertexPCT), USAGE_DYNAMIC | USAGE_WRITEONLY, 0x142,
+                                POOL_SYSTEMMEM, &vb_);
+  }
+  void TearDown() override {
+    if (vb_) vb_->Release();
+    if (device_) device_->Release();
+  }
+
+  std::vector<uint32_t> ReadBack(Surface* target = nullptr) {
+    Surface* src = target;
+    if (!src) device_->GetRenderTarget(0, &src);
+    else src->AddRef();
+    Surface* tmp = nullptr;
+    EXPECT_TRUE(Succeeded(device_->CreateRenderTarget(src->Width(), src->Height(), FMT_A8R8G8B8, 0, true, &tmp)));
+    EXPECT_TRUE(Succeeded(device_->StretchRect(src, nullptr, tmp, nullptr, STRETCH_POINT)));
+    LockedRect lr;
+    std::vector<uint32_t> out(static_cast<size_t>(src->Width()) * src->Height());
+    EXPECT_TRUE(Succeeded(tmp->LockRect(&lr, nullptr, LOCK_READONLY)));
+    for (uint32_t y = 0; y < src->Height(); ++y)
+      std::memcpy(&out[y * src->Width()], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, src->Width() * 4);
+    tmp->UnlockRect();
+    tmp->Release();
+    src->Release();
+    return out;
+  }
+
+  void DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, float u1 = 1, float v1 = 1) {
+    VertexPCT q[6] = {{x0, y0, 0, colour, 0, 0},  {x1, y0, 0, colour, u1, 0}, {x1, y1, 0, colour, u1, v1},
+                      {x1, y1, 0, colour, u1, v1}, {x0, y1, 0, colour, 0, v1}, {x0, y0, 0, colour, 0, 0}};
+    void* p = nullptr;
+    ASSERT_TRUE(Succeeded(vb_->Lock(0, 0, &p, LOCK_DISCARD)));
+    std::memcpy(p, q, sizeof q);
+    vb_->Unlock();
+    device_->SetFVF(0x142);
+    device_->SetStreamSource(0, vb_, 0, sizeof(VertexPCT));
+    ASSERT_TRUE(Succeeded(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2)));
+  }
+
+  Texture* MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb) {
+    Texture* t = nullptr;
+    EXPECT_TRUE(Succeeded(device_->CreateTexture(w, h, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t)));
+    LockedRect lr;
+    EXPECT_TRUE(Succeeded(t->LockRect(0, &lr, nullptr, 0)));
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, &argb[y * w], w * 4);
+    t->UnlockRect(0);
+    return t;
+  }
+
+  Device* device_ = nullptr;
+  VertexBuffer* vb_ = nullptr;
+};
+
+TEST_F(GLDeviceTest, ClearFillsTheViewportOnlyWithTheExactColour) {
+  device_->Clear(CLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+  device_->SetViewport({4, 2, 3, 5, 0, 1});
+  device_->Clear(CLEAR_TARGET, 0x80FF8001u, 1.0f, 0);
+  auto px = ReadBack();
+  EXPECT_EQ(px[0], 0xFF102030u);
+  EXPECT_EQ(px[2 * W + 4], 0x80FF8001u);  // top-left of the viewport: rows are top-down
+  EXPECT_EQ(px[6 * W + 6], 0x80FF8001u);
+  EXPECT_EQ(px[7 * W + 6], 0xFF102030u);
+  EXPECT_EQ(px[2 * W + 7], 0xFF102030u);
+}
+
+TEST_F(GLDeviceTest, TexturedQuadMapsEachTexelOntoExactlyOnePixel) {
+  std::vector<uint32_t> texels(16);
+  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x0F0F0Fu + 0x010203u * (i & 3));
+  Texture* t = MakeTexture(4, 4, texels);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->SetTexture(0, t);
+  DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);
+  auto px = ReadBack();
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(px[y * W + x], texels[y * 4 + x]) << x << "," << y;
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(px[4 * W + i], 0xFF000000u);  // the row below the quad
+    EXPECT_EQ(px[i * W + 4], 0xFF000000u);  // the column right of it
+  }
+  device_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GLDeviceTest, UnboundStageModulatesWithOpaqueWhite) {
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->SetTexture(0, nullptr);
+  DrawQuad(1, 1, 3, 2, 0x7F336699u);
+  auto px = ReadBack();
+  EXPECT_EQ(px[1 * W + 1], 0x7F336699u);
+  EXPECT_EQ(px[1 * W + 2], 0x7F336699u);
+  EXPECT_EQ(px[1 * W + 3], 0xFF000000u);
+  EXPECT_EQ(px[0 * W + 1], 0xFF000000u);
+}
+
+struct BlendCase {
+  uint32_t src, dst, op;
+  uint32_t expected;
+};
+
+TEST_F(GLDeviceTest, BlendFactorsKeepTheirNumbers) {
+  // Source 0x80 alpha over destination 0xFF204060.
+  const BlendCase cases[] = {
+      {BLEND_SRCALPHA, BLEND_INVSRCALPHA, BLENDOP_ADD, 0},  // computed below
+      {BLEND_ONE, BLEND_ZERO, BLENDOP_ADD, 0x80FF8000u},
+      {BLEND_ZERO, BLEND_ONE, BLENDOP_ADD, 0xFF204060u},
+      {BLEND_ONE, BLEND_ONE, BLENDOP_ADD, 0xFFFFC060u},
+      {BLEND_ZERO, BLEND_INVSRCCOLOR, BLENDOP_ADD, 0x7F002060u},
+      {BLEND_ONE, BLEND_ONE, BLENDOP_MAX, 0xFFFF8060u},
+  };
+  for (const BlendCase& c : cases) {
+    device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    device_->Clear(CLEAR_TARGET, 0xFF204060u, 1.0f, 0);
+    device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(RS_SRCBLEND, c.src);
+    device_->SetRenderState(RS_DESTBLEND, c.dst);
+    device_->SetRenderState(RS_BLENDOP, c.op);
+    DrawQuad(0, 0, 2, 2, 0x80FF8000u);
+    uint32_t got = ReadBack()[0];
+    uint32_t want = c.expected;
+    if (c.src == BLEND_SRCALPHA) {
+      // 0x80/255 of the source plus the rest of the destination, per channel, within one step.
+      auto mix = [](uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; };
+      want = mix(0x80, 0xFF, 0x80) << 24 | mix(0xFF, 0x20, 0x80) << 16 | mix(0x80, 0x40, 0x80) << 8 | mix(0, 0x60, 0x80);
+      for (int sh = 0; sh < 32; sh += 8) EXPECT_NEAR(static_cast<int>((got >> sh) & 0xFF), static_cast<int>((want >> sh) & 0xFF), 1);
+      continue;
+    }
+    EXPECT_EQ(got, want) << "src " << c.src << " dst " << c.dst << " op " << c.op;
+  }
+  device_->SetRenderState(RS_BLENDOP, BLENDOP_ADD);
+  device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+}
+
+TEST_F(GLDeviceTest, CullModesFollowScreenWinding) {
+  // The quad's triangles run top-left, top-right, bottom-right: clockwise on a y-down screen.
+  const struct { uint32_t cull; bool drawn; } cases[] = {{CULL_NONE, true}, {CULL_CW, false}, {CULL_CCW, true}};
+  for (auto c : cases) {
+    device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device_->SetRenderState(RS_CULLMODE, c.cull);
+    DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
+    EXPECT_EQ(ReadBack()[0] == 0xFFFFFFFFu, c.drawn) << c.cull;
+  }
+  device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+}
+
+TEST_F(GLDeviceTest, RenderTargetTexturesAreTopDown) {
+  Texture* rt = nullptr;
+  ASSERT_TRUE(Succeeded(device_->CreateTexture(8, 8, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt)));
+  Surface* level = nullptr;
+  rt->GetSurfaceLevel(0, &level);
+  Surface* old = nullptr;
+  device_->GetRenderTarget(0, &old);
+  device_->SetRenderTarget(0, level);
+  float proj[16] = {2.0f / 8, 0, 0, 0, 0, -2.0f / 8, 0, 0, 0, 0, 1, 0, -1.0f - 1.0f / 8, 1.0f + 1.0f / 8, 0, 1};
+  device_->SetTransform(TS_PROJECTION, proj);
+  device_->Clear(CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+  DrawQuad(0, 0, 8, 1, 0xFFFF0000u);  // the top row red
+  device_->SetRenderTarget(0, old);
+  float proj2[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1.0f - 1.0f / W, 1.0f + 1.0f / H, 0, 1};
+  device_->SetTransform(TS_PROJECTION, proj2);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->SetTexture(0, rt);
+  DrawQuad(0, 0, 8, 8, 0xFFFFFFFFu);
+  device_->SetTexture(0, nullptr);
+  auto px = ReadBack();
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  EXPECT_EQ(px[7], 0xFFFF0000u);
+  EXPECT_EQ(px[1 * W], 0xFF0000FFu);
+  EXPECT_EQ(px[7 * W + 7], 0xFF0000FFu);
+  level->Release();
+  old->Release();
+  rt->Release();
+}
+
+TEST_F(GLDeviceTest, A4R4G4B4TexturesExpandEachNibble) {
+  Texture* t = nullptr;
+  ASSERT_TRUE(Succeeded(device_->CreateTexture(1, 1, 1, 0, FMT_A4R4G4B4, POOL_MANAGED, &t)));
+  LockedRect lr;
+  ASSERT_TRUE(Succeeded(t->LockRect(0, &lr, nullptr, 0)));
+  uint16_t v = 0xF1A5;
+  std::memcpy(lr.bits, &v, 2);
+  t->UnlockRect(0);
+  device_->Clear(CLEAR_TARGET, 0, 1.0f, 0);
+  device_->SetTexture(0, t);
+  DrawQuad(0, 0, 1, 1, 0xFFFFFFFFu);
+  device_->SetTexture(0, nullptr);
+  EXPECT_EQ(ReadBack()[0], 0xFF11AA55u);
+  t->Release();
+}
+
+}  // namespace
