@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/memory_manager.h"
 
 GameFileReader::GameFileReader(uint8_t* image, uint32_t imageSize, uint32_t begin, uint32_t end)
     : image_(image), imageSize_(imageSize) {
@@ -101,7 +102,7 @@ void GameFile_SetImage(uint8_t* data, uint32_t size) {
 }
 
 void GameFile_Free() {
-  std::free(g_File.data);
+  QX_FREE(g_File.data);
   g_File.data = nullptr;
   g_File.size = 0;
   GameFile_ClearStrings();

@@ -1,9 +1,269 @@
 #include "platform/startup.h"
 
+#include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/game_loader.h"
+#include "platform/general_header.h"
+#include "script/function_table.h"
+#include "standin/standin.h"
+
+uint8_t g_RunningFlag = 0;
+
+namespace {
+
+std::string g_FailureText;
+
+bool Fail(const std::string& text) {
+  if (g_FailureText.empty()) g_FailureText = text;
+  return false;
+}
+
+// Whether a display is there to show a dialog on.
+bool HaveDisplay() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    return false;
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+}  // namespace
+
+const char* Startup_FailureText() { return g_FailureText.c_str(); }
+
+void RenameAtFiles(const char* directory) {
+  if (directory == nullptr || directory[0] == 0) return;
+  std::string dir = directory;
+  if (dir.back() != '/') dir += '/';
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    // Hidden files are left alone, as are files the player may not change.
+    if (e->d_name[0] == '.' || std::strchr(e->d_name, '@') == nullptr) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    std::string from = dir + name;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(from.c_str(), W_OK) != 0) continue;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = name.find('@', start)) != std::string::npos; start = at + 1)
+      parts.push_back(name.substr(start, at - start));
+    parts.push_back(name.substr(start));
+    bool safe = true;
+    for (const std::string& p : parts)
+      if (p.empty() || p == "." || p == ".." || p.find('\\') != std::string::npos) safe = false;
+    if (!safe) {
+      g_pDebugConsole->Output("RenameAtFiles: '%s' not moved (empty, \".\" or \"..\" part)\n", name.c_str());
+      continue;
+    }
+    std::string to = dir;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      to += parts[i];
+      mkdir(to.c_str(), 0755);
+      to += '/';
+    }
+    to += parts.back();
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+      g_pDebugConsole->Output("RenameAtFiles: cannot move '%s'\n", name.c_str());
+  }
+}
+
+void ProcessMessages() {
+  // The pump runs over the SDL event queue once the window layer has started SDL video.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) {
+      g_RunningFlag = 0;
+      return;
+    }
+    Window_HandleEvent(&event);
+  }
+}
+
+void PostQuit() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_Event quit;
+    std::memset(&quit, 0, sizeof quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  } else {
+    g_RunningFlag = 0;
+  }
+}
+
+void SetFastFunctions(bool on) { Builtins_SetFastFunctions(on); }
+
+bool Splash_ShowVideo(const char*, bool) { return true; }
+bool Splash_ShowImage(const char*) { return true; }
+bool Splash_ShowText(const char*) { return true; }
+
+void RegisterAllFunctions() {
+  // The header pass calls this for every general-header chunk; the table is filled once.
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  g_pDebugConsole->Output("HighScore..");
+  Score_LoadFile();
+  g_pDebugConsole->Output(
+      "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
+      "DPlay..Physics..Gamepad..Buffers..Networking..Shaders..Brindle..");
+  Builtins_RegisterAll();
+  g_pDebugConsole->Output("Fini\n");
+}
+
+bool InitAll() {
+  File_InitTempDirectory();
+  GR_Draw_Init();
+  Code_Constant_Init();
+  GR_Window_Views_ClearAll();
+  Particle_Init();
+  Run_Init();
+  Variable_BuiltIn_Init();
+  Path_Init();
+  Score_Init();
+  Run_ClearPendingLists();
+  ProcessMessages();
+  return true;
+}
+
+bool DoTheWork() {
+  srand(2101988);
+  if (!LoadGameData()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+  }
+  Variable_Global_Init();
+  g_pDebugConsole->Output("PrepareGame()\n");
+  if (!PrepareGame()) return Fail("Failed to prepare the game");
+  g_pDebugConsole->Output("Run_Start\n");
+  Run_StartOnce();
+  return true;
+}
+
+bool Velmor_StartUp() {
+  if (!VelmorLoadGame()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+  }
+  g_pDebugConsole->Output("Get Resolution\n");
+  if (!LoadGameHeader()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_LastError());
+  }
+  g_pDebugConsole->Output("Create Window\n");
+  CreateMainWindow(g_GeneralHeader.width, g_GeneralHeader.height);
+  g_pDebugConsole->Output("Init Graphics\n");
+  if (!InitGraphics()) return Fail("the graphics device could not be started");
+  g_pDebugConsole->Output("IO Init\n");
+  IO_Init();
+  g_pDebugConsole->Output("Process Messages\n");
+  ProcessMessages();
+  g_pDebugConsole->Output("Splash!\n");
+  if (g_GeneralHeader.splashMode == 1) {
+    for (int i = 0; i < 5; ++i) {
+      GR_Frame_Begin();
+      GR_Draw_Clear(0xff000000u);
+      GR_Frame_End(true);
+      ProcessMessages();
+    }
+  }
+  g_pDebugConsole->Output("Start Frame\n");
+  GR_Frame_Begin();
+  g_pDebugConsole->Output("Part Create Textures\n");
+  Particle_CreateTextures();
+  g_pDebugConsole->Output("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
+  g_pDebugConsole->Output("VM Init\n");
+  VM_ClearAllBreakpoints();
+  if (g_GeneralHeader.debugOff == 0) {
+    static bool serverStarted = false;
+    if (!serverStarted) {
+      g_pDebugConsole->Output("Start Server\n");
+      serverStarted = Debug_StartServer();
+    }
+  }
+  g_pDebugConsole->Output("Create Score Form\n");
+  g_pDebugConsole->Output("Create Load Form\n");
+  g_pDebugConsole->Output("Create Error Form\n");
+  g_pDebugConsole->Output("Do The Work\n");
+  return DoTheWork();
+}
+
+void ShutdownAll() {
+  AchievementCache_SaveAtExit();
+  Net_Shutdown();
+  Steam_Shutdown();
+  Score_SaveFile();
+  Script_Engine_FreeAll();
+  Function_Free();
+  World_FreeAll();
+  Particle_Shutdown();
+  File_DeleteTempDirectory();
+  Graphics_FreeAll();
+  File_CloseAll();
+  Sound_FreeAll();
+  GameLoader_Reset();
+  GameFile_Free();
+}
+
+static std::string ExeDirectory() {
+  std::string exe = GetExePath();
+  size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
 
 int Platform_Main(int argc, char** argv) {
-  // No game data file could be found and no display is available for the open-file dialog.
-  fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
-  return 1;
+  CommandLine_SetFromArgs(argc, argv);
+  // "data.win" beside the executable wins over -game.
+  std::string beside = ExeDirectory() + "data.win";
+  if (!ExeDirectory().empty() && File_Exists(beside.c_str())) g_GameFileName = beside;
+  ParseCommandLine(g_CommandLineArray);
+
+  if (g_GameFileName.empty()) {
+    // The open-file dialog needs a display; SDL offers none, so both cases end with the usage.
+    if (HaveDisplay())
+      g_pDebugConsole->Output("No game data file: no open-file dialog is available here\n");
+    std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
+    return 1;
+  }
+  // Files named with "@" are moved inside the game's own directory only.
+  {
+    std::string dir = File_FullPath(g_GameFileName.c_str());
+    size_t slash = dir.find_last_of('/');
+    RenameAtFiles(dir.substr(0, slash + 1).c_str());
+  }
+
+  int exitCode = 0;
+  if (InitAll()) {
+    if (Velmor_StartUp()) {
+      while (g_RunningFlag == 1) {
+        Run_Frame();
+        ProcessMessages();
+      }
+      Run_EndGame();
+    } else {
+      std::fprintf(stderr, "%s\n", g_FailureText.c_str());
+      exitCode = 1;
+    }
+    Sound_Quit();
+    PostQuit();
+    ShutdownAll();
+  }
+  return exitCode;
 }

@@ -1,6 +1,40 @@
-// Start-up, command line and shutdown of the player.
+// Start-up, command line and shutdown of the player: the fixed order in which every subsystem is
+// initialised, loaded, started, run and torn down, and the message pump that alternates with the
+// game's frames.
 #pragma once
 
+#include <cstdint>
+
 // Runs the whole player: parses the command line, loads the game and runs it until it ends.
-// Returns the process exit code.
+// Returns the process exit code: 0 after a game ran, 1 when there is no game file or the game
+// could not be loaded or prepared.
 int Platform_Main(int argc, char** argv);
+
+// 1 while the game runs: set by the game world's start, cleared by the quit message in the pump
+// and by the game's end.
+extern uint8_t g_RunningFlag;
+
+bool InitAll();
+// The start-up sequence; false when it stopped early (the reason is on the debug console and in
+// Startup_FailureText()).
+bool Velmor_StartUp();
+bool DoTheWork();
+// Registers every group of built-in functions, once per run.
+void RegisterAllFunctions();
+// Pumps every pending window event without waiting; a quit clears the running flag.
+void ProcessMessages();
+// Asks the pump to end the game (the quit message).
+void PostQuit();
+void ShutdownAll();
+// Switches the checked and unchecked forms of some built-ins (qxl_release_mode).
+void SetFastFunctions(bool on);
+// Moves every file of the directory whose name holds "@" into the nested directories the "@"
+// signs name (inside that directory only; names with "", "." or ".." parts are left alone).
+void RenameAtFiles(const char* directory);
+// The hooks behind the splash built-ins: they do nothing.
+bool Splash_ShowVideo(const char* file, bool loop);
+bool Splash_ShowImage(const char* file);
+bool Splash_ShowText(const char* file);
+
+// Why start-up stopped ("" when it did not).
+const char* Startup_FailureText();

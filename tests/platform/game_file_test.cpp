@@ -1,5 +1,6 @@
 // The bounds-checked reader over the game file image and the string table.
 #include "platform/game_file.h"
+#include "platform/memory_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(StringTable, LoadsAndLooksUp) {
   GameChunk c = MakeChunk(s.bytes, 8, 12);
   ASSERT_TRUE(STRG_Load(c));
   // The lookups go through the loaded image.
-  uint8_t* block = static_cast<uint8_t*>(std::malloc(s.bytes.size()));
+  uint8_t* block = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(s.bytes.size()), false));
   std::memcpy(block, s.bytes.data(), s.bytes.size());
   GameFile_SetImage(block, static_cast<uint32_t>(s.bytes.size()));
   c = MakeChunk(s.bytes, 8, 12);

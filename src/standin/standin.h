@@ -1,0 +1,112 @@
+// Stand-ins: the least of each subsystem that start-up and the loader call, under the names the
+// real subsystems use. Each is defined weak in src/standin/<subsystem>_standin.cpp, so a real
+// definition elsewhere takes its place at link time; the engineer who builds the real one deletes
+// the stand-in (definition here and in the .cpp) and includes the real header instead.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/game_file.h"
+
+// --- Game world (world_standin.cpp) -------------------------------------------------------------
+void Run_Frame();              // one frame; the stand-in ends the game after it
+void Run_StartOnce();          // sets the running flag and starts the first room
+void Run_EndGame();
+void Run_Init();
+void Run_ClearPendingLists();
+void Score_Init();             // ten "<nobody>" entries
+void Score_LoadFile();         // "hiscore.dat"
+void Score_SaveFile();
+void Path_Init();
+void TimeLine_Init();
+void Object_Init();
+void Room_Init();
+bool Path_Load(const GameChunk& chunk);
+bool TimeLine_Load(const GameChunk& chunk);
+bool Object_Load(const GameChunk& chunk);
+bool Room_Load(const GameChunk& chunk);
+bool TimeLine_Prepare();
+bool Object_Prepare();
+bool Room_Prepare();
+void Room_SetCurrentIndex(int index);
+void Room_SetLastInstanceId(int id);
+void Room_SetLastTileId(int id);
+void Room_SetOrder(const int32_t* rooms, int count);
+void Variable_Global_Init();   // creates the global variable list
+void World_FreeAll();          // grids, rooms, instances, objects (shutdown)
+
+// --- Graphics (graphics_standin.cpp) ------------------------------------------------------------
+bool CreateMainWindow(int width, int height);  // false: no window (headless start)
+bool GR_D3D_Init(int width, int height, uint32_t flags);
+void GR_Draw_Init();           // circle precision 24
+void GR_Window_Views_ClearAll();
+void GR_Window_Set_Colour(int colour);
+void Display_SetMode(int width, int height, int frequency, int depth);
+void GR_Frame_Begin();
+void GR_Frame_End(bool present);
+void GR_Draw_Clear(uint32_t colour);
+void Sprite_Init();
+void Background_Init();
+void Font_Init();
+bool Sprite_Load(const GameChunk& chunk);
+bool Background_Load(const GameChunk& chunk);
+bool Font_Load(const GameChunk& chunk);
+bool Shader_CompileAll(const GameChunk& chunk);
+bool TPAG_Load(const GameChunk& chunk);
+bool TXTR_Load(const GameChunk& chunk);
+void Background_InitTextures();
+void Sprite_InitTextures();
+void Font_InitTextures();
+void Graphics_FreeAll();       // sprites, backgrounds, textures, fonts, device (shutdown)
+void IO_Init();                // input (after the window)
+
+// --- Built-in function library (library_standin.cpp) -------------------------------------------
+void File_CloseAll();
+
+// --- Script engine pieces start-up calls (script_standin.cpp) -----------------------------------
+void Code_Constant_Init();           // built-in constants
+bool Code_Constant_Prepare();        // the options' user constants
+void Variable_BuiltIn_Init();        // the built-in variable table
+void VM_ClearAllBreakpoints();
+void Script_Engine_FreeAll();        // constants, tables, compiler (shutdown)
+
+// --- Audio (audio_standin.cpp) ------------------------------------------------------------------
+void Sound_Clear();
+bool Sound_Init(const GameChunk& chunk);   // legacy SOND
+bool Audio_Load(const GameChunk& chunk);   // new audio layer SOND
+bool Wave_Init(const GameChunk& chunk);    // legacy AUDO
+bool Audio_WAVs(const GameChunk& chunk);   // new audio layer AUDO
+void Sound_InitHardware();
+bool Sound_Prepare();
+void Audio_Prepare();
+void Sound_Quit();
+void Sound_FreeAll();
+
+// --- Networking and remote debugging (net_standin.cpp) ------------------------------------------
+void Debug_InitRemoteInterface();
+bool Debug_StartServer();      // the debug server on TCP port 6502
+void Net_Shutdown();
+
+// --- Particles (particle_standin.cpp) -----------------------------------------------------------
+void Particle_Init();
+void Particle_CreateTextures();
+void Particle_Shutdown();
+
+// --- Physics (physics_standin.cpp) --------------------------------------------------------------
+void InstallPhysicsAssertHandler();
+
+// --- Extensions and platform services (extension_standin.cpp) -----------------------------------
+bool Extension_Load(const GameChunk& chunk);
+bool Extension_Prepare();
+void Platform_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped,
+                                     bool portraitFlipped);
+void AchievementCache_SaveAtExit();
+void Steam_Shutdown();
+
+// --- Window layer (graphics_standin.cpp) --------------------------------------------------------
+// Hands one SDL event (an SDL_Event*) to the window layer, which turns it into the window
+// messages the input and window code handle.
+void Window_HandleEvent(const void* sdlEvent);
+// --- Built-in table switches (script_standin.cpp) ------------------------------------------------
+// Swaps the checked and unchecked forms of ds_grid_set/ds_grid_get and the vertex writers.
+void Builtins_SetFastFunctions(bool on);
