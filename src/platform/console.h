@@ -36,3 +36,14 @@ void Console_SetDebugOutputFile(const std::string& path);  // -debugoutput
 using ConsoleSink = void (*)(const char* text);
 void Console_SetDebugFormSink(ConsoleSink sink);
 void Console_SetCaptureSink(ConsoleSink sink);
+
+// Shows `text` (UTF-8) in a modal, top-most message box with an OK button and the game
+// window's caption as its title (empty while none is set). Returns 1 (OK). Headless, the text
+// goes to the debug console and the call returns at once.
+int ShowMessage(const char* text);
+// What ShowMessage needs from the window and the graphics device, installed by them: the
+// caption of the game window, and finishing any frame in progress so that the box can be seen
+// in full screen. Either may be null.
+using ShowMessageCaption = const char* (*)();
+using ShowMessageBeforeShow = void (*)();
+void ShowMessage_SetHooks(ShowMessageCaption caption, ShowMessageBeforeShow beforeShow);

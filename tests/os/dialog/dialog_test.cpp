@@ -1,0 +1,108 @@
+#include "os/dialog/dialog.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Captures what the debug console writes during one test.
+class DebugLog {
+ public:
+  DebugLog() : path_(::testing::TempDir() + "dialog_debug.log") {
+    std::remove(path_.c_str());
+    Console_SetDebugOutputFile(path_);
+  }
+  ~DebugLog() { Console_SetDebugOutputFile(""); }
+  std::string Text() const { return ReadFile(path_); }
+
+ private:
+  std::string path_;
+};
+
+struct Recorded {
+  std::string text, title;
+  bool ignoreAllowed = false;
+  int calls = 0;
+} g_recorded;
+
+DialogAnswer RecordMessageBox(const char* text, const char* title) {
+  g_recorded = {text, title, false, g_recorded.calls + 1};
+  return DialogAnswer::Ok;
+}
+
+DialogAnswer RecordErrorForm(const char* text, const char* title, bool ignoreAllowed) {
+  g_recorded = {text, title, ignoreAllowed, g_recorded.calls + 1};
+  return ignoreAllowed ? DialogAnswer::Ignore : DialogAnswer::Abort;
+}
+
+const DialogBackend kRecording = {"recording", RecordMessageBox, RecordErrorForm};
+
+int g_frameFinished = 0;
+const char* Caption() { return "My Game"; }
+void FinishFrame() { ++g_frameFinished; }
+
+}  // namespace
+
+TEST(Dialog, HeadlessAnswersAtOnceAndLogs) {
+  DebugLog log;
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  EXPECT_STREQ(Dialog_CurrentBackend()->name, "dummy");
+  EXPECT_EQ(Dialog_MessageBox("hello", "Title"), DialogAnswer::Ok);
+  EXPECT_EQ(Dialog_ErrorForm("bad thing", "Error", true), DialogAnswer::Abort);
+  EXPECT_EQ(Dialog_MessageBox(nullptr, nullptr), DialogAnswer::Ok);
+  std::string text = log.Text();
+  EXPECT_NE(text.find("hello"), std::string::npos);
+  EXPECT_NE(text.find("bad thing"), std::string::npos);
+}
+
+TEST(Dialog, OffscreenVideoCountsAsHeadless) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  EXPECT_STREQ(Dialog_CurrentBackend()->name, "dummy");
+  EXPECT_EQ(Dialog_ErrorForm("x", "y", true), DialogAnswer::Abort);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(Dialog, ForcedBackendReceivesTextsAndAnswers) {
+  Dialog_SetBackend(&kRecording);
+  g_recorded = {};
+  EXPECT_EQ(Dialog_ErrorForm("oops", nullptr, true), DialogAnswer::Ignore);
+  EXPECT_EQ(g_recorded.text, "oops");
+  EXPECT_EQ(g_recorded.title, "");
+  EXPECT_TRUE(g_recorded.ignoreAllowed);
+  EXPECT_EQ(Dialog_ErrorForm("oops", "t", false), DialogAnswer::Abort);
+  Dialog_SetBackend(nullptr);
+  EXPECT_STREQ(Dialog_CurrentBackend()->name, "dummy");
+}
+
+TEST(ShowMessage, UsesTheWindowCaptionAndFinishesTheFrame) {
+  Dialog_SetBackend(&kRecording);
+  g_recorded = {};
+  EXPECT_EQ(ShowMessage("before any caption"), 1);
+  EXPECT_EQ(g_recorded.title, "");
+  EXPECT_EQ(g_recorded.text, "before any caption");
+
+  ShowMessage_SetHooks(Caption, FinishFrame);
+  g_frameFinished = 0;
+  EXPECT_EQ(ShowMessage("h\xc3\xa9llo"), 1);
+  EXPECT_EQ(g_recorded.title, "My Game");
+  EXPECT_EQ(g_recorded.text, "h\xc3\xa9llo");
+  EXPECT_EQ(g_frameFinished, 1);
+  ShowMessage_SetHooks(nullptr, nullptr);
+  Dialog_SetBackend(nullptr);
+}
