@@ -136,7 +136,8 @@ struct Scanner {
   // Reads one token; an error token for an unknown character or an unclosed string.
   CodeToken Next() {
     SkipBlanksAndComments();
-    CodeToken t{TOKEN_END, cursor, nullptr, 0};
+    // The end token stands at the end of the source, not behind the trailing blanks.
+    CodeToken t{TOKEN_END, cursor < sourceLength ? cursor : sourceLength, nullptr, 0};
     if (cursor >= length) return t;
     const int start = cursor;
     const char c = text[cursor];

@@ -375,8 +375,10 @@ int Parser::Call(int i, CodeNode* node) {
   }
   const int argc = node->childCount();
   const int declared = Function_GetArgCount(name.id);
-  if (argc > 16 || (declared >= 0 && declared != argc))
-    return Error(i - 1, "Wrong number of arguments to function or script.");
+  if (argc > 16 || (declared >= 0 && declared != argc)) {
+    Compile_Error(code_, node->position, "Wrong number of arguments to function or script.");
+    return i;
+  }
   return i;
 }
 
