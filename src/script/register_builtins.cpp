@@ -2,5 +2,10 @@
 // start-up order; a registrar only calls Function_Add.
 #include "script/function_table.h"
 
+void Buffer_Register();
+void DS_Register();
+
 void Builtins_RegisterAll() {
+  Buffer_Register();
+  DS_Register();
 }

@@ -4,7 +4,7 @@
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/buffer/buffer.h"
-#include "script/error.h"
+#include "script/ds/ds_report.h"
 #include "script/function_table.h"
 
 namespace {
@@ -19,7 +19,7 @@ void SetReal(RValue& r, double d) {
   r.val = d;
 }
 
-void Fail(const char* message) { Error_Show_Runtime(message, false); }
+void Fail(const char* message) { DS_ReportRuntime(message, false); }
 
 // The common checks: argument count, then kinds ('N' number, 'T' text, '*' any), then the
 // buffer index of argument 0 when `bufferArg` is set. Returns the buffer or null after a report.

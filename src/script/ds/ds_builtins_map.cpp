@@ -1,0 +1,212 @@
+// Built-ins of maps.
+#include "script/ds/ds.h"
+#include "script/ds/ds_builtins_common.h"
+#include "script/ds/ds_containers.h"
+#include "script/ds/ds_map_class.h"
+
+using namespace ds_builtin;
+
+DS_BUILTIN(ds_map_create) {
+  // Engine callers pass a bucket count (truncated); scripts call it without arguments.
+  int buckets = (argc >= 1 && arg != nullptr) ? Trunc(arg[0]) : 4096;
+  SetReal(Result, DS_Map_CreateEmpty(buckets));
+}
+
+DS_BUILTIN(ds_map_destroy) {
+  DS_ARGS(1);
+  int index = Idx(arg[0]);
+  if (!g_DSMaps.InTable(index)) {
+    ReportMissing();
+    return;
+  }
+  g_DSMaps.Destroy(index);
+}
+
+DS_BUILTIN(ds_map_clear) {
+  DS_ARGS(1);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) m->Clear();
+}
+
+DS_BUILTIN(ds_map_copy) {
+  DS_ARGS(2);
+  CDS_Map* dst = Need(g_DSMaps, arg[0]);
+  if (dst == nullptr) return;
+  CDS_Map* src = Need(g_DSMaps, arg[1]);
+  if (src != nullptr) dst->Copy(src);
+}
+
+DS_BUILTIN(ds_map_size) {
+  DS_ARGS(1);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Size());
+}
+
+DS_BUILTIN(ds_map_empty) {
+  DS_ARGS(1);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Empty() ? 1 : 0);
+}
+
+DS_BUILTIN(ds_map_add) {
+  DS_ARGS(3);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Add(&arg[1], &arg[2]) ? 1 : 0);
+}
+
+DS_BUILTIN(ds_map_set) {
+  DS_ARGS(3);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) m->Set(&arg[1], &arg[2]);
+}
+
+DS_BUILTIN(ds_map_set_pre) {
+  DS_ARGS(3);
+  SetCopy(Result, &arg[2]);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) m->Set(&arg[1], &arg[2]);
+}
+
+DS_BUILTIN(ds_map_set_post) {
+  DS_ARGS(3);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  RValue old{};
+  m->Set(&arg[1], &arg[2], &old);
+  SetCopy(Result, &old);
+  RValue_Free(&old);
+}
+
+DS_BUILTIN(ds_map_replace) {
+  DS_ARGS(3);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Replace(&arg[1], &arg[2]) ? 1 : 0);
+}
+
+namespace {
+
+// The list / map forms: the value must be the plain real index of an existing child, which
+// the map then owns.
+void AddChild(RValue& Result, int argc, RValue* arg, bool isMap, bool replace) {
+  DS_ARGS(3);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  int child = Trunc(arg[2]);
+  bool ok = arg[2].kind == 0 &&
+            (isMap ? g_DSMaps.Get(child) != nullptr : g_DSLists.Get(child) != nullptr);
+  if (!ok) {
+    DS_ReportRuntime(isMap ? "Invalid map index for value" : "Invalid list index for value",
+                       false);
+    return;
+  }
+  RValue value = arg[2];
+  value.kind = isMap ? KIND_MAP_MARK : KIND_LIST_MARK;
+  bool r = replace ? m->Replace(&arg[1], &value) : m->Add(&arg[1], &value);
+  SetReal(Result, r ? 1 : 0);
+}
+
+}  // namespace
+
+DS_BUILTIN(ds_map_add_list) { AddChild(Result, argc, arg, false, false); }
+DS_BUILTIN(ds_map_add_map) { AddChild(Result, argc, arg, true, false); }
+DS_BUILTIN(ds_map_replace_list) { AddChild(Result, argc, arg, false, true); }
+DS_BUILTIN(ds_map_replace_map) { AddChild(Result, argc, arg, true, true); }
+
+DS_BUILTIN(ds_map_delete) {
+  DS_ARGS(2);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) m->Delete(&arg[1]);
+}
+
+DS_BUILTIN(ds_map_exists) {
+  DS_ARGS(2);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Exists(&arg[1]) ? 1 : 0);
+}
+
+DS_BUILTIN(ds_map_find_value) {
+  DS_ARGS(2);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  DS_MapNode* n = m->Find(&arg[1]);
+  SetCopyPlain(Result, n ? &n->value : nullptr);
+}
+
+DS_BUILTIN(ds_map_find_previous) {
+  DS_ARGS(2);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  DS_MapNode* n = m->FindPrevious(&arg[1]);
+  SetCopyPlain(Result, n ? &n->key : nullptr);
+}
+
+DS_BUILTIN(ds_map_find_next) {
+  DS_ARGS(2);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  DS_MapNode* n = m->FindNext(&arg[1]);
+  SetCopyPlain(Result, n ? &n->key : nullptr);
+}
+
+DS_BUILTIN(ds_map_find_first) {
+  DS_ARGS(1);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  DS_MapNode* n = m->FindFirst();
+  SetCopyPlain(Result, n ? &n->key : nullptr);
+}
+
+DS_BUILTIN(ds_map_find_last) {
+  DS_ARGS(1);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  DS_MapNode* n = m->FindLast();
+  SetCopyPlain(Result, n ? &n->key : nullptr);
+}
+
+DS_BUILTIN(ds_map_write) {
+  DS_ARGS(1);
+  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetText(Result, m->WriteToString());
+}
+
+DS_BUILTIN(ds_map_read) {
+  DS_ARGS(2);
+  CDS_Map* m = Need(g_DSMaps, arg[0]);
+  if (m == nullptr) return;
+  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
+  m->ReadFromString(arg[1].str);
+}
+
+void DS_Map_Destroy(int index) {
+  RValue result{};
+  RValue a{};
+  a.val = index;
+  F_ds_map_destroy(result, nullptr, nullptr, 1, &a);
+  RValue_Free(&result);
+}
+
+void DS_Map_Clear(int index) {
+  RValue result{};
+  RValue a{};
+  a.val = index;
+  F_ds_map_clear(result, nullptr, nullptr, 1, &a);
+  RValue_Free(&result);
+}
+
+void DS_RegisterMaps() {
+  Function_Add("ds_map_create", F_ds_map_create, 0);
+  Function_Add("ds_map_destroy", F_ds_map_destroy, 1);
+  Function_Add("ds_map_clear", F_ds_map_clear, 1);
+  Function_Add("ds_map_copy", F_ds_map_copy, 2);
+  Function_Add("ds_map_size", F_ds_map_size, 1);
+  Function_Add("ds_map_empty", F_ds_map_empty, 1);
+  Function_Add("ds_map_add", F_ds_map_add, 3);
+  Function_Add("ds_map_set", F_ds_map_set, 3);
+  Function_Add("ds_map_set_pre", F_ds_map_set_pre, 3);
+  Function_Add("ds_map_set_post", F_ds_map_set_post, 3);
+  Function_Add("ds_map_add_list", F_ds_map_add_list, 3);
+  Function_Add("ds_map_add_map", F_ds_map_add_map, 3);
+  Function_Add("ds_map_replace", F_ds_map_replace, 3);
+  Function_Add("ds_map_replace_list", F_ds_map_replace_list, 3);
+  Function_Add("ds_map_replace_map", F_ds_map_replace_map, 3);
+  Function_Add("ds_map_delete", F_ds_map_delete, 2);
+  Function_Add("ds_map_exists", F_ds_map_exists, 2);
+  Function_Add("ds_map_find_value", F_ds_map_find_value, 2);
+  Function_Add("ds_map_find_previous", F_ds_map_find_previous, 2);
+  Function_Add("ds_map_find_next", F_ds_map_find_next, 2);
+  Function_Add("ds_map_find_first", F_ds_map_find_first, 1);
+  Function_Add("ds_map_find_last", F_ds_map_find_last, 1);
+  Function_Add("ds_map_write", F_ds_map_write, 1);
+  Function_Add("ds_map_read", F_ds_map_read, 2);
+}

@@ -1,0 +1,330 @@
+// Built-ins of the general functions, stacks, queues and lists.
+#include "platform/memory_manager.h"
+#include "script/ds/ds_builtins_common.h"
+#include "script/ds/ds_containers.h"
+#include "script/ds/ds_grid.h"
+#include "script/ds/ds_map_class.h"
+
+using namespace ds_builtin;
+
+namespace {
+
+// write / read share one shape for every kind.
+template <typename T>
+void WriteBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg) {
+  DS_ARGS(1);
+  T* object = Need(table, arg[0]);
+  if (object == nullptr) return;
+  SetText(Result, object->WriteToString());
+}
+
+template <typename T>
+void ReadBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
+  DS_ARGS(2);
+  T* object = Need(table, arg[0]);
+  if (object == nullptr) return;
+  // An argument without text, or a text of another kind or malformed, changes nothing.
+  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
+  object->ReadFromString(arg[1].str);
+}
+
+}  // namespace
+
+DS_BUILTIN(ds_set_precision) {
+  DS_ARGS(1);
+  DS_SetPrecision(arg[0].val);
+}
+
+DS_BUILTIN(ds_exists) {
+  DS_ARGS(2);
+  int index = Idx(arg[0]);
+  bool exists = false;
+  switch (Idx(arg[1])) {
+    case 1: exists = g_DSMaps.Get(index) != nullptr; break;
+    case 2: exists = g_DSLists.Get(index) != nullptr; break;
+    case 3: exists = g_DSStacks.Get(index) != nullptr; break;
+    case 4: exists = g_DSQueues.Get(index) != nullptr; break;
+    case 5: exists = g_DSGrids.Get(index) != nullptr; break;
+    case 6: exists = g_DSPriorities.Get(index) != nullptr; break;
+    default: break;
+  }
+  SetReal(Result, exists ? 1 : 0);
+}
+
+// ---- stacks ----
+
+DS_BUILTIN(ds_stack_create) { SetReal(Result, g_DSStacks.Add(new CDS_Stack())); }
+
+DS_BUILTIN(ds_stack_destroy) {
+  DS_ARGS(1);
+  if (Need(g_DSStacks, arg[0])) g_DSStacks.Destroy(Idx(arg[0]));
+}
+
+DS_BUILTIN(ds_stack_clear) {
+  DS_ARGS(1);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) s->Clear();
+}
+
+DS_BUILTIN(ds_stack_copy) {
+  DS_ARGS(2);
+  CDS_Stack* dst = Need(g_DSStacks, arg[0]);
+  if (dst == nullptr) return;
+  CDS_Stack* src = Need(g_DSStacks, arg[1]);
+  if (src != nullptr) dst->Copy(src);
+}
+
+DS_BUILTIN(ds_stack_size) {
+  DS_ARGS(1);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetReal(Result, s->Size());
+}
+
+DS_BUILTIN(ds_stack_empty) {
+  DS_ARGS(1);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetReal(Result, s->Empty() ? 1 : 0);
+}
+
+DS_BUILTIN(ds_stack_push) {
+  DS_ARGS(2);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) s->Push(&arg[1]);
+}
+
+DS_BUILTIN(ds_stack_pop) {
+  DS_ARGS(1);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetCopy(Result, s->Pop());
+}
+
+DS_BUILTIN(ds_stack_top) {
+  DS_ARGS(1);
+  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetCopy(Result, s->Top());
+}
+
+DS_BUILTIN(ds_stack_write) { WriteBuiltin(g_DSStacks, Result, argc, arg); }
+DS_BUILTIN(ds_stack_read) { ReadBuiltin(g_DSStacks, argc, arg); }
+
+// ---- queues ----
+
+DS_BUILTIN(ds_queue_create) { SetReal(Result, g_DSQueues.Add(new CDS_Queue())); }
+
+DS_BUILTIN(ds_queue_destroy) {
+  DS_ARGS(1);
+  if (Need(g_DSQueues, arg[0])) g_DSQueues.Destroy(Idx(arg[0]));
+}
+
+DS_BUILTIN(ds_queue_clear) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) q->Clear();
+}
+
+DS_BUILTIN(ds_queue_copy) {
+  DS_ARGS(2);
+  CDS_Queue* dst = Need(g_DSQueues, arg[0]);
+  if (dst == nullptr) return;
+  CDS_Queue* src = Need(g_DSQueues, arg[1]);
+  if (src != nullptr) dst->Copy(src);
+}
+
+DS_BUILTIN(ds_queue_size) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetReal(Result, q->Size());
+}
+
+DS_BUILTIN(ds_queue_empty) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetReal(Result, q->Empty() ? 1 : 0);
+}
+
+DS_BUILTIN(ds_queue_enqueue) {
+  DS_ARGS(2);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) q->Enqueue(&arg[1]);
+}
+
+DS_BUILTIN(ds_queue_dequeue) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetCopy(Result, q->Dequeue());
+}
+
+DS_BUILTIN(ds_queue_head) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetCopy(Result, q->Head());
+}
+
+DS_BUILTIN(ds_queue_tail) {
+  DS_ARGS(1);
+  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetCopy(Result, q->Tail());
+}
+
+DS_BUILTIN(ds_queue_write) { WriteBuiltin(g_DSQueues, Result, argc, arg); }
+DS_BUILTIN(ds_queue_read) { ReadBuiltin(g_DSQueues, argc, arg); }
+
+// ---- lists ----
+
+DS_BUILTIN(ds_list_create) { SetReal(Result, g_DSLists.Add(new CDS_List())); }
+
+DS_BUILTIN(ds_list_destroy) {
+  DS_ARGS(1);
+  int index = Idx(arg[0]);
+  if (!g_DSLists.InTable(index)) {
+    ReportMissing();
+    return;
+  }
+  g_DSLists.Destroy(index);  // an empty slot is left alone silently
+}
+
+DS_BUILTIN(ds_list_clear) {
+  DS_ARGS(1);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Clear();
+}
+
+DS_BUILTIN(ds_list_copy) {
+  DS_ARGS(2);
+  CDS_List* dst = Need(g_DSLists, arg[0]);
+  if (dst == nullptr) return;
+  CDS_List* src = Need(g_DSLists, arg[1]);
+  if (src != nullptr) dst->Copy(src);
+}
+
+DS_BUILTIN(ds_list_size) {
+  DS_ARGS(1);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) SetReal(Result, l->Size());
+}
+
+DS_BUILTIN(ds_list_empty) {
+  DS_ARGS(1);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) SetReal(Result, l->Empty() ? 1 : 0);
+}
+
+DS_BUILTIN(ds_list_add) {
+  DS_ARGS(2);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Add(&arg[1]);
+}
+
+DS_BUILTIN(ds_list_insert) {
+  DS_ARGS(3);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Insert(Idx(arg[1]), &arg[2]);
+}
+
+DS_BUILTIN(ds_list_replace) {
+  DS_ARGS(3);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Replace(Idx(arg[1]), &arg[2]);
+}
+
+DS_BUILTIN(ds_list_delete) {
+  DS_ARGS(2);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Delete(Idx(arg[1]));
+}
+
+DS_BUILTIN(ds_list_find_index) {
+  DS_ARGS(2);
+  CDS_List* l = g_DSLists.Get(Trunc(arg[0]));
+  if (l == nullptr) {
+    ReportMissing();
+    return;
+  }
+  SetReal(Result, l->FindIndex(&arg[1]));
+}
+
+DS_BUILTIN(ds_list_find_value) {
+  DS_ARGS(2);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) SetCopyPlain(Result, l->Get(Idx(arg[1])));
+}
+
+static void MarkElement(RValue& Result, int argc, RValue* arg, uint32_t mark) {
+  DS_ARGS(2);
+  CDS_List* l = Need(g_DSLists, arg[0]);
+  if (l == nullptr) return;
+  RValue* v = l->Get(Idx(arg[1]));
+  if (v == nullptr) {
+    SetReal(Result, 0);
+    return;
+  }
+  v->kind |= mark;
+  SetCopyPlain(Result, v);
+}
+
+DS_BUILTIN(ds_list_mark_as_list) { MarkElement(Result, argc, arg, KIND_LIST_MARK); }
+DS_BUILTIN(ds_list_mark_as_map) { MarkElement(Result, argc, arg, KIND_MAP_MARK); }
+
+DS_BUILTIN(ds_list_sort) {
+  DS_ARGS(2);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Sort(arg[1].val >= 0.5);
+}
+
+DS_BUILTIN(ds_list_shuffle) {
+  DS_ARGS(1);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Shuffle();
+}
+
+DS_BUILTIN(ds_list_write) { WriteBuiltin(g_DSLists, Result, argc, arg); }
+DS_BUILTIN(ds_list_read) { ReadBuiltin(g_DSLists, argc, arg); }
+
+DS_BUILTIN(ds_list_set) {
+  DS_ARGS(3);
+  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Set(Idx(arg[1]), &arg[2]);
+}
+
+DS_BUILTIN(ds_list_set_post) {
+  DS_ARGS(3);
+  CDS_List* l = Need(g_DSLists, arg[0]);
+  if (l == nullptr) return;
+  RValue old{};
+  l->Set(Idx(arg[1]), &arg[2], &old);
+  SetCopy(Result, &old);
+  RValue_Free(&old);
+}
+
+DS_BUILTIN(ds_list_set_pre) {
+  DS_ARGS(3);
+  CDS_List* l = Need(g_DSLists, arg[0]);
+  if (l == nullptr) return;
+  l->Set(Idx(arg[1]), &arg[2]);
+  SetCopy(Result, &arg[2]);
+}
+
+void DS_RegisterSequences() {
+  Function_Add("ds_set_precision", F_ds_set_precision, 1);
+  Function_Add("ds_exists", F_ds_exists, 2);
+  Function_Add("ds_stack_create", F_ds_stack_create, 0);
+  Function_Add("ds_stack_destroy", F_ds_stack_destroy, 1);
+  Function_Add("ds_stack_clear", F_ds_stack_clear, 1);
+  Function_Add("ds_stack_copy", F_ds_stack_copy, 2);
+  Function_Add("ds_stack_size", F_ds_stack_size, 1);
+  Function_Add("ds_stack_empty", F_ds_stack_empty, 1);
+  Function_Add("ds_stack_push", F_ds_stack_push, 2);
+  Function_Add("ds_stack_pop", F_ds_stack_pop, 1);
+  Function_Add("ds_stack_top", F_ds_stack_top, 1);
+  Function_Add("ds_stack_write", F_ds_stack_write, 1);
+  Function_Add("ds_stack_read", F_ds_stack_read, 2);
+  Function_Add("ds_queue_create", F_ds_queue_create, 0);
+  Function_Add("ds_queue_destroy", F_ds_queue_destroy, 1);
+  Function_Add("ds_queue_clear", F_ds_queue_clear, 1);
+  Function_Add("ds_queue_copy", F_ds_queue_copy, 2);
+  Function_Add("ds_queue_size", F_ds_queue_size, 1);
+  Function_Add("ds_queue_empty", F_ds_queue_empty, 1);
+  Function_Add("ds_queue_enqueue", F_ds_queue_enqueue, 2);
+  Function_Add("ds_queue_dequeue", F_ds_queue_dequeue, 1);
+  Function_Add("ds_queue_head", F_ds_queue_head, 1);
+  Function_Add("ds_queue_tail", F_ds_queue_tail, 1);
+  Function_Add("ds_queue_write", F_ds_queue_write, 1);
+  Function_Add("ds_queue_read", F_ds_queue_read, 2);
+  Function_Add("ds_list_create", F_ds_list_create, 0);
+  Function_Add("ds_list_destroy", F_ds_list_destroy, 1);
+  Function_Add("ds_list_clear", F_ds_list_clear, 1);
+  Function_Add("ds_list_copy", F_ds_list_copy, 2);
+  Function_Add("ds_list_size", F_ds_list_size, 1);
+  Function_Add("ds_list_empty", F_ds_list_empty, 1);
+  Function_Add("ds_list_add", F_ds_list_add, 2);
+  Function_Add("ds_list_insert", F_ds_list_insert, 3);
+  Function_Add("ds_list_replace", F_ds_list_replace, 3);
+  Function_Add("ds_list_delete", F_ds_list_delete, 2);
+  Function_Add("ds_list_find_index", F_ds_list_find_index, 2);
+  Function_Add("ds_list_find_value", F_ds_list_find_value, 2);
+  Function_Add("ds_list_mark_as_list", F_ds_list_mark_as_list, 2);
+  Function_Add("ds_list_mark_as_map", F_ds_list_mark_as_map, 2);
+  Function_Add("ds_list_sort", F_ds_list_sort, 2);
+  Function_Add("ds_list_shuffle", F_ds_list_shuffle, 1);
+  Function_Add("ds_list_write", F_ds_list_write, 1);
+  Function_Add("ds_list_read", F_ds_list_read, 2);
+  Function_Add("ds_list_set", F_ds_list_set, 3);
+  Function_Add("ds_list_set_post", F_ds_list_set_post, 3);
+  Function_Add("ds_list_set_pre", F_ds_list_set_pre, 3);
+}

@@ -1,0 +1,57 @@
+// Grids: two-dimensional arrays of script values addressed by (x, y), with cell, region, disk
+// and grid-to-grid operations and statistics.
+#pragma once
+
+#include <cstdint>
+
+#include "script/rvalue.h"
+
+// The cells visited by a region or a disk operation, in x-major order.
+struct DS_GridArea {
+  bool disk;
+  int x1, y1, x2, y2;       // region corners (any order)
+  double xm, ym, r;         // disk centre and radius
+};
+
+class CDS_Grid {
+ public:
+  CDS_Grid(int width, int height);
+  virtual ~CDS_Grid();
+
+  // Largest number of cells a grid may hold; bigger sizes are refused.
+  static constexpr int64_t kMaxCells = int64_t(1) << 27;
+
+  bool Resize(int width, int height);
+  void Copy(const CDS_Grid* source);
+  void Clear(const RValue* value);
+  RValue* Cell(int x, int y) { return &m_pColumns[x][y]; }
+  bool Inside(int x, int y) const { return x >= 0 && x < m_Width && y >= 0 && y < m_Height; }
+  // Out-of-range cells are reported on the program-output console.
+  void SetCell(int op, int gridIndex, int x, int y, const RValue* value);
+  RValue* GetCell(int gridIndex, int x, int y);
+
+  void AreaOperate(int op, const DS_GridArea& area, const RValue* value);
+  void GridRegionOperate(int op, CDS_Grid* source, int x1, int y1, int x2, int y2, int xpos,
+                         int ypos);
+  double Sum(const DS_GridArea& area);
+  double Mean(const DS_GridArea& area);
+  void Max(const DS_GridArea& area, RValue* out);
+  void Min(const DS_GridArea& area, RValue* out);
+  bool ValueFind(const DS_GridArea& area, const RValue* value, int* x, int* y);
+
+  void Sort(int column, int factor);
+  void Shuffle();
+  int Width() const { return m_Width; }
+  int Height() const { return m_Height; }
+  char* WriteToString() const;
+  bool ReadFromString(const char* text);
+
+  int32_t m_Width = 0;
+  int32_t m_Height = 0;
+  RValue** m_pColumns = nullptr;  // m_Width columns of m_Height cells
+
+ private:
+  template <typename F>
+  void ForArea(const DS_GridArea& area, F visit);
+  void MinMax(const DS_GridArea& area, RValue* out, bool max);
+};

@@ -1,0 +1,194 @@
+// The six slot tables, owned-child destruction and the engine services over them.
+#include <cstdarg>
+
+#include "script/ds/ds.h"
+#include "script/ds/ds_containers.h"
+#include "script/ds/ds_grid.h"
+#include "script/ds/ds_map_class.h"
+#include "script/ds/ds_tables.h"
+#include "script/ds/ds_values.h"
+
+DS_SlotTable<CDS_Stack> g_DSStacks;
+DS_SlotTable<CDS_Queue> g_DSQueues;
+DS_SlotTable<CDS_List> g_DSLists;
+DS_SlotTable<CDS_Map> g_DSMaps;
+DS_SlotTable<CDS_Priority> g_DSPriorities;
+DS_SlotTable<CDS_Grid> g_DSGrids;
+
+void DS_DestroyOwnedMap(int index) {
+  CDS_Map* m = g_DSMaps.Get(index);
+  if (m != nullptr && !m->IsClearing()) g_DSMaps.Destroy(index);
+}
+
+void DS_DestroyOwnedList(int index) {
+  CDS_List* l = g_DSLists.Get(index);
+  if (l != nullptr && !l->m_Clearing) g_DSLists.Destroy(index);
+}
+
+void DS_DestroyAll() {
+  g_DSStacks.DestroyAll();
+  g_DSQueues.DestroyAll();
+  g_DSLists.DestroyAll();
+  g_DSMaps.DestroyAll();
+  g_DSPriorities.DestroyAll();
+  g_DSGrids.DestroyAll();
+}
+
+CDS_Stack** DS_GetStacks(int* count) {
+  if (count) *count = g_DSStacks.count;
+  return g_DSStacks.items;
+}
+CDS_Queue** DS_GetQueues(int* count) {
+  if (count) *count = g_DSQueues.count;
+  return g_DSQueues.items;
+}
+CDS_Priority** DS_GetPriorities(int* count) {
+  if (count) *count = g_DSPriorities.count;
+  return g_DSPriorities.items;
+}
+CDS_Grid** DS_GetGrids(int* count) {
+  if (count) *count = g_DSGrids.count;
+  return g_DSGrids.items;
+}
+
+CDS_Map* DS_Map_Get(int index) { return g_DSMaps.Get(index); }
+
+namespace {
+
+RValue MakeReal(double d) {
+  RValue v{};
+  v.kind = VALUE_REAL;
+  v.val = d;
+  return v;
+}
+
+// A string value that borrows the text (never released).
+RValue BorrowText(const char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = const_cast<char*>(text);
+  return v;
+}
+
+}  // namespace
+
+int DS_Map_CreateEmpty(int buckets) { return g_DSMaps.Add(new CDS_Map(buckets)); }
+
+int DS_Map_CreateFromEntries(int count, const DS_MapEntryInit* entries) {
+  auto* map = new CDS_Map(4096);
+  for (int i = 0; i < count && entries != nullptr; ++i) {
+    RValue key = BorrowText(entries[i].keyText);
+    RValue value = entries[i].valueText ? BorrowText(entries[i].valueText)
+                                        : MakeReal(entries[i].real);
+    map->Add(&key, &value);
+  }
+  return g_DSMaps.Add(map);
+}
+
+int DS_Map_Create(int count, ...) {
+  auto* map = new CDS_Map(4096);
+  va_list ap;
+  va_start(ap, count);
+  for (int i = 0; i < count; ++i) {
+    const char* keyText = va_arg(ap, const char*);
+    double real = va_arg(ap, double);
+    const char* valueText = va_arg(ap, const char*);
+    RValue key = BorrowText(keyText);
+    RValue value = valueText ? BorrowText(valueText) : MakeReal(real);
+    map->Add(&key, &value);
+  }
+  va_end(ap);
+  return g_DSMaps.Add(map);
+}
+
+bool DS_Map_AddReal(int index, const char* key, double value) {
+  CDS_Map* map = g_DSMaps.Get(index);
+  if (map == nullptr) return false;
+  RValue k = BorrowText(key);
+  RValue v = MakeReal(value);
+  return map->Add(&k, &v);
+}
+
+bool DS_Map_AddString(int index, const char* key, const char* value) {
+  CDS_Map* map = g_DSMaps.Get(index);
+  if (map == nullptr) return false;
+  RValue k = BorrowText(key);
+  RValue v = BorrowText(value);
+  return map->Add(&k, &v);
+}
+
+int DS_Queue_Create() { return g_DSQueues.Add(new CDS_Queue()); }
+
+void DS_Queue_EnqueueValue(int index, double real, const char* text) {
+  CDS_Queue* q = g_DSQueues.Get(index);
+  if (q == nullptr) return;
+  RValue v = text ? BorrowText(text) : MakeReal(real);
+  q->Enqueue(&v);
+}
+
+void DS_Queue_Enqueue(int index, int count, ...) {
+  if (index < 0 || count < 1) return;
+  va_list ap;
+  va_start(ap, count);
+  for (int i = 0; i < count; ++i) {
+    double real = va_arg(ap, double);
+    const char* text = va_arg(ap, const char*);
+    DS_Queue_EnqueueValue(index, real, text);
+  }
+  va_end(ap);
+}
+
+void DS_Queue_Dequeue(int index, RValue* out) {
+  if (out == nullptr) return;
+  DS_ClearValue(out);
+  CDS_Queue* q = g_DSQueues.Get(index);
+  if (q == nullptr) return;
+  if (RValue* v = q->Dequeue()) DS_StoreCopy(out, v);
+}
+
+int DS_Queue_Size(int index) {
+  CDS_Queue* q = g_DSQueues.Get(index);
+  return q ? q->Size() : 0;
+}
+
+void DS_Queue_Clear(int index) {
+  if (CDS_Queue* q = g_DSQueues.Get(index)) q->Clear();
+}
+
+int DS_List_Create() { return g_DSLists.Add(new CDS_List()); }
+
+void DS_List_AddReal(int index, double value) {
+  if (CDS_List* l = g_DSLists.Get(index)) {
+    RValue v = MakeReal(value);
+    l->Add(&v);
+  }
+}
+
+void DS_List_AddString(int index, const char* text) {
+  if (CDS_List* l = g_DSLists.Get(index)) {
+    RValue v = BorrowText(text);
+    l->Add(&v);
+  }
+}
+
+void DS_Stack_Push(int index, const RValue* value) {
+  if (CDS_Stack* s = g_DSStacks.Get(index)) s->Push(value);
+}
+
+void DS_Stack_Pop(int index, RValue* out) {
+  if (out == nullptr) return;
+  DS_ClearValue(out);
+  if (CDS_Stack* s = g_DSStacks.Get(index))
+    if (RValue* v = s->Pop()) DS_StoreCopy(out, v);
+}
+
+void DS_Grid_SetCell(int index, int x, int y, const RValue* value) {
+  if (CDS_Grid* g = g_DSGrids.Get(index)) g->SetCell(DS_OP_SET, index, x, y, value);
+}
+
+void DS_Grid_GetCell(int index, int x, int y, RValue* out) {
+  if (out == nullptr) return;
+  DS_ClearValue(out);
+  if (CDS_Grid* g = g_DSGrids.Get(index))
+    if (RValue* v = g->GetCell(index, x, y)) DS_StoreCopy(out, v);
+}

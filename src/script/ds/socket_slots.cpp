@@ -1,0 +1,88 @@
+// The network slot table and the per-step poll over it.
+#include "script/ds/socket_slots.h"
+
+#include "platform/number.h"
+#include "script/ds/ds_builtins_common.h"
+
+NetSlot Net_Slots[NET_SLOT_COUNT];
+int32_t Net_AsyncMapIndex = -1;
+
+namespace {
+NetSlotOps g_Ops{};
+}
+
+void Net_SetSlotOps(const NetSlotOps& ops) { g_Ops = ops; }
+
+int Net_AllocSlot() {
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) {
+    if (!Net_Slots[i].inUse) {
+      Net_Slots[i].inUse = 1;
+      Net_Slots[i].socket = nullptr;
+      Net_Slots[i].server = nullptr;
+      return i;
+    }
+  }
+  return -1;
+}
+
+int Net_ReleaseSocket(xjSocket* socket) {
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) {
+    NetSlot& s = Net_Slots[i];
+    if (!s.inUse || s.socket != socket) continue;
+    s.inUse = 0;
+    xjSocket* sock = s.socket;
+    xjServer* server = s.server;
+    // Fields are cleared before the objects go, so nothing reached from a delete sees them.
+    s.socket = nullptr;
+    s.server = nullptr;
+    if (sock != nullptr && g_Ops.deleteSocket) g_Ops.deleteSocket(sock);
+    if (server != nullptr && g_Ops.deleteServer) g_Ops.deleteServer(server);
+    return i;
+  }
+  return -1;
+}
+
+void Net_ClearSlots() {
+  for (NetSlot& s : Net_Slots) s = NetSlot{};
+}
+
+void Net_PollServers() {
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) {
+    NetSlot& s = Net_Slots[i];
+    if (s.inUse && s.server != nullptr && g_Ops.pollServer) g_Ops.pollServer(s.server);
+  }
+}
+
+void Net_PollAll() {
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) {
+    NetSlot& s = Net_Slots[i];
+    if (!s.inUse) continue;
+    if (s.server != nullptr) {
+      if (g_Ops.pollServer) g_Ops.pollServer(s.server);
+    } else if (s.socket != nullptr && g_Ops.readPending) {
+      int n = g_Ops.readPending(s.socket);
+      if (n > 0 && g_Ops.deliver) g_Ops.deliver(s.socket, n);
+    }
+  }
+}
+
+void Net_ResetAsyncMap() {
+  RValue result{};
+  RValue arg{};
+  arg.kind = VALUE_REAL;
+  if (Net_AsyncMapIndex >= 0) {
+    arg.val = Net_AsyncMapIndex;
+    F_ds_map_clear(result, nullptr, nullptr, 1, &arg);
+  } else {
+    arg.val = 8;
+    F_ds_map_create(result, nullptr, nullptr, 1, &arg);
+    Net_AsyncMapIndex = Real_ToInt32(result.val);
+  }
+  RValue_Free(&result);
+}
+
+NetSlot* Net_GetSlot(double n) {
+  int64_t i = Real_ToInt64(n);
+  if (static_cast<uint64_t>(i) >= NET_SLOT_COUNT) return nullptr;
+  return Net_Slots[i].inUse ? &Net_Slots[i] : nullptr;
+}
