@@ -1,0 +1,132 @@
+// Run-time errors (fatal and caught), the array-index check, breakpoints and single stepping.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "script/arguments.h"
+#include "script/vm/instruction.h"
+#include "script/vm/vm.h"
+#include "script/vm/vm_debug.h"
+#include "script/vm/vm_strings.h"
+#include "support/vm_test_host.h"
+
+namespace {
+
+class VMDebug : public VMTestHost {
+ protected:
+  void SetUp() override {
+    VMTestHost::SetUp();
+    VM_Init();
+  }
+  void TearDown() override {
+    VM_ClearAllBreakpoints();
+    g_VMSingleStep = false;
+    g_VMBreakPending = false;
+    VMTestHost::TearDown();
+  }
+  RValue RunWords(std::vector<uint32_t>& words, const int32_t* lines = nullptr, int lineCount = 0) {
+    RValue r{};
+    VMCodeRef code;
+    code.words = reinterpret_cast<const uint8_t*>(words.data());
+    code.size = static_cast<int32_t>(words.size() * 4);
+    code.lines = lines;
+    code.lineCount = lineCount;
+    code.source = &words;
+    VM_ExecCode(code, nullptr, nullptr, &r);
+    return r;
+  }
+};
+
+TEST_F(VMDebug, ArrayIndexCheck) {
+  Run("push.i 32000\nbreak 0xffff");
+  EXPECT_EQ(Error(), "Array index must be < 32000");
+  Run("push.i -1\nbreak 0xffff");
+  EXPECT_EQ(Error(), "Array index must be +'ve");
+  EXPECT_EQ(RealOf(Run("push.i 31999\nbreak 0xffff\nconv.i.v")), 31999);
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(Run("push.e 3\nbreak 7\nconv.i.v")), 3);  // other codes do nothing
+}
+
+TEST_F(VMDebug, CaughtErrorStopsOnlyThatRunAndUnwindsFrames) {
+  g_VMErrorsCaught = true;
+  RValue r = Run("push.e 1\npush.e 0\ndiv.i.i\nconv.i.v");
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_EQ(Error(), "");  // nothing shown
+  EXPECT_STREQ(VM_LastError(), "DoDiv :: Divide by zero");
+  EXPECT_EQ(RealOf(r), 0);  // result untouched
+
+  // An error two script calls deep: the caller's arguments and count come back, the strings
+  // the run left on its stack are freed.
+  AddScript(0, "push.s \"left\"\npush.s \"over\"\npush.e 1\nconv.i.v\ncall.i 100001 1");
+  AddScript(1, "push.s \"more\"\npush.e 1\npush.e 0\nmod.i.i");
+  g_Arguments[0].val = 42;
+  g_Arguments[0].kind = VALUE_REAL;
+  g_ArgumentCount = 3;
+  uint32_t live = VMString_LiveCount();
+  g_VMErrorOccurred = false;
+  Run("push.s \"x\"\npush.e 5\nconv.i.v\ncall.i 100000 1\npopz.v");
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_EQ(g_Arguments[0].val, 42);
+  EXPECT_EQ(g_ArgumentCount, 3);
+  EXPECT_EQ(VMString_LiveCount(), live);
+  g_VMErrorsCaught = false;
+  // The next run works normally.
+  EXPECT_EQ(RealOf(Run("push.e 2\nconv.i.v")), 2);
+}
+
+TEST_F(VMDebug, BreakpointTable) {
+  std::vector<uint32_t> words(300, 0);
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(VM_AddBreakpoint(&words[i]), i);
+  EXPECT_EQ(VM_AddBreakpoint(&words[299]), VM_BREAKPOINT_NONE);  // the 256th
+  EXPECT_EQ(VM_BreakpointAddress(255), nullptr);
+  EXPECT_EQ(VM_AddBreakpoint(&words[3]), 3);  // already set: same entry
+  EXPECT_EQ(VM_DeleteBreakpoint(&words[3]), 3);
+  EXPECT_EQ(VM_DeleteBreakpoint(&words[3]), VM_BREAKPOINT_NONE);
+  EXPECT_EQ(VM_AddBreakpoint(&words[299]), 3);  // the freed entry is reused
+  VM_ClearAllBreakpoints();
+  EXPECT_EQ(VM_BreakpointAddress(0), nullptr);
+}
+
+TEST_F(VMDebug, BreakpointPausesThenRunsTheWholeInstruction) {
+  VMAssembly a = VM_Assemble("push.e 1\npush.d 2.5\nconv.d.v\nadd.v.i");
+  std::vector<uint32_t> words = a.words;
+  uint32_t original = words[1];
+  EXPECT_EQ(VM_AddBreakpoint(&words[1]), 0);  // on the 12-byte push.d
+  VM_InsertBreakpoints();
+  EXPECT_EQ(words[1], VM_BREAKPOINT_WORD);
+  debuggerConnected = true;
+  uint32_t seenWord = 0;
+  onPause = [&] { seenWord = words[1]; };
+  RValue r = RunWords(words);
+  EXPECT_EQ(pauseCount, 1);
+  EXPECT_EQ(seenWord, original);  // taken out while paused
+  EXPECT_EQ(words[1], VM_BREAKPOINT_WORD);  // and back afterwards
+  EXPECT_EQ(RealOf(r), 3.5);
+  VM_RemoveBreakpoints();
+  EXPECT_EQ(words[1], original);
+  // Without a debugger the instruction just runs.
+  debuggerConnected = false;
+  VM_InsertBreakpoints();
+  EXPECT_EQ(RealOf(RunWords(words)), 3.5);
+  EXPECT_EQ(pauseCount, 1);
+}
+
+TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
+  // Line 1: offsets 0-7, line 2: from 8, line 3: from 20.
+  VMAssembly a = VM_Assemble("push.e 1\npush.e 2\npush.d 4\npop.e.d 0 0\nconv.d.v\nadd.v.i\nadd.v.i");
+  std::vector<uint32_t> words = a.words;
+  const int32_t lines[] = {0, 1, 8, 2, 20, 3};
+  debuggerConnected = true;
+  int32_t pcAtPause = -1;
+  onPause = [&] {
+    VM_CurrentPosition(nullptr, nullptr, nullptr, &pcAtPause);
+  };
+  VM_StartSingleStep(&words, 1);
+  RValue r = RunWords(words, lines, 3);
+  EXPECT_EQ(pauseCount, 1);
+  EXPECT_EQ(pcAtPause, 8);
+  EXPECT_FALSE(g_VMSingleStep);
+  EXPECT_EQ(RealOf(r), 7);
+}
+
+}  // namespace

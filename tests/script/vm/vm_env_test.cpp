@@ -1,0 +1,181 @@
+// Variable reads and writes by scope and index, and with-environments over scopes, instances
+// and objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/variables/variables.h"
+#include "script/vm/vm.h"
+#include "support/vm_test_host.h"
+
+namespace {
+
+class VMEnv : public VMTestHost {
+ protected:
+  void SetUp() override {
+    VMTestHost::SetUp();
+    g_VMLinks.variableName = [](int32_t) -> const char* { return "v"; };
+    // 7 records self and other inside a block, 8 after it.
+    AddBuiltin(7, [this](RValue&, CInstance* self, CInstance* other, int, RValue*) {
+      visits.emplace_back(FakeIndex(self), FakeIndex(other));
+    });
+    AddBuiltin(8, [this](RValue&, CInstance* self, CInstance* other, int, RValue*) {
+      after = {FakeIndex(self), FakeIndex(other)};
+    });
+  }
+  std::vector<std::pair<int, int>> visits;
+  std::pair<int, int> after{-9, -9};
+
+  // A with block over target; 9 is left below it to show the stack is balanced afterwards.
+  RValue RunWith(int target) {
+    return Run("push.e 9\npush.i " + std::to_string(target) + R"(
+        pushenv next
+      start:
+        call.i 7 0
+        popz.v
+      next:
+        popenv start
+        call.i 8 0
+        popz.v
+        conv.i.v
+    )", FakeInstance(1), FakeInstance(2));
+  }
+};
+
+using Visits = std::vector<std::pair<int, int>>;
+
+TEST_F(VMEnv, GlobalAndLocalVariablesByScope) {
+  EXPECT_EQ(RealOf(Run("push.e 5\npop.v.i -5:100010\npush.v -5:100010")), 5);
+  EXPECT_EQ(RealOf(Run("push.e -5\npush.v stack:100010")), 5);  // the scope popped
+  EXPECT_EQ(RealOf(Run("push.e 6\npop.v.i -7:100010\npush.v -7:100010")), 6);
+  // Locals belong to one run: a new run starts with none.
+  EXPECT_EQ(RealOf(Run("push.v -7:100010")), 0);
+  // Unspecified scope with a declared global reads and writes the global.
+  Variable_Global_Declare(100011);
+  EXPECT_EQ(RealOf(Run("push.e 4\npop.v.i -6:100011\npush.v -5:100011")), 4);
+  // noone: reads give real 0, writes do nothing, silently.
+  EXPECT_EQ(RealOf(Run("push.e 3\npop.v.i -4:100010\npush.v -4:100010")), 0);
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(Run("push.v -5:100010")), 5);
+}
+
+TEST_F(VMEnv, ArrayElementsAndBothPopOrders) {
+  // pop.v: index on top, value below; pop.i: value on top, index below.
+  RValue r = Run(R"(
+      push.e 7
+      push.e 2
+      pop.v.i -5:100012[]
+      push.e 1
+      push.e 8
+      pop.i.i -5:100012[]
+      push.e 2
+      push.v -5:100012[]
+      push.e 1
+      push.v -5:100012[]
+      sub.v.v
+  )");
+  EXPECT_EQ(RealOf(r), -1);
+  Run("push.e 40\npush.v -5:100012[]");
+  EXPECT_EQ(Error().rfind("Push :: Execution Error - Variable Index [0,40] out of range", 0), 0u)
+      << Error();
+}
+
+TEST_F(VMEnv, VariableErrors) {
+  Run("push.f 1\npop.v.f -5:100010");
+  EXPECT_EQ(Error(), "Pop :: Execution Engine");
+  Run("push.e 1\npop.b.i -5:100010");
+  EXPECT_EQ(Error(), "Pop :: Execution Error - Instruction malformed");
+  // Bit 30 with operand 5 names instance 100005, which does not exist: nothing is popped.
+  Run("push.v +5:100010");
+  EXPECT_EQ(Error(), "Push :: Execution Error - Variable Get 100005.v(100010, -1)");
+  // A negative operand with bit 30 names an instance id above 132767, never an object index.
+  Run("push.v +-1:100010");
+  EXPECT_EQ(Error(), "Push :: Execution Error - Variable Get 165535.v(100010, -1)");
+}
+
+TEST_F(VMEnv, WithOverSelfOtherAndNoone) {
+  EXPECT_EQ(RealOf(RunWith(-1)), 9);
+  EXPECT_EQ(visits, (Visits{{1, 1}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+  visits.clear();
+  RunWith(-2);
+  EXPECT_EQ(visits, (Visits{{2, 1}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+  visits.clear();
+  EXPECT_EQ(RealOf(RunWith(-4)), 9);
+  EXPECT_TRUE(visits.empty());
+  EXPECT_EQ(after, std::make_pair(1, 2));
+}
+
+TEST_F(VMEnv, WithOverZeroOneTwoAndThreeInstances) {
+  objects[3] = {};
+  objects[4] = {FakeInstance(10)};
+  objects[5] = {FakeInstance(10), FakeInstance(11)};
+  objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
+  EXPECT_EQ(RealOf(RunWith(3)), 9);
+  EXPECT_TRUE(visits.empty());
+  RunWith(4);
+  EXPECT_EQ(visits, (Visits{{10, 1}}));
+  visits.clear();
+  RunWith(5);  // two: in list order
+  EXPECT_EQ(visits, (Visits{{10, 1}, {11, 1}}));
+  visits.clear();
+  EXPECT_EQ(RealOf(RunWith(6)), 9);  // three or more: from the last back to the first
+  EXPECT_EQ(visits, (Visits{{12, 1}, {11, 1}, {10, 1}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+  visits.clear();
+  RunWith(77);  // no such object
+  EXPECT_TRUE(visits.empty());
+  objects[-3] = {FakeInstance(20), FakeInstance(21), FakeInstance(22), FakeInstance(23)};
+  RunWith(-3);
+  EXPECT_EQ(visits.size(), 4u);
+}
+
+TEST_F(VMEnv, WithOverOneInstanceId) {
+  instances[100007] = FakeInstance(7);
+  RunWith(100007);
+  EXPECT_EQ(visits, (Visits{{7, 1}}));
+  visits.clear();
+  RunWith(100008);  // not a live instance
+  EXPECT_TRUE(visits.empty());
+  EXPECT_EQ(after, std::make_pair(1, 2));
+}
+
+TEST_F(VMEnv, BreakOutOfWithRestoresSelfAndOther) {
+  objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
+  objects[5] = {FakeInstance(10), FakeInstance(11)};
+  for (int target : {6, 5, 4, -1}) {
+    if (target == 4) objects[4] = {FakeInstance(10)};
+    visits.clear();
+    RValue r = Run("push.e 9\npush.i " + std::to_string(target) + R"(
+          pushenv next
+        start:
+          call.i 7 0
+          popz.v
+          b end
+        next:
+          popenv start
+          b cleanup
+        end:
+          popenv leave
+        cleanup:
+          call.i 8 0
+          popz.v
+          conv.i.v
+      )", FakeInstance(1), FakeInstance(2));
+    EXPECT_EQ(RealOf(r), 9) << target;
+    EXPECT_EQ(visits.size(), 1u) << target;
+    EXPECT_EQ(after, std::make_pair(1, 2)) << target;
+  }
+}
+
+TEST_F(VMEnv, LocalAndGlobalCannotBeWithTargets) {
+  RunWith(-7);
+  EXPECT_EQ(Error(), "Cannot use local in with statement");
+  RunWith(-5);
+  EXPECT_EQ(Error(), "Cannot use global in with statement");
+}
+
+}  // namespace
