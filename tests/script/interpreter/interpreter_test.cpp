@@ -1,0 +1,91 @@
+// What only the tree interpreter does: its own error texts and its exact rules.
+#include <gtest/gtest.h>
+
+#include "engine_test_host.h"
+#include "script/variables/variable_list.h"
+
+namespace {
+
+struct ErrorCase {
+  const char* program;
+  const char* text;  // the whole error report
+};
+
+const ErrorCase kErrors[] = {
+    {"a = 'x'; b = a - 1", "Error in code at line 1:\n   a = 'x'; b = a - 1\n\nat position 14: "
+                           "Wrong type of arguments to -."},
+    {"a = 1; b = a < 'x'",
+     "Error in code at line 1:\n   a = 1; b = a < 'x'\n\nat position 12: Cannot compare arguments."},
+    {"a = 0; b = 1 / a",
+     "Error in code at line 1:\n   a = 0; b = 1 / a\n\nat position 12: Division by 0."},
+    {"a = 0; b = 1 mod a",
+     "Error in code at line 1:\n   a = 0; b = 1 mod a\n\nat position 12: Modulo by 0."},
+    {"i = 32000; a[1, i] = 1",
+     "Error in code at line 1:\n   i = 32000; a[1, i] = 1\n\nat position 17: Array index >= 32000"},
+    {"i = -1; a[i] = 1",
+     "Error in code at line 1:\n   i = -1; a[i] = 1\n\nat position 11: Negative array index"},
+    {"s = 'x'; a[s] = 1",
+     "Error in code at line 1:\n   s = 'x'; a[s] = 1\n\nat position 12: Wrong type of array index"},
+    {"s = 'x'; s.a = 1",
+     "Error in code at line 1:\n   s = 'x'; s.a = 1\n\nat position 10: Wrong type of variable index"},
+    {"s = 'x'; if s a = 1",
+     "Error in code at line 1:\n   s = 'x'; if s a = 1\n\nat position 13: Expression expected"},
+    {"s = 'x'; while s a = 1",
+     "Error in code at line 1:\n   s = 'x'; while s a = 1\n\nat position 16: bool expression expected"},
+    {"s = 'x'; repeat s a = 1",
+     "Error in code at line 1:\n   s = 'x'; repeat s a = 1\n\nat position 17: Repeat count must be a number"},
+    {"s = 'x'; with s a = 1",
+     "Error in code at line 1:\n   s = 'x'; with s a = 1\n\nat position 15: Object id expected"},
+    {"with (global) a = 1",
+     "Error in code at line 1:\n   with (global) a = 1\n\nat position 7: Cannot use global in with statement."},
+    {"case 1: a = 1", "Error in code at line 1:\n   case 1: a = 1\n\nat position 6: "
+                      "Case statement only allowed inside switch statement."},
+    {"fps = 3", "Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable"},
+    {"a[2] = 1; b = a[5]",
+     "Error in code at line 1:\n   a[2] = 1; b = a[5]\n\nat position 15: "
+     "Unknown variable a or array index out of bounds"},
+};
+
+class TreeErrors : public EngineTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(TreeErrors, ReportText) {
+  EXPECT_EQ(Run(GetParam().program, false), std::string("run error: ") + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, TreeErrors, ::testing::ValuesIn(kErrors));
+
+TEST_F(EngineTest, HalfIsTheBoundaryOfTruth) {
+  // Logical operators count 0.5 as true; not gives 1 only below 0.5.
+  EXPECT_EQ(Run("a = 0.5; out(a && 1, a || 0, a ^^ 0, !a, !0.49)", false), "1 1 1 0 1");
+}
+
+TEST_F(EngineTest, ComparisonsAreExact) {
+  // No epsilon on the tree interpreter: values a hair apart differ.
+  EXPECT_EQ(Run("a = 0.1 + 0.2; out(a == 0.3, a > 0.3)", false), "0 1");
+}
+
+TEST_F(EngineTest, ConditionHalfIsFalseForIfButLoopsUseSinglePrecision) {
+  EXPECT_EQ(Run("if 0.5 out(1) else out(0); i = 0; while 0.5 { i += 1; if i > 2 break } out(i)",
+                false),
+            "0 3");
+  EXPECT_EQ(Run("i = 0.4999999999; n = 0; while i { n += 1; break } out(n)", false), "1");
+}
+
+TEST_F(EngineTest, MissingVariableOption) {
+  EXPECT_EQ(Run("out(nothere)", false), "0");
+  Variable_SetMissingVariablesFail(true);
+  EXPECT_EQ(Run("a[1] = 1; out(nothere, a[7])", false), "0 0");
+  Variable_SetMissingVariablesFail(false);
+}
+
+TEST_F(EngineTest, LogicalTypeErrorIsReportedAndRunGoesOn) {
+  EXPECT_EQ(Run("s = 'x'; a = s && 1; out(2)", false), "2");
+}
+
+TEST_F(EngineTest, RecursionDepthIsBounded) {
+  // Endless recursion fails with an error report instead of exhausting the native stack.
+  const std::string out = Run("forever()", false, {{"forever", "forever()"}});
+  EXPECT_EQ(out.rfind("run error: In script forever:\n", 0), 0u) << out;
+}
+
+}  // namespace
