@@ -1,0 +1,175 @@
+// The buffer table and the buffer_* built-ins: slot reuse, results and error texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/buffer/buffer.h"
+#include "script/ds/ds_report.h"
+#include "script/function_table.h"
+
+namespace {
+
+std::vector<std::string> g_Reports;
+void Capture(const char* message, bool) { g_Reports.push_back(message); }
+
+RValue R(double d) {
+  RValue v{};
+  v.val = d;
+  return v;
+}
+
+RValue T(const char* s) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = const_cast<char*>(s);
+  return v;
+}
+
+class BufferBuiltins : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (Function_Count() == 0 || !Function_Find("buffer_create", &s_Dummy)) Buffer_Register();
+  }
+  void SetUp() override {
+    Buffer_DeleteAll();
+    g_Reports.clear();
+    DS_SetErrorSink(Capture);
+  }
+  void TearDown() override {
+    DS_SetErrorSink(nullptr);
+    Buffer_DeleteAll();
+  }
+  // Calls a registered built-in; the result is kept in `m_Result`.
+  RValue& Call(const char* name, std::vector<RValue> args) {
+    int id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue_Free(&m_Result);
+    m_Result = RValue{};
+    m_Result.val = 12345;  // the built-in must set its preset
+    Function_Record(id)->function(m_Result, nullptr, nullptr, static_cast<int>(args.size()),
+                                  args.data());
+    return m_Result;
+  }
+  RValue m_Result{};
+  static int s_Dummy;
+};
+int BufferBuiltins::s_Dummy = 0;
+
+TEST_F(BufferBuiltins, SlotsAreReusedLowestFirst) {
+  EXPECT_EQ(Call("buffer_create", {R(8), R(0), R(1)}).val, 0);
+  EXPECT_EQ(Call("buffer_create", {R(8), R(0), R(1)}).val, 1);
+  EXPECT_EQ(Call("buffer_create", {R(8), R(0), R(1)}).val, 2);
+  Call("buffer_delete", {R(1)});
+  Call("buffer_delete", {R(1)});  // twice is harmless
+  EXPECT_EQ(Call("buffer_create", {R(8), R(1), R(1)}).val, 1);
+  for (int i = 3; i < 40; ++i) EXPECT_EQ(Buffer_Create(4, BUFFER_FIXED, 1), i);  // past 32 slots
+  EXPECT_TRUE(g_Reports.empty());
+}
+
+TEST_F(BufferBuiltins, CreateMakesTheRequestedKind) {
+  int b = static_cast<int>(Call("buffer_create", {R(16), R(0), R(3)}).val);
+  ASSERT_NE(Buffer_Get(b), nullptr);
+  EXPECT_EQ(Buffer_Get(b)->m_Alignment, 4);
+  int odd = static_cast<int>(Call("buffer_create", {R(2), R(7), R(1)}).val);
+  EXPECT_EQ(Call("buffer_write", {R(odd), R(BUFFER_S32), R(1)}).val, BUFFER_NO_ROOM);  // fixed
+  int fast = static_cast<int>(Call("buffer_create", {R(2), R(3), R(1)}).val);
+  EXPECT_EQ(Call("buffer_write", {R(fast), R(BUFFER_S16), R(1)}).val, BUFFER_ONLY_U8);
+}
+
+// Each row: call, arguments, expected result, expected report ("" for none).
+TEST_F(BufferBuiltins, ErrorTextsAndPresets) {
+  int b = Buffer_Create(8, BUFFER_FIXED, 1);
+  Buffer_Create(8, BUFFER_GROW, 1);
+  Buffer_Delete(1);
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    double result;
+    const char* report;
+  } cases[] = {
+      {"buffer_create", {R(0), R(0), R(1)}, -1, "buffer_create: Illegal size"},
+      {"buffer_create", {R(8), R(0), R(0)}, -1, "buffer_create: Illegal alignment size"},
+      {"buffer_create", {R(8), R(0), R(1025)}, -1, "buffer_create: Illegal alignment size"},
+      {"buffer_create", {R(8), R(0), R(600)}, -1, "buffer_create: Illegal alignment size"},
+      {"buffer_create", {T("8"), R(0), R(1)}, -1, "buffer_create: Illegal argument type"},
+      {"buffer_create", {R(8), R(0)}, -1, "Illegal argument count"},
+      {"buffer_write", {R(b), R(BUFFER_STRING), R(5)}, -1, "Wrong qxl type for buffer type"},
+      {"buffer_write", {R(b), R(BUFFER_U8), T("x")}, -1, "Wrong qxl type for buffer type"},
+      {"buffer_write", {R(1), R(BUFFER_U8), R(1)}, -1, "Illegal Buffer Index"},
+      {"buffer_read", {R(1), R(BUFFER_U8)}, 0, "Illegal Buffer Index"},
+      {"buffer_read", {R(b), T("1")}, 0, "Illegal argument type"},
+      {"buffer_poke", {R(b), R(0), R(BUFFER_U8), T("x")}, 0, "Illegal argument type"},
+      {"buffer_seek", {R(-1), R(0), R(0)}, -1, "Illegal Buffer Index"},
+      {"buffer_get_size", {R(99)}, -1, "Illegal Buffer Index"},
+      {"buffer_tell", {R(99)}, -1, "Illegal Buffer Index"},
+      {"buffer_load", {T("http://example.com/x")}, -1, "Cannot load buffer file"},
+      {"buffer_copy", {R(b), R(0), R(1), R(1), R(0)}, 0, "Illegal Source Buffer Index"},
+      {"buffer_copy", {R(b), R(0), R(1), R(b), R(0)}, 0,
+       "Source and Destination buffers can't be the same"},
+      {"buffer_sizeof", {R(BUFFER_STRING)}, 0, ""},
+      {"buffer_sizeof", {R(BUFFER_F64)}, 8, ""},
+      {"buffer_get_address", {T("0")}, 0, "buffer_get_address: Illegal argument type"},
+      {"buffer_get_address", {R(1)}, 0, "buffer_get_address: Illegal Buffer Index"},
+      {"buffer_get_surface", {R(0), R(0), R(0), R(0), R(0)}, -1,
+       "Error in buffer_get_surface(): Not yet implemented."},
+      {"buffer_set_surface", {R(0), R(0), R(0), R(0), R(0)}, -1,
+       "Error in buffer_set_surface(): Not yet implemented."},
+      {"buffer_base64_encode", {R(1), R(0), R(-1)}, -1, "Illegal Buffer Index"},
+      {"buffer_delete", {R(1)}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    g_Reports.clear();
+    RValue& r = Call(c.name, c.args);
+    EXPECT_EQ(RValue_GetKind(&r), VALUE_REAL) << c.name;
+    EXPECT_EQ(r.val, c.result) << c.name;
+    if (c.report[0] == 0) {
+      EXPECT_TRUE(g_Reports.empty()) << c.name;
+    } else {
+      ASSERT_EQ(g_Reports.size(), 1u) << c.name;
+      EXPECT_EQ(g_Reports[0], c.report) << c.name;
+    }
+  }
+  g_Reports.clear();
+  RValue& md5 = Call("buffer_md5", {R(1), R(0), R(-1)});
+  EXPECT_EQ(RValue_GetKind(&md5), VALUE_STRING);  // preset: a string without text
+  EXPECT_EQ(md5.str, nullptr);
+}
+
+TEST_F(BufferBuiltins, WriteReadAndStringsThroughTheTable) {
+  int b = static_cast<int>(Call("buffer_create", {R(1), R(BUFFER_GROW), R(1)}).val);
+  EXPECT_EQ(Call("buffer_write", {R(b), R(BUFFER_STRING), T("hi")}).val, 0);
+  EXPECT_EQ(Call("buffer_write", {R(b), R(BUFFER_S16), R(-2)}).val, 0);
+  EXPECT_EQ(Call("buffer_tell", {R(b)}).val, 5);
+  EXPECT_EQ(Call("buffer_seek", {R(b), R(0), R(0)}).val, 0);
+  RValue& s = Call("buffer_read", {R(b), R(BUFFER_STRING)});
+  ASSERT_EQ(RValue_GetKind(&s), VALUE_STRING);
+  EXPECT_STREQ(s.str, "hi");
+  EXPECT_EQ(Call("buffer_read", {R(b), R(BUFFER_S16)}).val, -2);
+  Call("buffer_resize", {R(b), R(0)});  // refused: the size stays
+  EXPECT_GE(Call("buffer_get_size", {R(b)}).val, 5);
+  EXPECT_TRUE(g_Reports.empty());
+}
+
+TEST_F(BufferBuiltins, CopyIntoGrowEnlargesAndBase64DecodeMakesABuffer) {
+  int src = Buffer_Create(4, BUFFER_FIXED, 1);
+  std::memcpy(Buffer_Get(src)->m_pData, "WXYZ", 4);
+  int dst = Buffer_Create(1, BUFFER_GROW, 1);
+  Call("buffer_copy", {R(src), R(0), R(4), R(dst), R(3)});
+  EXPECT_EQ(Buffer_Get(dst)->m_Size, 7);
+  RValue& text = Call("buffer_base64_encode", {R(src), R(0), R(-1)});
+  ASSERT_EQ(RValue_GetKind(&text), VALUE_STRING);
+  std::string encoded = text.str;
+  int back = static_cast<int>(Call("buffer_base64_decode", {T(encoded.c_str())}).val);
+  ASSERT_NE(Buffer_Get(back), nullptr);
+  EXPECT_EQ(Buffer_Get(back)->m_Size, 4);
+  EXPECT_EQ(std::memcmp(Buffer_Get(back)->m_pData, "WXYZ", 4), 0);
+  RValue& sha = Call("buffer_sha1", {R(src), R(0), R(-1)});
+  ASSERT_EQ(RValue_GetKind(&sha), VALUE_STRING);
+  EXPECT_EQ(std::strlen(sha.str), 40u);
+  EXPECT_NE(Call("buffer_get_address", {R(src)}).val, 0);
+  EXPECT_EQ(Buffer_FromAddressId(static_cast<uint32_t>(m_Result.val)), Buffer_Get(src));
+}
+
+}  // namespace
