@@ -12,6 +12,7 @@
 #include "script/compiler/parse_tree.h"
 #include "script/error.h"
 #include "script/function_table.h"
+#include "script/interpreter/engine_choice.h"
 #include "script/interpreter/value_operators.h"
 #include "script/script.h"
 #include "script/variables/variable_list.h"
@@ -472,7 +473,13 @@ int Interpreter::Statement(const CodeNode& n, RValue* result) {
 }  // namespace
 
 bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-  if (code == nullptr || code->m_pTree == nullptr) return true;
+  if (code == nullptr) return true;
+  if (code->m_pTree == nullptr) {
+    // Code from the game's code table has bytecode and no tree: it can only run on the virtual
+    // machine, so -oldexec gives way (once, with a log line).
+    if (code->m_pVM != nullptr && Code_ChooseEngine()) return Code_Execute(self, other, code, result);
+    return true;
+  }
   if (g_Depth >= INTERPRETER_MAX_DEPTH) {
     Compile_Error(code, 0, "Script calls nested too deeply.");
     return false;

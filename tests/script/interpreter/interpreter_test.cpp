@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_host.h"
+#include "script/code.h"
+#include "script/interpreter/engine_choice.h"
 #include "script/variables/variable_list.h"
 
 namespace {
@@ -86,6 +88,22 @@ TEST_F(EngineTest, RecursionDepthIsBounded) {
   // Endless recursion fails with an error report instead of exhausting the native stack.
   const std::string out = Run("forever()", false, {{"forever", "forever()"}});
   EXPECT_EQ(out.rfind("run error: In script forever:\n", 0), 0u) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineChoice, OldExecGivesWayToBytecode) {
+  g_fUseVM = false;
+  CodeTable_Clear();
+  EXPECT_FALSE(Code_ChooseEngine());
+  static const uint8_t words[4] = {0, 0, 0, 0};
+  CodeTableEntry entry{"code", words, 4, nullptr, nullptr, 0};
+  CodeTable_Set(&entry, 1);
+  EXPECT_TRUE(Code_ChooseEngine());
+  EXPECT_TRUE(g_fUseVM);
+  CodeTable_Clear();
 }
 
 }  // namespace
