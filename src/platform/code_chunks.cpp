@@ -66,18 +66,18 @@ bool WalkChain(const GameChunk& chunk, const ChainRecord& rec, Patch patch) {
 
 }  // namespace
 
-bool CodeTable_HasBytecode() { return g_Code.hasBytecode; }
-uint32_t CodeTable_Count() { return static_cast<uint32_t>(g_Code.entries.size()); }
+bool GameCode_HasBytecode() { return g_Code.hasBytecode; }
+uint32_t GameCode_Count() { return static_cast<uint32_t>(g_Code.entries.size()); }
 
-bool CodeTable_Entry(uint32_t index, GameCodeEntry* out) {
+bool GameCode_Entry(uint32_t index, GameCodeEntry* out) {
   if (index >= g_Code.entries.size() || g_Code.entries[index].words == nullptr) return false;
   *out = g_Code.entries[index];
   return true;
 }
 
-void CodeTable_Reset() { g_Code = CodeTable(); }
+void GameCode_Reset() { g_Code = CodeTable(); }
 
-void CodeTable_SetChunkBounds(uint32_t begin, uint32_t end) {
+void GameCode_SetChunkBounds(uint32_t begin, uint32_t end) {
   g_Code.chunkBegin = begin;
   g_Code.chunkEnd = end >= begin ? end : begin;
 }

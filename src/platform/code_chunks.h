@@ -16,15 +16,15 @@ struct GameCodeEntry {
 };
 
 // Whether the file carries compiled code (a CODE chunk of nonzero length was met).
-bool CodeTable_HasBytecode();
-uint32_t CodeTable_Count();
+bool GameCode_HasBytecode();
+uint32_t GameCode_Count();
 // Entry index; false for an index out of range or an empty slot.
-bool CodeTable_Entry(uint32_t index, GameCodeEntry* out);
-void CodeTable_Reset();
+bool GameCode_Entry(uint32_t index, GameCodeEntry* out);
+void GameCode_Reset();
 
 // Where the CODE chunk lies: reference chains must stay inside it. The loader sets it from its
 // chunk index before the passes.
-void CodeTable_SetChunkBounds(uint32_t begin, uint32_t end);
+void GameCode_SetChunkBounds(uint32_t begin, uint32_t end);
 
 // Header pass: keeps and checks the code table.
 bool Code_Load(const GameChunk& chunk);

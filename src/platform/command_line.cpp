@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "script/code.h"
+#include "script/error.h"
+#include "script/vm/vm.h"
 #include "standin/standin.h"
 
 // The array starts with a marker text so that a memory dump shows where the line lives.
@@ -121,4 +124,8 @@ void ParseCommandLine(const char* text) {
     }
     // Anything else (the program's own path among them) is ignored.
   }
+  // The script engine keeps its own switches.
+  g_fUseVM = f.useBytecode != 0;
+  g_ShowErrorForm = f.showErrors != 0;
+  g_VMCallTrace = f.trace != 0;
 }

@@ -13,7 +13,9 @@
 #include "platform/ini_file.h"
 #include "platform/memory_manager.h"
 #include "platform/options.h"
+#include "script/code.h"
 #include "script/script.h"
+#include "script/vm/vm.h"
 #include "standin/standin.h"
 
 namespace {
@@ -126,6 +128,31 @@ const MainReader kMainReaders[] = {
 
 bool ReadTextures(const GameChunk& c) { return CheckTextures(c) && TXTR_Load(c); }
 
+// Gives the code objects the code table with the side file's sources and line tables.
+void HandOverCodeTable() {
+  CodeTable_Clear();
+  if (!GameCode_HasBytecode()) return;
+  std::vector<CodeTableEntry> entries(GameCode_Count());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    CodeTableEntry& t = entries[i];
+    t = CodeTableEntry{};
+    GameCodeEntry e;
+    if (GameCode_Entry(i, &e)) {
+      t.name = e.name;
+      t.bytecode = reinterpret_cast<const uint8_t*>(e.words);
+      t.size = static_cast<int32_t>(e.length);
+    }
+    t.source = DebugSide_Source(i);
+    const uint32_t* words = nullptr;
+    uint32_t count = 0;
+    if (DebugSide_LineInfo(i, &words, &count)) {
+      t.lineInfo = reinterpret_cast<const uint8_t*>(words);
+      t.lineInfoSize = static_cast<int32_t>(count * 4);
+    }
+  }
+  CodeTable_Set(entries.data(), static_cast<int>(entries.size()));
+}
+
 }  // namespace
 
 bool GameFile_CheckContainer(const GameFileReader& image, bool needTag) {
@@ -207,19 +234,22 @@ void ReadIniOptions(IniFile* ini) {
   bool portraitFlipped = allowed("OrientPortraitFlipped");
   Platform_SetAllowedOrientations(landscape, portrait, landscapeFlipped, portraitFlipped);
   if (ini->ReadReal("DEFAULT", "Debug", 0) != 0) CommandLine_EnableDebug();
-  if (ini->ReadReal("DEFAULT", "Trace", 0) != 0) g_CommandLineFlags.trace = 1;
+  if (ini->ReadReal("DEFAULT", "Trace", 0) != 0) {
+    g_CommandLineFlags.trace = 1;
+    g_VMCallTrace = true;
+  }
 }
 
 bool LoadGameHeader() {
   const GameFileReader image = GameFile_Image();
   if (!GameFile_CheckContainer(image, true)) return false;
   // Reference chains must stay inside the code chunk: find it first.
-  CodeTable_Reset();
+  GameCode_Reset();
   ForEachChunk(image, [](const GameChunk& c) {
-    if (c.tag == GameFile_Tag("CODE")) CodeTable_SetChunkBounds(c.offset, c.offset + c.length);
+    if (c.tag == GameFile_Tag("CODE")) GameCode_SetChunkBounds(c.offset, c.offset + c.length);
     return true;
   });
-  return ForEachChunk(image, [](const GameChunk& c) {
+  bool ok = ForEachChunk(image, [](const GameChunk& c) {
     if (c.length == 0) return true;
     switch (c.tag) {
       case GameFile_Tag("STRG"):
@@ -239,6 +269,8 @@ bool LoadGameHeader() {
         return true;
     }
   });
+  if (ok) HandOverCodeTable();
+  return ok;
 }
 
 bool LoadGameData() {
@@ -387,7 +419,8 @@ bool PrepareGame() {
 }
 
 void GameLoader_Reset() {
-  CodeTable_Reset();
+  GameCode_Reset();
+  CodeTable_Clear();
   GeneralHeader_Reset();
   QX_FREE(g_Side.image);
   g_Side = DebugSide();

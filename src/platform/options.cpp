@@ -4,6 +4,8 @@
 
 #include "platform/command_line.h"
 #include "platform/general_header.h"
+#include "script/error.h"
+#include "script/variables/variable_list.h"
 #include "standin/standin.h"
 
 GameOptions g_GameOptions;
@@ -18,6 +20,7 @@ void Option_Init() {
   d.versionMajor = o.versionMajor;
   d.versionMinor = o.versionMinor;
   o = std::move(d);
+  Option_Apply();
 }
 
 bool Option_Load(const GameChunk& chunk) {
@@ -91,5 +94,12 @@ bool Option_Load(const GameChunk& chunk) {
   o.constantNames = std::move(names);
   o.constantValues = std::move(values);
   o.constantHasName = std::move(hasName);
+  Option_Apply();
   return true;
+}
+
+void Option_Apply() {
+  // The error reporter and the variable lists keep their own copies of the two options they read.
+  g_AbortOnAllErrors = g_GameOptions.abortOnAllErrors != 0;
+  Variable_SetMissingVariablesFail(g_GameOptions.missingVariablesFail != 0);
 }

@@ -51,3 +51,5 @@ extern GameOptions g_GameOptions;
 void Option_Init();
 // The OPTN reader. The format version comes from the general header read before it.
 bool Option_Load(const GameChunk& chunk);
+// Hands the options that other subsystems keep copies of to them.
+void Option_Apply();

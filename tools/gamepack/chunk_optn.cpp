@@ -1,0 +1,47 @@
+// OPTN: the option words and the user constants.
+#include "gamepack.h"
+
+namespace {
+
+struct NamedOption {
+  const char* name;
+  uint32_t word;  // byte offset in the record
+  uint32_t def;
+};
+
+// Names for the options a game folder usually sets; any word can be set as "option.0xNN".
+const NamedOption kOptions[] = {
+    {"fullscreen", 0x00, 0},       {"new_audio", 0x08, 0},         {"show_cursor", 0x10, 1},
+    {"window_colour", 0x20, 0xFFFFFF}, {"set_display_mode", 0x24, 0}, {"colour_depth", 0x28, 0},
+    {"resolution", 0x2C, 0},       {"frequency", 0x30, 0},         {"alt_enter", 0x3C, 1},
+    {"freeze_inactive", 0x58, 0},  {"loading_bar", 0x5C, 1},       {"abort_on_error", 0x80, 0},
+    {"missing_variables_fail", 0x84, 0},
+};
+
+bool WriteOptions(PackContext& ctx, PackWriter& w) {
+  const Manifest& m = ctx.manifest;
+  uint32_t words[35] = {0};
+  words[0x14 / 4] = 100;
+  for (uint32_t at : {0x40u, 0x44u, 0x48u, 0x4Cu, 0x50u, 0x74u}) words[at / 4] = 1;
+  words[0x70 / 4] = 1;
+  for (const NamedOption& o : kOptions) words[o.word / 4] = o.def;
+  for (const NamedOption& o : kOptions)
+    if (m.Has(std::string("option.") + o.name)) words[o.word / 4] = static_cast<uint32_t>(m.GetInt(std::string("option.") + o.name, 0));
+  for (const auto& [key, value] : m.WithPrefix("option.0x")) {
+    uint32_t at = static_cast<uint32_t>(std::stoul(key, nullptr, 16));
+    if (at % 4 != 0 || at / 4 >= 35) return ctx.Fail("option.0x" + key + ": not a word of the options record");
+    words[at / 4] = static_cast<uint32_t>(std::stoll(value, nullptr, 0));
+  }
+  for (uint32_t v : words) w.U32(v);
+  auto constants = m.WithPrefix("constant ");
+  w.U32(static_cast<uint32_t>(constants.size()));
+  for (const auto& [name, value] : constants) {
+    w.StringRef(name);
+    w.StringRef(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+GAMEPACK_CHUNK("OPTN", WriteOptions);

@@ -1,0 +1,90 @@
+// The game packer: writes a game data file from a game folder (see README.md).
+//
+// Each chunk has one writer function, registered with GAMEPACK_CHUNK in its own file
+// (chunk_<tag>.cpp). The packer calls the registered writers in the file's fixed chunk order;
+// a writer appends the chunk's payload through PackWriter (the packer writes tag and length) and
+// returns false after PackContext::Fail when the folder is wrong. A writer that writes nothing
+// leaves its chunk out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The manifest game.txt: "key = value" lines; "#" starts a comment line; keys may repeat.
+struct Manifest {
+  std::vector<std::pair<std::string, std::string>> entries;
+  bool Has(const std::string& key) const;
+  std::string Get(const std::string& key, const std::string& def = "") const;
+  // An integer value (decimal, or hexadecimal with 0x); def when absent.
+  int64_t GetInt(const std::string& key, int64_t def) const;
+  std::vector<std::string> GetAll(const std::string& key) const;
+  // Every entry whose key starts with prefix (the prefix removed from the key).
+  std::vector<std::pair<std::string, std::string>> WithPrefix(const std::string& prefix) const;
+};
+
+struct PackContext {
+  std::string folder;  // the game folder, with a trailing "/"
+  Manifest manifest;
+  bool bytecode = false;  // --bytecode: the game's code is packed compiled
+  int version = 8;        // format version of the general header (8 to 14)
+  std::string error;
+
+  // The bytes of a file of the folder (a path relative to it); false when it cannot be read.
+  bool ReadFile(const std::string& relative, std::string* out) const;
+  // Records the first failure; returns false.
+  bool Fail(const std::string& message);
+};
+
+class PackWriter {
+ public:
+  // The file offset the next byte gets.
+  uint32_t Here() const { return static_cast<uint32_t>(out_.size()); }
+  void U8(uint8_t v) { out_.push_back(v); }
+  void U16(uint16_t v);
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void U64(uint64_t v);
+  void F32(float v);
+  void F64(double v);
+  void Bytes(const void* data, size_t length);
+  void Align(uint32_t n);
+  // A word holding the file offset of a string's text in the string table (STRG).
+  void StringRef(const std::string& text);
+  // The index of a string in the string table (for code operands).
+  uint32_t StringIndex(const std::string& text);
+  // A word holding the file offset of a label, defined here or in a later chunk.
+  void Ref(const std::string& label);
+  void Label(const std::string& label);
+  // Overwrites the word at a file offset already written.
+  void Patch32(uint32_t at, uint32_t v);
+  // A counted list of `count` offsets; returns the file offset of its first entry word, to be
+  // filled with Patch32 as the records are written.
+  uint32_t List(uint32_t count);
+
+  // Used by the packer itself.
+  std::vector<uint8_t>& Data() { return out_; }
+  const std::vector<std::string>& Strings() const { return strings_; }
+  // Resolves string and label references once the string table is written at stringRecords.
+  bool Resolve(const std::vector<uint32_t>& stringRecords, std::string* error);
+
+ private:
+  std::vector<uint8_t> out_;
+  std::vector<std::string> strings_;
+  std::map<std::string, uint32_t> stringIndex_;
+  std::vector<std::pair<uint32_t, uint32_t>> stringFixups_;      // (at, string index)
+  std::vector<std::pair<uint32_t, std::string>> labelFixups_;    // (at, label)
+  std::map<std::string, uint32_t> labels_;
+};
+
+using ChunkWriterFn = bool (*)(PackContext& context, PackWriter& writer);
+bool RegisterChunkWriter(const char* tag, ChunkWriterFn fn);
+// Every writer registered for a tag, in registration order.
+std::vector<ChunkWriterFn> ChunkWritersFor(const std::string& tag);
+
+#define GAMEPACK_CONCAT2(a, b) a##b
+#define GAMEPACK_CONCAT(a, b) GAMEPACK_CONCAT2(a, b)
+#define GAMEPACK_CHUNK(tag, fn) \
+  static const bool GAMEPACK_CONCAT(gamepack_registered_, __LINE__) = RegisterChunkWriter(tag, fn)

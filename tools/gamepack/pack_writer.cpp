@@ -1,0 +1,150 @@
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "gamepack.h"
+
+// --- Manifest ---------------------------------------------------------------------------------
+
+bool Manifest::Has(const std::string& key) const {
+  for (const auto& e : entries)
+    if (e.first == key) return true;
+  return false;
+}
+
+std::string Manifest::Get(const std::string& key, const std::string& def) const {
+  for (const auto& e : entries)
+    if (e.first == key) return e.second;
+  return def;
+}
+
+int64_t Manifest::GetInt(const std::string& key, int64_t def) const {
+  if (!Has(key)) return def;
+  std::string v = Get(key);
+  return static_cast<int64_t>(std::stoll(v, nullptr, 0));
+}
+
+std::vector<std::string> Manifest::GetAll(const std::string& key) const {
+  std::vector<std::string> out;
+  for (const auto& e : entries)
+    if (e.first == key) out.push_back(e.second);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Manifest::WithPrefix(const std::string& prefix) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : entries)
+    if (e.first.compare(0, prefix.size(), prefix) == 0) out.emplace_back(e.first.substr(prefix.size()), e.second);
+  return out;
+}
+
+// --- Context ----------------------------------------------------------------------------------
+
+bool PackContext::ReadFile(const std::string& relative, std::string* out) const {
+  std::ifstream in(folder + relative, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+bool PackContext::Fail(const std::string& message) {
+  if (error.empty()) error = message;
+  return false;
+}
+
+// --- Writer -----------------------------------------------------------------------------------
+
+void PackWriter::U16(uint16_t v) {
+  U8(static_cast<uint8_t>(v));
+  U8(static_cast<uint8_t>(v >> 8));
+}
+void PackWriter::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PackWriter::U64(uint64_t v) {
+  U32(static_cast<uint32_t>(v));
+  U32(static_cast<uint32_t>(v >> 32));
+}
+void PackWriter::F32(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  U32(u);
+}
+void PackWriter::F64(double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  U64(u);
+}
+void PackWriter::Bytes(const void* data, size_t length) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  out_.insert(out_.end(), p, p + length);
+}
+void PackWriter::Align(uint32_t n) {
+  while (out_.size() % n != 0) U8(0);
+}
+
+uint32_t PackWriter::StringIndex(const std::string& text) {
+  auto it = stringIndex_.find(text);
+  if (it != stringIndex_.end()) return it->second;
+  uint32_t index = static_cast<uint32_t>(strings_.size());
+  strings_.push_back(text);
+  stringIndex_[text] = index;
+  return index;
+}
+
+void PackWriter::StringRef(const std::string& text) {
+  stringFixups_.emplace_back(Here(), StringIndex(text));
+  U32(0);
+}
+
+void PackWriter::Ref(const std::string& label) {
+  labelFixups_.emplace_back(Here(), label);
+  U32(0);
+}
+
+void PackWriter::Label(const std::string& label) { labels_[label] = Here(); }
+
+void PackWriter::Patch32(uint32_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t PackWriter::List(uint32_t count) {
+  U32(count);
+  uint32_t first = Here();
+  for (uint32_t i = 0; i < count; ++i) U32(0);
+  return first;
+}
+
+bool PackWriter::Resolve(const std::vector<uint32_t>& stringRecords, std::string* error) {
+  for (const auto& [at, index] : stringFixups_) Patch32(at, stringRecords[index] + 4);
+  for (const auto& [at, label] : labelFixups_) {
+    auto it = labels_.find(label);
+    if (it == labels_.end()) {
+      *error = "reference to an undefined label '" + label + "'";
+      return false;
+    }
+    Patch32(at, it->second);
+  }
+  return true;
+}
+
+// --- Registry ---------------------------------------------------------------------------------
+
+static std::vector<std::pair<std::string, ChunkWriterFn>>& Registry() {
+  static std::vector<std::pair<std::string, ChunkWriterFn>> registry;
+  return registry;
+}
+
+bool RegisterChunkWriter(const char* tag, ChunkWriterFn fn) {
+  Registry().emplace_back(tag, fn);
+  return true;
+}
+
+std::vector<ChunkWriterFn> ChunkWritersFor(const std::string& tag) {
+  std::vector<ChunkWriterFn> out;
+  for (const auto& [t, fn] : Registry())
+    if (t == tag) out.push_back(fn);
+  return out;
+}
