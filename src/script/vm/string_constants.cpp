@@ -15,9 +15,10 @@ struct ConstantTable {
   std::unordered_map<std::string_view, uint32_t> byText;
 };
 
+// Lives until the process ends: code objects keep naming its texts.
 ConstantTable& Table() {
-  static ConstantTable table;
-  return table;
+  static auto* table = new ConstantTable();
+  return *table;
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ namespace {
 uint32_t g_ExecLevel = 0;
 
 // Local variable lists by call nesting depth, kept for reuse.
+// Lives until the process ends: the lists are reused by every run.
 std::vector<CVariableList*>& LocalPool() {
-  static std::vector<CVariableList*> pool;
-  return pool;
+  static auto* pool = new std::vector<CVariableList*>();
+  return *pool;
 }
 size_t g_LocalDepth = 0;
 
@@ -95,7 +96,8 @@ uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes) {
   if (static_cast<size_t>(sp - s->stackBase) >= bytes + VM_STACK_LOW_WATER) return sp;
   uint32_t newSize = s->stackSize;
   size_t used = static_cast<size_t>(s->stackTop - sp);
-  while (newSize - used < bytes + VM_STACK_LOW_WATER) newSize += VM_STACK_STEP;
+  // Doubling keeps deep recursion linear; the bytecode only sees distances from the top.
+  while (newSize - used < bytes + VM_STACK_LOW_WATER) newSize *= 2;
   if (newSize > VM_STACK_LIMIT) {
     if (g_VMLinks.stackOverflow != nullptr) g_VMLinks.stackOverflow(s->code.name);
     else g_pDebugConsole->Output("Stack overflow... (%s)\n", s->code.name);

@@ -296,6 +296,8 @@ uint8_t* VM_DoNeg(uint32_t types, uint8_t* sp, VMExecState* s) {
         v.val = -v.val;
         VM_WriteValue(sp, v);
       } else if (kind == VALUE_STRING) {
+        RValue_Free(&v);  // the slot becomes real 0 so the text is not lost with the run
+        VM_WriteReal(sp, 0.0);
         VM_Error(s, "DoNeg :: Execution Engine - Cannot operate on string type");
       } else {
         VM_Error(s, kind == VALUE_ARRAY ? "illegal array use" : "Malformed variable");
@@ -329,6 +331,8 @@ uint8_t* VM_DoNot(uint32_t types, uint8_t* sp, VMExecState* s) {
         v.val = static_cast<double>(~Real_ToInt64(v.val));
         VM_WriteValue(sp, v);
       } else if (kind == VALUE_STRING) {
+        RValue_Free(&v);  // the slot becomes real 0 so the text is not lost with the run
+        VM_WriteReal(sp, 0.0);
         VM_Error(s, "DoNot :: Execution Engine - Cannot operate on string type");
       } else {
         VM_Error(s, kind == VALUE_ARRAY ? "illegal array use" : "Malformed variable");

@@ -20,7 +20,7 @@ class CVariableList;
 inline constexpr uint32_t VM_STACK_STEP = 16384;
 inline constexpr uint32_t VM_STACK_LOW_WATER = 1024;
 inline constexpr uint32_t VM_STACK_GUARD = 4096;
-inline constexpr uint32_t VM_STACK_LIMIT = 64u << 20;  // beyond this: "Stack overflow..."
+inline constexpr uint32_t VM_STACK_LIMIT = 16u << 20;  // beyond this: "Stack overflow..."
 inline constexpr int32_t VM_FRAME_SIZE = 304;          // bytes a script call frame occupies
 
 // What a script call saves; kept beside the stack (the stack holds the frame's bytes only).

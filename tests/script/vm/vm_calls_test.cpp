@@ -137,3 +137,18 @@ TEST_F(VMCalls, IdsFrom500000AreExtensionFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMCalls, EndlessRecursionReportsStackOverflowAndUnwinds) {
+  AddScript(0, "push.e 1\nconv.i.v\ncall.i 100000 1\nret.v");
+  g_Arguments[0].val = 5;
+  g_ArgumentCount = 2;
+  Run("call.i 100000 0");
+  EXPECT_EQ(Error(), "Stack overflow...");
+  EXPECT_EQ(g_Arguments[0].val, 5);
+  EXPECT_EQ(g_ArgumentCount, 2);
+  EXPECT_EQ(RealOf(Run("push.e 2\nconv.i.v")), 2);  // the next run is fine
+}
+
+}  // namespace
