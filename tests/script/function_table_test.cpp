@@ -1,0 +1,135 @@
+// The built-in function table: registration, replacement, lookup order, argument counts and
+// the profile dump.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "script/function_table.h"
+#include "script/script.h"
+
+namespace {
+
+void FnA(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 1; }
+void FnB(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 2; }
+
+std::string g_captured;
+void Capture(const char* text) { g_captured += text; }
+
+class FunctionTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Function_Free();
+    Script_Clear();
+  }
+  void TearDown() override {
+    Function_Free();
+    Script_Clear();
+    Console_SetCaptureSink(nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(FunctionTableTest, GrowsInStepsOf500AndKeepsIds) {
+  for (int i = 0; i < 501; ++i) {
+    std::string name = "f" + std::to_string(i);
+    Function_Add(name.c_str(), i == 0 ? FnA : FnB, i % 3 - 1);
+    if (i == 499) {
+      EXPECT_EQ(Function_Capacity(), 500);
+    }
+  }
+  EXPECT_EQ(Function_Capacity(), 1000);
+  EXPECT_EQ(Function_Count(), 501);
+  int id = -5;
+  ASSERT_TRUE(Function_Find("f0", &id));
+  EXPECT_EQ(id, 0);
+  ASSERT_TRUE(Function_Find("f500", &id));
+  EXPECT_EQ(id, 500);
+  const char* name = nullptr;
+  TRoutine fn = nullptr;
+  int argc = 0;
+  ASSERT_TRUE(Function_GetInfo(0, &name, &fn, &argc));
+  EXPECT_STREQ(name, "f0");
+  EXPECT_EQ(fn, &FnA);
+  EXPECT_EQ(argc, -1);
+  EXPECT_EQ(Function_Record(0)->callCount, -1);
+  EXPECT_FALSE(Function_GetInfo(501, &name, &fn, &argc));
+  EXPECT_EQ(Function_Record(-1), nullptr);
+}
+
+TEST_F(FunctionTableTest, LookupOrderScriptsThenBuiltins) {
+  Function_Add("shared", FnA, 2);
+  Function_Add("shared", FnB, 3);  // duplicates are kept; the first one is found
+  Function_Add("only_builtin", FnA, 0);
+  Script_Add("other_script", "", -1);
+  Script_Add("shared", "", -1);
+
+  int id = -5;
+  EXPECT_TRUE(Function_Find("shared", &id));
+  EXPECT_EQ(id, FUNCTION_ID_SCRIPT_BASE + 1);
+  EXPECT_TRUE(Function_Find("only_builtin", &id));
+  EXPECT_EQ(id, 2);
+  // Exact, case-sensitive names.
+  EXPECT_FALSE(Function_Find("Only_builtin", &id));
+  EXPECT_EQ(id, -1);
+  id = 7;
+  EXPECT_FALSE(Function_Find("", &id));
+  EXPECT_EQ(id, -1);
+  id = 7;
+  EXPECT_FALSE(Function_Find(nullptr, &id));
+  EXPECT_EQ(id, -1);
+
+  Script_Clear();
+  EXPECT_TRUE(Function_Find("shared", &id));
+  EXPECT_EQ(id, 0);
+}
+
+TEST_F(FunctionTableTest, ArgumentCountsById) {
+  Function_Add("two", FnA, 2);
+  Function_Add("any", FnA, -1);
+  struct Case {
+    int id;
+    int count;
+  } cases[] = {{0, 2}, {1, -1}, {2, -100}, {-3, -100}, {100005, -1}, {499999, -1},
+               {500000, -100}};  // no extension function is loaded
+  for (const Case& c : cases) EXPECT_EQ(Function_GetArgCount(c.id), c.count) << c.id;
+}
+
+TEST_F(FunctionTableTest, ReplaceRepointsTheFirstRecordOnly) {
+  Function_Add("grid_get", FnA, 3);
+  Function_Add("grid_get", FnA, 3);
+  Function_Replace("grid_get", FnB);
+  Function_Replace("missing", FnB);
+  EXPECT_EQ(Function_Record(0)->function, &FnB);
+  EXPECT_EQ(Function_Record(0)->argCount, 3);
+  EXPECT_EQ(Function_Record(1)->function, &FnA);
+  EXPECT_EQ(Function_Count(), 2);
+}
+
+TEST_F(FunctionTableTest, LongNamesAreCut) {
+  std::string longName(100, 'n');
+  Function_Add(longName.c_str(), FnA, 0);
+  EXPECT_EQ(std::string(Function_Record(0)->name), std::string(63, 'n'));
+}
+
+TEST_F(FunctionTableTest, ProfileDumpPrintsCalledFunctionsHighestFirst) {
+  Function_Add("never", FnA, 0);   // -1: never called
+  Function_Add("once", FnA, 0);    // 0: called once
+  Function_Add("thrice", FnA, 0);  // 2
+  Function_Add("often", FnA, 0);   // 9
+  Function_Add("tie", FnA, 0);     // 2, after thrice
+  Function_Record(1)->callCount = 0;
+  Function_Record(2)->callCount = 2;
+  Function_Record(3)->callCount = 9;
+  Function_Record(4)->callCount = 2;
+
+  g_captured.clear();
+  Console_SetCaptureSink(Capture);
+  Function_Profile_Dump();
+  Console_SetCaptureSink(nullptr);
+  EXPECT_EQ(g_captured, "often    9\nthrice    2\ntie    2\n");
+  EXPECT_EQ(Function_Record(1)->callCount, 0);
+  EXPECT_EQ(Function_Record(2)->callCount, -1);
+  EXPECT_EQ(Function_Record(3)->callCount, -1);
+}

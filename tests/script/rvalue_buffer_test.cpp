@@ -1,0 +1,175 @@
+// The byte form of values inside a byte buffer: round trips, the exact bytes, and refusal of
+// truncated or hostile data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/memory_manager.h"
+#include "script/buffer/buffer.h"
+#include "script/rvalue.h"
+
+namespace {
+
+RValue Real(double d) {
+  RValue v{};
+  v.kind = VALUE_REAL;
+  v.val = d;
+  return v;
+}
+
+RValue String(const char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  if (text == nullptr) return v;
+  size_t n = strlen(text) + 1;
+  v.str = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n), false));
+  memcpy(v.str, text, n);
+  return v;
+}
+
+std::vector<uint8_t> Bytes(const IBuffer& b) {
+  return std::vector<uint8_t>(b.m_pData, b.m_pData + b.m_Cursor);
+}
+
+void Put32(std::vector<uint8_t>* out, int32_t n) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * i)));
+}
+
+// A fixed buffer over a copy of `bytes`, cursor at 0.
+IBuffer* Over(const std::vector<uint8_t>& bytes) {
+  auto* b = new Buffer_Standard(static_cast<int>(bytes.size()), BUFFER_FIXED, 1);
+  if (!bytes.empty()) memcpy(b->m_pData, bytes.data(), bytes.size());
+  return b;
+}
+
+}  // namespace
+
+TEST(RValueBufferTest, RealIsKindNumberAndEmptyText) {
+  Buffer_Standard b(1, BUFFER_GROW, 1);
+  RValue v = Real(2.5);
+  RValue_WriteToBuffer(&v, &b);
+  std::vector<uint8_t> expect;
+  Put32(&expect, 0);
+  double d = 2.5;
+  uint8_t raw[8];
+  memcpy(raw, &d, 8);
+  expect.insert(expect.end(), raw, raw + 8);
+  expect.push_back(0x04);
+  expect.push_back(0x00);
+  EXPECT_EQ(Bytes(b), expect);
+
+  b.Seek(0, 0);
+  RValue back{};
+  ASSERT_TRUE(RValue_ReadFromBuffer(&back, &b));
+  EXPECT_EQ(back.kind, static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(back.val, 2.5);
+}
+
+TEST(RValueBufferTest, RoundTripOfStringsArraysAndMarks) {
+  RValue inner{};
+  RValue s = String("two");
+  RValue_SetArrayElement(&inner, &s, 1);
+  RValue outer{};
+  RValue one = Real(1), none = String(nullptr);
+  RValue_SetArrayElement(&outer, &one, 0);
+  RValue_SetArrayElement(&outer, &inner, 32000);
+  RValue_SetArrayElement(&outer, &none, 32002);
+  RValue marked = Real(7);
+  marked.kind = KIND_MAP_MARK;
+
+  Buffer_Standard b(1, BUFFER_GROW, 1);
+  RValue_WriteToBuffer(&s, &b);
+  RValue_WriteToBuffer(&outer, &b);
+  RValue_WriteToBuffer(&marked, &b);
+  int end = b.m_Cursor;
+  b.Seek(0, 0);
+
+  RValue r1{}, r2{}, r3{};
+  ASSERT_TRUE(RValue_ReadFromBuffer(&r1, &b));
+  ASSERT_TRUE(RValue_ReadFromBuffer(&r2, &b));
+  ASSERT_TRUE(RValue_ReadFromBuffer(&r3, &b));
+  EXPECT_EQ(b.m_Cursor, end);
+
+  ASSERT_EQ(r1.kind, static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_STREQ(r1.str, "two");
+
+  ASSERT_EQ(RValue_GetKind(&r2), VALUE_ARRAY);
+  EXPECT_EQ(r2.pArray->owner, &r2);
+  char* text = RValue_ToText(&r2);
+  EXPECT_STREQ(text, "{ 1{ 0,two },0, }");
+  MemoryManager::Free(text);
+  RValue* noText = RValue_IsValidIndex(&r2, 32002);
+  ASSERT_NE(noText, nullptr);
+  EXPECT_EQ(noText->kind, static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(noText->str, nullptr);
+
+  // A marked value is its kind word alone.
+  EXPECT_EQ(r3.kind, KIND_MAP_MARK);
+
+  for (RValue* v : {&inner, &s, &outer, &r1, &r2}) RValue_Free(v);
+}
+
+TEST(RValueBufferTest, TruncatedOrHostileDataIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"empty buffer", {}};
+    cases.push_back(c);
+  }
+  {
+    Case c{"kind only", {}};
+    Put32(&c.bytes, 0);
+    cases.push_back(c);
+  }
+  {
+    Case c{"real cut short", {}};
+    Put32(&c.bytes, 0);
+    c.bytes.push_back(1);
+    cases.push_back(c);
+  }
+  {
+    Case c{"huge row count", {}};
+    Put32(&c.bytes, 2);
+    Put32(&c.bytes, 2000000000);
+    cases.push_back(c);
+  }
+  {
+    Case c{"negative row length", {}};
+    Put32(&c.bytes, 2);
+    Put32(&c.bytes, 1);
+    Put32(&c.bytes, -5);
+    cases.push_back(c);
+  }
+  {
+    Case c{"row longer than the data", {}};
+    Put32(&c.bytes, 2);
+    Put32(&c.bytes, 1);
+    Put32(&c.bytes, 30000);
+    Put32(&c.bytes, 0);
+    cases.push_back(c);
+  }
+  {
+    // Arrays nested far deeper than any game builds: refused without deep recursion.
+    Case c{"deep nesting", {}};
+    for (int i = 0; i < 5000; ++i) {
+      Put32(&c.bytes, 2);
+      Put32(&c.bytes, 1);
+      Put32(&c.bytes, 1);
+    }
+    cases.push_back(c);
+  }
+  int64_t blocks = MemoryManager::BlocksInUse();
+  for (const Case& c : cases) {
+    IBuffer* b = Over(c.bytes);
+    RValue v{};
+    EXPECT_FALSE(RValue_ReadFromBuffer(&v, b)) << c.what;
+    EXPECT_EQ(v.kind, static_cast<uint32_t>(VALUE_REAL)) << c.what;
+    EXPECT_EQ(v.val, 0.0) << c.what;
+    delete b;
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
