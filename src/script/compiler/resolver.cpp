@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "script/compiler/compile_report.h"
 #include "script/compiler/compiler_deps.h"
@@ -41,6 +43,44 @@ double Code_NumberValue(const char* text, int length) {
   return value;
 }
 
+namespace {
+
+// What a name resolved to earlier in the same pass. The tables a name is looked up in do not
+// change while one text is resolved (a new variable name gets the same id every time), so long
+// texts that repeat names ask each table only once per name.
+struct Resolution {
+  int kind;  // ITEM_CONSTANT, ITEM_VARIABLE, ITEM_CALL or ITEM_UNRESOLVED
+  int id;
+  RValue value;
+};
+
+class ResolutionCache {
+ public:
+  ~ResolutionCache() {
+    for (auto& entry : names_) CompilerValue_Free(&entry.second.value);
+  }
+  Resolution* Find(std::string_view name, bool call) {
+    auto& map = call ? calls_ : names_;
+    auto it = map.find(name);
+    return it != map.end() ? &it->second : nullptr;
+  }
+  Resolution* Add(std::string_view name, bool call) {
+    Resolution& r = (call ? calls_ : names_)[name];
+    r.kind = ITEM_UNRESOLVED;
+    r.id = 0;
+    r.value.val = 0.0;
+    r.value.kind = VALUE_REAL;
+    r.value.spare = 0;
+    return &r;
+  }
+
+ private:
+  std::unordered_map<std::string_view, Resolution> names_;
+  std::unordered_map<std::string_view, Resolution> calls_;
+};
+
+}  // namespace
+
 bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
   Compile_ClearError();
   items->Clear();
@@ -55,28 +95,39 @@ bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
     item.position = 0;
   }
   std::string name;
+  ResolutionCache cache;
   for (int i = 0; i < count; ++i) {
     const CodeToken& t = tokens->tokens[static_cast<size_t>(i)];
     CodeItem& item = items->items[static_cast<size_t>(i)];
     item.position = t.position;
     switch (t.kind) {
       case TOKEN_IDENTIFIER: {
-        name.assign(t.text, static_cast<size_t>(t.length));
+        const std::string_view key(t.text, static_cast<size_t>(t.length));
         const bool isCall = i + 1 < count && tokens->tokens[static_cast<size_t>(i) + 1].kind == TOKEN_OPEN;
-        if (isCall) {
-          int id = -1;
-          if (Function_Find(name.c_str(), &id)) {
-            item.kind = ITEM_CALL;
-            item.id = id;
+        Resolution* r = cache.Find(key, isCall);
+        if (r == nullptr) {
+          r = cache.Add(key, isCall);
+          name.assign(t.text, static_cast<size_t>(t.length));
+          if (isCall) {
+            int id = -1;
+            if (Function_Find(name.c_str(), &id)) {
+              r->kind = ITEM_CALL;
+              r->id = id;
+            }
+          } else if (CompilerDeps_ConstantFind(name.c_str(), &r->value)) {
+            r->kind = ITEM_CONSTANT;
           } else {
-            item.kind = ITEM_UNRESOLVED;
-            Compile_Error(code, t.position, ("Unknown function or script: " + name).c_str());
+            r->kind = ITEM_VARIABLE;
+            r->id = CompilerDeps_VariableFind(name.c_str());
           }
-        } else if (CompilerDeps_ConstantFind(name.c_str(), &item.value)) {
-          item.kind = ITEM_CONSTANT;
-        } else {
-          item.kind = ITEM_VARIABLE;
-          item.id = CompilerDeps_VariableFind(name.c_str());
+        }
+        item.kind = r->kind;
+        item.id = r->id;
+        if (r->kind == ITEM_CONSTANT) {
+          CompilerValue_Copy(&item.value, &r->value);
+        } else if (r->kind == ITEM_UNRESOLVED) {
+          name.assign(t.text, static_cast<size_t>(t.length));
+          Compile_Error(code, t.position, ("Unknown function or script: " + name).c_str());
         }
         break;
       }

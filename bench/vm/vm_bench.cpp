@@ -1,0 +1,219 @@
+// Script speed against Lua 5.4: runs each program of programs/ on the virtual machine and the
+// same algorithm from lua/ with lua5.4, checks both print the same result, and prints the time
+// ratio (ours / Lua). Then compiles 5 MB of generated source and compares with `luac5.4 -p` on
+// the equivalent Lua text. Run: build/bench_vm [program name ...]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/memory_manager.h"
+#include "script/code.h"
+#include "script/error.h"
+#include "script/function_table.h"
+#include "script/script.h"
+#include "script/variables/constants.h"
+#include "script/variables/variables.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string g_Output;
+
+void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  for (int i = 0; i < argc; ++i) {
+    if ((args[i].kind & KIND_MASK) == VALUE_REAL) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f", args[i].val);
+      g_Output += text;
+    } else {
+      char* text = RValue_ToText(&args[i]);
+      g_Output += text;
+      QX_FREE(text);
+    }
+  }
+  result.kind = VALUE_REAL;
+  result.val = 0;
+}
+
+void StrLen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  const bool text = argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING && args[0].str;
+  result.kind = VALUE_REAL;
+  result.val = text ? static_cast<double>(std::strlen(args[0].str)) : 0.0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs a shell command, returns its standard output and the wall time it took.
+std::string RunCommand(const std::string& command, double* seconds) {
+  const auto start = Clock::now();
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe != nullptr) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  *seconds = Seconds(start, Clock::now());
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output;
+}
+
+// A program file: "//@script <name>" sections, then "//@main".
+struct Program {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  std::string main;
+};
+
+Program Parse(const std::string& text) {
+  Program p;
+  std::istringstream in(text);
+  std::string line;
+  std::string* into = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("//@script ", 0) == 0) {
+      p.scripts.emplace_back(line.substr(10), "");
+      into = &p.scripts.back().second;
+    } else if (line.rfind("//@main", 0) == 0) {
+      into = &p.main;
+    } else if (into != nullptr) {
+      *into += line;
+      *into += '\n';
+    }
+  }
+  return p;
+}
+
+CInstance* g_Self = nullptr;
+
+void Setup() {
+  Variable_BuiltIn_Init();
+  Variable_Global_Init();
+  Code_Constant_Init();
+  Function_Add("out", Out, -1);
+  Function_Add("bench_strlen", StrLen, 1);
+  g_ShowErrorForm = false;
+  g_Self = new CInstance(0, 0, 100001, -1, false);
+  Instance_Hash_Add(g_Self);
+}
+
+// Runs a program on the virtual machine; returns its output and run time (compile excluded).
+std::string RunOurs(const Program& p, double* seconds) {
+  g_Output.clear();
+  Script_Clear();
+  static std::list<std::string> names;
+  static std::list<std::string> texts;
+  for (const auto& s : p.scripts) {
+    names.push_back(s.first);
+    texts.push_back(s.second);
+    Script_Add(names.back().c_str(), texts.back().c_str(), -1);
+  }
+  if (!p.scripts.empty() && !Script_Compile()) return "<scripts failed to compile>";
+  CCode code(p.main.c_str(), 0);
+  if (!code.Compile("bench")) return std::string("<compile error> ") + Code_Error_LastText();
+  RValue result{};
+  const auto start = Clock::now();
+  Code_Execute(g_Self, g_Self, &code, &result);
+  *seconds = Seconds(start, Clock::now());
+  RValue_Free(&result);
+  return g_Output;
+}
+
+// 5 MB of generated source in both languages: the same statements over many variable names.
+void MakeSources(std::string* ours, std::string* lua) {
+  const size_t target = 5u << 20;
+  int n = 0;
+  *lua += "local t = {}\n";
+  while (ours->size() < target) {
+    const int a = n % 997, b = (n * 7) % 991, c = (n * 13) % 983;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "v%d = v%d + v%d * 2 - %d; if (v%d > %d) { w%d = v%d / 3 } else { w%d = "
+                  "\"s%d\" }; f%d(v%d, %d.5);\n",
+                  a, b, c, n, a, n % 100, b, a, b, n, n % 50, c, n);
+    *ours += line;
+    std::snprintf(line, sizeof line,
+                  "t.v%d = t.v%d + t.v%d * 2 - %d; if (t.v%d > %d) then t.w%d = t.v%d / 3 else "
+                  "t.w%d = \"s%d\" end; t.f%d(t.v%d, %d.5)\n",
+                  a, b, c, n, a, n % 100, b, a, b, n, n % 50, c, n);
+    *lua += line;
+    ++n;
+  }
+}
+
+void Nothing(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  result.kind = VALUE_REAL;
+  result.val = 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Setup();
+  const std::string dir = std::string(QX_SOURCE_DIR) + "/bench/vm/";
+  std::vector<std::string> names = {"fib", "loop", "strings", "array", "calls"};
+  if (argc > 1) names.assign(argv + 1, argv + argc);
+  bool allMatch = true;
+  double worst = 0.0;
+  std::printf("%-10s %12s %12s %8s  %s\n", "program", "ours (s)", "lua5.4 (s)", "ratio", "result");
+  for (const std::string& name : names) {
+    if (name == "compile") continue;
+    const Program p = Parse(ReadFile(dir + "programs/" + name + ".txt"));
+    double ours = 0.0;
+    double lua = 0.0;
+    const std::string a = RunOurs(p, &ours);
+    const std::string b = RunCommand("lua5.4 " + dir + "lua/" + name + ".lua", &lua);
+    const bool match = a == b;
+    allMatch = allMatch && match;
+    const double ratio = lua > 0 ? ours / lua : 0.0;
+    if (ratio > worst) worst = ratio;
+    std::printf("%-10s %12.4f %12.4f %8.2f  %s%s\n", name.c_str(), ours, lua, ratio, a.c_str(),
+                match ? "" : (" (lua: " + b + ")").c_str());
+  }
+
+  // Compile speed: 5 MB of source.
+  for (int i = 0; i < 50; ++i) {
+    char fname[16];
+    std::snprintf(fname, sizeof fname, "f%d", i);
+    Function_Add(fname, Nothing, 2);
+  }
+  std::string ours;
+  std::string lua;
+  MakeSources(&ours, &lua);
+  const std::string luaPath = "/tmp/qx_bench_compile.lua";
+  {
+    std::ofstream out(luaPath, std::ios::binary);
+    out << lua;
+  }
+  CCode code(ours.c_str(), 0);
+  const auto start = Clock::now();
+  const bool ok = code.Compile("compile");
+  const double compileOurs = Seconds(start, Clock::now());
+  double compileLua = 0.0;
+  RunCommand("luac5.4 -p " + luaPath, &compileLua);
+  std::remove(luaPath.c_str());
+  const double compileRatio = compileLua > 0 ? compileOurs / compileLua : 0.0;
+  std::printf("%-10s %12.4f %12.4f %8.2f  %s (%zu bytes)\n", "compile", compileOurs, compileLua,
+              compileRatio, ok ? "ok" : Code_Error_LastText(), ours.size());
+  std::printf("worst run ratio %.2f (bar 2.0), compile ratio %.2f (bar 1.5)%s\n", worst,
+              compileRatio, allMatch ? "" : ", RESULTS DIFFER");
+  return allMatch ? 0 : 1;
+}
