@@ -181,8 +181,13 @@ bool CStream::Reserve(int64_t k) {
 
 int32_t CStream::WriteBuffer(const void* src, int32_t n) {
   if (src == nullptr || n < 1) return 0;
+  // A source inside this stream's own buffer moves with it when the buffer grows.
+  const uint8_t* from = static_cast<const uint8_t*>(src);
+  bool inside = buffer != nullptr && from >= buffer && from < buffer + size;
+  int64_t offset = inside ? from - buffer : 0;
   if (!Reserve(n)) return 0;
-  memmove(buffer + position, src, static_cast<size_t>(n));
+  if (inside) from = buffer + offset;
+  memmove(buffer + position, from, static_cast<size_t>(n));
   position += n;
   return n;
 }

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
 
 namespace {
 
@@ -123,4 +128,29 @@ TEST(MemoryManager, AlignedBlocksAreRecognisedAndNeverGrown) {
 TEST(MemoryManagerDeathTest, ReAllocOfAnUnmanagedPointerStops) {
   alignas(16) static uint8_t junk[64] = {};
   EXPECT_DEATH(QX_REALLOC(junk + 32, 100), "");
+}
+
+TEST(MemoryManager, DumpMemoryPrintsTheTotalInDecimalAndHex) {
+  std::string path = ::testing::TempDir() + "memory_dump.log";
+  std::remove(path.c_str());
+  Console_SetDebugOutputFile(path);
+  void* p = QX_ALLOC(1234, false);
+  long long bytes = MemoryManager::BytesInUse();
+  MemoryManager::DumpMemory();
+  MemoryManager::DumpStats(-1, "Current Memory Stats");
+  MemoryManager::NextFrame();
+  Console_SetDebugOutputFile("");
+  MemoryManager::Free(p);
+
+  char expected[128];
+  snprintf(expected, sizeof expected, "Total memory used = %lld(0x%08llx) bytes\n", bytes,
+           static_cast<unsigned long long>(bytes));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), expected);
+}
+
+TEST(MemoryManagerDeathTest, AnOversizedRequestEndsTheProcessWithTheOutOfMemoryBox) {
+  EXPECT_EXIT(QX_ALLOC(0x80000000u, false), ::testing::ExitedWithCode(255), "");
 }

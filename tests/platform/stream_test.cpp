@@ -80,6 +80,13 @@ TEST(Stream, EveryTypedValueRoundTrips) {
   EXPECT_TRUE(std::isnan(s.ReadReal()));
 }
 
+TEST(Stream, WritingItsOwnBytesSurvivesGrowth) {
+  CStream s(4);
+  s.WriteBuffer("abcd", 4);
+  EXPECT_EQ(s.WriteBuffer(s.GetMemory(), 4), 4);  // grows, moving the source
+  EXPECT_EQ(Written(s), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'a', 'b', 'c', 'd'}));
+}
+
 TEST(Stream, BooleanIsAnyNonzeroByte) {
   CStream s;
   Load(&s, {0, 0, 0, 0x80, 0, 0, 0, 0});
