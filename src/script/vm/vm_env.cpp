@@ -95,6 +95,13 @@ bool WriteVariable(VMExecState* s, const VarAddress& a, RValue* value) {
 
 }  // namespace
 
+void VM_ReportStoreFailure(VMExecState* s, int32_t id) {
+  if (g_ArrayAccessError.flag)
+    VM_Error(s, "Pop :: Execution Error - Variable index out of range %s", NameOf(id));
+  else
+    VM_Error(s, "Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(id));
+}
+
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   VarAddress a;
   sp = PopAddress(word, VM_ReadU32(operand), sp, &a);
@@ -178,12 +185,7 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecStat
   }
 
   g_ArrayAccessError.flag = 0;
-  if (!WriteVariable(s, a, &v)) {
-    if (g_ArrayAccessError.flag)
-      VM_Error(s, "Pop :: Execution Error - Variable index out of range %s", NameOf(a.id));
-    else
-      VM_Error(s, "Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(a.id));
-  }
+  if (!WriteVariable(s, a, &v)) VM_ReportStoreFailure(s, a.id);
   RValue_Free(&v);  // the stores keep their own copies
   return sp;
 }

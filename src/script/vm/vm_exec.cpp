@@ -56,18 +56,6 @@ int32_t LineOf(const VMCodeRef& code, int32_t pc) {
   return position;
 }
 
-void TraceInstruction(VMExecState* s, uint8_t* sp) {
-  uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
-  g_pDebugConsole->Output("%08x(%08x) # %s@%d(%08x) : %s\n",
-                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->self)),
-                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->other)),
-                          s->code.name, LineOf(s->code, s->pc), used, "");
-  uint32_t w[8];
-  for (int i = 0; i < 8; ++i) w[i] = VM_ReadU32(sp + 4 * i);
-  g_pDebugConsole->Output("SP=%08x  %08x:%08x:%08x:%08x:%08x:%08x:%08x:%08x\n", used, w[0], w[1],
-                          w[2], w[3], w[4], w[5], w[6], w[7]);
-}
-
 }  // namespace
 
 char* VM_StrDup(const char* text) {
@@ -320,41 +308,10 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;
 
-  for (;;) {
-    if (st.stopped) break;
-    if (st.pc < 0 || st.pc > st.code.size - 4) {
-      // End of the code: a script call returns real 0, the outermost code ends the run.
-      if (st.callDepth > 0) {
-        sp = VM_ReturnFromScript(nullptr, 0, &st);
-        continue;
-      }
-      break;
-    }
-    if (static_cast<size_t>(sp - st.stackBase) < VM_STACK_LOW_WATER) {
-      sp = VM_EnsureStack(&st, sp, 0);
-      if (st.stopped) break;
-    }
-    if (sp > st.stackTop) {
-      VM_Error(&st, "Execution Error - value stack underflow");
-      break;
-    }
-    uint32_t used = static_cast<uint32_t>(st.stackTop - sp);
-    if (used > g_VMDeepestStack) g_VMDeepestStack = used;
-
-    if (g_VMInstructionTrace) TraceInstruction(&st, sp);
-    if (g_VMSingleStep) VM_CheckSingleStep(&st, LineOf(st.code, st.pc));
-
-    uint32_t word = VM_ReadU32(st.code.words + st.pc);
-    st.pc += 4;
-    if (g_VMBreakPending) {
-      g_VMBreakPending = false;
-      word = VM_STEP_WORD;
-    }
-    st.sp = sp;
-    sp = VM_ExecOne(word, sp, st.code.words + st.pc, &st);
-  }
+  VM_RunLoop(&st, sp);
 
   bool stopped = st.stopped;
+  sp = st.sp;
   if (stopped) VM_UnwindAfterError(&st);
   g_ArgumentCount = savedArgumentCount;
   if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
@@ -376,3 +333,17 @@ bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, 
 }
 
 int32_t VM_LineOf(const VMCodeRef& code, int32_t pc) { return LineOf(code, pc); }
+
+void VM_TraceInstruction(VMExecState* s, uint8_t* sp) {
+  uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
+  g_pDebugConsole->Output("%08x(%08x) # %s@%d(%08x) : %s\n",
+                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->self)),
+                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->other)),
+                          s->code.name, LineOf(s->code, s->pc), used, "");
+  uint32_t w[8];
+  for (int i = 0; i < 8; ++i) w[i] = VM_ReadU32(sp + 4 * i);
+  g_pDebugConsole->Output("SP=%08x  %08x:%08x:%08x:%08x:%08x:%08x:%08x:%08x\n", used, w[0], w[1],
+                          w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
+

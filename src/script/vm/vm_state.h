@@ -138,6 +138,11 @@ uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s)
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
 // Makes room for at least bytes more below sp (moves the block; returns the moved sp).
 uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes);
+// Runs instructions until the run ends; leaves the final stack pointer in s->sp.
+void VM_RunLoop(VMExecState* s, uint8_t* sp);
+void VM_TraceInstruction(VMExecState* s, uint8_t* sp);
+// Reports a failed variable store of id (index out of range, or read-only).
+void VM_ReportStoreFailure(VMExecState* s, int32_t id);
 // Frees what the run still holds when an error ended it: frames (argument slots, local lists),
 // with-records and stack strings.
 void VM_UnwindAfterError(VMExecState* s);
