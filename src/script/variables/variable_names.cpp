@@ -13,9 +13,17 @@
 
 namespace {
 
+// The names live for the whole run; the table gives them back when the process ends.
+struct NameTable {
+  std::vector<char*> names;
+  ~NameTable() {
+    for (char* name : names) QX_FREE(name);
+  }
+};
+
 std::vector<char*>& Names() {
-  static std::vector<char*> names;
-  return names;
+  static NameTable table;
+  return table.names;
 }
 
 std::unordered_map<std::string_view, int>& Index() {

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture_console.h"
+#include "script/arguments.h"
+#include "script/buffer/buffer.h"
+#include "script/error.h"
+#include "script/variables/builtin_globals.h"
+#include "script/variables/variables.h"
+#include "world/input_state.h"
+#include "world/instance.h"
+#include "world/room.h"
+#include "world/run_state.h"
+
+namespace {
+
+RValue Real(double d) {
+  RValue v{};
+  v.kind = VALUE_REAL;
+  v.val = d;
+  return v;
+}
+
+RValue Text(const char* s) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = const_cast<char*>(s);  // only read by the setters
+  return v;
+}
+
+std::vector<std::pair<int, int>> g_Events;
+void RecordEvent(CInstance*, int type, int number) { g_Events.emplace_back(type, number); }
+
+class BuiltinGlobalVarsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Variable_BuiltIn_Init();
+    Run_Init();
+    IO_Reset();
+    g_RunState.room = &room;
+    const int32_t order[] = {3, 1, 2};
+    Room_SetOrder(order, 3);
+    g_Events.clear();
+    Run_SetPerformEvent(RecordEvent);
+  }
+  void TearDown() override {
+    g_RunState.room = nullptr;
+    Run_SetPerformEvent(nullptr);
+    Run_Free();
+  }
+  int Row(const char* name) {
+    int row = Variable_BuiltIn_Find(name);
+    EXPECT_GE(row, 0) << name;
+    return row;
+  }
+  bool Write(const char* name, RValue v, int index = -1) {
+    return Variable_SetValue(nullptr, Row(name), index, &v);
+  }
+  bool Write(const char* name, double d, int index = -1) { return Write(name, Real(d), index); }
+  double Read(const char* name, int index = -1) {
+    RValue out = Real(-12345);
+    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), index, &out)) << name;
+    EXPECT_EQ(RValue_GetKind(&out), VALUE_REAL) << name;
+    return out.val;
+  }
+  std::string ReadText(const char* name) {
+    RValue out = Real(0);
+    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), -1, &out)) << name;
+    EXPECT_EQ(RValue_GetKind(&out), VALUE_STRING) << name;
+    std::string s = out.str != nullptr ? out.str : "<no text>";
+    RValue_Free(&out);
+    return s;
+  }
+  CRoom room;
+};
+
+TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
+  struct Case {
+    const char* name;
+    double written;
+    double read;
+    int index;
+  };
+  Case cases[] = {
+      {"score", 2.5, 2, -1},
+      {"score", 3.5, 4, -1},
+      {"health", 0.1, 0.1, -1},  // a double: not narrowed
+      {"cursor_sprite", 4.5, 4, -1},
+      {"room_persistent", 0.5, 0, -1},  // rounded to 0, not above 0.5
+      {"room_persistent", 0.6, 1, -1},
+      {"background_color", 255, 255, -1},
+      {"background_showcolor", 0, 0, -1},
+      {"view_enabled", 1, 1, -1},
+      {"background_x", 0.1, static_cast<double>(0.1f), 3},
+      {"background_x", 7, 7, 9},  // outside 0..7: slot 0
+      {"background_index", 1.5, 2, 2},
+      {"background_alpha", 0.5, 0.5, 7},
+      {"background_blend", 65535, 65535, 1},
+      {"view_xview", 10.5, 10, 1},
+      {"view_wport", 321.5, 322, 2},
+      {"view_angle", 45.5, 45.5, 0},
+      {"view_object", 100001, 100001, 4},
+      {"view_visible", 1, 1, -5},
+      {"transition_steps", 0, 1, -1},  // at least 1
+      {"transition_steps", 12, 12, -1},
+      {"show_lives", 1, 1, -1},
+      {"mouse_button", 2, 2, -1},
+      {"mouse_lastbutton", 3, 3, -1},
+      {"keyboard_key", 65, 65, -1},
+      {"keyboard_lastkey", 300, 0, -1},  // only codes below 256 are stored
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Write(c.name, c.written, c.index)) << c.name << " = " << c.written;
+    EXPECT_EQ(Read(c.name, c.index), c.read) << c.name << " = " << c.written;
+  }
+  EXPECT_EQ(room.m_Backgrounds[0]->x, 7);
+  EXPECT_EQ(room.m_Views[0]->visible, 1);
+}
+
+TEST_F(BuiltinGlobalVarsTest, ReadOnlyRowsRefuseWrites) {
+  for (const char* name : {"argument_count", "room_first", "room_width", "instance_count",
+                           "fps", "current_year", "event_type", "secure_mode", "os_type",
+                           "view_current", "background_width", "game_id"}) {
+    double before = Read(name);
+    EXPECT_FALSE(Write(name, 99)) << name;
+    EXPECT_EQ(Read(name), before) << name;
+  }
+  EXPECT_EQ(Read("room_first"), 3);
+  EXPECT_EQ(Read("room_last"), 2);
+  EXPECT_EQ(Read("secure_mode"), 0);
+}
+
+TEST_F(BuiltinGlobalVarsTest, RoomSpeedRefusesValuesRoundingToZero) {
+  int before = room.m_Speed;
+  EXPECT_FALSE(Write("room_speed", 0.4));
+  EXPECT_EQ(room.m_Speed, before);
+  EXPECT_TRUE(Write("room_speed", 60));
+  EXPECT_EQ(Read("room_speed"), 60);
+}
+
+TEST_F(BuiltinGlobalVarsTest, LivesAndHealthRunTheirEventOnlyWhenCrossingZero) {
+  EXPECT_TRUE(Write("lives", 1));
+  CInstance a(0, 0, 100001, -1, false);
+  room.m_Active.Insert(&a);
+  EXPECT_TRUE(Write("lives", 0));
+  EXPECT_TRUE(Write("lives", -1));
+  ASSERT_EQ(g_Events.size(), 1u);
+  EXPECT_EQ(g_Events[0], std::make_pair(7, 6));
+  g_Events.clear();
+  EXPECT_TRUE(Write("health", 0));  // from 100
+  EXPECT_TRUE(Write("health", -5));
+  ASSERT_EQ(g_Events.size(), 1u);
+  EXPECT_EQ(g_Events[0], std::make_pair(7, 9));
+  room.m_Active.Remove(&a);
+}
+
+TEST_F(BuiltinGlobalVarsTest, InstanceIdWalksTheActiveList) {
+  CInstance a(0, 0, 100001, -1, false), b(0, 0, 100002, -1, false);
+  b.i_depth = -1;  // in front
+  room.m_Active.Insert(&a);
+  room.m_Active.Insert(&b);
+  EXPECT_EQ(Read("instance_count"), 2);
+  EXPECT_EQ(Read("instance_id", 0), 100002);
+  EXPECT_EQ(Read("instance_id", 1), 100001);
+  EXPECT_EQ(Read("instance_id", 2), -4);
+  EXPECT_EQ(Read("instance_id", -1), -4);
+  room.m_Active.Remove(&a);
+  room.m_Active.Remove(&b);
+}
+
+TEST_F(BuiltinGlobalVarsTest, TextRows) {
+  EXPECT_EQ(ReadText("caption_score"), "Score: ");
+  EXPECT_TRUE(Write("caption_score", Text("Points ")));
+  EXPECT_EQ(ReadText("caption_score"), "Points ");
+  EXPECT_TRUE(Write("room_caption", Text("Level 1")));
+  EXPECT_EQ(ReadText("room_caption"), "Level 1");
+  RValue noText{};
+  noText.kind = VALUE_STRING;
+  EXPECT_TRUE(Write("room_caption", noText));
+  EXPECT_EQ(ReadText("room_caption"), "<no text>");
+  EXPECT_EQ(ReadText("game_guid"), "<no text>");
+  EXPECT_TRUE(Write("keyboard_string", Text("héllo")));
+  EXPECT_EQ(ReadText("keyboard_string"), "héllo");
+}
+
+TEST_F(BuiltinGlobalVarsTest, LastCharKeepsAWholeCharacter) {
+  struct Case {
+    const char* written;
+    const char* read;
+  };
+  for (Case c : {Case{"a", "a"}, Case{"ab", "a"}, Case{"é", "é"}, Case{"€uro", "€"},
+                 Case{"😀", "😀"}, Case{"", "😀"}}) {  // an empty string changes nothing
+    EXPECT_TRUE(Write("keyboard_lastchar", Text(c.written)));
+    EXPECT_EQ(ReadText("keyboard_lastchar"), c.read) << c.written;
+  }
+}
+
+TEST_F(BuiltinGlobalVarsTest, ErrorOccurredIsNotRounded) {
+  EXPECT_TRUE(Write("error_occurred", 0.5));
+  EXPECT_EQ(Read("error_occurred"), 1);
+  EXPECT_TRUE(Write("error_occurred", 0.4));
+  EXPECT_EQ(Read("error_occurred"), 0);
+  EXPECT_TRUE(Write("error_last", Text("boom")));
+  EXPECT_EQ(ReadText("error_last"), "boom");
+}
+
+TEST_F(BuiltinGlobalVarsTest, TransitionKindIsAlwaysZero) {
+  DebugConsoleCapture capture;
+  EXPECT_TRUE(Write("transition_kind", 5));
+  EXPECT_EQ(Read("transition_kind"), 0);
+  EXPECT_NE(capture.console.text.find("BUG: Room transitions don't function well"),
+            std::string::npos);
+}
+
+TEST_F(BuiltinGlobalVarsTest, Arguments) {
+  RValue saved[SCRIPT_ARGUMENT_COUNT];
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) saved[i] = g_Arguments[i];
+  int savedCount = g_ArgumentCount;
+  for (RValue& a : g_Arguments) a = Real(0);
+  g_ArgumentCount = 2;
+  g_Arguments[0] = Real(10);
+  g_Arguments[1] = Real(11);
+  g_Arguments[5] = Real(15);
+  EXPECT_EQ(Read("argument", 1), 11);
+  EXPECT_EQ(Read("argument1"), 11);
+  EXPECT_EQ(Read("argument5"), 15);  // direct slots ignore the count
+  EXPECT_EQ(Read("argument_count"), 2);
+  // Beyond the count: reported, and the slot is read all the same.
+  EXPECT_EQ(Read("argument", 5), 15);
+  EXPECT_EQ(Read("argument", 40), 0);
+  EXPECT_TRUE(Write("argument", 7, 3));
+  EXPECT_EQ(g_Arguments[3].val, 7);
+  EXPECT_TRUE(Write("argument", 8, 99));  // outside 0..15: slot 0
+  EXPECT_EQ(g_Arguments[0].val, 8);
+  EXPECT_TRUE(Write("argument2", 4, 1));  // an element of slot 2
+  EXPECT_EQ(Read("argument2", 1), 4);
+  RValue_Free(&g_Arguments[2]);
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) g_Arguments[i] = saved[i];
+  g_ArgumentCount = savedCount;
+}
+
+TEST_F(BuiltinGlobalVarsTest, Directories) {
+  DebugConsoleCapture capture;
+  Variable_SetWorkingDirectory("/games/demo/data.win");
+  EXPECT_EQ(ReadText("working_directory"), "/games/demo/");
+  EXPECT_NE(capture.console.text.find("####!!!!$$$$$$ pwd - /games/demo/\n"), std::string::npos);
+  EXPECT_NE(capture.console.text.find(std::string(73, '#') + "\n"), std::string::npos);
+  Variable_SetWorkingDirectory("C:\\games\\data.win");
+  EXPECT_EQ(ReadText("working_directory"), "C:\\games\\");
+  Variable_SetProgramDirectory("/opt/player/bin/player");
+  EXPECT_EQ(ReadText("program_directory"), "/opt/player/bin");
+}
+
+// --- the global scope ------------------------------------------------------------------------
+
+TEST(GlobalScopeTest, DeclaredFlagsGrowUntilTheIdFits) {
+  Variable_Global_Init();
+  EXPECT_EQ(Variable_Global_DeclaredLength(), 10000);
+  EXPECT_FALSE(Variable_Global_IsDeclared(99999));
+  Variable_Global_Declare(100000 + 10000);
+  EXPECT_EQ(Variable_Global_DeclaredLength(), 11000);
+  EXPECT_TRUE(Variable_Global_IsDeclared(110000));
+  EXPECT_FALSE(Variable_Global_IsDeclared(110001));
+  // Far beyond the end: grown in whole steps until the id fits.
+  Variable_Global_Declare(100000 + 25500);
+  EXPECT_EQ(Variable_Global_DeclaredLength(), 26000);
+  EXPECT_TRUE(Variable_Global_IsDeclared(125500));
+  EXPECT_TRUE(Variable_Global_IsDeclared(110000));
+  Variable_Global_Declare(50);  // below the user ids: ignored
+  EXPECT_FALSE(Variable_Global_IsDeclared(50));
+}
+
+TEST(GlobalScopeTest, DeclaringAgainKeepsTheValue) {
+  Variable_Global_Init();
+  int id = Code_Variable_Add("gs_lives");
+  Variable_Global_Declare(id);
+  RValue v = Real(3);
+  Variable_Global_SetValue(id, -1, &v);
+  Variable_Global_Declare(id);
+  RValue out = Real(0);
+  EXPECT_TRUE(Variable_Global_GetValue(id, -1, &out));
+  EXPECT_EQ(out.val, 3);
+}
+
+TEST(GlobalScopeTest, SaveAndLoadRestoresVariablesAndFlags) {
+  Variable_Global_Init();
+  int a = Code_Variable_Add("gs_saved_a");
+  int b = Code_Variable_Add("gs_saved_b");
+  RValue va = Real(1.5);
+  Variable_Global_SetValue(a, -1, &va);
+  RValue vb = Text("two");
+  Variable_Global_SetValue(b, -1, &vb);
+  Variable_Global_Declare(b);
+  Variable_Global_Declare(100000 + 12345);
+
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  Variable_Global_Serialise(&buffer);
+  buffer.Seek(0, 0);
+  Variable_Global_Init();
+  ASSERT_TRUE(Variable_Global_DeSerialise(&buffer));
+  EXPECT_EQ(Variable_Global_DeclaredLength(), 13000);
+  EXPECT_TRUE(Variable_Global_IsDeclared(b));
+  EXPECT_TRUE(Variable_Global_IsDeclared(112345));
+  EXPECT_FALSE(Variable_Global_IsDeclared(a));
+  RValue out = Real(0);
+  EXPECT_TRUE(Variable_Global_GetValue(a, -1, &out));
+  EXPECT_EQ(out.val, 1.5);
+  EXPECT_TRUE(Variable_Global_GetValue(b, -1, &out));
+  ASSERT_EQ(RValue_GetKind(&out), VALUE_STRING);
+  EXPECT_STREQ(out.str, "two");
+  RValue_Free(&out);
+}
+
+TEST(GlobalScopeTest, AFlagCountBeyondTheDataIsRefused) {
+  Variable_Global_Init();
+  Variable_Global_Declare(100007);
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  RValue zero = Real(0);
+  buffer.Write(BUFFER_S32, &zero);  // no variables
+  RValue count = Real(1000000);
+  buffer.Write(BUFFER_S32, &count);  // but a million flags
+  RValue one = Real(1);
+  buffer.Write(BUFFER_S32, &one);
+  buffer.Seek(0, 0);
+  DebugConsoleCapture capture;
+  EXPECT_FALSE(Variable_Global_DeSerialise(&buffer));
+  EXPECT_EQ(Variable_Global_DeclaredLength(), 10000);  // left as it was
+  EXPECT_TRUE(Variable_Global_IsDeclared(100007));
+}
+
+}  // namespace
