@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class CStream {
  public:
@@ -83,7 +82,8 @@ class CStream {
   // Reads a whole file (save area first, then the game's directory) and keeps its bytes from
   // `offset` on; the stream stays empty when the file is missing. The position is unchanged.
   void LoadFromFile(const char* name, uint32_t offset);
-  // Writes the written contents to the file (mode "wb"); failures are silent.
+  // Writes the written contents to the file (mode "wb") at the place the save-area rules give
+  // the name; failures, and names that may not be written, are silent.
   void SaveToFile(const char* name) const;
 
   // Undoes the byte scrambling of the build tool over [start, start + length); a length below
@@ -102,12 +102,3 @@ class CStream {
   int64_t position;
   uint8_t* buffer;
 };
-
-// Locates files for CStream::LoadFromFile: fills `path` with the file to read for `name`
-// (save area first, then the game's directory) and answers whether one exists. The files
-// layer installs it; without one the name is used as given.
-using StreamFileLocator = bool (*)(const char* name, std::string* path);
-void Stream_SetFileLocator(StreamFileLocator locator);
-// Maps a name to the path to write for CStream::SaveToFile; without one the name is used.
-using StreamSavePathMapper = bool (*)(const char* name, std::string* path);
-void Stream_SetSavePathMapper(StreamSavePathMapper mapper);

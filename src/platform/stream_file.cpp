@@ -1,54 +1,39 @@
 // CStream's whole-file load and save, and the descrambler of protected script text.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "platform/files.h"
 #include "platform/memory_manager.h"
 #include "platform/stream.h"
-
-namespace {
-
-StreamFileLocator g_locator = nullptr;
-StreamSavePathMapper g_saveMapper = nullptr;
-
-}  // namespace
-
-void Stream_SetFileLocator(StreamFileLocator locator) { g_locator = locator; }
-void Stream_SetSavePathMapper(StreamSavePathMapper mapper) { g_saveMapper = mapper; }
 
 void CStream::LoadFromFile(const char* name, uint32_t offset) {
   Release();
   if (name == nullptr || *name == '\0') return;
-  std::string path = name;
-  if (g_locator != nullptr && !g_locator(name, &path)) return;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return;
-  struct stat info;
-  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 0x7fffffff ||
-      static_cast<int64_t>(offset) >= static_cast<int64_t>(info.st_size)) {
-    fclose(f);
-    return;
-  }
-  int64_t length = info.st_size - offset;
-  uint8_t* data = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length), false));
-  bool ok = fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
-            fread(data, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-  fclose(f);
-  if (!ok) {
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &length);
+  else if (LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &length);
+  if (data == nullptr) return;
+  if (offset >= length) {
     MemoryManager::Free(data);
     return;
   }
-  buffer = data;
-  size = length;
+  if (offset == 0) {
+    buffer = data;
+  } else {
+    buffer = static_cast<uint8_t*>(QX_ALLOC(length - offset, false));
+    memcpy(buffer, data + offset, length - offset);
+    MemoryManager::Free(data);
+  }
+  size = length - offset;
 }
 
 void CStream::SaveToFile(const char* name) const {
   if (buffer == nullptr || name == nullptr || *name == '\0') return;
-  std::string path = name;
-  if (g_saveMapper != nullptr && !g_saveMapper(name, &path)) return;
-  FILE* f = fopen(path.c_str(), "wb");
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_SavePath(path, sizeof path, name);
+  if (path[0] == '\0') return;  // a place the game may not write to
+  FILE* f = fopen(path, "wb");
   if (f == nullptr) return;
   int64_t length = position < size ? position : size;
   if (length > 0) fwrite(buffer, 1, static_cast<size_t>(length), f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/memory_manager.h"
 
 namespace {
@@ -292,7 +293,16 @@ TEST(Stream, CopyAppendsOrShares) {
 }
 
 TEST(Stream, FilesSaveTheWrittenContentsAndLoadFromAnOffset) {
+  // An absolute path outside the game's places is usable only once the player chose it.
   std::string path = ::testing::TempDir() + "stream_test.bin";
+  std::remove(path.c_str());
+  CStream refused(4);
+  refused.WriteInteger(1);
+  refused.SaveToFile(path.c_str());
+  EXPECT_EQ(fopen(path.c_str(), "rb"), nullptr);
+  File_AddChosenForSaving(path.c_str());
+  File_AddChosenForReading(path.c_str());
+
   CStream out(64);
   out.WriteBuffer("headerPAYLOAD", 13);
   out.SaveToFile(path.c_str());
