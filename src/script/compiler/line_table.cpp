@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/memory_manager.h"
+#include "script/code.h"
 
 namespace {
 
@@ -101,4 +102,11 @@ int32_t VM_SourceLine(const VMLineEntry* entry, const char* source, char** outNa
     ++lineFeeds;
   }
   return lineFeeds + 1;
+}
+
+int32_t VM_CodeSourceLine(const void* source, int32_t position) {
+  if (source == nullptr) return -1;
+  const CCode* code = static_cast<const CCode*>(source);
+  const VMLineEntry entry{0, position};
+  return VM_SourceLine(&entry, code->GetText(), nullptr);
 }

@@ -21,3 +21,7 @@ const char* VM_SourceLineText(const VMLineEntry* entry, const char* source);
 // negative position. When `outName` is given and a "#line" directive decides the number, it
 // receives a copy of the directive's name (free it with MemoryManager); otherwise it is left null.
 int32_t VM_SourceLine(const VMLineEntry* entry, const char* source, char** outName);
+
+// The line of a source position in a code object's text (`source` is the CCode), in the form
+// the virtual machine's source-line hook takes; -1 when unknown.
+int32_t VM_CodeSourceLine(const void* source, int32_t position);

@@ -19,7 +19,8 @@ class Parser {
   CCode* code_;
   const CodeItem* items_;
   int count_;
-  int depth_ = 0;
+  int depth_ = 0;  // native recursion of the parse functions
+  int spine_ = 0;  // operator and "." chains that deepen the tree without recursing here
 
   // The item list always ends with the end item; reading past it yields that item again.
   const CodeItem& At(int i) const { return items_[i < count_ ? i : count_ - 1]; }
@@ -49,8 +50,9 @@ class Parser {
     explicit DepthGuard(Parser* parser) : p(parser) { ++p->depth_; }
     ~DepthGuard() { --p->depth_; }
   };
+  // The tree walkers after the parser recurse once per tree level, so chains count as well.
   bool TooDeep(int i) {
-    if (depth_ <= PARSER_MAX_DEPTH) return false;
+    if (depth_ <= PARSER_MAX_DEPTH && depth_ + spine_ <= PARSER_MAX_TREE_DEPTH) return false;
     Error(i, "Code nested too deeply.");
     return true;
   }
@@ -292,7 +294,11 @@ int Parser::Binary(int i, CodeNode* node, int level) {
   DepthGuard guard(this);
   if (TooDeep(i)) return i;
   i = Binary(i, node, level + 1);
+  int chain = 0;
   while (!Failed() && OperatorAtLevel(Kind(i), level)) {
+    ++chain;
+    ++spine_;
+    if (TooDeep(i)) break;
     const int op = Kind(i);
     CodeNode left(std::move(*node));
     Fresh(node, left.position);
@@ -302,18 +308,24 @@ int Parser::Binary(int i, CodeNode* node, int level) {
     node->children[0] = std::move(left);
     i = Binary(i + 1, &node->children[1], level + 1);
   }
+  spine_ -= chain;
   return i;
 }
 
 int Parser::Postfix(int i, CodeNode* node) {
   i = Primary(i, node);
+  int chain = 0;
   while (!Failed() && Kind(i) == TOKEN_DOT) {
+    ++chain;
+    ++spine_;
+    if (TooDeep(i)) break;
     if (Kind(i + 1) != ITEM_VARIABLE) return Error(i + 1, "Variable name expected.");
     CodeNode scope(std::move(*node));
     i = Variable(i + 1, node);
     if (Failed()) return i;
     node->children[0] = std::move(scope);
   }
+  spine_ -= chain;
   return i;
 }
 

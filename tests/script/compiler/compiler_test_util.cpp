@@ -1,5 +1,10 @@
 #include "compiler_test_util.h"
 
+#include <gtest/gtest.h>
+
+#include "script/variables/variable_names.h"
+#include "script/vm/string_constants.h"
+
 #include "script/compiler/codegen.h"
 #include "script/compiler/compile_report.h"
 #include "script/compiler/disassembler.h"
@@ -114,3 +119,22 @@ std::string CompilerTest_Tokens(const std::string& text) {
   }
   return out;
 }
+
+namespace {
+
+// The name, constant and function tables live for the whole process; free them when the tests
+// end so that leak checking sees only real leaks.
+class FreeTables : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    Code_Variable_Free();
+    Code_Constant_Free();
+    VM_StringConstant_Clear();
+    Variable_BuiltIn_Free();
+    Function_Free();
+  }
+};
+
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeTables);
+
+}  // namespace

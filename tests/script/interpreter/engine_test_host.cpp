@@ -8,7 +8,9 @@
 #include "script/function_table.h"
 #include "script/script.h"
 #include "script/variables/constants.h"
+#include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
+#include "script/vm/string_constants.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
@@ -100,3 +102,22 @@ std::string EngineTest::RunBoth(const std::string& program,
   EXPECT_EQ(vm, tree) << program;
   return vm;
 }
+
+namespace {
+
+// The name, constant and function tables live for the whole process; free them when the tests
+// end so that leak checking sees only real leaks.
+class FreeTables : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    Code_Variable_Free();
+    Code_Constant_Free();
+    VM_StringConstant_Clear();
+    Variable_BuiltIn_Free();
+    Function_Free();
+  }
+};
+
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeTables);
+
+}  // namespace

@@ -107,3 +107,18 @@ TEST(EngineChoice, OldExecGivesWayToBytecode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, LongOperatorChainsRunOnBothEngines) {
+  // A left-deep tree of 15000 levels: folding, generation and both engines walk it.
+  std::string program = "b = 1; a = b";
+  for (int i = 0; i < 15000; ++i) program += " + b";
+  program += "; out(a)";
+  EXPECT_EQ(RunBoth(program), "15001");
+  std::string tooLong = "a = 1";
+  for (int i = 0; i < 25000; ++i) tooLong += " + 1";
+  EXPECT_EQ(Run(tooLong, true).rfind("compile error: ", 0), 0u);
+}
+
+}  // namespace
