@@ -138,7 +138,11 @@ bool GEN8_Load(const GameChunk& chunk) {
 std::string GeneralHeader_GameName() {
   if (g_GeneralHeader.gameName != nullptr && g_GeneralHeader.gameName[0] != 0)
     return g_GeneralHeader.gameName;
-  // No name in the header: the data file's base name without its extension.
+  return GeneralHeader_FileBaseName();
+}
+
+std::string GeneralHeader_FileBaseName() {
+  // The data file's base name without its extension.
   std::string base = g_GameFileName;
   size_t slash = base.find_last_of("/\\");
   if (slash != std::string::npos) base = base.substr(slash + 1);

@@ -67,6 +67,8 @@ bool GEN8_Load(const GameChunk& chunk);
 // The game name for the save directory: the header's name, else the data file's base name
 // without its extension. Never empty for a loaded game ("game" as the last resort).
 std::string GeneralHeader_GameName();
+// The data file's base name without its extension ("game" when there is none).
+std::string GeneralHeader_FileBaseName();
 
 // Forgets the header (tests, a new load).
 void GeneralHeader_Reset();

@@ -125,7 +125,9 @@ const char* GetSaveDirectory() {
     } else if (home != nullptr && home[0] == '/') {
       base = std::string(home) + "/.local/share";
     }
+    // A name that cannot be one directory level ("", ".", "..") gives way to the file's name.
     std::string game = File_SanitiseComponent(GeneralHeader_GameName());
+    if (game.empty()) game = File_SanitiseComponent(GeneralHeader_FileBaseName());
     if (game.empty()) game = "game";
     if (!base.empty()) {
       g_Places.saveDir = WithSlash(base) + game + "/";
