@@ -124,7 +124,8 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   VM_PopCallFrame();
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
-  for (RValue& a : g_Arguments) RValue_Free(&a);
+  for (RValue& a : g_Arguments)
+    if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
   std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
   // With-environments the callee left open (code that returned from inside a with) go too.
   if (s->withRecords.size() > f.withRecords) s->withRecords.resize(f.withRecords);

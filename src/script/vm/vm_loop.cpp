@@ -3,14 +3,54 @@
 // of ints, doubles and real values, branches) run here directly, everything else goes through
 // VM_ExecOne with the state written back first. Observable behaviour is the same either way.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "script/variables/variables.h"
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
+#include "world/instance.h"
 
 namespace {
+
+// The node of a variable in a list, found the way the list finds it, or null. Whole-value reads
+// and writes of reals go straight to the node; anything else uses the list's own operations.
+inline VariableNode* FindVariable(const CVariableList* list, int32_t id) {
+  for (VariableNode* n = list->m_buckets[id & CVariableList::BUCKET_MASK]; n != nullptr; n = n->bucketNext)
+    if (n->id == id) return n;
+  return nullptr;
+}
+
+// Rows of the built-in variable table that read argument0 .. argument15 (-1 for other rows),
+// found by name once the table has been filled, so reads of arguments skip the row's getter.
+int8_t ArgumentOfRow(int32_t id) {
+  static std::vector<int8_t> rows;
+  static int rowCount = -1;
+  int count = Variable_BuiltIn_Count();
+  if (count != rowCount) {
+    rowCount = count;
+    rows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+    char name[16];
+    for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
+      std::snprintf(name, sizeof name, "argument%d", k);
+      int row = Variable_BuiltIn_Find(name);
+      if (row >= 0 && row < count) rows[static_cast<size_t>(row)] = static_cast<int8_t>(k);
+    }
+  }
+  if (id < 0 || static_cast<size_t>(id) >= rows.size()) return -1;
+  return rows[static_cast<size_t>(id)];
+}
+
+// The variable list a simple scope names for a user variable id, or null for the general path.
+inline CVariableList* ListOfScope(VMExecState* s, int32_t scope, int32_t id) {
+  if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
+  if (scope == SCOPE_LOCAL) return s->locals;
+  if (scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id)))
+    return s->self != nullptr ? s->self->GetVariables() : nullptr;
+  return nullptr;
+}
 
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
 
@@ -41,291 +81,404 @@ constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
 }  // namespace
 
+// Dispatch: one table of 4096 targets indexed by opcode and t1, and an indirect jump at the end
+// of every handler (computed goto), so each handler's jump is predicted on its own.
+#define VM_INDEX(op, t1) ((static_cast<uint32_t>(op) << 4) | (t1))
+
+// Identical handler tails must stay apart: merging them would put every dispatch back behind
+// one indirect jump.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 void VM_RunLoop(VMExecState* s, uint8_t* sp) {
+  static void* table[4096];
+  static bool tableReady = false;
+  if (!tableReady) {
+    for (void*& target : table) target = &&slow;
+    for (uint32_t t = 0; t < 16; ++t) {
+      // Branch words keep offset bits where t1 would be: every value dispatches alike.
+      table[VM_INDEX(OP_B, t)] = &&op_b;
+      table[VM_INDEX(OP_BT, t)] = &&op_bt;
+      table[VM_INDEX(OP_BF, t)] = &&op_bf;
+    }
+    table[VM_INDEX(OP_PUSH, VMT_NONE)] = &&push_e;
+    table[VM_INDEX(OP_PUSH, VMT_INT)] = &&push_4;
+    table[VM_INDEX(OP_PUSH, VMT_FLOAT)] = &&push_4;
+    table[VM_INDEX(OP_PUSH, VMT_BOOL)] = &&push_4;
+    table[VM_INDEX(OP_PUSH, VMT_DOUBLE)] = &&push_8;
+    table[VM_INDEX(OP_PUSH, VMT_LONG)] = &&push_8;
+    table[VM_INDEX(OP_PUSH, VMT_VAR)] = &&push_v;
+    table[VM_INDEX(OP_POP, VMT_VAR)] = &&pop_v;
+    for (uint32_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV}) {
+      table[VM_INDEX(op, VMT_INT)] = &&arith_int;
+      table[VM_INDEX(op, VMT_DOUBLE)] = &&arith_double;
+      table[VM_INDEX(op, VMT_VAR)] = &&arith_var;
+    }
+    for (uint32_t op : {OP_SLT, OP_SLE, OP_SEQ, OP_SNE, OP_SGE, OP_SGT}) {
+      table[VM_INDEX(op, VMT_INT)] = &&compare;
+      table[VM_INDEX(op, VMT_DOUBLE)] = &&compare;
+      table[VM_INDEX(op, VMT_VAR)] = &&compare;
+    }
+    table[VM_INDEX(OP_CONV, VMT_INT)] = &&conv_int;
+    table[VM_INDEX(OP_CONV, VMT_DOUBLE)] = &&conv_double;
+    table[VM_INDEX(OP_CONV, VMT_VAR)] = &&conv_var;
+    table[VM_INDEX(OP_CONV, VMT_BOOL)] = &&conv_bool;
+    table[VM_INDEX(OP_POPZ, VMT_VAR)] = &&popz_v;
+    table[VM_INDEX(OP_POPZ, VMT_INT)] = &&popz_4;
+    table[VM_INDEX(OP_POPZ, VMT_BOOL)] = &&popz_4;
+    tableReady = true;
+  }
+
   const uint8_t* words = s->code.words;
-  int32_t size = s->code.size;
+  int64_t limit = static_cast<int64_t>(s->code.size) - 4;  // last offset a word can start at
   int32_t pc = s->pc;
   uint8_t* lowest = sp;  // lowest stack pointer seen: growth and the deepest-use record
+  uint8_t* top = s->stackTop;
+  uint32_t word = 0;
+  uint32_t opcode = 0;
+  uint32_t types = 0;
 
-// Hand one instruction to the general dispatcher and take the state back.
-#define VM_SLOW_PATH()                                  \
-  do {                                                  \
-    s->pc = pc;                                         \
-    s->sp = sp;                                         \
-    sp = VM_ExecOne(word, sp, words + pc, s);           \
-    pc = s->pc;                                         \
-    words = s->code.words;                              \
-    size = s->code.size;                                \
-    if (s->stopped) goto done;                          \
+// Takes the state back after a handler that may switch code, move pc or end the run.
+#define VM_RELOAD()                                            \
+  do {                                                         \
+    pc = s->pc;                                                \
+    if (top != s->stackTop) {                                  \
+      top = s->stackTop;                                       \
+      lowest = sp;                                             \
+    }                                                          \
+    words = s->code.words;                                     \
+    limit = static_cast<int64_t>(s->code.size) - 4;            \
+    if (s->stopped) goto done;                                 \
   } while (0)
 
-  for (;;) {
-    if (pc < 0 || pc + 4 > size) {
-      // End of the code: a script call returns real 0, the outermost code ends the run.
-      if (s->callDepth == 0) break;
-      s->pc = pc;
-      sp = VM_ReturnFromScript(nullptr, 0, s);
-      pc = s->pc;
-      words = s->code.words;
-      size = s->code.size;
-      continue;
-    }
-    if (sp < lowest) {
-      lowest = sp;
-      uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
-      if (used > g_VMDeepestStack) g_VMDeepestStack = used;
-      if (static_cast<size_t>(sp - s->stackBase) < VM_STACK_LOW_WATER) {
-        uint8_t* moved = VM_EnsureStack(s, sp, 0);
-        if (s->stopped) break;
-        lowest = moved;
-        sp = moved;
-      }
-    } else if (sp > s->stackTop) {
-      s->pc = pc;
-      VM_Error(s, "Execution Error - value stack underflow");
-      break;
-    }
-    if (g_VMInstructionTrace | g_VMSingleStep | g_VMBreakPending) {
-      s->pc = pc;
-      if (g_VMInstructionTrace) VM_TraceInstruction(s, sp);
-      if (g_VMSingleStep) VM_CheckSingleStep(s, VM_LineOf(s->code, pc));
-      if (g_VMBreakPending) {
-        g_VMBreakPending = false;
-        pc += 4;
-        uint32_t word = VM_STEP_WORD;
-        VM_SLOW_PATH();
-        continue;
-      }
-    }
+// The next instruction: the common case fetches and jumps from right here; anything that
+// needs attention (end of code, a new stack low, a stack past its top, tracing or stepping)
+// takes the full path at next.
+#define VM_NEXT()                                                                          \
+  do {                                                                                     \
+    if (static_cast<int64_t>(static_cast<uint32_t>(pc)) > limit || sp < lowest ||          \
+        sp > top || (g_VMInstructionTrace | g_VMSingleStep | g_VMBreakPending))            \
+      goto next;                                                                           \
+    word = VM_ReadU32(words + pc);                                                         \
+    pc += 4;                                                                               \
+    opcode = word >> 24;                                                                   \
+    types = (word >> 16) & 0xff;                                                           \
+    goto* table[(word >> 20 & 0xff0) | (types & 15)];                                      \
+  } while (0)
 
-    uint32_t word = VM_ReadU32(words + pc);
-    pc += 4;
-    uint32_t opcode = word >> 24;
-    uint32_t types = (word >> 16) & 0xff;
-
-    switch (opcode) {
-      case OP_PUSH:
-        switch (types & 15) {
-          case VMT_NONE:
-            sp -= 4;
-            VM_WriteI32(sp, VM_Operand16Signed(word));
-            continue;
-          case VMT_INT:
-          case VMT_FLOAT:
-          case VMT_BOOL:
-            if (pc + 4 > size) break;
-            sp -= 4;
-            std::memcpy(sp, words + pc, 4);
-            pc += 4;
-            continue;
-          case VMT_DOUBLE:
-          case VMT_LONG:
-            if (pc + 8 > size) break;
-            sp -= 8;
-            std::memcpy(sp, words + pc, 8);
-            pc += 8;
-            continue;
-          case VMT_VAR: {
-            if (pc + 4 > size) break;
-            uint32_t varWord = VM_ReadU32(words + pc);
-            if ((varWord & kSimpleVarMask) != kSimpleVar) break;
-            int32_t scope = VM_Operand16Signed(word);
-            int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
-            RValue v;
-            v.ptr = nullptr;
-            v.kind = VALUE_REAL;
-            v.spare = 0;
-            bool ok;
-            if (scope == SCOPE_LOCAL) ok = s->locals->GetVar(id, -1, &v);
-            else if (scope == SCOPE_SELF && s->self != nullptr) ok = Variable_GetValue(s->self, id, -1, &v);
-            else if (scope == SCOPE_UNSPECIFIED && s->self != nullptr && !Variable_Global_IsDeclared(id))
-              ok = Variable_GetValue(s->self, id, -1, &v);
-            else break;
-            if (!ok) {
-              RValue_Free(&v);
-              break;  // the general path reads again and reports
-            }
-            pc += 4;
-            sp -= 16;
-            VM_WriteValue(sp, v);
-            continue;
-          }
-          default:
-            break;
-        }
-        break;
-
-      case OP_POP: {
-        if ((types & 15) != VMT_VAR || pc + 4 > size) break;
-        uint32_t valueType = types >> 4;
-        uint32_t varWord = VM_ReadU32(words + pc);
-        if ((varWord & kSimpleVarMask) != kSimpleVar) break;
-        int32_t scope = VM_Operand16Signed(word);
-        if (scope != SCOPE_LOCAL && scope != SCOPE_SELF) break;
-        if (scope == SCOPE_SELF && s->self == nullptr) break;
-        RValue v;
-        v.ptr = nullptr;
-        v.kind = VALUE_REAL;
-        v.spare = 0;
-        if (valueType == VMT_VAR) {
-          VM_ReadValue(sp, &v);
-          sp += 16;
-        } else if (valueType == VMT_INT) {
-          v.val = VM_ReadI32(sp);
-          sp += 4;
-        } else if (valueType == VMT_DOUBLE) {
-          v.val = VM_ReadF64(sp);
-          sp += 8;
-        } else {
-          break;
-        }
-        pc += 4;
-        int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
-        if (scope == SCOPE_LOCAL) {
-          s->locals->SetVar(id, -1, &v);
-        } else {
-          g_ArrayAccessError.flag = 0;
-          if (!Variable_SetValue(s->self, id, -1, &v)) {
-            s->pc = pc;
-            VM_ReportStoreFailure(s, id);
-          }
-        }
-        RValue_Free(&v);
-        if (s->stopped) goto done;
-        continue;
-      }
-
-      case OP_ADD:
-      case OP_SUB:
-      case OP_MUL:
-      case OP_DIV:
-        if (types == 0x22 && opcode != OP_DIV) {
-          uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);
-          VM_WriteU32(sp + 4, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
-          sp += 4;
-          continue;
-        }
-        if (types == 0x00) {
-          double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);
-          if (opcode == OP_DIV && std::fabs(r) < 1e-10) break;
-          VM_WriteF64(sp + 8, Arith(opcode, l, r));
-          sp += 8;
-          continue;
-        }
-        if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {
-          double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);
-          if (opcode == OP_DIV && std::fabs(r) < 1e-10) break;
-          VM_WriteReal(sp + 16, Arith(opcode, l, r));
-          sp += 16;
-          continue;
-        }
-        if (types == 0x52 && IsReal(sp + 4)) {  // int on top, real value below
-          double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);
-          if (opcode == OP_DIV && r == 0) break;
-          VM_WriteReal(sp + 4, Arith(opcode, l, r));
-          sp += 4;
-          continue;
-        }
-        if (types == 0x25 && IsReal(sp)) {  // real value on top, int below
-          double r = VM_ReadF64(sp), l = VM_ReadI32(sp + 16);
-          if (opcode == OP_DIV && std::fabs(r) < 1e-10) break;
-          VM_WriteReal(sp + 4, Arith(opcode, l, r));
-          sp += 4;
-          continue;
-        }
-        break;
-
-      case OP_SLT:
-      case OP_SLE:
-      case OP_SEQ:
-      case OP_SNE:
-      case OP_SGE:
-      case OP_SGT: {
-        double d;
-        int consumed;
-        if (types == 0x22) {
-          d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp));
-          consumed = 8;
-        } else if (types == 0x00) {
-          d = VM_ReadF64(sp + 8) - VM_ReadF64(sp);
-          consumed = 16;
-        } else if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {
-          d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);
-          consumed = 32;
-        } else if (types == 0x52 && IsReal(sp + 4)) {
-          d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);
-          consumed = 20;
-        } else if (types == 0x25 && IsReal(sp)) {
-          d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);
-          consumed = 20;
-        } else {
-          break;
-        }
-        sp += consumed - 4;
-        VM_WriteBool(sp, Relation(opcode, d, g_VMEpsilon));
-        continue;
-      }
-
-      case OP_CONV:
-        if (types == 0x52) {  // int to variable value
-          double v = VM_ReadI32(sp);
-          sp -= 12;
-          VM_WriteReal(sp, v);
-          continue;
-        }
-        if (types == 0x50) {  // double to variable value
-          double v = VM_ReadF64(sp);
-          sp -= 8;
-          VM_WriteReal(sp, v);
-          continue;
-        }
-        if (types == 0x45 && IsReal(sp)) {  // real value to bool
-          bool b = VM_ReadF64(sp) > 0.5;
-          sp += 12;
-          VM_WriteBool(sp, b);
-          continue;
-        }
-        if (types == 0x54) {  // bool to variable value
-          double v = VM_ReadBool(sp) ? 1.0 : 0.0;
-          sp -= 12;
-          VM_WriteReal(sp, v);
-          continue;
-        }
-        break;
-
-      case OP_B:
-        if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
-          g_VMLinks.processMessages();
-        pc += VM_BranchOffset(word) * 4 - 4;
-        continue;
-      case OP_BT:
-      case OP_BF: {
-        if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
-          g_VMLinks.processMessages();
-        bool b = VM_ReadBool(sp);
-        sp += 4;
-        if (b == (opcode == OP_BT)) pc += VM_BranchOffset(word) * 4 - 4;
-        continue;
-      }
-
-      case OP_POPZ:
-        if ((types & 15) == VMT_VAR && IsReal(sp)) {
-          sp += 16;
-          continue;
-        }
-        if ((types & 15) == VMT_INT || (types & 15) == VMT_BOOL) {
-          sp += 4;
-          continue;
-        }
-        break;
-
-      default:
-        break;
-    }
-    VM_SLOW_PATH();
+next:
+  if (static_cast<int64_t>(static_cast<uint32_t>(pc)) > limit) {
+    // End of the code: a script call returns real 0, the outermost code ends the run.
+    if (s->callDepth == 0) goto done;
+    s->pc = pc;
+    sp = VM_ReturnFromScript(nullptr, 0, s);
+    VM_RELOAD();
+    goto next;
   }
+  if (sp < lowest) {
+    lowest = sp;
+    uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
+    if (used > g_VMDeepestStack) g_VMDeepestStack = used;
+    if (static_cast<size_t>(sp - s->stackBase) < VM_STACK_LOW_WATER) {
+      uint8_t* moved = VM_EnsureStack(s, sp, 0);
+      if (s->stopped) goto done;
+      lowest = moved;
+      sp = moved;
+      top = s->stackTop;
+    }
+  } else if (sp > top) {
+    s->pc = pc;
+    VM_Error(s, "Execution Error - value stack underflow");
+    goto done;
+  }
+  if (g_VMInstructionTrace | g_VMSingleStep | g_VMBreakPending) {
+    s->pc = pc;
+    if (g_VMInstructionTrace) VM_TraceInstruction(s, sp);
+    if (g_VMSingleStep) VM_CheckSingleStep(s, VM_LineOf(s->code, pc));
+    if (g_VMBreakPending) {
+      g_VMBreakPending = false;
+      pc += 4;
+      word = VM_STEP_WORD;
+      goto slow;
+    }
+  }
+  word = VM_ReadU32(words + pc);
+  pc += 4;
+  opcode = word >> 24;
+  types = (word >> 16) & 0xff;
+  goto* table[(word >> 20 & 0xff0) | (types & 15)];
+
+slow:
+  // Every other instruction, and the uncommon forms of the ones above.
+  s->pc = pc;
+  s->sp = sp;
+  sp = VM_ExecOne(word, sp, words + pc, s);
+  VM_RELOAD();
+  VM_NEXT();
+
+push_e:
+  sp -= 4;
+  VM_WriteI32(sp, VM_Operand16Signed(word));
+  VM_NEXT();
+
+push_4:
+  if (pc + 4 > limit + 4) goto slow;
+  sp -= 4;
+  std::memcpy(sp, words + pc, 4);
+  pc += 4;
+  VM_NEXT();
+
+push_8:
+  if (pc + 8 > limit + 4) goto slow;
+  sp -= 8;
+  std::memcpy(sp, words + pc, 8);
+  pc += 8;
+  VM_NEXT();
+
+push_v: {
+  if (pc + 4 > limit + 4) goto slow;
+  uint32_t varWord = VM_ReadU32(words + pc);
+  if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
+  int32_t scope = VM_Operand16Signed(word);
+  int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+  if (CVariableList* list = ListOfScope(s, scope, id)) {
+    VariableNode* node = FindVariable(list, id);
+    if (node != nullptr && RValue_GetKind(&node->value) == VALUE_REAL) {
+      pc += 4;
+      sp -= 16;
+      VM_WriteReal(sp, node->value.val);
+      VM_NEXT();
+    }
+  } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
+             (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
+    int k = ArgumentOfRow(id);
+    if (k >= 0 && RValue_GetKind(&g_Arguments[k]) == VALUE_REAL) {
+      pc += 4;
+      sp -= 16;
+      VM_WriteReal(sp, g_Arguments[k].val);
+      VM_NEXT();
+    }
+  }
+  RValue v;
+  v.ptr = nullptr;
+  v.kind = VALUE_REAL;
+  v.spare = 0;
+  bool ok;
+  if (scope == SCOPE_LOCAL) ok = s->locals->GetVar(id, -1, &v);
+  else if (scope == SCOPE_SELF && s->self != nullptr) ok = Variable_GetValue(s->self, id, -1, &v);
+  else if (scope == SCOPE_UNSPECIFIED && s->self != nullptr && !Variable_Global_IsDeclared(id))
+    ok = Variable_GetValue(s->self, id, -1, &v);
+  else goto slow;
+  if (!ok) {
+    RValue_Free(&v);
+    goto slow;  // the general path reads again and reports
+  }
+  pc += 4;
+  sp -= 16;
+  VM_WriteValue(sp, v);
+  VM_NEXT();
+}
+
+pop_v: {
+  if (pc + 4 > limit + 4) goto slow;
+  uint32_t valueType = types >> 4;
+  uint32_t varWord = VM_ReadU32(words + pc);
+  if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
+  int32_t scope = VM_Operand16Signed(word);
+  if (scope != SCOPE_LOCAL && scope != SCOPE_SELF) goto slow;
+  if (scope == SCOPE_SELF && s->self == nullptr) goto slow;
+  int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+  if (CVariableList* list = ListOfScope(s, scope, id)) {
+    VariableNode* node = FindVariable(list, id);
+    if (node != nullptr && RValue_GetKind(&node->value) == VALUE_REAL) {
+      double real;
+      if (valueType == VMT_VAR && IsReal(sp)) {
+        real = VM_ReadF64(sp);
+        sp += 16;
+      } else if (valueType == VMT_INT) {
+        real = VM_ReadI32(sp);
+        sp += 4;
+      } else if (valueType == VMT_DOUBLE) {
+        real = VM_ReadF64(sp);
+        sp += 8;
+      } else {
+        goto pop_general;
+      }
+      pc += 4;
+      node->value.val = real;
+      VM_NEXT();
+    }
+  }
+pop_general:
+  RValue v;
+  v.ptr = nullptr;
+  v.kind = VALUE_REAL;
+  v.spare = 0;
+  if (valueType == VMT_VAR) {
+    VM_ReadValue(sp, &v);
+    sp += 16;
+  } else if (valueType == VMT_INT) {
+    v.val = VM_ReadI32(sp);
+    sp += 4;
+  } else if (valueType == VMT_DOUBLE) {
+    v.val = VM_ReadF64(sp);
+    sp += 8;
+  } else {
+    goto slow;
+  }
+  pc += 4;
+  if (scope == SCOPE_LOCAL) {
+    s->locals->SetVar(id, -1, &v);
+  } else {
+    g_ArrayAccessError.flag = 0;
+    if (!Variable_SetValue(s->self, id, -1, &v)) {
+      s->pc = pc;
+      VM_ReportStoreFailure(s, id);
+    }
+  }
+  RValue_Free(&v);
+  if (s->stopped) goto done;
+  VM_NEXT();
+}
+
+arith_int:  // int on top
+  if (types == 0x22 && opcode != OP_DIV) {
+    uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);
+    VM_WriteU32(sp + 4, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
+    sp += 4;
+    VM_NEXT();
+  }
+  if (types == 0x52 && IsReal(sp + 4)) {  // real value below
+    double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);
+    if (opcode == OP_DIV && r == 0) goto slow;
+    VM_WriteReal(sp + 4, Arith(opcode, l, r));
+    sp += 4;
+    VM_NEXT();
+  }
+  goto slow;
+
+arith_double:
+  if (types == 0x00) {
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);
+    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
+    VM_WriteF64(sp + 8, Arith(opcode, l, r));
+    sp += 8;
+    VM_NEXT();
+  }
+  goto slow;
+
+arith_var:  // real value on top
+  if (!IsReal(sp)) goto slow;
+  if (types == 0x55 && IsReal(sp + 16)) {
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);
+    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
+    VM_WriteReal(sp + 16, Arith(opcode, l, r));
+    sp += 16;
+    VM_NEXT();
+  }
+  if (types == 0x25) {  // int below
+    double r = VM_ReadF64(sp), l = VM_ReadI32(sp + 16);
+    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
+    VM_WriteReal(sp + 4, Arith(opcode, l, r));
+    sp += 4;
+    VM_NEXT();
+  }
+  goto slow;
+
+compare: {
+  double d;
+  int consumed;
+  if (types == 0x22) {
+    d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp));
+    consumed = 8;
+  } else if (types == 0x00) {
+    d = VM_ReadF64(sp + 8) - VM_ReadF64(sp);
+    consumed = 16;
+  } else if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {
+    d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);
+    consumed = 32;
+  } else if (types == 0x52 && IsReal(sp + 4)) {
+    d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);
+    consumed = 20;
+  } else if (types == 0x25 && IsReal(sp)) {
+    d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);
+    consumed = 20;
+  } else {
+    goto slow;
+  }
+  sp += consumed - 4;
+  VM_WriteBool(sp, Relation(opcode, d, g_VMEpsilon));
+  VM_NEXT();
+}
+
+conv_int:
+  if (types == 0x52) {
+    double v = VM_ReadI32(sp);
+    sp -= 12;
+    VM_WriteReal(sp, v);
+    VM_NEXT();
+  }
+  goto slow;
+
+conv_double:
+  if (types == 0x50) {
+    double v = VM_ReadF64(sp);
+    sp -= 8;
+    VM_WriteReal(sp, v);
+    VM_NEXT();
+  }
+  goto slow;
+
+conv_var:
+  if (types == 0x45 && IsReal(sp)) {
+    bool b = VM_ReadF64(sp) > 0.5;
+    sp += 12;
+    VM_WriteBool(sp, b);
+    VM_NEXT();
+  }
+  goto slow;
+
+conv_bool:
+  if (types == 0x54) {
+    double v = VM_ReadBool(sp) ? 1.0 : 0.0;
+    sp -= 12;
+    VM_WriteReal(sp, v);
+    VM_NEXT();
+  }
+  goto slow;
+
+op_b:
+  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
+    g_VMLinks.processMessages();
+  pc += VM_BranchOffset(word) * 4 - 4;
+  VM_NEXT();
+
+op_bt:
+  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
+    g_VMLinks.processMessages();
+  sp += 4;
+  if (VM_ReadBool(sp - 4)) pc += VM_BranchOffset(word) * 4 - 4;
+  VM_NEXT();
+
+op_bf:
+  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
+    g_VMLinks.processMessages();
+  sp += 4;
+  if (!VM_ReadBool(sp - 4)) pc += VM_BranchOffset(word) * 4 - 4;
+  VM_NEXT();
+
+popz_v:
+  if (!IsReal(sp)) goto slow;
+  sp += 16;
+  VM_NEXT();
+
+popz_4:
+  sp += 4;
+  VM_NEXT();
+
 done:
-#undef VM_SLOW_PATH
+#undef VM_RELOAD
+#undef VM_NEXT
   s->pc = pc;
   s->sp = sp;
 }
