@@ -9,7 +9,13 @@
 
 #include "script/compiler/compile_report.h"
 #include "script/compiler/compiler_deps.h"
+#include "script/compiler/constant_eval.h"
+#include "script/variables/constants.h"
 #include "script/function_table.h"
+
+// Game constants get the value of their text through the compiler once it is linked in.
+const bool g_ConstantEvaluatorInstalled =
+    (Code_Constant_SetEvaluator(Code_EvaluateConstantText), true);
 
 double Code_NumberValue(const char* text, int length) {
   if (length <= 0) return 0.0;

@@ -1,5 +1,6 @@
 #include "script/compiler/tree_dump.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,10 @@ namespace {
 // Shortest text that reads back as the same double.
 std::string RealText(double d) {
   char text[40];
+  if (d > -1e15 && d < 1e15 && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(d));
+    return text;
+  }
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(text, sizeof text, "%.*g", precision, d);
     if (std::strtod(text, nullptr) == d) break;

@@ -5,6 +5,7 @@
 
 #include "compiler_test_util.h"
 #include "script/compiler/resolver.h"
+#include "script/variables/constants.h"
 #include "script/variables/variable_names.h"
 
 namespace {
@@ -108,6 +109,24 @@ TEST(Compiler, ExpressionThatFoldsIsAConstantCode) {
   ASSERT_TRUE(code.Compile("expr"));
   EXPECT_EQ(code.m_kind, CODE_CONSTANT);
   EXPECT_EQ(code.m_value.val, 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Compiler, GameConstantsTakeTheValueOfTheirText) {
+  CompilerTest_RegisterFunctions();
+  ASSERT_TRUE(Code_Constant_Check("TestConstFive", "2 + 3"));
+  ASSERT_TRUE(Code_Constant_Check("TestConstText", "'a' + 'b'"));
+  RValue v{};
+  ASSERT_TRUE(Code_Constant_Find("TestConstFive", &v));
+  EXPECT_EQ(v.val, 5.0);
+  const CompileResult r = CompilerTest_Compile("a = TestConstFive * 2 + string_text(TestConstText)");
+  EXPECT_FALSE(r.ok);  // no such function here: the constant itself resolved fine
+  const CompileResult folded = CompilerTest_Compile("a = TestConstFive * 2");
+  ASSERT_TRUE(folded.ok);
+  EXPECT_EQ(folded.tree, "(block (assign = (var a @-6) (const 10)))");
 }
 
 }  // namespace
