@@ -84,8 +84,9 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   }
   if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
 
-  s->frames.emplace_back();
-  VMFrame& f = s->frames.back();
+  // Frame records are kept for reuse: deep recursion fills them once.
+  if (static_cast<size_t>(s->callDepth) == s->frames.size()) s->frames.emplace_back();
+  VMFrame& f = s->frames[static_cast<size_t>(s->callDepth)];
   f.pc = s->pc;
   f.self = s->self;
   f.other = s->other;
@@ -97,8 +98,18 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   f.withRecords = static_cast<uint32_t>(s->withRecords.size());
   // The caller's argument values are kept whole; the call's values move in without copies.
   std::memcpy(f.arguments, g_Arguments, sizeof g_Arguments);
-  std::memcpy(g_Arguments, sp, 16 * static_cast<size_t>(count));
-  std::memset(g_Arguments + count, 0, sizeof(RValue) * static_cast<size_t>(SCRIPT_ARGUMENT_COUNT - count));
+  // A fixed trip count keeps this a few vector moves rather than a variable-length copy.
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+    RValue v;
+    if (i < count) {
+      std::memcpy(&v, sp + 16 * i, 16);
+    } else {
+      v.val = 0.0;
+      v.kind = VALUE_REAL;
+      v.spare = 0;
+    }
+    g_Arguments[i] = v;
+  }
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
@@ -113,8 +124,8 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
 }
 
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
-  VMFrame& f = s->frames.back();
   --s->callDepth;
+  VMFrame& f = s->frames[static_cast<size_t>(s->callDepth)];
   s->self = f.self;
   s->other = f.other;
   s->pc = f.pc;
@@ -135,7 +146,6 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   uint8_t value[16] = {};
   if (valueSrc != nullptr && valueSize > 0) std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
   std::memcpy(dest, value, 16);
-  s->frames.pop_back();
   return dest;
 }
 

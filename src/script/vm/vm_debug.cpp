@@ -78,8 +78,8 @@ void VM_Error2(const char* format, ...) {
 void VM_UnwindAfterError(VMExecState* s) {
   // Script frames from the innermost out: the callee's argument values go, the caller's come
   // back, each call's local list is released.
-  while (!s->frames.empty()) {
-    VMFrame& f = s->frames.back();
+  while (s->callDepth > 0) {
+    VMFrame& f = s->frames[static_cast<size_t>(--s->callDepth)];
     for (RValue& a : g_Arguments) RValue_Free(&a);
     std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
     g_ArgumentCount = f.argumentCount;
@@ -87,9 +87,7 @@ void VM_UnwindAfterError(VMExecState* s) {
     s->locals = f.locals;
     s->self = f.self;
     s->other = f.other;
-    s->frames.pop_back();
   }
-  s->callDepth = 0;
   s->withRecords.clear();
   VMString_FreeFromLevel(s->level);
 }

@@ -62,7 +62,7 @@ struct VMExecState {
   uint8_t* sp = nullptr;       // kept current around out-of-line handlers
   bool stopped = false;        // an error ended the run
   uint32_t level = 0;          // nesting level of VM_Exec invocations
-  std::vector<VMFrame> frames;
+  std::vector<VMFrame> frames;  // frames[0 .. callDepth-1] are live; the rest wait for reuse
   std::vector<VMWithRecord> withRecords;
 };
 
