@@ -1,0 +1,490 @@
+// The device and the frame. See d3d_device.h.
+#include "graphics/d3d_device.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/batcher.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/d3d_transforms.h"
+#include "graphics/graphics_core.h"
+#include "graphics/render_state_block.h"
+#include "os/gpu/gpu_factory.h"
+#include "os/window/game_window.h"
+#include "os/window/window.h"
+#include "platform/console.h"
+
+gpu::Device* g_pD3DDevice = nullptr;
+uint32_t g_D3DResourcePool = gpu::POOL_MANAGED;
+uint32_t g_D3DSimultaneousRTs = 1;
+bool g_D3DManualClears = false;
+bool g_D3DSkipAdapterTest = false;
+bool g_D3DSoftwareVertexProcessing = false;
+int32_t g_D3DFrameDepth = 0;
+GR_D3D_Texture* g_pScreenTexture = nullptr;
+gpu::PresentParams g_D3DPresentParams;
+int32_t g_D3DBackBufferWidth = 0, g_D3DBackBufferHeight = 0;
+int32_t g_D3DPendingWidth = -1, g_D3DPendingHeight = -1;
+bool g_D3DKeepAspectRatio = false;
+bool g_D3DFullScreen = false;
+bool g_D3DVsync = false;
+uint32_t g_D3DMultisample = 0;
+uint32_t g_D3DSwapEffect = 3;
+bool g_GameInterpolation = false;
+int32_t g_GameWidth = 0, g_GameHeight = 0;
+int32_t g_WindowWidth = 0, g_WindowHeight = 0;
+int32_t g_BlitX = 0, g_BlitY = 0, g_BlitWidth = 0, g_BlitHeight = 0;
+
+namespace {
+
+std::vector<DisplayModeEntry> g_modes;
+oswin::DisplayMode g_desktop{640, 480, 8, 60};
+bool g_shown = false;
+
+const oswin::WindowBackend& Win() { return oswin::Window_Backend(); }
+
+void EnumerateModes() {
+  g_modes.clear();
+  if (!Win().GetDisplayMode(&g_desktop)) g_desktop = {640, 480, 8, 60};
+  int32_t n = Win().GetDisplayModeCount();
+  for (int32_t i = 0; i < n && i < 4096; ++i) {
+    oswin::DisplayMode m;
+    if (!Win().GetDisplayModeAt(i, &m)) continue;
+    if (m.bitsPerPixel != 16 && m.bitsPerPixel != 32) continue;
+    g_modes.push_back({static_cast<int16_t>(m.width), static_cast<int16_t>(m.height),
+                       static_cast<uint8_t>(m.bitsPerPixel), static_cast<uint8_t>(m.refreshRate),
+                       static_cast<uint16_t>(i), 0});
+  }
+}
+
+bool MakeScreenTexture(int32_t w, int32_t h) {
+  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
+  g_pScreenTexture = Texture_Create(static_cast<uint32_t>(w > 0 ? w : 1), static_cast<uint32_t>(h > 0 ? h : 1), 1, 1, TF_A8R8G8B8);
+  return g_pScreenTexture != nullptr;
+}
+
+void AfterDeviceMade() {
+  gpu::Caps caps;
+  g_pD3DDevice->GetCaps(&caps);
+  g_D3DSimultaneousRTs = caps.numSimultaneousRTs < 4 ? caps.numSimultaneousRTs : 4;
+  if (g_D3DSimultaneousRTs < 1) g_D3DSimultaneousRTs = 1;
+  g_D3DPendingWidth = g_D3DPendingHeight = -1;
+  GR_D3D_Forget_State_Cache();
+}
+
+}  // namespace
+
+// ---- Desktop services -------------------------------------------------------------------------
+
+int32_t Display_GetWidth() {
+  oswin::DisplayMode m;
+  return Win().GetDisplayMode(&m) ? m.width : 0;
+}
+int32_t Display_GetHeight() {
+  oswin::DisplayMode m;
+  return Win().GetDisplayMode(&m) ? m.height : 0;
+}
+int32_t Display_GetFrequency() {
+  oswin::DisplayMode m;
+  return Win().GetDisplayMode(&m) ? m.refreshRate : -1;
+}
+int32_t Display_GetColourDepth() {
+  oswin::DisplayMode m;
+  return Win().GetDisplayMode(&m) ? m.bitsPerPixel : -1;
+}
+
+namespace {
+bool ModeChange(int32_t w, int32_t h, int32_t f, int32_t d, bool test) {
+  oswin::DisplayMode cur;
+  if (!Win().GetDisplayMode(&cur)) return false;
+  oswin::DisplayMode want{w > 0 ? w : cur.width, h > 0 ? h : cur.height, d > 0 ? d : cur.bitsPerPixel,
+                          f > 0 ? f : cur.refreshRate};
+  return Win().SetDisplayMode(want, test);
+}
+}  // namespace
+
+bool Display_TestMode(int32_t w, int32_t h, int32_t f, int32_t d) { return ModeChange(w, h, f, d, true); }
+bool Display_SetMode(int32_t w, int32_t h, int32_t f, int32_t d) { return ModeChange(w, h, f, d, false); }
+bool Display_SetSize(int32_t w, int32_t h) { return ModeChange(w, h, -1, -1, false); }
+bool Display_SetFrequency(int32_t f) { return ModeChange(-1, -1, f, -1, false); }
+bool Display_SetColourDepth(int32_t d) { return ModeChange(-1, -1, -1, d, false); }
+int32_t Display_GetMouseX() {
+  int32_t x, y;
+  Win().GetGlobalMouse(&x, &y);
+  return x;
+}
+int32_t Display_GetMouseY() {
+  int32_t x, y;
+  Win().GetGlobalMouse(&x, &y);
+  return y;
+}
+void Display_SetMouse(int32_t x, int32_t y) {
+  if (GameWindow_Active()) Win().WarpGlobalMouse(x, y);
+}
+void ShowMessageBox(const char* text) { Win().MessageBox(GR_Window_Get_Caption(), text); }
+
+// ---- Modes --------------------------------------------------------------------------------------
+
+const DisplayModeEntry* GR_D3D_Find_Closest_Mode(const DisplayModeEntry* modes, int32_t count, int32_t width, int32_t height) {
+  const DisplayModeEntry* best = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const DisplayModeEntry& m = modes[i];
+    if (m.width < width || m.height < height) continue;
+    if (!best || (m.height - height < best->height - height && m.width - width < best->width - width)) best = &m;
+  }
+  if (best) return best;
+  double wanted = static_cast<double>(width) * height;
+  double bestScore = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const DisplayModeEntry& m = modes[i];
+    double score = wanted > 0 ? std::abs(1.0 - (static_cast<double>(m.width) * m.height) / wanted) : 0;
+    if (!best || score < bestScore) {
+      best = &m;
+      bestScore = score;
+    } else if (score == bestScore) {
+      if (m.bitsPerPixel == 32 && best->bitsPerPixel != 32) best = &m;
+      else if (m.bitsPerPixel == 32 && best->bitsPerPixel == 32 &&
+               std::abs(m.refreshRate - 60) < std::abs(best->refreshRate - 60))
+        best = &m;
+    }
+  }
+  return best;
+}
+
+// ---- Device ---------------------------------------------------------------------------------
+
+bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) {
+  g_D3DVsync = (flags & 2) != 0;
+  if (flags & 8) {
+    g_GameInterpolation = true;
+    GR_Set_Texture_Interpolation(true);
+  }
+  g_D3DSoftwareVertexProcessing = g_D3DSoftwareVertexProcessing || (flags & 4);
+  g_D3DKeepAspectRatio = (flags & 16) != 0;
+  g_D3DFullScreen = (flags & 1) != 0;
+  g_pDebugConsole->Output("Create D3D9 interface\n");
+  g_pDebugConsole->Output("Enumerate Adapters\n");
+  EnumerateModes();
+  g_D3DResourcePool = gpu::POOL_MANAGED;
+  g_TexturePool = gpu::POOL_MANAGED;
+  const DisplayModeEntry* mode = GR_D3D_Find_Closest_Mode(g_modes.data(), static_cast<int32_t>(g_modes.size()), width, height);
+  (void)mode;
+  g_D3DBackBufferWidth = width;
+  g_D3DBackBufferHeight = height;
+  if (g_D3DFullScreen) {
+    g_D3DBackBufferWidth = g_desktop.width;
+    g_D3DBackBufferHeight = g_desktop.height;
+  }
+  g_pDebugConsole->Output("Selected Resolution: %dx%d\n", g_D3DBackBufferWidth, g_D3DBackBufferHeight);
+  g_pDebugConsole->Output("Get Current Desktop Display Mode\n");
+  oswin::DisplayMode dm;
+  if (!Win().GetDisplayMode(&dm)) {
+    ShowMessageBox("Failed to retrieve display mode.");
+    return false;
+  }
+  g_pDebugConsole->Output("Prepare to create device\n");
+  gpu::PresentParams& p = g_D3DPresentParams;
+  p = gpu::PresentParams{};
+  p.backBufferWidth = static_cast<uint32_t>(g_D3DBackBufferWidth);
+  p.backBufferHeight = static_cast<uint32_t>(g_D3DBackBufferHeight);
+  p.windowed = !g_D3DFullScreen;
+  p.autoDepthStencilFormat = gpu::FMT_D24S8;
+  p.presentationInterval = g_D3DVsync ? 0 : 0x80000000u;
+  g_D3DMultisample = 0;
+  g_D3DSwapEffect = 3;
+  if (g_D3DFullScreen) Win().SetFullscreen(true);
+  g_pDebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
+                          g_D3DSoftwareVertexProcessing ? "Software vertex processing" : "Hardware vertex processing");
+  gpu::Result r;
+  g_pD3DDevice = gpu::Gpu_CreateGLDevice(p, &r);
+  if (!g_pD3DDevice) {
+    p.autoDepthStencilFormat = gpu::FMT_D16;
+    p.swapEffect = 1;
+    g_pDebugConsole->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
+    g_pD3DDevice = gpu::Gpu_CreateGLDevice(p, &r);
+    if (!g_pD3DDevice) {
+      ShowMessageBox(
+          "Failed to create Direct3D Screen requirements and that your drivers are up-to-date. If your graphics card "
+          "has little memory, try switching your computer to a lower resolution.");
+      std::exit(-1);
+    }
+  }
+  // Adapter quirks: some drivers need clears drawn as quads.
+  if (!g_D3DSkipAdapterTest) {
+    std::string d = gpu::Gpu_GLDescription();
+    for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (d.find("intel") != std::string::npos) {
+      g_D3DManualClears = true;
+      g_pDebugConsole->Output("Switching to manual clears\n");
+    }
+  }
+  AfterDeviceMade();
+  g_pDebugConsole->Output("Creating screen render target\n");
+  if (!MakeScreenTexture(g_WindowWidth > 0 ? g_WindowWidth : width, g_WindowHeight > 0 ? g_WindowHeight : height)) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "Unable to create a screen that is %d x %d - please ensure settings are correct",
+                  g_WindowWidth, g_WindowHeight);
+    ShowMessageBox(text);
+    std::exit(-1);
+  }
+  g_pDebugConsole->Output("Get Device Caps\n");
+  g_pDebugConsole->Output("Graphics initialisation end...\n");
+  return true;
+}
+
+bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height) {
+  g_pD3DDevice = device;
+  g_D3DBackBufferWidth = width;
+  g_D3DBackBufferHeight = height;
+  g_D3DPresentParams = gpu::PresentParams{};
+  g_D3DPresentParams.backBufferWidth = static_cast<uint32_t>(width);
+  g_D3DPresentParams.backBufferHeight = static_cast<uint32_t>(height);
+  if (g_GameWidth <= 0) g_GameWidth = width;
+  if (g_GameHeight <= 0) g_GameHeight = height;
+  if (g_WindowWidth <= 0) g_WindowWidth = width;
+  if (g_WindowHeight <= 0) g_WindowHeight = height;
+  AfterDeviceMade();
+  return MakeScreenTexture(g_GameWidth, g_GameHeight);
+}
+
+void GR_D3D_Release_Device() {
+  Surface_PopAllTargets();
+  GR_D3D_Batch_FreeAll();
+  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
+  g_pScreenTexture = nullptr;
+  if (g_pD3DDevice) g_pD3DDevice->Release();
+  g_pD3DDevice = nullptr;
+  g_D3DFrameDepth = 0;
+}
+
+void GR_D3D_Set_Multisample(int32_t n) {
+  if (n == 2 || n == 4 || n == 8 || n == 16) {
+    g_D3DMultisample = static_cast<uint32_t>(n);
+    g_D3DSwapEffect = 1;
+  } else {
+    g_D3DMultisample = 0;
+    g_D3DSwapEffect = 3;
+  }
+}
+
+void GR_D3D_Set_Vsync(bool on) { g_D3DVsync = on; }
+
+bool GR_D3D_Reset() {
+  g_pDebugConsole->Output("--Reset Begin\n");
+  g_pDebugConsole->Output("Restore Target\n");
+  Surface_PopAllTargets();
+  if (!g_pD3DDevice) return false;
+  g_pDebugConsole->Output("Check Display Mode\n");
+  oswin::DisplayMode dm;
+  if (!Win().GetDisplayMode(&dm)) return false;
+  if (g_D3DMultisample && !g_pD3DDevice->CheckMultiSample(g_D3DMultisample)) {
+    g_D3DMultisample = 0;
+    g_D3DSwapEffect = 3;
+  }
+  gpu::PresentParams& p = g_D3DPresentParams;
+  p.presentationInterval = g_D3DVsync ? 0 : 0x80000000u;
+  g_pDebugConsole->Output("Free Screen Texture\n");
+  int32_t oldW = g_pScreenTexture ? static_cast<int32_t>(Texture_Width(g_pScreenTexture)) : g_GameWidth;
+  int32_t oldH = g_pScreenTexture ? static_cast<int32_t>(Texture_Height(g_pScreenTexture)) : g_GameHeight;
+  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
+  g_pScreenTexture = nullptr;
+  GR_D3D_Batch_FreeAll();
+  g_pDebugConsole->Output("Toggle Fullscreen/windowed mode settings\n");
+  int32_t wantW = g_D3DPendingWidth > 0 ? g_D3DPendingWidth : oldW;
+  int32_t wantH = g_D3DPendingHeight > 0 ? g_D3DPendingHeight : oldH;
+  if (!g_D3DFullScreen) {
+    p.windowed = true;
+    Win().SetFullscreen(false);
+    Win().SetStyle((GameWindow_Options() & 0x40) ? uint32_t{oswin::STYLE_RESIZABLE} : 0u);
+    p.backBufferWidth = static_cast<uint32_t>(wantW);
+    p.backBufferHeight = static_cast<uint32_t>(wantH);
+  } else {
+    p.windowed = false;
+    Win().SetFullscreen(true);
+    p.backBufferWidth = static_cast<uint32_t>(g_desktop.width);
+    p.backBufferHeight = static_cast<uint32_t>(g_desktop.height);
+  }
+  p.multiSampleType = g_D3DMultisample;
+  p.swapEffect = g_D3DSwapEffect;
+  g_pDebugConsole->Output("Execute Reset()\n");
+  gpu::Result r = g_pD3DDevice->Reset(&p);
+  if (!gpu::Succeeded(r)) {
+    g_pDebugConsole->Output("Reset() Failed: %X\n", r);
+    p.swapEffect = 1;
+    p.multiSampleType = 0;
+    g_pDebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
+    if (!gpu::Succeeded(g_pD3DDevice->Reset(&p))) return false;
+  }
+  g_D3DBackBufferWidth = static_cast<int32_t>(p.backBufferWidth);
+  g_D3DBackBufferHeight = static_cast<int32_t>(p.backBufferHeight);
+  if (g_D3DPendingWidth > 0) GR_Set_Screen_Size(g_D3DPendingWidth, g_D3DPendingHeight);
+  if (!g_D3DFullScreen) {
+    g_pDebugConsole->Output("WindowedMode: Setup window prefs\n");
+    if (g_D3DPendingWidth > 0) {
+      g_GameWidth = g_D3DPendingWidth;
+      g_GameHeight = g_D3DPendingHeight;
+      Win().SetClientSize(g_D3DPendingWidth, g_D3DPendingHeight);
+    }
+    if (!GR_Window_Position_Was_Set(true)) GR_Window_Center();
+  } else if (g_D3DPendingWidth > 0) {
+    g_GameWidth = g_D3DPendingWidth;
+    g_GameHeight = g_D3DPendingHeight;
+  }
+  // The screen texture is made again after every successful reset, whether or not one existed.
+  g_pDebugConsole->Output("Recreate screen texture\n");
+  if (MakeScreenTexture(wantW, wantH) && g_D3DFrameDepth > 0) {
+    GR_D3D_Get_Render_Targets();
+    Surface_SetTarget(0, g_pScreenTexture);
+  }
+  GR_D3D_Forget_State_Cache();
+  GR_D3D_Clear(0, 1.0f, 0, 7);
+  g_D3DPendingWidth = g_D3DPendingHeight = -1;
+  g_pDebugConsole->Output("--Reset End\n");
+  GR_Settings_Apply();
+  return true;
+}
+
+bool GR_D3D_Begin_Frame() {
+  if (!g_pD3DDevice || g_D3DFrameDepth != 0) return false;
+  gpu::Result coop = g_pD3DDevice->TestCooperativeLevel();
+  if (coop == gpu::kErrDeviceNotReset) Graphics_Restore();
+  g_pD3DDevice->BeginScene();
+  Surface_PopAllTargets();
+  GR_D3D_Get_Render_Targets();
+  if (g_pScreenTexture) Surface_SetTarget(0, g_pScreenTexture);
+  Win().GetClientSize(&g_WindowWidth, &g_WindowHeight);
+  if (g_WindowWidth <= 0 || g_WindowHeight <= 0) {
+    g_WindowWidth = g_D3DBackBufferWidth;
+    g_WindowHeight = g_D3DBackBufferHeight;
+  }
+  g_D3DFrameDepth = 1;
+  return true;
+}
+
+bool GR_D3D_End_Frame() {
+  if (!g_pD3DDevice || g_D3DFrameDepth != 1) return false;
+  GR_D3D_Flush_Batch();
+  g_D3DFrameDepth = 0;
+  GR_D3D_Flush_Batch();
+  Surface_PopAllTargets();
+  GR_D3D_Blit_Screen();
+  GR_D3D_Flush_Batch();
+  GR_D3D_Batch_NewFrame();
+  g_pD3DDevice->EndScene();
+  Surface_PopAllTargets();
+  return true;
+}
+
+bool GR_D3D_Show_Window() {
+  if (g_shown) return false;
+  for (int i = 0; i < 10; ++i) {
+    Win().Show();
+    GameWindow_ProcessMessages();
+  }
+  g_shown = true;
+  return true;
+}
+
+bool GR_D3D_Present() {
+  if (!g_pD3DDevice) return false;
+  GR_D3D_Show_Window();
+  return gpu::Succeeded(g_pD3DDevice->Present());
+}
+
+void GR_D3D_Leave_Fullscreen() {
+  GR_D3D_Show_Window();
+  if (!g_D3DFullScreen) return;
+  g_D3DFullScreen = false;
+  bool inFrame = g_D3DFrameDepth > 0;
+  if (inFrame) GR_D3D_End_Frame();
+  GR_D3D_Reset();
+  if (inFrame) GR_D3D_Begin_Frame();
+}
+
+void GR_D3D_Get_Letterbox_Offsets(float* x, float* y) {
+  *x = 0;
+  *y = 0;
+  if (!g_D3DKeepAspectRatio || g_GameWidth <= 0 || g_GameHeight <= 0) return;
+  float a = static_cast<float>(g_GameWidth) / static_cast<float>(g_GameHeight);
+  float W = static_cast<float>(g_D3DBackBufferWidth), H = static_cast<float>(g_D3DBackBufferHeight);
+  if (H > W / a)
+    *y = (H - W * static_cast<float>(g_GameHeight) / static_cast<float>(g_GameWidth)) * 0.5f;
+  else
+    *x = (W - H * a) * 0.5f;
+}
+
+void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!g_pD3DDevice) return;
+  gpu::Viewport vp{static_cast<uint32_t>(x > 0 ? x : 0), static_cast<uint32_t>(y > 0 ? y : 0),
+                   static_cast<uint32_t>(w > 0 ? w : 0), static_cast<uint32_t>(h > 0 ? h : 0), 0.0f, 1.0f};
+  g_pD3DDevice->SetViewport(vp);
+}
+
+bool GR_D3D_Shaders_Supported() {
+  if (!g_pD3DDevice) return false;
+  gpu::Caps caps;
+  g_pD3DDevice->GetCaps(&caps);
+  return (caps.vertexShaderVersion & 0xFFFF) >= 0x200 && (caps.pixelShaderVersion & 0xFFFF) >= 0x200;
+}
+
+void GR_D3D_Blit_Screen() {
+  if (!g_pD3DDevice || !g_pScreenTexture) return;
+  GR_D3D_Flush_Batch();
+  int32_t savedW = g_GameWidth, savedH = g_GameHeight;
+  int32_t gameW = savedW > 0 ? savedW : g_D3DBackBufferWidth, gameH = savedH > 0 ? savedH : g_D3DBackBufferHeight;
+  g_GameWidth = g_D3DBackBufferWidth;
+  g_GameHeight = g_D3DBackBufferHeight;
+  GR_D3D_Set_State(ES_ALPHABLEND, 0);
+  bool interp = GR_Get_Texture_Interpolation();
+  GR_D3D_Set_Sampler_Mode(0, 0, g_GameInterpolation ? 0 : 1);
+  GR_D3D_Set_Sampler_Mode(0, 1, g_GameInterpolation ? 0 : 1);
+  GR_D3D_Clear(GR_Window_Get_Colour(), 1.0f, 0, 7);
+  float W = static_cast<float>(g_D3DBackBufferWidth), H = static_cast<float>(g_D3DBackBufferHeight);
+  float savedView[16], savedProj[16], savedWorld[16];
+  GR_D3D_Get_Transform(0, savedView);
+  GR_D3D_Get_Transform(1, savedProj);
+  GR_D3D_Get_Transform(2, savedWorld);
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float proj[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1.0f / 31999.0f, 0, -1.0f, 1.0f, 0, 1};
+  GR_D3D_Set_Transform(0, kIdentity);
+  GR_D3D_Set_Transform(2, kIdentity);
+  GR_D3D_Set_Transform(1, proj);
+  float x = 0, y = 0, w = W, h = H;
+  if (g_D3DKeepAspectRatio) {
+    float ga = static_cast<float>(gameW) / static_cast<float>(gameH);
+    if (H / W > static_cast<float>(gameH) / static_cast<float>(gameW)) {
+      h = W / ga;
+      y = (H - h) * 0.5f;
+    } else if (H / W < static_cast<float>(gameH) / static_cast<float>(gameW)) {
+      w = H * ga;
+      x = (W - w) * 0.5f;
+    }
+  }
+  g_BlitX = static_cast<int32_t>(x);
+  g_BlitY = static_cast<int32_t>(y);
+  g_BlitWidth = static_cast<int32_t>(w);
+  g_BlitHeight = static_cast<int32_t>(h);
+  GR_D3D_Set_Alpha_Stages(true);
+  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(6, g_pScreenTexture, 24, 4));
+  v[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
+  v[1] = {x + w, y, 0, 0xFFFFFFFFu, 1, 0};
+  v[2] = {x + w, y + h, 0, 0xFFFFFFFFu, 1, 1};
+  v[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, 1};
+  GR_D3D_Flush_Batch();
+  GR_D3D_Set_Sampler_Mode(0, 0, interp ? 0 : 1);
+  GR_D3D_Set_Sampler_Mode(0, 1, interp ? 0 : 1);
+  GR_D3D_Set_Transform(0, savedView);
+  GR_D3D_Set_Transform(2, savedWorld);
+  bool half = g_HalfPixelCorrection;
+  g_HalfPixelCorrection = false;  // the saved projection already carries its correction
+  GR_D3D_Set_Transform(1, savedProj);
+  g_HalfPixelCorrection = half;
+  GR_D3D_Set_State(ES_ALPHABLEND, 1);
+  g_GameWidth = savedW;
+  g_GameHeight = savedH;
+  GR_RenderState_Init();
+}

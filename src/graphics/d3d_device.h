@@ -1,0 +1,83 @@
+// The graphics device of the engine and the frame around it: creation with its fall-backs,
+// the screen render target that every frame draws into, begin and end of a frame, present with
+// the letterbox, reset after a mode change, full-screen switches and the desktop services that
+// the drawing built-ins use.
+#pragma once
+
+#include <cstdint>
+
+#include "os/gpu/gpu.h"
+
+struct GR_D3D_Texture;
+
+// The device and what was decided when it was made. Null device: graphics not started.
+extern gpu::Device* g_pD3DDevice;
+extern uint32_t g_D3DResourcePool;      // pool of non-dynamic resources (managed)
+extern uint32_t g_D3DSimultaneousRTs;   // min(device's count, 4)
+extern bool g_D3DManualClears;          // -intel, or an adapter that needs them
+extern bool g_D3DSkipAdapterTest;       // -vanillaGFX
+extern bool g_D3DSoftwareVertexProcessing;  // -software
+extern int32_t g_D3DFrameDepth;         // 1 inside a frame
+extern GR_D3D_Texture* g_pScreenTexture;  // the game's image, drawn into every frame
+extern gpu::PresentParams g_D3DPresentParams;
+extern int32_t g_D3DBackBufferWidth, g_D3DBackBufferHeight;
+extern int32_t g_D3DPendingWidth, g_D3DPendingHeight;  // -1: no size change pending
+extern bool g_D3DKeepAspectRatio;
+extern bool g_D3DFullScreen;
+extern bool g_D3DVsync;
+extern uint32_t g_D3DMultisample;
+extern uint32_t g_D3DSwapEffect;
+extern bool g_GameInterpolation;  // the game's texture-interpolation option
+
+// The game size (application surface) and the window's client size.
+extern int32_t g_GameWidth, g_GameHeight;
+extern int32_t g_WindowWidth, g_WindowHeight;
+// The rectangle into which the last frame's image was stretched on the back buffer.
+extern int32_t g_BlitX, g_BlitY, g_BlitWidth, g_BlitHeight;
+
+// Desktop services.
+int32_t Display_GetWidth();
+int32_t Display_GetHeight();
+int32_t Display_GetFrequency();
+int32_t Display_GetColourDepth();
+bool Display_TestMode(int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool Display_SetSize(int32_t width, int32_t height);
+bool Display_SetFrequency(int32_t frequency);
+bool Display_SetColourDepth(int32_t depth);
+int32_t Display_GetMouseX();
+int32_t Display_GetMouseY();
+void Display_SetMouse(int32_t x, int32_t y);
+void ShowMessageBox(const char* text);
+
+// The device. Flags: bit 0 full screen, bit 1 vertical sync, bit 2 software vertex processing,
+// bit 3 texture interpolation, bit 4 keep aspect ratio.
+bool GR_D3D_Create_Device(void* window, int32_t width, int32_t height, uint32_t flags);
+// Tests: adopt an already made device (the recording fake) as if GR_D3D_Create_Device had made
+// it, with the screen texture of the given size.
+bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height);
+void GR_D3D_Set_Multisample(int32_t n);
+void GR_D3D_Set_Vsync(bool on);
+bool GR_D3D_Reset();
+bool GR_D3D_Begin_Frame();
+bool GR_D3D_End_Frame();
+bool GR_D3D_Present();
+void GR_D3D_Leave_Fullscreen();
+bool GR_D3D_Show_Window();
+void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);
+void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);
+bool GR_D3D_Shaders_Supported();
+void GR_D3D_Blit_Screen();
+// Releases the device (GR_D3D_Shutdown is the full shutdown of the debug services and device).
+void GR_D3D_Release_Device();
+
+// A display mode of the mode list.
+struct DisplayModeEntry {
+  int16_t width, height;
+  uint8_t bitsPerPixel, refreshRate;
+  uint16_t index;
+  uint32_t adapter;
+};
+// The mode nearest to the wanted size (see the selection rule in d3d_device.cpp).
+const DisplayModeEntry* GR_D3D_Find_Closest_Mode(const DisplayModeEntry* modes, int32_t count,
+                                                 int32_t width, int32_t height);

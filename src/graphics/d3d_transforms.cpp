@@ -1,0 +1,298 @@
+// Device transforms, clears, read-back, surface copies, material and lights. See the header.
+#include "graphics/d3d_transforms.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics/batcher.h"
+#include "graphics/d3d_device.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/gr_3d.h"
+#include "graphics/render_state_block.h"
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "platform/vec_matrix.h"
+
+bool g_HalfPixelCorrection = true;
+float g_PrimitiveOffsetX = 1.0f, g_PrimitiveOffsetY = 1.0f;
+
+namespace {
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+float g_matrices[5][16] = {
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+ShaderMatricesHook g_shaderHook = nullptr;
+
+void Multiply(const float* a, const float* b, float* out) {
+  Matrix ma, mb, mo;
+  std::memcpy(ma.m, a, 64);
+  std::memcpy(mb.m, b, 64);
+  Matrix_Multiply(&mo, &ma, &mb);
+  std::memcpy(out, mo.m, 64);
+}
+
+uint32_t EngineToARGB(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+}
+
+// Copies a rectangle of a surface into a new block through a lockable render target.
+uint32_t* ReadThroughTarget(gpu::Surface* source, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t filter) {
+  if (!source || !g_pD3DDevice) return nullptr;
+  uint32_t tw = (static_cast<uint32_t>(w) + 7) & ~7u, th = (static_cast<uint32_t>(h) + 7) & ~7u;
+  gpu::Surface* tmp = nullptr;
+  if (!gpu::Succeeded(g_pD3DDevice->CreateRenderTarget(tw, th, gpu::FMT_A8R8G8B8, 0, true, &tmp)) || !tmp) return nullptr;
+  gpu::Rect sr{x, y, x + w, y + h};
+  gpu::Rect dr{0, 0, w, h};
+  uint32_t* out = nullptr;
+  gpu::LockedRect lr;
+  if (gpu::Succeeded(g_pD3DDevice->StretchRect(source, &sr, tmp, &dr, filter)) &&
+      gpu::Succeeded(tmp->LockRect(&lr, nullptr, gpu::LOCK_READONLY))) {
+    out = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+    for (int32_t row = 0; row < h; ++row)
+      std::memcpy(out + static_cast<size_t>(row) * w, static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch,
+                  static_cast<size_t>(w) * 4);
+    tmp->UnlockRect();
+  }
+  tmp->Release();
+  return out;
+}
+
+void ManualClear(uint32_t argb, float depth, uint32_t flags) {
+  gpu::Surface* targets[4] = {};
+  gpu::Surface* depthSurface = nullptr;
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < g_D3DSimultaneousRTs && i < 4; ++i) {
+    if (gpu::Succeeded(g_pD3DDevice->GetRenderTarget(i, &targets[i])) && targets[i]) n = i + 1;
+  }
+  g_pD3DDevice->GetDepthStencilSurface(&depthSurface);
+  float saved[3][16];
+  for (int k = 0; k < 3; ++k) GR_D3D_Get_Transform(k, saved[k]);
+  g_RenderStateBlock.Save();
+  RenderStateBlock& b = g_RenderStateBlock;
+  b.SetState(ES_ZENABLE, 1);
+  b.SetState(ES_ZFUNC, 8);
+  b.SetState(ES_ALPHABLEND, 0);
+  b.SetState(ES_ALPHATEST, 0);
+  b.SetState(ES_LIGHTING, 0);
+  b.SetState(ES_CULLMODE, 0);
+  b.SetState(ES_COLORWRITE, (flags & 1) ? 15 : 0);
+  b.SetState(ES_ZWRITE, (flags & 2) ? 1 : 0);
+  g_HalfPixelCorrection = false;
+  for (int k = 0; k < 3; ++k) GR_D3D_Set_Transform(k, kIdentity);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!targets[i]) continue;
+    if (n > 1) {
+      for (uint32_t j = 0; j < n; ++j) g_pD3DDevice->SetRenderTarget(j, j == 0 ? targets[i] : nullptr);
+      g_pD3DDevice->SetDepthStencilSurface(i == 0 ? depthSurface : nullptr);
+    }
+    auto* v = static_cast<VertexPC*>(GR_D3D_Alloc_Verts(5, nullptr, 16, 4));
+    const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], depth, argb};
+    GR_D3D_Flush_Batch();
+  }
+  if (n > 1) {
+    for (uint32_t j = 0; j < n; ++j) g_pD3DDevice->SetRenderTarget(j, targets[j]);
+    g_pD3DDevice->SetDepthStencilSurface(depthSurface);
+  }
+  for (auto* t : targets)
+    if (t) t->Release();
+  if (depthSurface) depthSurface->Release();
+  g_RenderStateBlock.Restore();
+  for (int k = 0; k < 3; ++k) GR_D3D_Set_Transform(k, saved[k]);
+  g_HalfPixelCorrection = true;
+}
+
+}  // namespace
+
+void GR_D3D_SetShaderMatricesHook(ShaderMatricesHook hook) { g_shaderHook = hook; }
+
+void GR_D3D_Get_Transform(int kind, float m[16]) {
+  int k = kind == 0 ? 0 : kind == 1 ? 1 : 2;
+  std::memcpy(m, g_matrices[k], 64);
+}
+
+const float* GR_D3D_WorldView() { return g_matrices[3]; }
+const float* GR_D3D_WorldViewProjection() { return g_matrices[4]; }
+
+void GR_D3D_Set_Transform(int kind, const float m[16]) {
+  if (!g_pD3DDevice) return;
+  GR_D3D_Flush_Batch();
+  int k = kind == 0 ? 0 : kind == 1 ? 1 : 2;
+  float* dst = g_matrices[k];
+  std::memcpy(dst, m, 64);
+  if (k == 1 && g_HalfPixelCorrection) {
+    g_PrimitiveOffsetX = g_PrimitiveOffsetY = 1.0f;
+    gpu::Viewport vp{};
+    g_pD3DDevice->GetViewport(&vp);
+    float vw = vp.width ? static_cast<float>(vp.width) : 1.0f, vh = vp.height ? static_cast<float>(vp.height) : 1.0f;
+    dst[12] -= 1.0f / vw;
+    dst[13] += 1.0f / vh;
+  }
+  Multiply(g_matrices[2], g_matrices[0], g_matrices[3]);
+  Multiply(g_matrices[3], g_matrices[1], g_matrices[4]);
+  g_pD3DDevice->SetTransform(k == 0 ? gpu::TS_VIEW : k == 1 ? gpu::TS_PROJECTION : gpu::TS_WORLD, dst);
+  if (k == 1) GR_Fog_Update_Range();
+  if (g_shaderHook) g_shaderHook(g_matrices[0], g_matrices[1], g_matrices[2], g_matrices[3], g_matrices[4]);
+}
+
+void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
+  if (!g_pD3DDevice || (flags & 7) == 0) return;
+  GR_D3D_Flush_Batch();
+  uint32_t argb = EngineToARGB(colour);
+  if (g_D3DManualClears) {
+    ManualClear(argb, depth, flags);
+    return;
+  }
+  uint32_t f = ((flags & 1) ? uint32_t{gpu::CLEAR_TARGET} : 0u) | ((flags & 2) ? uint32_t{gpu::CLEAR_ZBUFFER} : 0u) |
+               ((flags & 4) ? uint32_t{gpu::CLEAR_STENCIL} : 0u);
+  g_pD3DDevice->Clear(f, argb, 1.0f, 0);
+}
+
+uint32_t* GR_D3D_Read_Screen(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!g_pD3DDevice || !g_pScreenTexture) return nullptr;
+  GR_D3D_Flush_Batch();
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (w > sw - x) w = sw - x;
+  if (h > sh - y) h = sh - y;
+  int32_t tw = static_cast<int32_t>(Texture_Width(g_pScreenTexture)), th = static_cast<int32_t>(Texture_Height(g_pScreenTexture));
+  if (w > tw - x) w = tw - x;
+  if (h > th - y) h = th - y;
+  if (w < 1 || h < 1) return nullptr;
+  return ReadThroughTarget(g_pScreenTexture->surface, x, y, w, h, gpu::STRETCH_POINT);
+}
+
+uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!t || w <= 0 || h <= 0) return nullptr;
+  int32_t tw = static_cast<int32_t>(Texture_Width(t)), th = static_cast<int32_t>(Texture_Height(t));
+  if (x < 0) {
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    h += y;
+    y = 0;
+  }
+  if (w > tw - x) w = tw - x;
+  if (h > th - y) h = th - y;
+  if (w < 1 || h < 1) return nullptr;
+  // Render targets hold their pixels on the device, never in the pixel copy.
+  bool target = t->depth != nullptr;
+  if (!target && t->pixels) {
+    auto* out = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+    for (int32_t row = 0; row < h; ++row)
+      std::memcpy(out + static_cast<size_t>(row) * w, t->pixels + (static_cast<size_t>(y + row) * tw + x) * 4,
+                  static_cast<size_t>(w) * 4);
+    return out;
+  }
+  GR_D3D_Flush_Batch();
+  return ReadThroughTarget(t->surface, x, y, w, h, gpu::STRETCH_POINT);
+}
+
+void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* s, int32_t sx, int32_t sy, GR_D3D_Texture* d, int32_t dx, int32_t dy,
+                              int32_t w, int32_t h) {
+  if (!g_pD3DDevice || !s || !d || !s->surface || !d->surface) return;
+  GR_D3D_Flush_Batch();
+  int32_t sw = static_cast<int32_t>(Texture_Width(s)), shh = static_cast<int32_t>(Texture_Height(s));
+  int32_t dw = static_cast<int32_t>(Texture_Width(d)), dh = static_cast<int32_t>(Texture_Height(d));
+  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+  if (w > sw - sx) w = sw - sx;
+  if (h > shh - sy) h = shh - sy;
+  if (w > dw - dx) w = dw - dx;
+  if (h > dh - dy) h = dh - dy;
+  if (w < 1 || h < 1) return;
+  gpu::Rect a{sx, sy, sx + w, sy + h}, b{dx, dy, dx + w, dy + h};
+  g_pD3DDevice->StretchRect(s->surface, &a, d->surface, &b, gpu::STRETCH_POINT);
+  d->flags |= kTexDirty;
+}
+
+int GR_D3D_Get_Fog_Mode() {
+  if (!g_pD3DDevice) return 0;
+  gpu::Caps caps;
+  g_pD3DDevice->GetCaps(&caps);
+  if (caps.rasterCaps & gpu::kRasterCapsFogTable) return 1;
+  if (caps.rasterCaps & gpu::kRasterCapsFogVertex) return 2;
+  return 0;
+}
+
+void GR_D3D_Set_Ambient(uint32_t colour) {
+  if (!g_pD3DDevice) return;
+  gpu::Material m{};
+  m.diffuse = m.ambient = {1, 1, 1, 1};
+  g_pD3DDevice->SetMaterial(m);
+  GR_D3D_Set_Render_State(gpu::RS_AMBIENT, EngineToARGB(colour) | 0xFF000000u);
+}
+
+namespace {
+gpu::ColorValue LightColour(uint32_t c) {
+  return {static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+          static_cast<float>((c >> 16) & 0xFF) / 255.0f, 1.0f};
+}
+}  // namespace
+
+void GR_D3D_Set_Direction_Light(int index, float dx, float dy, float dz, uint32_t colour) {
+  if (!g_pD3DDevice) return;
+  gpu::Light l{};
+  l.type = gpu::LIGHT_DIRECTIONAL;
+  l.diffuse = LightColour(colour);
+  l.direction[0] = dx;
+  l.direction[1] = dy;
+  l.direction[2] = dz;
+  g_pD3DDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
+}
+
+void GR_D3D_Set_Point_Light(int index, float x, float y, float z, float range, uint32_t colour) {
+  if (!g_pD3DDevice) return;
+  gpu::Light l{};
+  l.type = gpu::LIGHT_POINT;
+  l.diffuse = LightColour(colour);
+  l.position[0] = x;
+  l.position[1] = y;
+  l.position[2] = z;
+  l.range = range;
+  l.attenuation0 = 1.0f;
+  if (range > 0) l.attenuation1 = 1.0f / range;
+  g_pD3DDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
+}
+
+void GR_D3D_Light_Enable(int index, bool on) {
+  if (g_pD3DDevice) g_pD3DDevice->LightEnable(static_cast<uint32_t>(((index % 8) + 8) % 8), on);
+}
+
+gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices, int32_t count) {
+  if (!g_pD3DDevice || !vertices || count <= 0 || count > 0x7FFFFFFF / 36) return nullptr;
+  uint32_t bytes = static_cast<uint32_t>(count) * 36;
+  gpu::VertexBuffer* vb = nullptr;
+  if (!gpu::Succeeded(g_pD3DDevice->CreateVertexBuffer(bytes, gpu::USAGE_WRITEONLY, kFvfPNCT, g_D3DResourcePool, &vb)) || !vb)
+    return nullptr;
+  void* p = nullptr;
+  if (gpu::Succeeded(vb->Lock(0, bytes, &p, 0)) && p) {
+    std::memcpy(p, vertices, bytes);
+    vb->Unlock();
+  }
+  return vb;
+}
+
+void GR_D3D_Init_Debug() {
+  g_D3DFrameDepth = 0;
+  // The debug font of the working directory is loaded for completeness; nothing draws with it.
+}
+
+void GR_D3D_Shutdown() {
+  Surface_PopAllTargets();
+  GR_D3D_Release_Device();
+}
+
+void Matrix_Build(float m[16], float tx, float ty, float tz, float rx, float ry, float rz, float Sx, float Sy, float Sz) {
+  float cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry), cz = std::cos(rz), sz = std::sin(rz);
+  const float r[16] = {(cy * cz - sx * sy * sz) * Sx, (cy * sz + sx * sy * cz) * Sy, -sy * cx * Sz, 0,
+                       -sz * cx * Sx, cz * cx * Sy, sx * Sz, 0,
+                       (sy * cz + sx * sz * cy) * Sx, (sy * sz - sx * cz * cy) * Sy, cy * cx * Sz, 0,
+                       tx, ty, tz, 1};
+  std::memcpy(m, r, 64);
+}

@@ -1,0 +1,212 @@
+// The JPEG and GIF decoders and the format dispatch. PNG is in png_codec.cpp.
+#include "graphics/image_decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "platform/memory_manager.h"
+
+namespace {
+
+// ---- JPEG -----------------------------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr base;
+  jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  std::longjmp(e->jump, 1);
+}
+void JpegSilent(j_common_ptr) {}
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void SrcInit(j_decompress_ptr) {}
+// Out of data: supply an end-of-image marker, so truncated files end instead of hanging.
+boolean SrcFill(j_decompress_ptr cinfo) {
+  cinfo->src->next_input_byte = kEndOfImage;
+  cinfo->src->bytes_in_buffer = 2;
+  return TRUE;
+}
+void SrcSkip(j_decompress_ptr cinfo, long n) {
+  if (n <= 0) return;
+  while (n > static_cast<long>(cinfo->src->bytes_in_buffer)) {
+    n -= static_cast<long>(cinfo->src->bytes_in_buffer);
+    SrcFill(cinfo);
+  }
+  cinfo->src->next_input_byte += n;
+  cinfo->src->bytes_in_buffer -= static_cast<size_t>(n);
+}
+void SrcTerm(j_decompress_ptr) {}
+
+}  // namespace
+
+uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t) {
+  if (!data || size < 4) return nullptr;
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = JpegErrorExit;
+  err.base.output_message = JpegSilent;
+  uint32_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    QX_FREE(row);
+    QX_FREE(pixels);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_source_mgr src;
+  src.next_input_byte = data;
+  src.bytes_in_buffer = size;
+  src.init_source = SrcInit;
+  src.fill_input_buffer = SrcFill;
+  src.skip_input_data = SrcSkip;
+  src.resync_to_restart = jpeg_resync_to_restart;
+  src.term_source = SrcTerm;
+  cinfo.src = &src;
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  // Greyscale and CMYK come out as colour, so that every JPEG decodes to opaque pixels.
+  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+    cinfo.out_color_space = JCS_CMYK;
+  else
+    cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  int32_t w = static_cast<int32_t>(cinfo.output_width), h = static_cast<int32_t>(cinfo.output_height);
+  int comps = cinfo.output_components;
+  if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  row = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * comps), true));
+  pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint32_t y = cinfo.output_scanline;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+    uint32_t* out = pixels + static_cast<size_t>(y) * w;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + x * comps;
+      uint32_t r, g, b;
+      if (comps == 4) {
+        // Adobe CMYK JPEGs store inverted values: each byte is already 255 - ink.
+        r = p[0] * p[3] / 255;
+        g = p[1] * p[3] / 255;
+        b = p[2] * p[3] / 255;
+      } else {
+        r = p[0];
+        g = p[1];
+        b = p[2];
+      }
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  QX_FREE(row);
+  *width = w;
+  *height = h;
+  return pixels;
+}
+
+// ---- GIF ------------------------------------------------------------------------------------
+
+namespace {
+
+struct GifCursor {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t pos;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int n) {
+  auto* c = static_cast<GifCursor*>(gif->UserData);
+  if (n <= 0) return 0;
+  uint32_t left = c->size - c->pos;
+  uint32_t take = static_cast<uint32_t>(n) < left ? static_cast<uint32_t>(n) : left;
+  std::memcpy(out, c->data + c->pos, take);
+  c->pos += take;
+  return static_cast<int>(take);
+}
+
+}  // namespace
+
+uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t) {
+  if (!data || size < 6) return nullptr;
+  GifCursor cursor{data, size, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&cursor, GifRead, &error);
+  if (!gif) return nullptr;
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    DGifCloseFile(gif, &error);
+    return nullptr;
+  }
+  int32_t w = gif->SWidth, h = gif->SHeight;
+  if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+    DGifCloseFile(gif, &error);
+    return nullptr;
+  }
+  const SavedImage& image = gif->SavedImages[0];
+  int transparent = -1;
+  for (int i = 0; i < image.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& e = image.ExtensionBlocks[i];
+    if (e.Function == 0xF9 && e.ByteCount == 4 && (e.Bytes[0] & 1)) transparent = e.Bytes[3];
+  }
+  // The global map, or the image's own when the file has none.
+  const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : image.ImageDesc.ColorMap;
+  auto* pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  const GifImageDesc& d = image.ImageDesc;
+  // The first image may be smaller than the screen and placed inside it; pixels outside it stay
+  // transparent black, and nothing is read beyond its raster or the colour map.
+  for (int32_t y = 0; y < d.Height; ++y) {
+    int32_t sy = d.Top + y;
+    if (sy < 0 || sy >= h) continue;
+    for (int32_t x = 0; x < d.Width; ++x) {
+      int32_t sx = d.Left + x;
+      if (sx < 0 || sx >= w) continue;
+      int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+      uint32_t out = 0;
+      if (map && index < map->ColorCount) {
+        const GifColorType& c = map->Colors[index];
+        out = static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue;
+      }
+      if (index != transparent) out |= 0xFF000000u;
+      pixels[static_cast<size_t>(sy) * w + sx] = out;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  *width = w;
+  *height = h;
+  return pixels;
+}
+
+uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
+  if (!data || size < 8) return nullptr;
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (std::memcmp(data, kPng, 8) == 0) {
+    int32_t w = 0, h = 0;
+    uint32_t* held = PNG_Load(data, size, &w, &h, false);
+    uint32_t* copy = nullptr;
+    if (held && w > 0 && h > 0) {
+      copy = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
+      std::memcpy(copy, held, static_cast<size_t>(w) * h * 4);
+      *width = w;
+      *height = h;
+    }
+    PNG_Free();
+    return copy;
+  }
+  if (data[0] == 0xFF && data[1] == 0xD8) return JPEG_Decode(data, size, width, height, 0);
+  if (std::memcmp(data, "GIF8", 4) == 0) return GIF_Decode(data, size, width, height, 0);
+  return nullptr;
+}

@@ -1,0 +1,26 @@
+// Decoding of PNG, JPEG and GIF images held in memory into 32-bit pixel blocks, and PNG output.
+// A pixel block is width x height words alpha << 24 | red << 16 | green << 8 | blue, rows top
+// first, allocated from the MemoryManager and owned by the caller (except PNG_Load's, which the
+// PNG holder owns until PNG_Free).
+#pragma once
+
+#include <cstdint>
+
+uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t flag);
+uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t flag);
+uint32_t* PNG_Load(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, bool halve);
+void PNG_Free();
+void HalfTexture(int32_t width, int32_t height, uint32_t* destination, int32_t sourceWidth,
+                 int32_t sourceHeight, const uint32_t* source);
+// Writes the pixels (bytes in the order the file should hold: red, green, blue, alpha) as a
+// PNG file in the save area. False when nothing was written.
+bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t height);
+// The same to a path as it stands.
+bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_t height);
+
+// Any of the three formats, told apart by their signatures: a new block owned by the caller,
+// or null.
+uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+
+// Largest side accepted from an image file (a sanity bound against absurd headers).
+constexpr int32_t kImageMaxSide = 16384;

@@ -1,0 +1,194 @@
+// PNG reading (the one global image holder) and writing, and the box-filter halving.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/image_decode.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+struct PngHolder {
+  uint8_t error;
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t pos;
+  int32_t width, height;
+  uint8_t* rows;  // width * height * 4 bytes, blue, green, red, alpha
+};
+PngHolder* g_png = nullptr;
+const uint32_t kTextureScale = 1;
+
+void ReadFn(png_structp png, png_bytep out, png_size_t n) {
+  auto* h = static_cast<PngHolder*>(png_get_io_ptr(png));
+  if (n > h->size - h->pos) png_error(png, "read past end");
+  std::memcpy(out, h->data + h->pos, n);
+  h->pos += static_cast<uint32_t>(n);
+}
+
+void WarnFn(png_structp, png_const_charp) {}
+void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool ReadPNG(PngHolder* h) {
+  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (h->size < 8 || std::memcmp(h->data, kSig, 8) != 0) {
+    g_pDebugConsole->Output("Not a PNG");
+    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarnFn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = png_create_info_struct(png);
+  png_bytep* rowPointers = nullptr;
+  if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+    QX_FREE(rowPointers);
+    QX_FREE(h->rows);
+    h->rows = nullptr;
+    h->error = 1;
+    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  }
+  h->pos = 8;
+  png_set_read_fn(png, h, ReadFn);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  png_uint_32 w = 0, hh = 0;
+  int depth = 0, colourType = 0;
+  png_get_IHDR(png, info, &w, &hh, &depth, &colourType, nullptr, nullptr, nullptr);
+  if (w == 0 || hh == 0 || w > static_cast<png_uint_32>(kImageMaxSide) || hh > static_cast<png_uint_32>(kImageMaxSide))
+    png_error(png, "bad size");
+  bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  // Palette, grey below 8 bits and transparency chunks all become 8-bit channels; 16-bit
+  // channels are cut to 8; every image gets an alpha channel (opaque unless the file has one).
+  png_set_expand(png);
+  png_set_strip_16(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (!(colourType & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected layout");
+  h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), true));
+  rowPointers = static_cast<png_bytep*>(QX_ALLOC(static_cast<uint32_t>(sizeof(png_bytep) * hh), false));
+  for (png_uint_32 y = 0; y < hh; ++y) rowPointers[y] = h->rows + static_cast<size_t>(y) * w * 4;
+  png_read_image(png, rowPointers);
+  png_read_end(png, endInfo);
+  png_destroy_read_struct(&png, &info, &endInfo);
+  QX_FREE(rowPointers);
+  h->width = static_cast<int32_t>(w);
+  h->height = static_cast<int32_t>(hh);
+  return true;
+}
+
+}  // namespace
+
+uint32_t* PNG_Load(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, bool halve) {
+  uint32_t s = halve ? kTextureScale : 1;
+  if (!g_png) {
+    g_png = static_cast<PngHolder*>(QX_ALLOC(sizeof(PngHolder), true));
+    g_png->data = data;
+    g_png->size = data ? size : 0;
+    if (!data || !ReadPNG(g_png)) {
+      PNG_Free();
+      *width = -1;
+      *height = -1;
+      return nullptr;
+    }
+    if (s > 1) {
+      auto* p = reinterpret_cast<uint32_t*>(g_png->rows);
+      HalfTexture(g_png->width / 2, g_png->height / 2, p, g_png->width, g_png->height, p);
+    }
+  }
+  *width = g_png->width / static_cast<int32_t>(s);
+  *height = g_png->height / static_cast<int32_t>(s);
+  return reinterpret_cast<uint32_t*>(g_png->rows);
+}
+
+void PNG_Free() {
+  if (!g_png) return;
+  QX_FREE(g_png->rows);
+  QX_FREE(g_png);
+  g_png = nullptr;
+}
+
+void HalfTexture(int32_t w, int32_t h, uint32_t* dst, int32_t sw, int32_t sh, const uint32_t* src) {
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+  uint32_t sx = (static_cast<uint32_t>(sw) << 16) / static_cast<uint32_t>(w);
+  uint32_t sy = (static_cast<uint32_t>(sh) << 16) / static_cast<uint32_t>(h);
+  for (int32_t j = 0; j < h; ++j) {
+    int32_t r = static_cast<int32_t>((static_cast<uint64_t>(j) * sy) >> 16);
+    int32_t r1 = r + 1 < sh ? r + 1 : r;  // the last row and column pair with themselves
+    for (int32_t i = 0; i < w; ++i) {
+      int32_t c = static_cast<int32_t>((static_cast<uint64_t>(i) * sx) >> 16);
+      int32_t c1 = c + 1 < sw ? c + 1 : c;
+      uint32_t p[4] = {src[r * sw + c], src[r * sw + c1], src[r1 * sw + c], src[r1 * sw + c1]};
+      uint32_t out = 0;
+      for (int sh8 = 0; sh8 < 32; sh8 += 8) {
+        uint32_t sum = 0;
+        for (uint32_t v : p) sum += (v >> sh8) & 0xFF;
+        out |= (sum / 4) << sh8;
+      }
+      dst[j * w + i] = out;
+    }
+  }
+}
+
+bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_t height) {
+  if (!path || !pixels || width <= 0 || height <= 0) return false;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarnFn);
+  if (!png) {
+    g_pDebugConsole->Output("[write_png_file] png_create_write_struct failed\n");
+    std::fclose(f);
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    g_pDebugConsole->Output("[write_png_file] png_create_info_struct failed\n");
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_bytep* rows = nullptr;
+  int stage = 0;
+  static const char* kStages[] = {"[write_png_file] Error during init_io\n",
+                                  "[write_png_file] Error during writing header\n",
+                                  "[write_png_file] Error during writing bytes", "[write_png_file] Error during end of write"};
+  if (setjmp(png_jmpbuf(png))) {
+    g_pDebugConsole->Output("%s", kStages[stage]);
+    png_destroy_write_struct(&png, &info);
+    QX_FREE(rows);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  stage = 1;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  stage = 2;
+  rows = static_cast<png_bytep*>(QX_ALLOC(static_cast<uint32_t>(sizeof(png_bytep) * height), false));
+  for (int32_t k = 0; k < height; ++k)
+    rows[k] = const_cast<png_bytep>(static_cast<const uint8_t*>(pixels) + static_cast<size_t>(k) * width * 4);
+  png_write_image(png, rows);
+  stage = 3;
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  QX_FREE(rows);
+  std::fclose(f);
+  return true;
+}
+
+bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t height) {
+  char path[2048];
+  LoadSave_SavePath(path, sizeof path, fileName);
+  File_CreatePathDirectory(path);
+  return GR_SavePNG_Path(path, pixels, width, height);
+}
