@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,35 @@ TEST_F(LoaderTest, TruncatedAndOverwrittenFilesNeverCrash) {
       Load(f);
     }
   }
+}
+
+// The same sweeps over files written by the packer (the fuzzer's seeds).
+TEST_F(LoaderTest, PackedFilesSurviveTruncationAndOverwrites) {
+  const std::string dir = std::string(QX_SOURCE_DIR) + "/tests/fuzz/corpus/";
+  int files = 0;
+  for (const char* name : {"packed_v8.win", "packed_v10.win", "packed_v13.win", "packed_v14.win", "code_chains.win"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::vector<uint8_t> full((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    GameLoader_Reset();
+    ASSERT_TRUE(Load(full)) << name << ": " << GameFile_LastError();
+    for (size_t n = 0; n + 1 < full.size(); n += 3) {
+      std::vector<uint8_t> f(full.begin(), full.begin() + static_cast<long>(n));
+      if (n >= 8) Put(f, 4, static_cast<uint32_t>(n - 8));
+      GameLoader_Reset();
+      Load(f);
+    }
+    for (size_t at = 8; at + 4 <= full.size(); at += 4) {
+      for (uint32_t v : {0xFFFFFFFFu, 0x7FFFFFF0u, static_cast<uint32_t>(full.size() - 2)}) {
+        std::vector<uint8_t> f = full;
+        Put(f, static_cast<uint32_t>(at), v);
+        GameLoader_Reset();
+        Load(f);
+      }
+    }
+  }
+  EXPECT_EQ(files, 5);
 }
 
 TEST_F(LoaderTest, DebugSideFileGivesSourcesAndLines) {
