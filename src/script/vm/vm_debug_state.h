@@ -1,0 +1,23 @@
+// Reply writers for the remote debugger: the VM's paused state, variables, instances and data
+// structures, written into a reply buffer with the buffer's typed writes (u32 and f64).
+#pragma once
+
+class IBuffer;
+class CInstance;
+class CVariableList;
+struct RValue;
+
+// A text as a u32 byte count followed by the bytes (null writes count 0).
+void Debug_WriteLengthPrefixed(IBuffer* buffer, const char* text);
+void Debug_WriteRValue(IBuffer* buffer, const RValue* value);
+void Debug_WriteVariableList(IBuffer* buffer, CVariableList* list);
+void Debug_WriteInstance(IBuffer* buffer, CInstance* inst);
+void Debug_WriteLists(IBuffer* buffer);
+void Debug_WriteStacks(IBuffer* buffer);
+void Debug_WriteQueues(IBuffer* buffer);
+void Debug_WritePriorities(IBuffer* buffer);
+void Debug_WriteGrids(IBuffer* buffer);
+void Debug_WriteMaps(IBuffer* buffer);
+// The body of the reply to the debugger's state request. pendingOutput is the console text
+// captured since the last request (null for none).
+void Debug_WriteState(IBuffer* buffer, const char* pendingOutput);
