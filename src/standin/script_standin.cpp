@@ -3,9 +3,6 @@
 
 #define QX_STANDIN __attribute__((weak))
 
-QX_STANDIN void Code_Constant_Init() {}
-QX_STANDIN bool Code_Constant_Prepare() { return true; }
-QX_STANDIN void Variable_BuiltIn_Init() {}
 QX_STANDIN void VM_ClearAllBreakpoints() {}
 QX_STANDIN void Script_Engine_FreeAll() {}
 QX_STANDIN void Builtins_SetFastFunctions(bool) {}

@@ -8,7 +8,6 @@
 QX_STANDIN void Run_Frame() { g_RunningFlag = 0; }
 QX_STANDIN void Run_StartOnce() { g_RunningFlag = 1; }
 QX_STANDIN void Run_EndGame() {}
-QX_STANDIN void Run_Init() {}
 QX_STANDIN void Run_ClearPendingLists() {}
 QX_STANDIN void Score_Init() {}
 QX_STANDIN void Score_LoadFile() {}
@@ -27,6 +26,4 @@ QX_STANDIN bool Room_Prepare() { return true; }
 QX_STANDIN void Room_SetCurrentIndex(int) {}
 QX_STANDIN void Room_SetLastInstanceId(int) {}
 QX_STANDIN void Room_SetLastTileId(int) {}
-QX_STANDIN void Room_SetOrder(const int32_t*, int) {}
-QX_STANDIN void Variable_Global_Init() {}
 QX_STANDIN void World_FreeAll() {}

@@ -1,6 +1,9 @@
 // The built-in global variables of the run and the current room: arguments, room, score, lives,
 // health, the room's backgrounds and views. They read and write the state of the run, not of
 // the instance through which they are accessed. Registration order fixes the row numbers.
+#include "platform/files.h"
+#include "platform/general_header.h"
+#include "platform/memory_manager.h"
 #include "script/arguments.h"
 #include "script/error.h"
 #include "script/variables/builtin_conversions.h"
@@ -60,8 +63,9 @@ bool Get_argument_count(CInstance*, int, RValue* out) {
   return true;
 }
 
+// Bit 0 of the general header's first word clear: the game was built for debugging.
 bool Get_debug_mode(CInstance*, int, RValue* out) {
-  SetReal(out, g_BuiltinGlobals.debugMode ? 1.0 : 0.0);
+  SetReal(out, (g_GeneralHeader.debugOff & 1) == 0 ? 1.0 : 0.0);
   return true;
 }
 
@@ -151,15 +155,17 @@ bool Get_game_guid(CInstance*, int, RValue* out) {
   return true;
 }
 bool Get_working_directory(CInstance*, int, RValue* out) {
-  SetString(out, g_BuiltinGlobals.workingDirectory.c_str());
+  SetString(out, GetProgramDirectory());
   return true;
 }
 bool Get_temp_directory(CInstance*, int, RValue* out) {
-  SetString(out, g_BuiltinGlobals.tempDirectory.c_str());
+  char* dir = File_GetTempDirectory();
+  SetString(out, dir);
+  if (dir != nullptr) QX_FREE(dir);
   return true;
 }
 bool Get_program_directory(CInstance*, int, RValue* out) {
-  SetString(out, g_BuiltinGlobals.programDirectory.c_str());
+  SetString(out, Variable_ProgramDirectory(GetExePath()).c_str());
   return true;
 }
 

@@ -1,9 +1,9 @@
 // The built-in global variables of input, captions, frame rate, time, the current event and the
 // error state, and the registration of all global rows.
-#include <chrono>
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/timing.h"
 #include "script/error.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/builtin_globals.h"
@@ -162,11 +162,9 @@ bool Get_fps_real(CInstance*, int, RValue* out) {
   return true;
 }
 
-// Milliseconds of the run's monotonic clock.
+// Milliseconds of the run's clock.
 bool Get_current_time(CInstance*, int, RValue* out) {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  int64_t micro = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-  SetReal(out, static_cast<double>(micro / 1000));
+  SetReal(out, static_cast<double>(Timing_Time() / 1000));
   return true;
 }
 
@@ -293,28 +291,10 @@ void Variable_BuiltIn_AddGlobalVars() {
   RegisterOSVariables();
 }
 
-void Variable_SetWorkingDirectory(const char* gameFilePath) {
-  std::string path = gameFilePath != nullptr ? gameFilePath : "";
-  size_t cut = path.rfind('/');
-  if (cut == std::string::npos) cut = path.rfind('\\');
-  // A bare file name lies in the current directory.
-  g_BuiltinGlobals.workingDirectory = cut == std::string::npos ? "./" : path.substr(0, cut + 1);
-  std::string bar(73, '#');
-  g_pDebugConsole->Output("%s\n", bar.c_str());
-  g_pDebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_BuiltinGlobals.workingDirectory.c_str());
-  g_pDebugConsole->Output("%s\n", bar.c_str());
-}
-
-void Variable_SetProgramDirectory(const char* executablePath) {
+std::string Variable_ProgramDirectory(const char* executablePath) {
   std::string path = executablePath != nullptr ? executablePath : "";
   size_t cut = path.find_last_of("/\\");
   path = cut == std::string::npos ? std::string() : path.substr(0, cut);
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  g_BuiltinGlobals.programDirectory = path;
+  return path;
 }
-
-void Variable_SetTempDirectory(const char* path) {
-  g_BuiltinGlobals.tempDirectory = path != nullptr ? path : "";
-}
-
-void Variable_SetDebugMode(bool debugMode) { g_BuiltinGlobals.debugMode = debugMode; }

@@ -2,7 +2,7 @@
 // or setter, user ids go to the instance's own variable list.
 #include <cstring>
 
-#include "os/dialog/dialog.h"
+#include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
@@ -30,7 +30,7 @@ void Variable_BuiltIn_Init() {
 
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
   if (g_BuiltinCount >= VARIABLE_BUILTIN_MAX) {
-    Dialog_MessageBox("INTERNAL ERROR: Adding too many variables", "");
+    ShowMessage("INTERNAL ERROR: Adding too many variables");
     return;
   }
   BuiltinVariable& row = g_BuiltinRows[g_BuiltinCount];

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "os/dialog/dialog.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/memory_manager.h"
+#include "platform/options.h"
 #include "script/script.h"
 
 namespace {
@@ -26,12 +28,6 @@ std::vector<ConstantEntry>& Table() {
 
 TResourceFinder g_Finders[CONSTANT_RESOURCE_KIND_COUNT] = {};
 TConstantEvaluator g_Evaluator = nullptr;
-bool g_SteamMode = false;
-
-std::vector<std::pair<std::string, std::string>>& GameConstants() {
-  static std::vector<std::pair<std::string, std::string>> constants;
-  return constants;
-}
 
 char* CopyText(const char* text) {
   size_t length = strlen(text);
@@ -245,12 +241,10 @@ void Code_Constant_AddReal(const char* name, double value) {
   Code_Constant_Add(name, &v);
 }
 
-void Code_Constant_SetSteamMode(bool steam) { g_SteamMode = steam; }
-
 void Code_Constant_Init() {
   for (const BuiltinConstant& c : kBuiltinConstants) {
     // The external-library calls do not exist in Steam mode, nor do their conventions.
-    if (g_SteamMode && (strcmp(c.name, "dll_cdecl") == 0 || strcmp(c.name, "dll_stdcall") == 0))
+    if (g_CommandLineFlags.steam != 0 && (strcmp(c.name, "dll_cdecl") == 0 || strcmp(c.name, "dll_stdcall") == 0))
       continue;
     Code_Constant_AddReal(c.name, c.value);
   }
@@ -313,7 +307,7 @@ bool Code_Constant_Check(const char* name, const char* valueText) {
   trimmed = trimmed.substr(begin, end - begin);
   if (!Code_Constant_IsValidName(trimmed.c_str())) {
     std::string message = "Constant name " + trimmed + "  is not valid.";
-    Dialog_MessageBox(message.c_str(), "");
+    ShowMessage(message.c_str());
     return false;
   }
   // The constant stands for the value of its text (an expression once the compiler provides
@@ -335,18 +329,12 @@ bool Code_Constant_Check(const char* name, const char* valueText) {
   return true;
 }
 
-void Code_Constant_SetGameConstants(int count, const char* const* names,
-                                    const char* const* valueTexts) {
-  GameConstants().clear();
-  for (int i = 0; i < count; ++i) {
-    GameConstants().emplace_back(names[i] != nullptr ? names[i] : "",
-                                 valueTexts != nullptr && valueTexts[i] != nullptr ? valueTexts[i] : "");
-  }
-}
-
 bool Code_Constant_Prepare() {
-  for (const auto& [name, value] : GameConstants())
-    if (!Code_Constant_Check(name.c_str(), value.c_str())) return false;
+  const GameOptions& o = g_GameOptions;
+  for (size_t i = 0; i < o.constantNames.size(); ++i) {
+    const char* value = i < o.constantValues.size() ? o.constantValues[i].c_str() : nullptr;
+    if (!Code_Constant_Check(o.constantNames[i].c_str(), value)) return false;
+  }
   return true;
 }
 

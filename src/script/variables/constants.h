@@ -7,8 +7,8 @@
 
 void Code_Constant_Add(const char* name, const RValue* value);
 void Code_Constant_AddReal(const char* name, double value);
-// Registers every built-in constant, then the operating-system constants. In Steam mode the
-// external-library calling conventions are left out.
+// Registers every built-in constant, then the operating-system constants. In Steam mode
+// (-steam, or the general header's flag) the external-library calling conventions are left out.
 void Code_Constant_Init();
 // Resolves a bare name: a resource of that name gives its index; else the constant added last
 // with exactly that name. out is always a real.
@@ -20,18 +20,14 @@ bool Code_Constant_IsValidName(const char* text);
 // the value of valueText (see Code_Constant_SetEvaluator). False, with a message, for an
 // invalid name.
 bool Code_Constant_Check(const char* name, const char* valueText);
-// Checks and registers every game constant handed over by Code_Constant_SetGameConstants.
+// Checks and registers every constant of the game options, in order; false at the first
+// invalid name.
 bool Code_Constant_Prepare();
 bool Code_Constant_CheckAll();
 void Code_Constant_Free();
 int Code_Constant_Count();
 // Number of built-in constants in the registration list (Steam mode included).
 int Code_Constant_BuiltinCount();
-
-// The game's own constants, from the options chunk: count pairs of (name, value text).
-// The texts are copied.
-void Code_Constant_SetGameConstants(int count, const char* const* names,
-                                    const char* const* valueTexts);
 
 // Turns a constant's value text into its value. The compiler installs an evaluator that
 // compiles the text as an expression; until one is installed a plain number is parsed
@@ -58,9 +54,6 @@ enum ConstantResourceKind {
 // own at start-up (scripts are looked up without one); null removes it.
 typedef int (*TResourceFinder)(const char* name);
 void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder);
-
-// -steam on the command line: the calling-convention constants are not registered.
-void Code_Constant_SetSteamMode(bool steam);
 
 // Registers the operating-system, device and browser constants (called last by
 // Code_Constant_Init).

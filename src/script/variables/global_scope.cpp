@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/memory_manager.h"
+#include "platform/options.h"
 #include "script/buffer/buffer.h"
 #include "script/variables/variables.h"
 
@@ -33,6 +34,8 @@ CVariableList* GlobalList() {
 }  // namespace
 
 void Variable_Global_Init() {
+  // Runs when the game is loaded: the options chunk has been read by now.
+  Variable_SetMissingVariablesFail(g_GameOptions.missingVariablesFail != 0);
   delete g_GlobalList;
   g_GlobalList = new CVariableList();
   if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "capture_console.h"
+#include "platform/files.h"
+#include "platform/general_header.h"
+#include "platform/options.h"
 #include "script/arguments.h"
 #include "script/buffer/buffer.h"
 #include "script/error.h"
@@ -241,16 +244,18 @@ TEST_F(BuiltinGlobalVarsTest, Arguments) {
   g_ArgumentCount = savedCount;
 }
 
-TEST_F(BuiltinGlobalVarsTest, Directories) {
-  DebugConsoleCapture capture;
-  Variable_SetWorkingDirectory("/games/demo/data.win");
+TEST_F(BuiltinGlobalVarsTest, DirectoriesAndDebugMode) {
+  SetProgramDirectory("/games/demo/");
   EXPECT_EQ(ReadText("working_directory"), "/games/demo/");
-  EXPECT_NE(capture.console.text.find("####!!!!$$$$$$ pwd - /games/demo/\n"), std::string::npos);
-  EXPECT_NE(capture.console.text.find(std::string(73, '#') + "\n"), std::string::npos);
-  Variable_SetWorkingDirectory("C:\\games\\data.win");
-  EXPECT_EQ(ReadText("working_directory"), "C:\\games\\");
-  Variable_SetProgramDirectory("/opt/player/bin/player");
-  EXPECT_EQ(ReadText("program_directory"), "/opt/player/bin");
+  EXPECT_EQ(Variable_ProgramDirectory("/opt/player/bin/player"), "/opt/player/bin");
+  EXPECT_EQ(Variable_ProgramDirectory("C:\\games\\player.exe"), "C:\\games");
+  EXPECT_EQ(Variable_ProgramDirectory("player"), "");
+  uint8_t saved = g_GeneralHeader.debugOff;
+  g_GeneralHeader.debugOff = 0;
+  EXPECT_EQ(Read("debug_mode"), 1);
+  g_GeneralHeader.debugOff = 1;
+  EXPECT_EQ(Read("debug_mode"), 0);
+  g_GeneralHeader.debugOff = saved;
 }
 
 // --- the global scope ------------------------------------------------------------------------
@@ -270,6 +275,18 @@ TEST(GlobalScopeTest, DeclaredFlagsGrowUntilTheIdFits) {
   EXPECT_TRUE(Variable_Global_IsDeclared(110000));
   Variable_Global_Declare(50);  // below the user ids: ignored
   EXPECT_FALSE(Variable_Global_IsDeclared(50));
+}
+
+TEST(GlobalScopeTest, LoadingTheGameTakesTheMissingVariableOption) {
+  g_GameOptions.missingVariablesFail = 1;
+  Variable_Global_Init();
+  RValue out{};
+  EXPECT_FALSE(Variable_Global_GetValue(Code_Variable_Add("gs_never_set"), -1, &out));
+  EXPECT_EQ(out.val, 12345678.9);
+  g_GameOptions.missingVariablesFail = 0;
+  Variable_Global_Init();
+  EXPECT_TRUE(Variable_Global_GetValue(Code_Variable_Add("gs_never_set"), -1, &out));
+  EXPECT_EQ(out.val, 0);
 }
 
 TEST(GlobalScopeTest, DeclaringAgainKeepsTheValue) {

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/command_line.h"
+#include "platform/options.h"
+
 namespace {
 
 // Each test builds the table from scratch.
@@ -12,13 +15,17 @@ class ConstantsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Constant_Free();
-    Code_Constant_SetSteamMode(false);
+    g_CommandLineFlags.steam = 0;
+    g_GameOptions.constantNames.clear();
+    g_GameOptions.constantValues.clear();
     Code_Constant_Init();
   }
   void TearDown() override {
     for (int k = 0; k < CONSTANT_RESOURCE_KIND_COUNT; ++k) Code_Constant_SetResourceFinder(k, nullptr);
     Code_Constant_SetEvaluator(nullptr);
-    Code_Constant_SetSteamMode(false);
+    g_CommandLineFlags.steam = 0;
+    g_GameOptions.constantNames.clear();
+    g_GameOptions.constantValues.clear();
     Code_Constant_Free();
   }
   double Value(const char* name) {
@@ -55,7 +62,7 @@ TEST_F(ConstantsTest, BuiltInValues) {
 TEST_F(ConstantsTest, SteamModeLeavesOutTheCallingConventions) {
   int full = Code_Constant_Count();
   Code_Constant_Free();
-  Code_Constant_SetSteamMode(true);
+  g_CommandLineFlags.steam = 1;
   Code_Constant_Init();
   EXPECT_EQ(Code_Constant_Count(), full - 2);
   RValue out{};
@@ -115,9 +122,8 @@ TEST_F(ConstantsTest, NameValidity) {
 }
 
 TEST_F(ConstantsTest, GameConstantsTakeTheValueOfTheirText) {
-  const char* names[] = {"  MAX_HP\t", "RATIO", "LABEL"};
-  const char* values[] = {"100", "$ff", "hello world"};
-  Code_Constant_SetGameConstants(3, names, values);
+  g_GameOptions.constantNames = {"  MAX_HP\t", "RATIO", "LABEL"};
+  g_GameOptions.constantValues = {"100", "$ff", "hello world"};
   ASSERT_TRUE(Code_Constant_Prepare());
   EXPECT_EQ(Value("MAX_HP"), 100);  // registered without the blanks
   EXPECT_EQ(Value("RATIO"), 255);
@@ -132,17 +138,15 @@ bool EvaluateAsText(const char* text, RValue* out) {
 
 TEST_F(ConstantsTest, AnInstalledEvaluatorGivesTheValue) {
   Code_Constant_SetEvaluator(EvaluateAsText);
-  const char* names[] = {"SUM"};
-  const char* values[] = {"1 + 2"};
-  Code_Constant_SetGameConstants(1, names, values);
+  g_GameOptions.constantNames = {"SUM"};
+  g_GameOptions.constantValues = {"1 + 2"};
   ASSERT_TRUE(Code_Constant_Prepare());
   EXPECT_EQ(Value("SUM"), 5);
 }
 
 TEST_F(ConstantsTest, AnInvalidNameStopsPreparation) {
-  const char* names[] = {"GOOD", " 9lives ", "NEVER"};
-  const char* values[] = {"1", "2", "3"};
-  Code_Constant_SetGameConstants(3, names, values);
+  g_GameOptions.constantNames = {"GOOD", " 9lives ", "NEVER"};
+  g_GameOptions.constantValues = {"1", "2", "3"};
   int before = Code_Constant_Count();
   EXPECT_FALSE(Code_Constant_Prepare());
   EXPECT_EQ(Code_Constant_Count(), before + 1);  // GOOD only
