@@ -18,10 +18,7 @@ void BufferPriv_SetReal(RValue* out, double d);
 void BufferPriv_SetString(RValue* out, const uint8_t* bytes, int length);
 
 // Whole-file access for Save and Load. Reading looks in the save area first, then in the game
-// directory; writing goes to the save area only. Names that leave those directories (absolute
-// paths, ".." parts) are refused. The returned block belongs to the caller (QX_FREE).
+// directory; writing goes to the save area only. Names that the save-area resolvers refuse fail.
+// The returned block belongs to the caller (QX_FREE).
 uint8_t* BufferFiles_Read(const char* name, int32_t* size);
 bool BufferFiles_Write(const char* name, const uint8_t* data, int32_t size);
-// Directories used by the two functions above (tests point them at temporary folders). Each
-// ends with "/" when set; empty means unset.
-void BufferFiles_SetDirectories(const char* saveDir, const char* gameDir);

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "platform/memory_manager.h"
 #include "script/buffer/buffer.h"
-#include "script/buffer/buffer_private.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,6 +22,13 @@ RValue Real(double d) {
 }
 
 void FillBytes(IBuffer& b, const char* bytes) { std::memcpy(b.m_pData, bytes, std::strlen(bytes)); }
+
+void WriteFileAt(const std::string& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
 
 std::string Bytes(const IBuffer& b) { return std::string(reinterpret_cast<char*>(b.m_pData), b.m_Size); }
 
@@ -119,23 +128,34 @@ TEST(BufferDigest, PublishedVectorsOverARange) {
   RValue_Free(&out);
 }
 
+// A game directory (the current directory, as when a game starts from its folder) and a data
+// home in a fresh temporary directory.
 class BufferFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qx_buffer_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     m_Dir = tmpl;
-    std::string save = m_Dir + "/save", game = m_Dir + "/game";
-    mkdir(save.c_str(), 0755);
+    std::string data = m_Dir + "/data", game = m_Dir + "/game";
+    mkdir(data.c_str(), 0755);
     mkdir(game.c_str(), 0755);
-    BufferFiles_SetDirectories(save.c_str(), game.c_str());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    m_OldCwd = cwd;
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    g_GameFileName = game + "/data.win";
+    Files_ResetDirectories();
   }
   void TearDown() override {
+    ASSERT_EQ(chdir(m_OldCwd.c_str()), 0);
+    g_GameFileName.clear();
+    Files_ResetDirectories();
+    unsetenv("XDG_DATA_HOME");
     std::string cmd = "rm -rf '" + m_Dir + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    BufferFiles_SetDirectories(nullptr, nullptr);
   }
-  std::string m_Dir;
+  std::string m_Dir, m_OldCwd;
 };
 
 TEST_F(BufferFiles, SaveRangeAndLoadBack) {
@@ -152,23 +172,29 @@ TEST_F(BufferFiles, SaveRangeAndLoadBack) {
 }
 
 TEST_F(BufferFiles, GameDirectoryIsReadAndRefusedNamesFail) {
-  std::string path = m_Dir + "/game/data.bin";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("xyz", f);
-  std::fclose(f);
+  WriteFileAt(m_Dir + "/game/data.bin", "xyz");
+  // A file of the same name in the save area is read first.
+  WriteFileAt(m_Dir + "/game/both.bin", "game");
+  mkdir((m_Dir + "/data/data").c_str(), 0755);
+  WriteFileAt(m_Dir + "/data/data/both.bin", "save");
+  Buffer_Standard both;
+  EXPECT_TRUE(both.Load("both.bin", 0, -1, 0));
+  EXPECT_EQ(Bytes(both), "save");
   Buffer_Standard g;
   EXPECT_TRUE(g.Load("data.bin", 0, -1, 0));
   EXPECT_EQ(Bytes(g), "xyz");
 
-  const char* refused[] = {"http://host/x", "https://host/x", "../game/data.bin", "/etc/passwd",
+  const char* refused[] = {"http://host/x", "https://host/x", "../outside.bin", "/etc/passwd",
                            "missing.bin", ""};
+  WriteFileAt(m_Dir + "/outside.bin", "no");
   for (const char* name : refused) {
     Buffer_Standard r;
     EXPECT_FALSE(r.Load(name, 0, -1, 0)) << name;
   }
-  EXPECT_FALSE(g.Save("../outside.bin", 0, -1));
-  EXPECT_FALSE(g.Save("/tmp/outside.bin", 0, -1));
+  EXPECT_FALSE(g.Save("../written.bin", 0, -1));
+  EXPECT_FALSE(g.Save("/tmp/written.bin", 0, -1));
+  struct stat st;
+  EXPECT_NE(stat((m_Dir + "/written.bin").c_str(), &st), 0);
 }
 
 }  // namespace
