@@ -302,6 +302,8 @@ void GR_D3D_Batch_FreeAll() {
   }
   b.head = b.tail = b.current = nullptr;
   b.records = 0;
+  // A new device starts with the full buffer size again.
+  b.minimumSize = 16384;
   b.primitive = -1;
   b.textureValid = false;
   b.scratchBatch = false;
