@@ -32,7 +32,7 @@ int8_t ArgumentOfRow(int32_t id) {
   if (count != rowCount) {
     rowCount = count;
     rows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
-    char name[16];
+    char name[32];
     for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
       std::snprintf(name, sizeof name, "argument%d", k);
       int row = Variable_BuiltIn_Find(name);
