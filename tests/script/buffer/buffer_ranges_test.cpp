@@ -187,6 +187,8 @@ TEST_F(BufferFiles, GameDirectoryIsReadAndRefusedNamesFail) {
   const char* refused[] = {"http://host/x", "https://host/x", "../outside.bin", "/etc/passwd",
                            "missing.bin", ""};
   WriteFileAt(m_Dir + "/outside.bin", "no");
+  WriteFileAt(m_Dir + "/game/empty.bin", "");
+  EXPECT_FALSE(g.Load("empty.bin", 0, -1, 0));
   for (const char* name : refused) {
     Buffer_Standard r;
     EXPECT_FALSE(r.Load(name, 0, -1, 0)) << name;
