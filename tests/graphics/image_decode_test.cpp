@@ -1,0 +1,250 @@
+// Decoding of tiny PNG, JPEG and GIF files made here, and the PNG writer read back.
+#include <gtest/gtest.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/image_decode.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+// ---- Makers of test images -------------------------------------------------------------------
+
+struct PngSpec {
+  int w, h, colourType, depth;
+  std::vector<uint8_t> packedRows;  // h rows, each as the file stores it
+  std::vector<png_color> palette;
+  std::vector<uint8_t> trns;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+void PngFlush(png_structp) {}
+
+std::vector<uint8_t> MakePng(const PngSpec& s) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  png_set_IHDR(png, info, s.w, s.h, s.depth, s.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+  if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
+  png_write_info(png, info);
+  size_t rowBytes = s.packedRows.size() / s.h;
+  for (int y = 0; y < s.h; ++y) png_write_row(png, const_cast<uint8_t*>(s.packedRows.data() + y * rowBytes));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = components;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  for (int y = 0; y < h; ++y) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels.data() + y * w * components);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  free(mem);
+  return out;
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+  static_cast<std::vector<uint8_t>*>(gif->UserData)->insert(static_cast<std::vector<uint8_t>*>(gif->UserData)->end(),
+                                                             data, data + n);
+  return n;
+}
+
+std::vector<uint8_t> MakeGif(int w, int h, const std::vector<uint8_t>& indices, int transparent) {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, w, h, 2, 0, map);
+  if (transparent >= 0) {
+    GraphicsControlBlock gcb{0, false, 0, transparent};
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+  }
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<uint8_t*>(indices.data() + y * w), w);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+std::vector<uint32_t> Decode(const std::vector<uint8_t>& file, int* w, int* h) {
+  uint32_t* p = Image_Decode(file.data(), static_cast<uint32_t>(file.size()), w, h);
+  std::vector<uint32_t> out;
+  if (p) out.assign(p, p + static_cast<size_t>(*w) * *h);
+  QX_FREE(p);
+  return out;
+}
+
+// ---- PNG -------------------------------------------------------------------------------------
+
+TEST(ImageDecodeTest, PngColourTypesDecodePixelExact) {
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    std::vector<uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"rgba", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {255, 0, 0, 128, 1, 2, 3, 255}, {}, {}}, {0x80FF0000u, 0xFF010203u}},
+      {"rgb", {2, 1, PNG_COLOR_TYPE_RGB, 8, {9, 8, 7, 0, 0, 255}, {}, {}}, {0xFF090807u, 0xFF0000FFu}},
+      {"grey 1-bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}, {}, {}}, {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+      {"grey alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x40, 0x20}, {}, {}}, {0x20404040u}},
+      {"palette 2-bit", {2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x60}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {}},
+       {0xFF040506u, 0xFF070809u}},
+      {"palette tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{1, 2, 3}, {4, 5, 6}}, {0x33}},
+       {0x33010203u, 0xFF040506u}},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    auto px = Decode(MakePng(c.spec), &w, &h);
+    EXPECT_EQ(w, c.spec.w) << c.name;
+    EXPECT_EQ(h, c.spec.h) << c.name;
+    EXPECT_EQ(px, c.expected) << c.name;
+  }
+}
+
+TEST(ImageDecodeTest, PngLoadKeepsTheFullSizeWhenHalvingIsAsked) {
+  PngSpec s{100, 61, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(100 * 61 * 3, 7), {}, {}};
+  auto file = MakePng(s);
+  int w = 0, h = 0;
+  ASSERT_NE(PNG_Load(file.data(), static_cast<uint32_t>(file.size()), &w, &h, true), nullptr);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 61);
+  PNG_Free();
+}
+
+TEST(ImageDecodeTest, BrokenPngsAreRefused) {
+  PngSpec s{4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(48, 1), {}, {}};
+  auto file = MakePng(s);
+  const std::vector<std::vector<uint8_t>> bad = {
+      {'n', 'o', 't', ' ', 'p', 'n', 'g', '!', 0, 0},
+      std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2),
+      std::vector<uint8_t>(file.begin(), file.begin() + 9),
+  };
+  for (const auto& b : bad) {
+    int w = 0, h = 0;
+    EXPECT_EQ(PNG_Load(b.data(), static_cast<uint32_t>(b.size()), &w, &h, false), nullptr);
+    EXPECT_EQ(w, -1);
+    PNG_Free();
+  }
+}
+
+TEST(ImageDecodeTest, PngWriterRoundTrips) {
+  const uint8_t rgba[8] = {10, 20, 30, 40, 250, 251, 252, 253};
+  std::string path = ::testing::TempDir() + "gfx_roundtrip.png";
+  ASSERT_TRUE(GR_SavePNG_Path(path.c_str(), rgba, 2, 1));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> file(4096);
+  file.resize(std::fread(file.data(), 1, file.size(), f));
+  std::fclose(f);
+  int w = 0, h = 0;
+  auto px = Decode(file, &w, &h);
+  EXPECT_EQ(px, (std::vector<uint32_t>{0x280A141Eu, 0xFDFAFBFCu}));
+  EXPECT_FALSE(GR_SavePNG_Path("/nonexistent-dir/x.png", rgba, 2, 1));
+}
+
+TEST(ImageDecodeTest, HalfTextureAveragesFourPixels) {
+  uint32_t src[4] = {0x04080C10u, 0x00000000u, 0x04080C10u, 0x00000000u};
+  uint32_t dst[1] = {};
+  HalfTexture(1, 1, dst, 2, 2, src);
+  EXPECT_EQ(dst[0], 0x02040608u);
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+void ExpectNear(uint32_t got, uint32_t want, int tolerance) {
+  for (int sh = 0; sh < 32; sh += 8)
+    EXPECT_NEAR(static_cast<int>((got >> sh) & 0xFF), static_cast<int>((want >> sh) & 0xFF), tolerance)
+        << std::hex << got << " vs " << want;
+}
+
+TEST(ImageDecodeTest, JpegColourGreyAndCmykDecodeToOpaqueColour) {
+  std::vector<uint8_t> rgb(16 * 8 * 3);
+  for (int i = 0; i < 16 * 8; ++i) {
+    bool left = (i % 16) < 8;
+    rgb[i * 3] = left ? 200 : 20;
+    rgb[i * 3 + 1] = left ? 100 : 40;
+    rgb[i * 3 + 2] = left ? 50 : 220;
+  }
+  int w = 0, h = 0;
+  auto px = Decode(MakeJpeg(16, 8, 3, JCS_RGB, rgb), &w, &h);
+  ASSERT_EQ(px.size(), 128u);
+  ExpectNear(px[0], 0xFFC86432u, 3);
+  ExpectNear(px[15], 0xFF1428DCu, 3);
+  for (uint32_t p : px) EXPECT_EQ(p >> 24, 0xFFu);
+
+  auto grey = Decode(MakeJpeg(8, 8, 1, JCS_GRAYSCALE, std::vector<uint8_t>(64, 0x70)), &w, &h);
+  ASSERT_EQ(grey.size(), 64u);
+  for (uint32_t p : grey) ExpectNear(p, 0xFF707070u, 1);
+
+  // CMYK as the usual writers store it (inverted): all 255 = white.
+  auto cmyk = Decode(MakeJpeg(8, 8, 4, JCS_CMYK, std::vector<uint8_t>(256, 255)), &w, &h);
+  ASSERT_EQ(cmyk.size(), 64u);
+  for (uint32_t p : cmyk) ExpectNear(p, 0xFFFFFFFFu, 1);
+}
+
+TEST(ImageDecodeTest, TruncatedAndBrokenJpegsEndWithoutHanging) {
+  auto file = MakeJpeg(64, 64, 3, JCS_RGB, std::vector<uint8_t>(64 * 64 * 3, 90));
+  for (size_t cut : {size_t{2}, size_t{20}, file.size() / 3, file.size() - 2}) {
+    std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<long>(cut));
+    int w = 0, h = 0;
+    uint32_t* p = JPEG_Decode(part.data(), static_cast<uint32_t>(part.size()), &w, &h, 0);
+    if (p) {
+      EXPECT_EQ(w, 64);
+      QX_FREE(p);
+    }
+  }
+  const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3, 4};
+  int w = 0, h = 0;
+  EXPECT_EQ(JPEG_Decode(junk, sizeof junk, &w, &h, 0), nullptr);
+}
+
+// ---- GIF -------------------------------------------------------------------------------------
+
+TEST(ImageDecodeTest, GifMapsIndicesAndItsTransparentIndex) {
+  const std::vector<uint8_t> idx = {0, 1, 2, 3, 3, 2};
+  int w = 0, h = 0;
+  auto px = Decode(MakeGif(3, 2, idx, 3), &w, &h);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(px, (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x000A141Eu, 0x000A141Eu, 0xFF0000FFu}));
+  auto opaque = Decode(MakeGif(3, 2, idx, -1), &w, &h);
+  EXPECT_EQ(opaque[3], 0xFF0A141Eu);
+  auto file = MakeGif(3, 2, idx, -1);
+  file.resize(file.size() / 2);
+  EXPECT_TRUE(Decode(file, &w, &h).empty());
+}
+
+}  // namespace
