@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Compare, VMOperators, ::testing::Values(
     Real("push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nseq.d.d\nconv.b.v", 1),
     Real("push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nsne.d.d\nconv.b.v", 0),
     Real("push.d 1\npush.d 1.00002\nseq.d.d\nconv.b.v", 0),
+    // A difference of exactly the epsilon: not equal, so unequal.
+    Real("push.d 0.00001\npush.d 0\nseq.d.d\nconv.b.v", 0),
+    Real("push.d 0.00001\npush.d 0\nsne.d.d\nconv.b.v", 1),
     Real("push.d 1\npush.d 1.00002\nsne.d.d\nconv.b.v", 1),
     Real("push.d 1\npush.d 1.00002\nslt.d.d\nconv.b.v", 1),
     Real("push.e 2\npush.e 3\nslt.i.i\nconv.b.v", 1),
