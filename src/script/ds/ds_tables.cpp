@@ -3,6 +3,7 @@
 
 #include "script/ds/ds.h"
 #include "script/ds/ds_containers.h"
+#include "script/ds/ds_report.h"
 #include "script/ds/ds_grid.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
@@ -54,6 +55,14 @@ CDS_Grid** DS_GetGrids(int* count) {
 CDS_Map* DS_Map_Get(int index) { return g_DSMaps.Get(index); }
 
 namespace {
+
+// The services check their index as the built-ins do and report a missing structure the same way.
+template <typename T>
+T* Need(DS_SlotTable<T>& table, int index) {
+  T* object = table.Get(index);
+  if (object == nullptr) DS_ReportRuntime("Data structure with index does not exist.", false);
+  return object;
+}
 
 RValue MakeReal(double d) {
   RValue v{};
@@ -120,7 +129,7 @@ bool DS_Map_AddString(int index, const char* key, const char* value) {
 int DS_Queue_Create() { return g_DSQueues.Add(new CDS_Queue()); }
 
 void DS_Queue_EnqueueValue(int index, double real, const char* text) {
-  CDS_Queue* q = g_DSQueues.Get(index);
+  CDS_Queue* q = Need(g_DSQueues, index);
   if (q == nullptr) return;
   RValue v = text ? BorrowText(text) : MakeReal(real);
   q->Enqueue(&v);
@@ -141,54 +150,57 @@ void DS_Queue_Enqueue(int index, int count, ...) {
 void DS_Queue_Dequeue(int index, RValue* out) {
   if (out == nullptr) return;
   DS_ClearValue(out);
-  CDS_Queue* q = g_DSQueues.Get(index);
+  if (index < 0) return;
+  CDS_Queue* q = Need(g_DSQueues, index);
   if (q == nullptr) return;
   if (RValue* v = q->Dequeue()) DS_StoreCopy(out, v);
 }
 
 int DS_Queue_Size(int index) {
-  CDS_Queue* q = g_DSQueues.Get(index);
+  if (index < 0) return 0;
+  CDS_Queue* q = Need(g_DSQueues, index);
   return q ? q->Size() : 0;
 }
 
 void DS_Queue_Clear(int index) {
-  if (CDS_Queue* q = g_DSQueues.Get(index)) q->Clear();
+  if (index < 0) return;
+  if (CDS_Queue* q = Need(g_DSQueues, index)) q->Clear();
 }
 
 int DS_List_Create() { return g_DSLists.Add(new CDS_List()); }
 
 void DS_List_AddReal(int index, double value) {
-  if (CDS_List* l = g_DSLists.Get(index)) {
+  if (CDS_List* l = Need(g_DSLists, index)) {
     RValue v = MakeReal(value);
     l->Add(&v);
   }
 }
 
 void DS_List_AddString(int index, const char* text) {
-  if (CDS_List* l = g_DSLists.Get(index)) {
+  if (CDS_List* l = Need(g_DSLists, index)) {
     RValue v = BorrowText(text);
     l->Add(&v);
   }
 }
 
 void DS_Stack_Push(int index, const RValue* value) {
-  if (CDS_Stack* s = g_DSStacks.Get(index)) s->Push(value);
+  if (CDS_Stack* s = Need(g_DSStacks, index)) s->Push(value);
 }
 
 void DS_Stack_Pop(int index, RValue* out) {
   if (out == nullptr) return;
   DS_ClearValue(out);
-  if (CDS_Stack* s = g_DSStacks.Get(index))
+  if (CDS_Stack* s = Need(g_DSStacks, index))
     if (RValue* v = s->Pop()) DS_StoreCopy(out, v);
 }
 
 void DS_Grid_SetCell(int index, int x, int y, const RValue* value) {
-  if (CDS_Grid* g = g_DSGrids.Get(index)) g->SetCell(DS_OP_SET, index, x, y, value);
+  if (CDS_Grid* g = Need(g_DSGrids, index)) g->SetCell(DS_OP_SET, index, x, y, value);
 }
 
 void DS_Grid_GetCell(int index, int x, int y, RValue* out) {
   if (out == nullptr) return;
   DS_ClearValue(out);
-  if (CDS_Grid* g = g_DSGrids.Get(index))
+  if (CDS_Grid* g = Need(g_DSGrids, index))
     if (RValue* v = g->GetCell(index, x, y)) DS_StoreCopy(out, v);
 }
