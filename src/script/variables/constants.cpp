@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "platform/options.h"
+#include "script/code.h"
 #include "script/script.h"
 
 namespace {
@@ -47,8 +48,8 @@ bool EqualNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The value of a constant's text until the compiler's evaluator is installed: a plain number
-// (with optional sign, fraction, exponent, or a $ hexadecimal number); anything else is 0.
+// The quick path for the common case of a plain number (with optional sign, fraction,
+// exponent, or a $ hexadecimal number), which needs no compiler.
 bool ParsePlainNumber(const char* text, RValue* out) {
   out->kind = VALUE_REAL;
   out->val = 0.0;
@@ -68,6 +69,23 @@ bool ParsePlainNumber(const char* text, RValue* out) {
   if (*end != 0) return false;
   out->val = value;
   return true;
+}
+
+// The value of a constant's text as an expression: compiled and run with no instance. A text
+// that does not compile, or fails to run, has no value.
+bool EvaluateByCompiling(const char* text, RValue* out) {
+  CCode code(text, 1);
+  if (!code.Compile("constant")) return false;
+  RValue value{};
+  value.kind = VALUE_REAL;
+  bool ran = Code_Execute(nullptr, nullptr, &code, &value);
+  if (ran) {
+    RValue_Free(out);
+    *out = value;
+  } else {
+    RValue_Free(&value);
+  }
+  return ran;
 }
 
 struct BuiltinConstant {
@@ -316,8 +334,10 @@ bool Code_Constant_Check(const char* name, const char* valueText) {
   value.kind = VALUE_REAL;
   bool evaluated = false;
   if (valueText != nullptr) {
-    evaluated = g_Evaluator != nullptr ? g_Evaluator(valueText, &value)
-                                       : ParsePlainNumber(valueText, &value);
+    if (g_Evaluator != nullptr)
+      evaluated = g_Evaluator(valueText, &value);
+    else
+      evaluated = ParsePlainNumber(valueText, &value) || EvaluateByCompiling(valueText, &value);
   }
   if (!evaluated) {
     RValue_Free(&value);

@@ -29,9 +29,9 @@ int Code_Constant_Count();
 // Number of built-in constants in the registration list (Steam mode included).
 int Code_Constant_BuiltinCount();
 
-// Turns a constant's value text into its value. The compiler installs an evaluator that
-// compiles the text as an expression; until one is installed a plain number is parsed
-// (anything else gives real 0). Returns false when the text has no value.
+// Turns a constant's value text into its value; false when the text has no value (the constant
+// is then 0). Without an installed evaluator a plain number is parsed directly and any other
+// text is compiled as an expression and run with no instance.
 typedef bool (*TConstantEvaluator)(const char* text, RValue* out);
 void Code_Constant_SetEvaluator(TConstantEvaluator evaluator);
 

@@ -122,12 +122,20 @@ TEST_F(ConstantsTest, NameValidity) {
 }
 
 TEST_F(ConstantsTest, GameConstantsTakeTheValueOfTheirText) {
-  g_GameOptions.constantNames = {"  MAX_HP\t", "RATIO", "LABEL"};
-  g_GameOptions.constantValues = {"100", "$ff", "hello world"};
+  g_GameOptions.constantNames = {"  MAX_HP\t", "RATIO", "SUM", "DOUBLE_HP", "TITLE", "LABEL"};
+  g_GameOptions.constantValues = {"100", "$ff", "1 + 2 * 3", "MAX_HP * 2", "\"Hero\"",
+                                  "hello world"};
   ASSERT_TRUE(Code_Constant_Prepare());
   EXPECT_EQ(Value("MAX_HP"), 100);  // registered without the blanks
   EXPECT_EQ(Value("RATIO"), 255);
-  EXPECT_EQ(Value("LABEL"), 0);  // not a plain number and no evaluator: 0
+  EXPECT_EQ(Value("SUM"), 7);
+  EXPECT_EQ(Value("DOUBLE_HP"), 200);  // an earlier constant in the expression
+  RValue title{};
+  ASSERT_TRUE(Code_Constant_Find("TITLE", &title));
+  ASSERT_EQ(RValue_GetKind(&title), VALUE_STRING);
+  EXPECT_STREQ(title.str, "Hero");
+  RValue_Free(&title);
+  EXPECT_EQ(Value("LABEL"), 0);  // no value: 0
 }
 
 bool EvaluateAsText(const char* text, RValue* out) {
