@@ -54,6 +54,7 @@ void VMTestHost::SetUp() {
     return true;
   };
   links.processMessages = [] { ++current_->pumpCount; };
+  links.sourceLine = nullptr;  // test code has no source text: a line is its source position
   links.debuggerConnected = [] { return current_->debuggerConnected; };
   links.debugPauseLoop = [] {
     ++current_->pauseCount;

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
+#include "os/dialog/dialog.h"
+#include "platform/startup.h"
 #include "script/code.h"
+#include "script/compiler/line_table.h"
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
@@ -84,6 +87,9 @@ const char* BuiltinName(int32_t id) {
   return record != nullptr ? record->name : nullptr;
 }
 
+// The value stack outgrew its limit: the run is abandoned with a message titled by the code.
+void StackOverflow(const char* codeName) { Dialog_MessageBox("Stack overflow...", codeName); }
+
 void FatalError(const char* message) {
   Error_Show_Runtime(message, true);
   std::exit(-1);
@@ -100,6 +106,9 @@ VMLinks VM_DefaultLinks() {
   links.callBuiltin = CallBuiltin;
   links.builtinName = BuiltinName;
   links.fatalError = FatalError;
+  links.stackOverflow = StackOverflow;
+  links.processMessages = ProcessMessages;
+  links.sourceLine = VM_CodeSourceLine;
   links.variableName = Code_Variable_GetName;
   return links;
 }
