@@ -8,7 +8,6 @@
 QX_STANDIN void Run_Frame() { g_RunningFlag = 0; }
 QX_STANDIN void Run_StartOnce() { g_RunningFlag = 1; }
 QX_STANDIN void Run_EndGame() {}
-QX_STANDIN void Run_ClearPendingLists() {}
 QX_STANDIN void Score_Init() {}
 QX_STANDIN void Score_LoadFile() {}
 QX_STANDIN void Score_SaveFile() {}

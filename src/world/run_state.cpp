@@ -84,6 +84,12 @@ void Run_Free() {
   PointerArray_Free(&g_ActivationChanged);
 }
 
+void Run_ClearPendingLists() {
+  PointerArray_Clear(&g_DepthChanged);
+  PointerArray_Clear(&g_ObjectChanged);
+  PointerArray_Clear(&g_ActivationChanged);
+}
+
 void Room_SetOrder(const int32_t* rooms, int count) {
   RoomOrder().assign(rooms, rooms + (count > 0 ? count : 0));
 }

@@ -69,6 +69,9 @@ extern PointerArray g_DepthChanged;       // instances whose depth changed
 extern PointerArray g_ObjectChanged;      // instances whose object changed this step
 extern PointerArray g_ActivationChanged;  // instances whose activation changed this step
 
+// Empties the three pending lists (start-up, room changes).
+void Run_ClearPendingLists();
+
 // The room order: indexes of the rooms in play order.
 void Room_SetOrder(const int32_t* rooms, int count);
 int Room_OrderCount();

@@ -159,18 +159,39 @@ TEST_F(BuiltinGlobalVarsTest, LivesAndHealthRunTheirEventOnlyWhenCrossingZero) {
   room.m_Active.Remove(&a);
 }
 
-TEST_F(BuiltinGlobalVarsTest, InstanceIdWalksTheActiveList) {
-  CInstance a(0, 0, 100001, -1, false), b(0, 0, 100002, -1, false);
-  b.i_depth = -1;  // in front
-  room.m_Active.Insert(&a);
-  room.m_Active.Insert(&b);
-  EXPECT_EQ(Read("instance_count"), 2);
-  EXPECT_EQ(Read("instance_id", 0), 100002);
-  EXPECT_EQ(Read("instance_id", 1), 100001);
-  EXPECT_EQ(Read("instance_id", 2), -4);
+TEST_F(BuiltinGlobalVarsTest, InstanceIdWalksTheActiveListInDepthOrder) {
+  // Equal depths keep their insertion order; a smaller depth goes in front, a greater behind.
+  CInstance p(0, 0, 100001, -1, false), q(0, 0, 100002, -1, false), r(0, 0, 100003, -1, false);
+  CInstance front(0, 0, 100004, -1, false), back(0, 0, 100005, -1, false);
+  front.i_depth = -1;
+  back.i_depth = 1;
+  for (CInstance* inst : {&p, &q, &r, &front, &back}) room.m_Active.Insert(inst);
+  EXPECT_EQ(Read("instance_count"), 5);
+  const double expected[] = {100004, 100001, 100002, 100003, 100005};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Read("instance_id", i), expected[i]) << i;
+  EXPECT_EQ(Read("instance_id", 5), -4);  // index equal to the count
   EXPECT_EQ(Read("instance_id", -1), -4);
-  room.m_Active.Remove(&a);
-  room.m_Active.Remove(&b);
+  // A depth changed without re-filing leaves the order alone.
+  q.i_depth = -10;
+  EXPECT_EQ(Read("instance_id", 2), 100002);
+  for (CInstance* inst : {&p, &q, &r, &front, &back}) room.m_Active.Remove(inst);
+  EXPECT_EQ(room.m_Active.count, 0);
+  EXPECT_EQ(room.m_Active.first, nullptr);
+}
+
+TEST(BuiltinTableTest, AFullTableRefusesMoreRows) {
+  Variable_BuiltIn_Init();
+  int before = Variable_BuiltIn_Count();
+  DebugConsoleCapture capture;  // the message box is shown on the console without a display
+  for (int i = before; i < 500; ++i) Variable_BuiltIn_Add("bt_filler", nullptr, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Count(), 500);
+  Variable_BuiltIn_Add("bt_one_too_many", nullptr, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Count(), 500);
+  EXPECT_EQ(Variable_BuiltIn_Find("bt_one_too_many"), -1);
+  EXPECT_NE(capture.console.text.find("INTERNAL ERROR: Adding too many variables"),
+            std::string::npos);
+  Variable_BuiltIn_Init();  // back to the real rows
+  EXPECT_EQ(Variable_BuiltIn_Count(), before);
 }
 
 TEST_F(BuiltinGlobalVarsTest, TextRows) {
