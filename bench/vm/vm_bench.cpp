@@ -26,6 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kRuns = 3;
+
 std::string g_Output;
 
 void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -177,10 +179,18 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) {
     if (name == "compile") continue;
     const Program p = Parse(ReadFile(dir + "programs/" + name + ".txt"));
-    double ours = 0.0;
-    double lua = 0.0;
-    const std::string a = RunOurs(p, &ours);
-    const std::string b = RunCommand("lua5.4 " + dir + "lua/" + name + ".lua", &lua);
+    // The best of a few runs of each: the machine may be busy with other work.
+    double ours = 1e30;
+    double lua = 1e30;
+    std::string a;
+    std::string b;
+    for (int run = 0; run < kRuns; ++run) {
+      double t = 0.0;
+      a = RunOurs(p, &t);
+      if (t < ours) ours = t;
+      b = RunCommand("lua5.4 " + dir + "lua/" + name + ".lua", &t);
+      if (t < lua) lua = t;
+    }
     const bool match = a == b;
     allMatch = allMatch && match;
     const double ratio = lua > 0 ? ours / lua : 0.0;
@@ -203,12 +213,19 @@ int main(int argc, char** argv) {
     std::ofstream out(luaPath, std::ios::binary);
     out << lua;
   }
-  CCode code(ours.c_str(), 0);
-  const auto start = Clock::now();
-  const bool ok = code.Compile("compile");
-  const double compileOurs = Seconds(start, Clock::now());
-  double compileLua = 0.0;
-  RunCommand("luac5.4 -p " + luaPath, &compileLua);
+  bool ok = true;
+  double compileOurs = 1e30;
+  double compileLua = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    CCode code(ours.c_str(), 0);
+    const auto start = Clock::now();
+    ok = code.Compile("compile") && ok;
+    const double t = Seconds(start, Clock::now());
+    if (t < compileOurs) compileOurs = t;
+    double l = 0.0;
+    RunCommand("luac5.4 -p " + luaPath, &l);
+    if (l < compileLua) compileLua = l;
+  }
   std::remove(luaPath.c_str());
   const double compileRatio = compileLua > 0 ? compileOurs / compileLua : 0.0;
   std::printf("%-10s %12.4f %12.4f %8.2f  %s (%zu bytes)\n", "compile", compileOurs, compileLua,
