@@ -103,10 +103,6 @@ CBitmap32::CBitmap32(int32_t w, int32_t h, uint32_t c1, uint32_t c2, int32_t kin
   }
 }
 
-CBitmap32::CBitmap32(const uint32_t* p, int32_t w, int32_t h) {
-  if (p && Allocate(w, h)) std::memcpy(pixels, p, static_cast<size_t>(size));
-}
-
 CBitmap32::~CBitmap32() { QX_FREE(pixels); }
 
 void CBitmap32::Assign(const CBitmap32& o) {

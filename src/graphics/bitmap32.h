@@ -26,8 +26,6 @@ class CBitmap32 {
   CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t w, int32_t h);
   CBitmap32(int32_t w, int32_t h, uint32_t colour);
   CBitmap32(int32_t w, int32_t h, uint32_t colour1, uint32_t colour2, int32_t kind);
-  // Raw 0xAARRGGBB pixels, copied.
-  CBitmap32(const uint32_t* pixels, int32_t w, int32_t h);
   virtual ~CBitmap32();
   CBitmap32& operator=(const CBitmap32&) = delete;
 

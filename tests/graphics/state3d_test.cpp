@@ -1,0 +1,97 @@
+// The 3-D state: depth, mode switches, the world-transform stack, frustum spheres and the
+// window-to-surface mapping.
+#include "gfx_fixture.h"
+#include "graphics/gr_3d.h"
+#include "graphics/window_mapping.h"
+
+namespace {
+
+using State3DTest = RecordingFixture;
+
+TEST_F(State3DTest, DepthIsClampedIn3DAndZeroIn2D) {
+  GR_3D_Start(false);
+  GR_3D_SetDepth(123);
+  EXPECT_EQ(GR_3D_GetDepth(), 0.0f);
+  GR_3D_Start(true);
+  GR_3D_SetDepth(20000);
+  EXPECT_EQ(GR_3D_GetDepth(), 16000.0f);
+  GR_3D_SetDepth(-20000);
+  EXPECT_EQ(GR_3D_GetDepth(), -16000.0f);
+  GR_3D_Start(false);
+}
+
+TEST_F(State3DTest, StartingTwiceFlushesOnce) {
+  GR_D3D_Texture* t = MakeTexture();
+  GR_D3D_Alloc_Verts(4, t, 24, 3);
+  EXPECT_TRUE(GR_3D_Start(true));
+  EXPECT_EQ(device->Count("DrawPrimitive"), 1u);
+  GR_D3D_Alloc_Verts(4, t, 24, 3);
+  EXPECT_TRUE(GR_3D_Start(true));
+  EXPECT_EQ(device->Count("DrawPrimitive"), 1u);
+  GR_3D_Start(false);
+}
+
+TEST_F(State3DTest, TheStackHoldsFiftyOneWorldTransforms) {
+  GR_3D_TransformStack_Clear();
+  for (int i = 0; i < 51; ++i) EXPECT_TRUE(GR_3D_TransformStack_Push()) << i;
+  EXPECT_FALSE(GR_3D_TransformStack_Push());
+  for (int i = 0; i < 51; ++i) EXPECT_TRUE(GR_3D_TransformStack_Pop()) << i;
+  EXPECT_FALSE(GR_3D_TransformStack_Pop());
+  EXPECT_TRUE(GR_3D_TransformStack_Push());
+  GR_3D_TransformStack_Clear();
+  EXPECT_FALSE(GR_3D_TransformStack_Pop());
+  EXPECT_FALSE(GR_3D_TransformStack_Top());
+  EXPECT_FALSE(GR_3D_TransformStack_Discard());
+}
+
+TEST_F(State3DTest, AddOperationsApplyAfterTheWorldTransform) {
+  GR_3D_Transform_SetTranslation(10, 0, 0);
+  GR_3D_Transform_AddScaling(2, 2, 2);
+  float x = 0, y = 0, z = 0;
+  GR_3D_TransformVertex(&x, &y, &z);
+  EXPECT_FLOAT_EQ(x, 20);
+  GR_3D_TransformStack_Clear();
+  GR_3D_TransformStack_Push();
+  GR_3D_Transform_SetIdentity();
+  GR_3D_TransformStack_Pop();
+  x = 1;
+  GR_3D_TransformVertex(&x, &y, &z);
+  EXPECT_FLOAT_EQ(x, 22);
+  GR_3D_Transform_SetIdentity();
+}
+
+TEST_F(State3DTest, SpheresTouchingAPlaneFromOutsideCountAsInside) {
+  GR_3D_SetProjectionOrtho(0, 0, 100, 100, 0);
+  GR_3D_FrustumBuild();
+  EXPECT_EQ(GR_3D_FrustumTestSphere(50, 50, 0, 1), 1);
+  EXPECT_EQ(GR_3D_FrustumTestSphere(-50, 50, 0, 10), 0);
+  const float* left = GR_3D_FrustumPlanes();
+  // A sphere exactly its radius outside the left plane touches it.
+  float d = left[0] * -5 + left[1] * 50 + left[3];
+  EXPECT_EQ(GR_3D_FrustumTestSphere(-5, 50, 0, -d), 1);
+}
+
+TEST_F(State3DTest, WindowPointsMapOntoTheSurface) {
+  int32_t savedW = g_WindowWidth, savedH = g_WindowHeight, gw = g_GameWidth, gh = g_GameHeight;
+  g_WindowWidth = 128;
+  g_WindowHeight = 128;
+  g_GameWidth = 64;
+  g_GameHeight = 64;
+  int32_t x, y;
+  GR_Window_To_Surface(101, 51, &x, &y);
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 25);
+  g_D3DKeepAspectRatio = true;
+  g_D3DBackBufferWidth = 128;
+  g_D3DBackBufferHeight = 64;
+  g_WindowHeight = 64;  // a wider window: bars of 32 pixels left and right
+  GR_Window_To_Surface(10, 0, &x, &y);
+  EXPECT_LT(x, 0);
+  g_D3DKeepAspectRatio = false;
+  g_WindowWidth = savedW;
+  g_WindowHeight = savedH;
+  g_GameWidth = gw;
+  g_GameHeight = gh;
+}
+
+}  // namespace
