@@ -115,7 +115,9 @@ int Interpreter::Read(const CodeNode& n, const VariableTarget& t, RValue* out) {
   bool ok = false;
   switch (t.scope) {
     case SCOPE_LOCAL:
-      ok = locals_ != nullptr && locals_->GetVar(t.id, t.index, out);
+      // No local written yet reads like a missing one in an empty list: real 0, as on the
+      // virtual machine, rather than an error for "var i; x = i".
+      ok = locals_ == nullptr || locals_->GetVar(t.id, t.index, out);
       break;
     case SCOPE_UNSPECIFIED:
       ok = Variable_Global_IsDeclared(t.id) ? Variable_Global_GetValue(t.id, t.index, out)
@@ -200,6 +202,7 @@ int Interpreter::Call(const CodeNode& n, RValue* out) {
     if (record != nullptr && record->function != nullptr) {
       ++record->callCount;
       record->function(*out, self_, other_, argc, args);
+      if (g_FunctionProfiling) Function_Profile_Dump();
     }
   }
   release();
@@ -419,6 +422,8 @@ int Interpreter::Statement(const CodeNode& n, RValue* result) {
   switch (n.kind) {
     case NODE_BLOCK:
       for (const CodeNode& s : n.children) {
+        RValue_Free(result);
+        Zero(result);
         const int status = Statement(s, result);
         if (status != STATUS_NORMAL) return status;
       }

@@ -38,6 +38,7 @@ const ProgramCase kPrograms[] = {
     {"exit; out(1)", ""},
     // Variables: locals, globals, arrays.
     {"var a; a = 3; out(a); globalvar g; g = 4; out(g, global.g)", "3 4 4"},
+    {"var i; out(i); i += 2; out(i)", "0 2"},
     {"a[2] = 5; a[0] = 1; out(a[2], a[0], a[1]); b[1, 2] = 7; out(b[1, 2])", "5 1 0 7"},
     {"self.a = 1; other.a = 2; out(a, other.a, (100002).a)", "1 2 2"},
     // with over self, other, an instance, an object's instances and noone.
