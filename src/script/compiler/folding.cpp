@@ -124,3 +124,5 @@ bool Phase4(CCode* code, CodeNode* root) {
   g_LocalNames.Clear();
   return !Compile_HasError();
 }
+
+void Code_Compiler_Shutdown() {}

@@ -7,3 +7,7 @@
 class CCode;
 
 bool Phase4(CCode* code, CodeNode* root);
+
+// Called at shutdown; the compiler keeps nothing that needs releasing (the user variable names
+// live for the whole run).
+void Code_Compiler_Shutdown();
