@@ -13,6 +13,7 @@ using namespace oswin;
 // window layer free of graphics headers.
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);
 extern int32_t g_GameWidth, g_GameHeight;
+extern int32_t g_WindowWidth, g_WindowHeight;
 extern bool g_D3DFullScreen;
 bool GR_D3D_Reset();
 
@@ -107,8 +108,8 @@ bool CreateMainWindow(int32_t width, int32_t height) {
   if (!B().CreateWindow((dm.width - g_w.clientW) / 2, (dm.height - g_w.clientH) / 2, g_w.clientW, g_w.clientH, style))
     return false;
   g_w.exists = true;
-  g_GameWidth = g_w.clientW;
-  g_GameHeight = g_w.clientH;
+  g_GameWidth = g_WindowWidth = g_w.clientW;
+  g_GameHeight = g_WindowHeight = g_w.clientH;
   GR_Window_Set_Caption("Quorvex:Studio", true);
   bool show = (g_w.options & 0x20) != 0;
   g_w.cursor = show ? 0 : -1;

@@ -1,0 +1,201 @@
+// The engine over the real OpenGL device in a headless window: frames, clears, exact texel
+// coverage of drawn entries (pixel (0,0) included), blend modes against known colours, and
+// entries drawn trimmed, scaled, rotated and in part. Point filtering, exact colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "graphics/batcher.h"
+#include "graphics/d3d_device.h"
+#include "graphics/d3d_texture.h"
+#include "graphics/d3d_transforms.h"
+#include "graphics/graphics_core.h"
+#include "graphics/render_state_block.h"
+#include "graphics/texture_table.h"
+#include "os/window/game_window.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+constexpr int kSize = 32;
+
+class GLFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!oswin::Window_SelectBackend("sdl2")) return;
+    if (!CreateMainWindow(kSize, kSize)) return;
+    ready = GR_D3D_Init(nullptr, kSize, kSize, 0) && g_pD3DDevice != nullptr;
+  }
+  static void TearDownTestSuite() {
+    if (ready) {
+      GR_Texture_FreeAll();
+      GR_Shutdown();
+    }
+    ready = false;
+  }
+  void SetUp() override {
+    if (!ready) GTEST_SKIP() << "no headless OpenGL window";
+    GR_Frame_Begin();
+    GR_Set_Blend_Mode(0);
+    GR_Draw_SetAlpha(1.0f);
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  }
+  void TearDown() override {
+    if (ready) GR_Frame_End(true);
+  }
+  static int32_t Texture(int w, int h, const std::vector<uint32_t>& argb) {
+    return GR_Texture_CreateFromPixels(w, h, argb.data(), static_cast<uint32_t>(argb.size() * 4));
+  }
+  std::vector<uint32_t> Screen() {
+    uint32_t* p = GR_D3D_Read_Screen(kSize, kSize, 0, 0, kSize, kSize);
+    std::vector<uint32_t> out;
+    if (p) out.assign(p, p + kSize * kSize);
+    QX_FREE(p);
+    EXPECT_EQ(out.size(), static_cast<size_t>(kSize * kSize));
+    if (out.empty()) out.assign(kSize * kSize, 0xDEADBEEFu);
+    return out;
+  }
+  static uint32_t At(const std::vector<uint32_t>& s, int x, int y) { return s[static_cast<size_t>(y) * kSize + x]; }
+
+  static bool ready;
+};
+bool GLFrameTest::ready = false;
+
+TEST_F(GLFrameTest, ClearAndReadBack) {
+  GR_Draw_Clear_Alpha(0x336699, 1.0f);
+  auto s = Screen();
+  EXPECT_EQ(At(s, 0, 0), 0xFF996633u);
+  EXPECT_EQ(At(s, kSize - 1, kSize - 1), 0xFF996633u);
+  EXPECT_EQ(GR_Screen_GetPixel(5, 5), 0xFF336699u);
+}
+
+TEST_F(GLFrameTest, EntryCoversExactlyItsPixels) {
+  std::vector<uint32_t> texels(16);
+  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (0x10 * i) << 16 | (0xF0 - 0x08 * i) << 8 | (i * 3);
+  int32_t id = Texture(4, 4, texels);
+  TexturePageEntry e{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(id)};
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 0, 0));
+  auto s = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(s, x, y), texels[y * 4 + x]) << x << "," << y;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(At(s, 4, i), 0xFF000000u) << i;
+    EXPECT_EQ(At(s, i, 4), 0xFF000000u) << i;
+  }
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, TrimmedScaledRotatedAndPartialEntries) {
+  // Page 4 x 2: A B C D / E F G H. The entry stores the 2 x 1 rectangle (B C) of a 4 x 3 image
+  // trimmed at (1, 1).
+  const uint32_t A = 0xFF0000FFu, B = 0xFF00FF00u, C = 0xFFFF0000u, D = 0xFFFFFFFFu;
+  int32_t id = Texture(4, 2, {A, B, C, D, D, D, D, D});
+  TexturePageEntry e{1, 0, 2, 1, 1, 1, 2, 1, 4, 3, static_cast<int16_t>(id)};
+  // Trimmed: drawn at (10, 10) the stored pixels land at (11, 11) and (12, 11).
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 10, 10));
+  // Scaled by 2 x 3 about origin (0, 0): B covers x 2..3, C x 4..5, rows 3..5.
+  ASSERT_TRUE(GR_Texture_Draw_Ext_Entry(&e, 0, 0, 0, 0, 2, 3, 0, 0xFFFFFF, 1));
+  // Rotated a quarter turn counter-clockwise about (20, 20): (dx, dy) goes to (dx', dy') =
+  // (dy, -dx); the stored rectangle starts at (1, 1), so B lands on (21, 18) and C on (21, 17).
+  ASSERT_TRUE(GR_Texture_Draw_Ext_Entry(&e, 0, 0, 20, 20, 1, 1, static_cast<float>(M_PI / 2), 0xFFFFFF, 1));
+  // Part: columns 2..3 of the full image (C and the trimmed-away column 3) at (25, 25).
+  ASSERT_TRUE(GR_Texture_Draw_Part_Entry(&e, 2, 1, 2, 1, 25, 25, 1, 1, 0, 0xFFFFFF, 1));
+  auto s = Screen();
+  EXPECT_EQ(At(s, 10, 10), 0xFF000000u);
+  EXPECT_EQ(At(s, 11, 11), B);
+  EXPECT_EQ(At(s, 12, 11), C);
+  EXPECT_EQ(At(s, 13, 11), 0xFF000000u);
+  for (int y = 3; y < 6; ++y) {
+    EXPECT_EQ(At(s, 1, y), 0xFF000000u);
+    EXPECT_EQ(At(s, 2, y), B);
+    EXPECT_EQ(At(s, 3, y), B);
+    EXPECT_EQ(At(s, 4, y), C);
+    EXPECT_EQ(At(s, 5, y), C);
+    EXPECT_EQ(At(s, 6, y), 0xFF000000u);
+  }
+  EXPECT_EQ(At(s, 2, 2), 0xFF000000u);
+  EXPECT_EQ(At(s, 2, 6), 0xFF000000u);
+  EXPECT_EQ(At(s, 21, 18), B);
+  EXPECT_EQ(At(s, 21, 17), C);
+  EXPECT_EQ(At(s, 22, 18), 0xFF000000u);
+  EXPECT_EQ(At(s, 21, 19), 0xFF000000u);
+  EXPECT_EQ(At(s, 25, 25), C);
+  EXPECT_EQ(At(s, 26, 25), 0xFF000000u);
+  EXPECT_EQ(At(s, 24, 25), 0xFF000000u);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, BlendModesAgainstKnownColours) {
+  // Source: (R 0xFF, G 0x80, B 0x00) at alpha 0x80 over destination (0x20, 0x40, 0x60), alpha 1.
+  int32_t id = Texture(1, 1, {0x80FF8000u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, static_cast<int16_t>(id)};
+  auto mix = [](double s, double d, double fs, double fd) {
+    double v = s * fs + d * fd;
+    return v > 255 ? 255.0 : v < 0 ? 0.0 : v;
+  };
+  const double a = 128.0 / 255.0;
+  struct Case {
+    int mode;
+    double r, g, b;
+  };
+  const Case cases[] = {
+      {0, mix(255, 0x20, a, 1 - a), mix(128, 0x40, a, 1 - a), mix(0, 0x60, a, 1 - a)},  // normal
+      {1, mix(255, 0x20, a, 1), mix(128, 0x40, a, 1), mix(0, 0x60, a, 1)},              // add
+      {2, 255 * a + 0x20 * (1 - 1.0), 128 * a + 0x40 * (1 - 128 / 255.0), 0x60},        // max
+      {3, 0x20 * 0.0, 0x40 * (1 - 128 / 255.0), 0x60 * 1.0},                            // subtract
+  };
+  for (const Case& c : cases) {
+    GR_Set_Blend_Mode(0);
+    GR_Draw_Clear_Alpha(0x604020, 1.0f);
+    GR_Set_Blend_Mode(c.mode);
+    ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 7, 7));
+    GR_D3D_Flush_Batch();
+    uint32_t p = At(Screen(), 7, 7);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), c.r, 1.01) << "mode " << c.mode;
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), c.g, 1.01) << "mode " << c.mode;
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), c.b, 1.01) << "mode " << c.mode;
+  }
+  GR_Set_Blend_Mode(0);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, SurfaceReadBackComesFromTheDeviceClippedToTheSurface) {
+  int32_t id = GR_Texture_CreateEmpty(8, 8, true);
+  ASSERT_GE(id, 0);
+  GR_D3D_Texture* t = GR_Texture_GetBackend(id);
+  ASSERT_TRUE(GR_D3D_Get_Render_Targets());
+  ASSERT_TRUE(Surface_SetTarget(0, t));
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);  // engine colour: red with alpha 0xFF
+  ASSERT_TRUE(Surface_PopTarget());
+  uint32_t* p = GR_D3D_Read_Surface(t, 6, 6, 10, 10);  // clipped to 2 x 2
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 0xFFFF0000u);
+  EXPECT_EQ(p[3], 0xFFFF0000u);
+  QX_FREE(p);
+  EXPECT_EQ(GR_D3D_Read_Surface(t, 0, 0, 0, 5), nullptr);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, ScreenReadBackMovesNegativeOriginsAndCutsFarEdges) {
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
+  int32_t w = 10, h = 4;
+  uint32_t* p = GR_Screen_To_Pixels(-10, -2, &w, &h);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(w, 10);
+  EXPECT_EQ(h, 4);
+  QX_FREE(p);
+  w = 100;
+  h = 100;
+  p = GR_Screen_To_Pixels(30, 30, &w, &h);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(p[0], 0xFFFF0000u);
+  QX_FREE(p);
+  w = 0;
+  h = 5;
+  EXPECT_EQ(GR_Screen_To_Pixels(0, 0, &w, &h), nullptr);
+}
+
+}  // namespace
