@@ -46,20 +46,48 @@ bool ReadChainRecords(const GameChunk& chunk, std::vector<ChainRecord>* out) {
   return true;
 }
 
-// Walks one chain, calling patch(old operand) -> {new operand, signed distance to the next}.
+// Walks the chains of several records at once, one step of each in turn: the references of one
+// name are spread over the whole code, so each step is a cache miss, and walking a group of
+// chains side by side (with the next address prefetched) lets those misses overlap.
+// patch(record index, old operand, &distance) gives the new operand and the signed distance to
+// the next reference.
+// One chain being walked: its record, the offset of its next reference, the references done.
+struct ChainCursor {
+  size_t record;
+  int64_t offset;
+  uint32_t done;
+};
+
 template <typename Patch>
-bool WalkChain(const GameChunk& chunk, const ChainRecord& rec, Patch patch) {
+bool WalkChains(const GameChunk& chunk, const std::vector<ChainRecord>& records, Patch patch) {
   const GameFileReader code = chunk.image.Sub(g_Code.chunkBegin, g_Code.chunkEnd - g_Code.chunkBegin);
-  int64_t at = rec.first;
-  for (uint32_t i = 0; i < rec.count; ++i) {
-    uint32_t operand = 0;
-    if (at < 0 || at > UINT32_MAX - 4 || !code.Contains(static_cast<uint32_t>(at), 8) ||
-        !code.ReadU32(static_cast<uint32_t>(at) + 4, &operand))
-      return GameFile_Error(chunk, "'%s': reference %u at %lld lies outside the code", rec.name, i,
-                            static_cast<long long>(at));
-    int64_t distance = 0;
-    code.WriteU32(static_cast<uint32_t>(at) + 4, patch(operand, &distance));
-    at += distance;
+  constexpr size_t kGroup = 16;
+  for (size_t first = 0; first < records.size(); first += kGroup) {
+    ChainCursor cursors[kGroup];
+    size_t active = 0;
+    for (size_t r = first; r < records.size() && r < first + kGroup; ++r)
+      if (records[r].count > 0) cursors[active++] = ChainCursor{r, records[r].first, 0};
+    while (active > 0) {
+      for (size_t c = 0; c < active;) {
+        ChainCursor& cur = cursors[c];
+        const ChainRecord& rec = records[cur.record];
+        uint32_t operand = 0;
+        if (cur.offset < 0 || cur.offset > UINT32_MAX - 8 || !code.Contains(static_cast<uint32_t>(cur.offset), 8) ||
+            !code.ReadU32(static_cast<uint32_t>(cur.offset) + 4, &operand))
+          return GameFile_Error(chunk, "'%s': reference %u at %lld lies outside the code", rec.name,
+                                cur.done, static_cast<long long>(cur.offset));
+        int64_t distance = 0;
+        code.WriteU32(static_cast<uint32_t>(cur.offset) + 4, patch(cur.record, operand, &distance));
+        cur.offset += distance;
+        if (++cur.done == rec.count) {
+          cur = cursors[--active];  // this chain is finished: take the last one's place
+          continue;
+        }
+        if (cur.offset >= 0 && cur.offset < static_cast<int64_t>(code.ImageSize()))
+          __builtin_prefetch(code.ImageData() + cur.offset, 1);
+        ++c;
+      }
+    }
   }
   return true;
 }
@@ -110,41 +138,42 @@ bool Code_Load(const GameChunk& chunk) {
 bool VARI_Load(const GameChunk& chunk) {
   std::vector<ChainRecord> records;
   if (!ReadChainRecords(chunk, &records)) return false;
-  for (const ChainRecord& rec : records) {
-    int id = Code_Variable_Find(rec.name);
-    if (id < 0) return GameFile_Error(chunk, "Error on load\nUnable to find variable %s", rec.name);
-    bool ok = WalkChain(chunk, rec, [id](uint32_t old, int64_t* distance) {
-      // The low 29 bits hold the signed distance to the next reference; the top three bits are
-      // the variable word's flags and stay.
-      int32_t d = static_cast<int32_t>(old << 3) >> 3;
-      *distance = d;
-      return (old & ~VARWORD_ID_MASK) | (static_cast<uint32_t>(id) & VARWORD_ID_MASK);
-    });
-    if (!ok) return false;
+  std::vector<uint32_t> ids(records.size());
+  for (size_t r = 0; r < records.size(); ++r) {
+    int id = Code_Variable_Find(records[r].name);
+    if (id < 0) return GameFile_Error(chunk, "Error on load\nUnable to find variable %s", records[r].name);
+    ids[r] = static_cast<uint32_t>(id) & VARWORD_ID_MASK;
   }
-  return true;
+  return WalkChains(chunk, records, [&ids](size_t r, uint32_t old, int64_t* distance) {
+    // The low 29 bits hold the signed distance to the next reference; the top three bits are the
+    // variable word's flags and stay.
+    *distance = static_cast<int32_t>(old << 3) >> 3;
+    return (old & ~VARWORD_ID_MASK) | ids[r];
+  });
 }
 
 bool FUNC_Load(const GameChunk& chunk) {
   std::vector<ChainRecord> records;
   if (!ReadChainRecords(chunk, &records)) return false;
-  for (const ChainRecord& rec : records) {
+  std::vector<uint32_t> indexes(records.size());
+  for (size_t r = 0; r < records.size(); ++r) {
     int index = -1;
-    if (!Function_Find(rec.name, &index) || index < 0)
-      return GameFile_Error(chunk, "Error on load\nUnable to find function %s", rec.name);
-    bool ok = WalkChain(chunk, rec, [index](uint32_t old, int64_t* distance) {
-      *distance = static_cast<int32_t>(old);
-      return static_cast<uint32_t>(index);
-    });
-    if (!ok) return false;
+    if (!Function_Find(records[r].name, &index) || index < 0)
+      return GameFile_Error(chunk, "Error on load\nUnable to find function %s", records[r].name);
+    indexes[r] = static_cast<uint32_t>(index);
   }
-  return true;
+  return WalkChains(chunk, records, [&indexes](size_t r, uint32_t old, int64_t* distance) {
+    *distance = static_cast<int32_t>(old);
+    return indexes[r];
+  });
 }
 
 bool CODE_PatchStrings(const GameChunk& chunk) {
   const uint32_t stringCount = GameFile_StringCount();
   // Two entries may share one block of code: patch each block once.
   std::unordered_set<uint32_t> done;
+  // The constant index of each string-table entry, made on its first use (0: not yet).
+  std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
   for (uint32_t i = 0; i < g_Code.entries.size(); ++i) {
     const GameCodeEntry& e = g_Code.entries[i];
     if (e.words == nullptr || !done.insert(e.offset).second) continue;
@@ -159,8 +188,11 @@ bool CODE_PatchStrings(const GameChunk& chunk) {
         std::memcpy(&index, reinterpret_cast<const uint8_t*>(e.words) + pos + 4, 4);
         if (index >= stringCount)
           return GameFile_Error(chunk, "code entry %u: string %u of %u at %u", i, index, stringCount, pos);
-        uint32_t constant = VM_StringConstant_Add(GameFile_String(index), GameFile_StringLength(index));
-        if (constant == VM_STRING_CONSTANT_NONE) return GameFile_Error(chunk, "too many string constants");
+        uint32_t& constant = constants[index];
+        if (constant == VM_STRING_CONSTANT_NONE) {
+          constant = VM_StringConstant_Add(GameFile_String(index), GameFile_StringLength(index));
+          if (constant == VM_STRING_CONSTANT_NONE) return GameFile_Error(chunk, "too many string constants");
+        }
         chunk.image.WriteU32(e.offset + pos + 4, constant);
       }
       pos += size;

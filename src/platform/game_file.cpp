@@ -1,5 +1,11 @@
 #include "platform/game_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,30 +26,6 @@ GameFileReader GameFileReader::Sub(uint32_t offset, uint32_t length) const {
   if (!Contains(offset, length)) return GameFileReader(image_, imageSize_, 0, 0);
   return GameFileReader(image_, imageSize_, offset, offset + length);
 }
-
-const uint8_t* GameFileReader::Bytes(uint32_t offset, uint32_t length) const {
-  if (image_ == nullptr || !Contains(offset, length)) return nullptr;
-  return image_ + offset;
-}
-
-// The image is little-endian and so is every target we build for; memcpy keeps unaligned reads
-// defined.
-template <typename T>
-static bool ReadRaw(const GameFileReader& r, uint32_t offset, T* out) {
-  const uint8_t* p = r.Bytes(offset, sizeof(T));
-  if (p == nullptr) return false;
-  std::memcpy(out, p, sizeof(T));
-  return true;
-}
-
-bool GameFileReader::ReadU8(uint32_t offset, uint8_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadU16(uint32_t offset, uint16_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadI16(uint32_t offset, int16_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadU32(uint32_t offset, uint32_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadI32(uint32_t offset, int32_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadU64(uint32_t offset, uint64_t* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadF32(uint32_t offset, float* out) const { return ReadRaw(*this, offset, out); }
-bool GameFileReader::ReadF64(uint32_t offset, double* out) const { return ReadRaw(*this, offset, out); }
 
 bool GameFileReader::WriteU32(uint32_t offset, uint32_t value) const {
   if (image_ == nullptr || !Contains(offset, 4)) return false;
@@ -84,6 +66,7 @@ namespace {
 struct LoadedFile {
   uint8_t* data = nullptr;
   uint32_t size = 0;
+  bool mapped = false;  // from GameFile_MapFile: unmap instead of free
   // String table: the file offset of its counted list (already checked whole).
   uint32_t stringListOffset = 0;
   uint32_t stringCount = 0;
@@ -101,8 +84,53 @@ void GameFile_SetImage(uint8_t* data, uint32_t size) {
   g_File.size = data != nullptr ? size : 0;
 }
 
+// A mapped file that shrinks under the running game would make reads of the lost pages fault:
+// end with a clear message instead of a crash report.
+static void OnBusError(int sig, siginfo_t* info, void*) {
+  if (GameFile_Contains(info->si_addr)) {
+    static const char text[] = "The game data file was changed or cut while the game ran.\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(1);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool GameFile_MapFile(const char* path) {
+  GameFile_Free();
+  int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > 0x7fffffff) {
+    close(fd);
+    return false;
+  }
+  void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) return false;
+  static bool handlerInstalled = false;
+  if (!handlerInstalled) {
+    handlerInstalled = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnBusError;
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(SIGBUS, &sa, nullptr);
+  }
+  g_File.data = static_cast<uint8_t*>(p);
+  g_File.size = static_cast<uint32_t>(st.st_size);
+  g_File.mapped = true;
+  return true;
+}
+
 void GameFile_Free() {
-  QX_FREE(g_File.data);
+  if (g_File.mapped) {
+    munmap(g_File.data, g_File.size);
+  } else {
+    QX_FREE(g_File.data);
+  }
+  g_File.mapped = false;
   g_File.data = nullptr;
   g_File.size = 0;
   GameFile_ClearStrings();

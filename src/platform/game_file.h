@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A chunk tag is the little-endian word of its four characters ("GEN8" -> 'G' | 'E' << 8 | ...).
 constexpr uint32_t GameFile_Tag(const char (&s)[5]) {
@@ -63,18 +64,22 @@ class GameFileReader {
   GameFileReader Sub(uint32_t offset, uint32_t length) const;
 
   // Little-endian reads; false (and *out untouched) when the bytes are not inside the window.
-  bool ReadU8(uint32_t offset, uint8_t* out) const;
-  bool ReadU16(uint32_t offset, uint16_t* out) const;
-  bool ReadI16(uint32_t offset, int16_t* out) const;
-  bool ReadU32(uint32_t offset, uint32_t* out) const;
-  bool ReadI32(uint32_t offset, int32_t* out) const;
-  bool ReadU64(uint32_t offset, uint64_t* out) const;
-  bool ReadF32(uint32_t offset, float* out) const;
-  bool ReadF64(uint32_t offset, double* out) const;
+  // (Inline: the loader's passes call them for every record.)
+  bool ReadU8(uint32_t offset, uint8_t* out) const { return Read(offset, out); }
+  bool ReadU16(uint32_t offset, uint16_t* out) const { return Read(offset, out); }
+  bool ReadI16(uint32_t offset, int16_t* out) const { return Read(offset, out); }
+  bool ReadU32(uint32_t offset, uint32_t* out) const { return Read(offset, out); }
+  bool ReadI32(uint32_t offset, int32_t* out) const { return Read(offset, out); }
+  bool ReadU64(uint32_t offset, uint64_t* out) const { return Read(offset, out); }
+  bool ReadF32(uint32_t offset, float* out) const { return Read(offset, out); }
+  bool ReadF64(uint32_t offset, double* out) const { return Read(offset, out); }
 
   // The bytes [offset, offset + length), or null when they are not inside the window. A length of
   // 0 at a valid offset gives a valid (non-null) pointer.
-  const uint8_t* Bytes(uint32_t offset, uint32_t length) const;
+  const uint8_t* Bytes(uint32_t offset, uint32_t length) const {
+    if (image_ == nullptr || !Contains(offset, length)) return nullptr;
+    return image_ + offset;
+  }
   // Writable access for the loader's patches of reference chains (ids, never pointers).
   bool WriteU32(uint32_t offset, uint32_t value) const;
 
@@ -95,6 +100,16 @@ class GameFileReader {
   uint32_t ImageSize() const { return imageSize_; }
 
  private:
+  // The image is little-endian, as is every target we build for; memcpy keeps unaligned reads
+  // defined.
+  template <typename T>
+  bool Read(uint32_t offset, T* out) const {
+    const uint8_t* p = Bytes(offset, sizeof(T));
+    if (p == nullptr) return false;
+    std::memcpy(out, p, sizeof(T));
+    return true;
+  }
+
   uint8_t* image_ = nullptr;
   uint32_t imageSize_ = 0;
   uint32_t begin_ = 0;
@@ -122,7 +137,11 @@ using ChunkReader = bool (*)(const GameChunk& chunk);
 // Takes ownership of a block from MemoryManager (QX_ALLOC) holding the whole file; frees any
 // earlier image and forgets its tables.
 void GameFile_SetImage(uint8_t* data, uint32_t size);
-// Frees the image (shutdown).
+// Maps the file at path as the image (private, copy-on-write: the loader's patches never reach
+// the file, and parts the loader never touches are never read). False when it cannot be mapped
+// (an empty file, a special file); the caller then reads the file whole instead.
+bool GameFile_MapFile(const char* path);
+// Frees or unmaps the image (shutdown).
 void GameFile_Free();
 // The whole image; an empty reader when no file is loaded.
 GameFileReader GameFile_Image();

@@ -212,14 +212,17 @@ bool VelmorLoadGame() {
   }
 
   g_pDebugConsole->Output("Reading File %s\n", g_GameFileName.c_str());
-  uint32_t size = 0;
-  uint8_t* image = LoadSave_ReadFileWhole(g_GameFileName.c_str(), &size);
-  if (image == nullptr) {
-    g_pDebugConsole->Output("FAILED to load File %s\n", g_GameFileName.c_str());
-    return GameFile_ErrorText("cannot read the game data file %s", g_GameFileName.c_str());
+  // Mapped where the system allows it, so large parts the loader never touches are never read.
+  if (!GameFile_MapFile(g_GameFileName.c_str())) {
+    uint32_t size = 0;
+    uint8_t* image = LoadSave_ReadFileWhole(g_GameFileName.c_str(), &size);
+    if (image == nullptr) {
+      g_pDebugConsole->Output("FAILED to load File %s\n", g_GameFileName.c_str());
+      return GameFile_ErrorText("cannot read the game data file %s", g_GameFileName.c_str());
+    }
+    GameFile_SetImage(image, size);
   }
   g_pDebugConsole->Output("Loaded File %s\n", g_GameFileName.c_str());
-  GameFile_SetImage(image, size);
   uint32_t tag = 0;
   if (GameFile_Image().ReadU32(0, &tag) && (tag == kForm || tag == kFormSwapped))
     g_pDebugConsole->Output("IFF wad found\n");
