@@ -141,6 +141,8 @@ const ErrorCase kErrors[] = {
     {"if 0 { a = nofunc2() }", "Unknown function or script: nofunc2", 11},
     {"a = b.", "Variable name expected.", 6},
     {"a = 'x", "Unterminated string.", 4},
+    {"if a", "Unexpected end of code reached.", 4},
+    {"while 1 do", "Unexpected end of code reached.", 10},
 };
 
 class ParseErrors : public ::testing::TestWithParam<ErrorCase> {};

@@ -105,6 +105,21 @@ TEST_F(DSBuiltins, ListSetPrePostAndMarks) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(DSBuiltins, HugeSizesAreRefusedWithoutHarm) {
+  double l = Num("ds_list_create", {});
+  Call("ds_list_set", {R(l), R(300000000), R(1)});
+  Call("ds_list_set", {R(l), R(2147483647.0), R(1)});
+  Call("ds_list_insert", {R(l), R(1e10), R(1)});
+  EXPECT_EQ(Num("ds_list_size", {R(l)}), 0);
+  double g = Num("ds_grid_create", {R(1e6), R(1e6)});
+  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 0);
+  Call("ds_grid_resize", {R(g), R(100000), R(100000)});
+  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 0);
+  double m = Num("ds_map_create", {R(1e12)});  // the bucket count is capped
+  EXPECT_EQ(Num("ds_map_size", {R(m)}), 0);
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(DSBuiltins, MapResultsAndChildChecks) {
   double m = Num("ds_map_create", {});
   double list = Num("ds_list_create", {});

@@ -42,6 +42,12 @@ const ErrorCase kErrors[] = {
      "Error in code at line 1:\n   with (global) a = 1\n\nat position 7: Cannot use global in with statement."},
     {"case 1: a = 1", "Error in code at line 1:\n   case 1: a = 1\n\nat position 6: "
                       "Case statement only allowed inside switch statement."},
+    {"default: a = 1", "Error in code at line 1:\n   default: a = 1\n\nat position 8: "
+                       "Default statement only allowed inside switch statement."},
+    {"with (local) a = 1",
+     "Error in code at line 1:\n   with (local) a = 1\n\nat position 7: Cannot use local in with statement."},
+    {"s = 'x'; a = -s",
+     "Error in code at line 1:\n   s = 'x'; a = -s\n\nat position 14: Wrong type of arguments to unary operator."},
     {"fps = 3", "Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable"},
     {"a[2] = 1; b = a[5]",
      "Error in code at line 1:\n   a[2] = 1; b = a[5]\n\nat position 15: "
