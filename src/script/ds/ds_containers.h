@@ -70,7 +70,7 @@ class CDS_List {
   bool m_Clearing = false;  // set while Clear destroys children, so a cycle cannot re-enter
 
  private:
-  void Reserve(int capacity);
+  bool Reserve(int64_t capacity);
 };
 
 class CDS_Priority {
@@ -101,6 +101,11 @@ class CDS_Priority {
   void DeleteBest(bool max, RValue* out);
   int FindValue(const RValue* value) const;
 };
+
+// Largest number of records in one container array (1 GiB of values); growth past it is
+// refused with a message on the debug console.
+constexpr int64_t DS_MAX_VALUES = int64_t(1) << 26;
+bool DS_CanGrow(int64_t newCapacity);
 
 // Allocates / resizes an array of values: new records are the real 0; records past the new
 // capacity are released. Returns the new array.

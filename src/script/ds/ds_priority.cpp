@@ -8,6 +8,7 @@ CDS_Priority::~CDS_Priority() { Clear(); }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {
   if (m_Count >= m_Capacity) {
+    if (!DS_CanGrow(static_cast<int64_t>(m_Count) + 16)) return;
     m_pValues = DS_ResizeValues(m_pValues, m_Capacity, m_Count + 16);
     m_pPriorities = DS_ResizeValues(m_pPriorities, m_Capacity, m_Count + 16);
     m_Capacity = m_Count + 16;

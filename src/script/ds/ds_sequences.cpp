@@ -1,6 +1,7 @@
 // Stacks, queues and lists.
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/ds/ds_containers.h"
@@ -8,8 +9,16 @@
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 
+bool DS_CanGrow(int64_t newCapacity) {
+  if (newCapacity <= DS_MAX_VALUES) return true;
+  g_pDebugConsole->Output("ds: refusing to grow a data structure to %lld values\n",
+                          static_cast<long long>(newCapacity));
+  return false;
+}
+
 RValue* DS_ResizeValues(RValue* values, int oldCapacity, int newCapacity) {
   if (newCapacity < 0) newCapacity = 0;
+  if (newCapacity > DS_MAX_VALUES) return values;  // callers check DS_CanGrow first
   for (int i = newCapacity; i < oldCapacity; ++i) RValue_Free(&values[i]);
   if (newCapacity == 0) {
     if (values != nullptr) QX_FREE(values);
@@ -41,6 +50,7 @@ CDS_Stack::~CDS_Stack() { DS_FreeValues(m_pValues, m_Capacity); }
 
 void CDS_Stack::Push(const RValue* value) {
   if (m_Count >= m_Capacity) {
+    if (!DS_CanGrow(m_Count + 16)) return;
     m_pValues = DS_ResizeValues(m_pValues, m_Capacity, m_Count + 16);
     m_Capacity = m_Count + 16;
   }
@@ -75,6 +85,7 @@ CDS_Queue::~CDS_Queue() { DS_FreeValues(m_pValues, m_Capacity); }
 
 void CDS_Queue::Enqueue(const RValue* value) {
   if (m_Tail >= m_Capacity) {
+    if (!DS_CanGrow(static_cast<int64_t>(m_Tail) + 16)) return;
     m_pValues = DS_ResizeValues(m_pValues, m_Capacity, m_Tail + 16);
     m_Capacity = m_Tail + 16;
   }
@@ -129,23 +140,25 @@ CDS_List::~CDS_List() {
   m_pValues = nullptr;
 }
 
-void CDS_List::Reserve(int capacity) {
-  if (capacity <= m_Capacity) return;
-  m_pValues = DS_ResizeValues(m_pValues, m_Capacity, capacity);
-  m_Capacity = capacity;
+bool CDS_List::Reserve(int64_t capacity) {
+  if (capacity <= m_Capacity) return true;
+  if (!DS_CanGrow(capacity)) return false;
+  m_pValues = DS_ResizeValues(m_pValues, m_Capacity, static_cast<int>(capacity));
+  m_Capacity = static_cast<int>(capacity);
+  return true;
 }
 
 void CDS_List::Add(const RValue* value) {
   if (m_Count >= m_Capacity) {
     int step = m_Capacity / 8;
-    Reserve(m_Capacity + (step < 16 ? 16 : step));
+    if (!Reserve(static_cast<int64_t>(m_Capacity) + (step < 16 ? 16 : step))) return;
   }
   DS_StoreCopy(&m_pValues[m_Count++], value);
 }
 
 void CDS_List::Insert(int position, const RValue* value) {
   if (position < 0 || position > m_Count) return;
-  if (m_Count >= m_Capacity) Reserve(m_Count + 16);
+  if (m_Count >= m_Capacity && !Reserve(static_cast<int64_t>(m_Count) + 16)) return;
   // The record past the end may hold a leftover value: release it before it is overwritten.
   RValue_Free(&m_pValues[m_Count]);
   std::memmove(static_cast<void*>(m_pValues + position + 1), m_pValues + position,
@@ -158,11 +171,11 @@ void CDS_List::Insert(int position, const RValue* value) {
 void CDS_List::Set(int position, const RValue* value, RValue* oldValue) {
   if (position < 0) return;
   if (position >= m_Count) {
-    int newCount = position + 1;
-    if (newCount > m_Capacity) Reserve(newCount + 16);
+    int64_t newCount = static_cast<int64_t>(position) + 1;
+    if (newCount > m_Capacity && !Reserve(newCount + 16)) return;
     // Skipped-over positions become the real 0, not leftovers of earlier elements.
-    for (int i = m_Count; i < newCount; ++i) DS_ClearValue(&m_pValues[i]);
-    m_Count = newCount;
+    for (int64_t i = m_Count; i < newCount; ++i) DS_ClearValue(&m_pValues[i]);
+    m_Count = static_cast<int32_t>(newCount);
   }
   if (oldValue != nullptr) DS_StoreCopy(oldValue, &m_pValues[position]);
   DS_StoreCopy(&m_pValues[position], value);

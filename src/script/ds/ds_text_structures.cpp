@@ -17,6 +17,10 @@ enum : int32_t { ID_STACK = 101, ID_QUEUE = 201, ID_LIST = 301, ID_PRIORITY = 50
 // failed flag on a bad record. A capacity of 0 gives null without failure.
 RValue* ReadValues(DS_RecordReader& r, int count, int capacity) {
   if (capacity <= 0) return nullptr;
+  if (!DS_CanGrow(capacity)) {
+    r.CanHold(-1, 0);  // marks the record failed
+    return nullptr;
+  }
   RValue* values = DS_ResizeValues(nullptr, 0, capacity);
   for (int i = 0; i < count; ++i) {
     if (!DS_ReadValue(&values[i], r)) {
