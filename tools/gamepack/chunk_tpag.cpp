@@ -1,0 +1,44 @@
+// TPAG: the texture-page entries ("tpag = <name> <page> <x> <y> <w> <h> [<target x> <target y>
+// <target w> <target h> <full w> <full h>]"). Each entry is labelled "tpag:<name>" so that the
+// records of sprites, backgrounds and fonts can refer to it with w.Ref("tpag:<name>").
+#include <sstream>
+
+#include "gamepack.h"
+
+namespace {
+
+bool WriteTexturePageEntries(PackContext& ctx, PackWriter& w) {
+  std::vector<std::string> lines = ctx.manifest.GetAll("tpag");
+  if (lines.empty()) return true;
+  size_t pages = ctx.manifest.GetAll("texture").size();
+  uint32_t list = w.List(static_cast<uint32_t>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    std::string name;
+    long page = -1;
+    long f[10] = {};
+    in >> name >> page >> f[0] >> f[1] >> f[2] >> f[3];
+    if (!in || name.empty()) return ctx.Fail("tpag line needs a name, a page and a source rectangle: " + lines[i]);
+    // Without a target rectangle the image is stored untrimmed.
+    long target[6] = {0, 0, f[2], f[3], f[2], f[3]};
+    for (long& v : target) {
+      long t;
+      if (!(in >> t)) break;
+      v = t;
+    }
+    if (page < 0 || static_cast<size_t>(page) >= pages)
+      return ctx.Fail("tpag " + name + ": page " + std::to_string(page) + " has no texture line");
+    const long fields[11] = {f[0], f[1], f[2], f[3], target[0], target[1], target[2], target[3], target[4], target[5], page};
+    for (long v : fields)
+      if (v < -32768 || v > 32767) return ctx.Fail("tpag " + name + ": a field does not fit 16 bits");
+    w.Patch32(list + static_cast<uint32_t>(i) * 4, w.Here());
+    w.Label("tpag:" + name);
+    for (long v : fields) w.U16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+  }
+  w.Align(4);
+  return true;
+}
+
+}  // namespace
+
+GAMEPACK_CHUNK("TPAG", WriteTexturePageEntries);
