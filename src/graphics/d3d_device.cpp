@@ -158,6 +158,13 @@ const DisplayModeEntry* GR_D3D_Find_Closest_Mode(const DisplayModeEntry* modes, 
 // ---- Device ---------------------------------------------------------------------------------
 
 bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) {
+  // Graphics started again (a restarted start-up): the old device goes first.
+  if (g_pD3DDevice) GR_D3D_Release_Device();
+  // No window to draw in (no video back end): graphics cannot start, which is not fatal here.
+  if (!Win().HasWindow() || std::strcmp(Win().name, "dummy") == 0) {
+    g_pDebugConsole->Output("Failed to create Direct3D 9 device\n");
+    return false;
+  }
   g_D3DVsync = (flags & 2) != 0;
   if (flags & 8) {
     g_GameInterpolation = true;

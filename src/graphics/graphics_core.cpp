@@ -71,6 +71,8 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
   return ok;
 }
 
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) { return GR_D3D_Init(nullptr, width, height, flags); }
+
 void GR_Shutdown() { GR_D3D_Shutdown(); }
 
 void GR_Get_Screen_Size(int32_t* w, int32_t* h) {

@@ -8,6 +8,8 @@ class CBitmap32;
 struct TBitmapStandIn;
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
+// The same for the one game window of the window layer (the start-up's form).
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags);
 void GR_Shutdown();
 void GR_Get_Screen_Size(int32_t* width, int32_t* height);
 void GR_Set_Screen_Size(int32_t width, int32_t height);

@@ -95,6 +95,8 @@ bool GameWindow_Active() { return g_w.active; }
 bool GameWindow_HasFocus() { return g_w.focus; }
 
 bool CreateMainWindow(int32_t width, int32_t height) {
+  // Without a video back end there is no window: the start-up runs headless.
+  if (std::strcmp(B().name, "dummy") == 0) return false;
   DisplayMode dm{};
   if (!B().GetDisplayMode(&dm)) dm = {width, height, 32, 60};
   g_w.clientW = width < dm.width ? width : dm.width;
@@ -172,10 +174,12 @@ int64_t MainWndProc(const WindowMessage& m) {
     }
     case WM_SIZING: return 0;
     case WM_CLOSE:
-      B().DestroyWindow();
-      g_w.exists = false;
+      // The window stays until shutdown so that the frame being drawn can finish; the game
+      // ends through the quit message as when the window is destroyed.
       return MainWndProc({WM_DESTROY, 0, 0});
-    case WM_DESTROY: return 0;
+    case WM_DESTROY:
+      B().PostQuit();
+      return 0;
     case WM_ACTIVATE:
       if ((m.wParam & 0xFFFF) == WA_INACTIVE && m.lParam == 0) {
         g_pDebugConsole->Output("OS has raised a pause event\n");
@@ -275,7 +279,7 @@ bool GR_Window_Position_Was_Set(bool clear) {
   return v;
 }
 
-void GR_Window_Set_Colour(uint32_t colour) { g_w.colour = colour | 0xFF000000u; }
+void GR_Window_Set_Colour(int32_t colour) { g_w.colour = static_cast<uint32_t>(colour) | 0xFF000000u; }
 uint32_t GR_Window_Get_Colour() { return g_w.colour & 0xFFFFFFu; }
 
 void GR_Window_Set_Cursor(int32_t constant) {

@@ -28,6 +28,8 @@ void GameWindow_SetInputSink(const WindowInputSink& sink);
 void GameWindow_SetRunning(bool running);
 
 bool CreateMainWindow(int32_t width, int32_t height);
+// The start-up's pump hands each SDL event (an SDL_Event*) here (SDL2 back end).
+void Window_HandleEvent(const void* sdlEvent);
 bool GameWindow_Exists();
 // Handles one message as the window procedure does; returns its result.
 int64_t MainWndProc(const oswin::WindowMessage& message);
@@ -49,7 +51,7 @@ void GR_Window_Set_Rectangle(int32_t x, int32_t y, int32_t w, int32_t h);
 // The resize request raised by the setters above; the frame code takes it (and clears it).
 bool GR_Window_Take_Resize_Request(int32_t* w, int32_t* h);
 bool GR_Window_Position_Was_Set(bool clear);
-void GR_Window_Set_Colour(uint32_t colour);
+void GR_Window_Set_Colour(int32_t colour);
 uint32_t GR_Window_Get_Colour();
 void GR_Window_Set_Cursor(int32_t constant);
 int32_t GR_Window_Get_Cursor();

@@ -105,6 +105,8 @@ struct WindowBackend {
   bool (*RightShiftDown)();
   // Fills *out with the next pending message; false when none is waiting.
   bool (*PollMessage)(WindowMessage* out);
+  // Asks the process's message pump to end (the quit message).
+  void (*PostQuit)();
   // Display services (work without a window).
   bool (*GetDisplayMode)(DisplayMode* out);  // the current desktop mode
   int32_t (*GetDisplayModeCount)();

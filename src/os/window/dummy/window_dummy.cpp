@@ -39,6 +39,7 @@ void Dummy_GetGlobalMouse(int32_t* x, int32_t* y) { *x = 0; *y = 0; }
 void Dummy_WarpGlobalMouse(int32_t, int32_t) {}
 bool Dummy_RightShiftDown() { return false; }
 bool Dummy_PollMessage(WindowMessage*) { return false; }
+void Dummy_PostQuit() {}
 bool Dummy_GetDisplayMode(DisplayMode* out) {
   *out = {1024, 768, 32, 60};
   return true;
@@ -62,7 +63,7 @@ const WindowBackend kDummy = {
     Dummy_Show,         Dummy_IsShown,       Dummy_GetClientSize,   Dummy_SetClientSize,
     Dummy_GetPosition,  Dummy_SetPosition,   Dummy_SetFullscreen,   Dummy_SetCursor,
     Dummy_SetIcon,      Dummy_WarpMouse,     Dummy_GetGlobalMouse,  Dummy_WarpGlobalMouse,
-    Dummy_RightShiftDown, Dummy_PollMessage, Dummy_GetDisplayMode,  Dummy_GetDisplayModeCount,
+    Dummy_RightShiftDown, Dummy_PollMessage, Dummy_PostQuit, Dummy_GetDisplayMode,  Dummy_GetDisplayModeCount,
     Dummy_GetDisplayModeAt, Dummy_SetDisplayMode, Dummy_MessageBox, Dummy_GL_CreateContext,
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
     Dummy_GL_GetDrawableSize,

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "os/window/sdl2/window_sdl2_keys.h"
+#include "os/window/game_window.h"
 #include "os/window/window.h"
 
 namespace oswin {
@@ -257,6 +258,14 @@ bool SDL2_PollMessage(WindowMessage* out) {
   return true;
 }
 
+void SDL2_PostQuit() {
+  if (!g_initialised) return;
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
 int32_t BitsOf(uint32_t format) {
   int32_t bpp = SDL_BITSPERPIXEL(format);
   return bpp == 24 ? 32 : bpp;
@@ -338,7 +347,7 @@ const WindowBackend kSDL2 = {
     SDL2_Show,        SDL2_IsShown,       SDL2_GetClientSize,   SDL2_SetClientSize,
     SDL2_GetPosition, SDL2_SetPosition,   SDL2_SetFullscreen,   SDL2_SetCursor,
     SDL2_SetIcon,     SDL2_WarpMouse,     SDL2_GetGlobalMouse,  SDL2_WarpGlobalMouse,
-    SDL2_RightShiftDown, SDL2_PollMessage, SDL2_GetDisplayMode, SDL2_GetDisplayModeCount,
+    SDL2_RightShiftDown, SDL2_PollMessage, SDL2_PostQuit, SDL2_GetDisplayMode, SDL2_GetDisplayModeCount,
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
     SDL2_GL_GetDrawableSize,
@@ -349,3 +358,15 @@ const WindowBackend kSDL2 = {
 const WindowBackend& Window_SDL2Backend() { return kSDL2; }
 
 }  // namespace oswin
+
+// The start-up's message pump hands each SDL event here: it becomes window messages, which go
+// through the game window procedure at once.
+void Window_HandleEvent(const void* sdlEvent) {
+  if (!sdlEvent) return;
+  oswin::Translate(*static_cast<const SDL_Event*>(sdlEvent));
+  while (!oswin::g_pending.empty()) {
+    oswin::WindowMessage m = oswin::g_pending.front();
+    oswin::g_pending.pop_front();
+    MainWndProc(m);
+  }
+}
