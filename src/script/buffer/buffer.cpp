@@ -167,7 +167,7 @@ IBuffer::IBuffer() {
 }
 
 IBuffer::IBuffer(int size, int kind, int alignment) {
-  if (size < 0) size = 0;
+  if (size < 0 || size > BUFFER_MAX_SIZE) size = 0;
   m_Alignment = Buffer_AlignmentFor(alignment);
   m_Kind = kind;
   m_Size = size;

@@ -4,6 +4,7 @@
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/buffer/buffer.h"
+#include "script/buffer/buffer_private.h"
 #include "script/ds/ds_report.h"
 #include "script/function_table.h"
 
@@ -62,7 +63,7 @@ void F_buffer_create(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   int size = Int(arg[0]);
   int kind = Int(arg[1]);
   int alignment = Int(arg[2]);
-  if (size < 1) {
+  if (size < 1 || size > BUFFER_MAX_SIZE) {
     Fail("buffer_create: Illegal size");
     return;
   }

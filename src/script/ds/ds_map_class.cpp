@@ -2,6 +2,7 @@
 #include "script/ds/ds_map_class.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/crc32.h"
 #include "platform/memory_manager.h"
@@ -294,12 +295,24 @@ DS_MapNode* CDS_Map::FindPrevious(const RValue* key) {
 
 void CDS_Map::Copy(CDS_Map* source) {
   if (source == this || source == nullptr) return;
-  Clear();
+  // The entries are taken before this map is cleared: clearing may destroy the source itself
+  // when this map owns it.
+  std::vector<RValue> pairs;
+  pairs.reserve(static_cast<size_t>(source->m_Count) * 2);
   for (int id = source->FirstId(); id >= 0; id = source->NextId(id)) {
-    Append(&source->m_pNodes[id].key, &source->m_pNodes[id].value);
-    // The copy holds the child's index but does not own it.
-    int last = m_pBucketLast[source->m_pNodes[id].hash & m_Mask];
-    if (last >= 0) m_pNodes[last].value.kind = DS_WithoutMarks(m_pNodes[last].value.kind);
+    RValue key{}, value{};
+    RValue_Copy(&key, &source->m_pNodes[id].key);
+    RValue_Copy(&value, &source->m_pNodes[id].value);
+    // The copy holds a child's index but does not own it.
+    value.kind = DS_WithoutMarks(value.kind);
+    pairs.push_back(key);
+    pairs.push_back(value);
+  }
+  Clear();
+  for (size_t i = 0; i < pairs.size(); i += 2) {
+    Append(&pairs[i], &pairs[i + 1]);
+    RValue_Free(&pairs[i]);
+    RValue_Free(&pairs[i + 1]);
   }
 }
 

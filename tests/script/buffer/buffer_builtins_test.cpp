@@ -90,6 +90,7 @@ TEST_F(BufferBuiltins, ErrorTextsAndPresets) {
     const char* report;
   } cases[] = {
       {"buffer_create", {R(0), R(0), R(1)}, -1, "buffer_create: Illegal size"},
+      {"buffer_create", {R(2147483647.0), R(0), R(8)}, -1, "buffer_create: Illegal size"},
       {"buffer_create", {R(8), R(0), R(0)}, -1, "buffer_create: Illegal alignment size"},
       {"buffer_create", {R(8), R(0), R(1025)}, -1, "buffer_create: Illegal alignment size"},
       {"buffer_create", {R(8), R(0), R(600)}, -1, "buffer_create: Illegal alignment size"},

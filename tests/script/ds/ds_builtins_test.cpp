@@ -105,6 +105,16 @@ TEST_F(DSBuiltins, ListSetPrePostAndMarks) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(DSBuiltins, CopyFromAMapTheDestinationOwns) {
+  double a = Num("ds_map_create", {});
+  double b = Num("ds_map_create", {});
+  Call("ds_map_add", {R(b), T("k"), R(5)});
+  Call("ds_map_add_map", {R(a), T("child"), R(b)});
+  Call("ds_map_copy", {R(a), R(b)});  // clearing a destroys b: its entries were taken first
+  EXPECT_EQ(Num("ds_map_find_value", {R(a), T("k")}), 5);
+  EXPECT_EQ(Num("ds_exists", {R(b), R(1)}), 0);
+}
+
 TEST_F(DSBuiltins, HugeSizesAreRefusedWithoutHarm) {
   double l = Num("ds_list_create", {});
   Call("ds_list_set", {R(l), R(300000000), R(1)});
