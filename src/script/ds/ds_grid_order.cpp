@@ -4,7 +4,7 @@
 
 #include "platform/memory_manager.h"
 #include "script/ds/ds_grid.h"
-#include "script/ds/ds_random.h"
+#include "platform/random.h"
 #include "script/ds/ds_values.h"
 
 namespace {
@@ -66,10 +66,10 @@ void CDS_Grid::Shuffle() {
   if (m_Width <= 0 || m_Height <= 0) return;
   int64_t rounds = static_cast<int64_t>(m_Width) * m_Height * 8;
   for (int64_t k = 0; k < rounds; ++k) {
-    int x1 = DS_RandomIntMod(m_Width);
-    int x2 = DS_RandomIntMod(m_Width);
-    int y1 = DS_RandomIntMod(m_Height);
-    int y2 = DS_RandomIntMod(m_Height);
+    int x1 = static_cast<int>(Random_IntMod(m_Width));
+    int x2 = static_cast<int>(Random_IntMod(m_Width));
+    int y1 = static_cast<int>(Random_IntMod(m_Height));
+    int y2 = static_cast<int>(Random_IntMod(m_Height));
     RValue t = m_pColumns[x1][y1];
     m_pColumns[x1][y1] = m_pColumns[x2][y2];
     m_pColumns[x2][y2] = t;

@@ -5,7 +5,7 @@
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/ds/ds_containers.h"
-#include "script/ds/ds_random.h"
+#include "platform/random.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 
@@ -248,8 +248,8 @@ void CDS_List::Shuffle() {
   if (m_Count <= 0) return;
   int64_t rounds = static_cast<int64_t>(m_Count) * 8;
   for (int64_t k = 0; k < rounds; ++k) {
-    int a = DS_RandomIntMod(m_Count);
-    int b = DS_RandomIntMod(m_Count);
+    int a = static_cast<int>(Random_IntMod(m_Count));
+    int b = static_cast<int>(Random_IntMod(m_Count));
     RValue t = m_pValues[a];
     m_pValues[a] = m_pValues[b];
     m_pValues[b] = t;

@@ -1,5 +1,6 @@
 // Stacks, queues, lists and priority queues.
 #include "script/ds/ds_containers.h"
+#include "script/ds/ds_grid.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
@@ -148,6 +149,44 @@ TEST(DSPriority, MinMaxTiesAndDeletion) {
   EXPECT_EQ(out.kind, 0u);
   EXPECT_EQ(out.val, 0);
   EXPECT_EQ(p.FindMin(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DSShuffle, ListsAndGridsKeepTheirValues) {
+  CDS_List empty;
+  empty.Shuffle();
+  EXPECT_EQ(empty.Size(), 0);
+  CDS_List l;
+  double sum = 0;
+  for (int i = 0; i < 50; ++i) {
+    RValue v = R(i);
+    l.Add(&v);
+    sum += i;
+  }
+  l.Shuffle();
+  double after = 0;
+  bool moved = false;
+  for (int i = 0; i < 50; ++i) {
+    after += l.Get(i)->val;
+    if (l.Get(i)->val != i) moved = true;
+  }
+  EXPECT_EQ(after, sum);
+  EXPECT_TRUE(moved);
+
+  CDS_Grid g(3, 4);
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 4; ++y) {
+      RValue v = R(x * 4 + y);
+      DS_StoreCopy(g.Cell(x, y), &v);
+    }
+  g.Shuffle();
+  DS_GridArea all{};
+  all.x2 = 2;
+  all.y2 = 3;
+  EXPECT_EQ(g.Sum(all), 66);
 }
 
 }  // namespace
