@@ -1,0 +1,147 @@
+// The game window procedure and the window operations over the dummy window back end, and the
+// SDL scan-code translation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "os/window/game_window.h"
+#include "os/window/sdl2/window_sdl2_keys.h"
+
+extern int32_t g_GameWidth, g_GameHeight;
+extern bool g_D3DFullScreen;
+
+namespace {
+
+using namespace oswin;
+
+std::vector<std::pair<bool, uint32_t>> g_keys;
+std::vector<uint32_t> g_chars;
+std::vector<bool> g_wheel;
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Window_SelectBackend("dummy"));
+    Window_Backend().CreateWindow(0, 0, 200, 100, 0);
+    g_GameWidth = 100;
+    g_GameHeight = 50;
+    g_keys.clear();
+    g_chars.clear();
+    g_wheel.clear();
+    WindowInputSink sink{};
+    sink.KeyDown = [](uint32_t vk) { g_keys.push_back({true, vk}); };
+    sink.KeyUp = [](uint32_t vk) { g_keys.push_back({false, vk}); };
+    sink.Char = [](uint32_t c) { g_chars.push_back(c); };
+    sink.Wheel = [](bool up, uint32_t) { g_wheel.push_back(up); };
+    GameWindow_SetInputSink(sink);
+    GR_Window_Views_ClearAll();
+  }
+  void TearDown() override {
+    GameWindow_SetInputSink(WindowInputSink{});
+    GameWindow_SetOptions(0, false);
+    g_D3DFullScreen = false;
+  }
+  static WindowMessage Key(uint32_t msg, uint32_t vk, uint32_t scan, bool extended) {
+    return {msg, vk, static_cast<int64_t>(scan) << 16 | (extended ? 1ll << 24 : 0)};
+  }
+};
+
+TEST_F(GameWindowTest, ModifierKeysAlsoReportTheirLeftOrRightVariant) {
+  struct Case {
+    uint32_t vk, scan;
+    bool extended;
+    uint32_t variant;
+  };
+  const Case cases[] = {{VK_SHIFT, 0x36, false, VK_RSHIFT}, {VK_SHIFT, 0x2A, false, VK_LSHIFT},
+                        {VK_CONTROL, 0x1D, true, VK_RCONTROL}, {VK_CONTROL, 0x1D, false, VK_LCONTROL},
+                        {VK_MENU, 0x38, true, VK_RMENU},       {VK_MENU, 0x38, false, VK_LMENU}};
+  for (const Case& c : cases) {
+    g_keys.clear();
+    EXPECT_EQ(MainWndProc(Key(WM_KEYDOWN, c.vk, c.scan, c.extended)), 0);
+    EXPECT_EQ(MainWndProc(Key(WM_SYSKEYUP, c.vk, c.scan, c.extended)), 0);
+    const std::vector<std::pair<bool, uint32_t>> want = {{true, c.vk}, {true, c.variant}, {false, c.vk}, {false, c.variant}};
+    EXPECT_EQ(g_keys, want) << c.vk << " scan " << c.scan;
+  }
+}
+
+TEST_F(GameWindowTest, AltEnterSwitchesFullScreenOnlyWhenAllowed) {
+  WindowMessage altEnter{WM_SYSCOMMAND, SC_KEYMENU, 13};
+  GameWindow_SetOptions(0, false);
+  MainWndProc(altEnter);
+  EXPECT_FALSE(GR_Window_Get_FullScreen());
+  GameWindow_SetOptions(0, true);
+  MainWndProc(altEnter);
+  EXPECT_TRUE(GR_Window_Get_FullScreen());
+  MainWndProc(altEnter);
+  EXPECT_FALSE(GR_Window_Get_FullScreen());
+}
+
+TEST_F(GameWindowTest, CharactersWheelAndCaption) {
+  MainWndProc({WM_CHAR, 0x41, 0});
+  EXPECT_EQ(g_chars, std::vector<uint32_t>{0x41});
+  EXPECT_EQ(MainWndProc({WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-120)) << 16, 0}), 0);
+  EXPECT_EQ(MainWndProc({WM_MOUSEWHEEL, 0, 0}), 1);
+  EXPECT_EQ(g_wheel, std::vector<bool>{false});
+  GameWindow_SetRunning(false);
+  GR_Window_Set_Caption("forced", true);
+  GR_Window_Set_Caption("ignored", false);
+  EXPECT_STREQ(GR_Window_Get_Caption(), "forced");
+  GameWindow_SetRunning(true);
+  GR_Window_Set_Caption("", false);
+  EXPECT_STREQ(GR_Window_Get_Caption(), "");
+  GR_Window_Set_Caption(nullptr, false);
+  EXPECT_STREQ(GR_Window_Get_Caption(), "");
+  GameWindow_SetRunning(false);
+  GR_Window_Set_Colour(0x123456);
+  EXPECT_EQ(GR_Window_Get_Colour(), 0x123456u);
+}
+
+TEST_F(GameWindowTest, OverlappingViewsMapThroughTheHighestOne) {
+  // Window 200 x 100 over a surface of 100 x 50: window pixels are halved.
+  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 0, 0);
+  GR_Window_Views_Set(1, 0, 0, 100, 50, 1000, 2000, 50, 25, 0, 0);
+  int32_t rx = 0, ry = 0;
+  GR_Window_Views_Mouse(40, 20, &rx, &ry);
+  EXPECT_EQ(rx, 1010);
+  EXPECT_EQ(ry, 2005);
+  GR_Window_Views_Set(31, 0, 0, 0, 50, 0, 0, 10, 10, 0, 0);  // zero-width port: ignored
+  GR_Window_Views_Set(32, 0, 0, 100, 50, 0, 0, 10, 10, 0, 0);  // out of range: ignored
+  GR_Window_Views_Mouse(40, 20, &rx, &ry);
+  EXPECT_EQ(rx, 1010);
+  EXPECT_EQ(GR_Window_Views_Mouse_Get_X(5), 0);
+}
+
+TEST_F(GameWindowTest, ViewAnglesBelowTheThresholdDoNotRotate) {
+  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 0.005f, 0);
+  int32_t rx = 0, ry = 0;
+  GR_Window_Mouse_To_View(0, 20, 10, &rx, &ry);
+  EXPECT_EQ(rx, 10);
+  EXPECT_EQ(ry, 5);
+  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 90, 0);
+  // About the view's centre (50, 25) with a = -90 degrees: the offset (-40, -20) becomes
+  // (sin(a) * -20, -sin(a) * -40) = (20, -40).
+  GR_Window_Mouse_To_View(0, 20, 10, &rx, &ry);
+  EXPECT_EQ(rx, 70);
+  EXPECT_EQ(ry, -15);
+}
+
+TEST(SDLKeyTranslationTest, ScanCodesBecomeVirtualKeys) {
+  struct Case {
+    SDL_Scancode code;
+    uint32_t vk, scan;
+    bool extended;
+  };
+  const Case cases[] = {{SDL_SCANCODE_A, 'A', 0x1E, false},          {SDL_SCANCODE_0, '0', 0x0B, false},
+                        {SDL_SCANCODE_F12, VK_F1 + 11, 0x58, false},  {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, false},
+                        {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true}, {SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true},
+                        {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true}, {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, 0x47, false},
+                        {SDL_SCANCODE_UNKNOWN, 0, 0, false}};
+  for (const Case& c : cases) {
+    KeyTranslation k = TranslateScancode(c.code);
+    EXPECT_EQ(k.vk, c.vk) << c.code;
+    EXPECT_EQ(k.scan, c.scan) << c.code;
+    EXPECT_EQ(k.extended, c.extended) << c.code;
+  }
+}
+
+}  // namespace
