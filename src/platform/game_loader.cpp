@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/d3d_device.h"
+#include "graphics/graphics_core.h"
+#include "graphics/texture_table.h"
+#include "script/variables/constants.h"
 #include "platform/code_chunks.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -318,6 +322,7 @@ bool ProcessChunks() {
 
 bool ProcessDebugChunks(uint8_t* data, uint32_t size) {
   GameFileReader image(data, size, 0, size);
+  QX_FREE(g_Side.image);  // a side file read before this one
   g_Side = DebugSide();
   uint32_t word1 = 0;
   if (!image.ReadU32(4, &word1) || word1 != size - 8) return false;

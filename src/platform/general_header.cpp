@@ -1,5 +1,6 @@
 #include "platform/general_header.h"
 
+#include "world/run_state.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/startup.h"

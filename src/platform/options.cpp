@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "os/window/game_window.h"
 #include "platform/command_line.h"
 #include "platform/general_header.h"
 #include "script/error.h"

@@ -11,12 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "graphics/graphics_core.h"
+#include "os/window/game_window.h"
+#include "world/run_state.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
 #include "script/function_table.h"
+#include "script/script.h"
+#include "script/variables/constants.h"
+#include "script/variables/variable_names.h"
+#include "script/variables/variables.h"
+#include "script/vm/string_constants.h"
 #include "standin/standin.h"
 
 uint8_t g_RunningFlag = 0;
@@ -24,6 +32,7 @@ uint8_t g_RunningFlag = 0;
 namespace {
 
 std::string g_FailureText;
+bool g_FunctionsRegistered = false;
 
 bool Fail(const std::string& text) {
   if (g_FailureText.empty()) g_FailureText = text;
@@ -115,9 +124,8 @@ bool Splash_ShowText(const char*) { return true; }
 
 void RegisterAllFunctions() {
   // The header pass calls this for every general-header chunk; the table is filled once.
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  if (g_FunctionsRegistered) return;
+  g_FunctionsRegistered = true;
   g_pDebugConsole->Output("HighScore..");
   Score_LoadFile();
   g_pDebugConsole->Output(
@@ -210,15 +218,20 @@ void ShutdownAll() {
   Net_Shutdown();
   Steam_Shutdown();
   Score_SaveFile();
-  Script_Engine_FreeAll();
+  Code_Constant_Free();
   Function_Free();
+  g_FunctionsRegistered = false;
   World_FreeAll();
   Particle_Shutdown();
   File_DeleteTempDirectory();
   Graphics_FreeAll();
+  Script_Shutdown();
+  Variable_BuiltIn_Free();
+  Code_Variable_Free();
+  VM_StringConstant_Clear();
   File_CloseAll();
-  Sound_FreeAll();
   GameLoader_Reset();
+  Sound_FreeAll();
   GameFile_Free();
 }
 
@@ -229,6 +242,8 @@ static std::string ExeDirectory() {
 }
 
 int Platform_Main(int argc, char** argv) {
+  g_FailureText.clear();
+  GameFile_ClearError();
   CommandLine_SetFromArgs(argc, argv);
   // "data.win" beside the executable wins over -game.
   std::string beside = ExeDirectory() + "data.win";

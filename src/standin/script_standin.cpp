@@ -4,5 +4,4 @@
 #define QX_STANDIN __attribute__((weak))
 
 QX_STANDIN void VM_ClearAllBreakpoints() {}
-QX_STANDIN void Script_Engine_FreeAll() {}
 QX_STANDIN void Builtins_SetFastFunctions(bool) {}

@@ -12,8 +12,6 @@
 void Run_Frame();              // one frame; the stand-in ends the game after it
 void Run_StartOnce();          // sets the running flag and starts the first room
 void Run_EndGame();
-void Run_Init();
-void Run_ClearPendingLists();
 void Score_Init();             // ten "<nobody>" entries
 void Score_LoadFile();         // "hiscore.dat"
 void Score_SaveFile();
@@ -31,20 +29,10 @@ bool Room_Prepare();
 void Room_SetCurrentIndex(int index);
 void Room_SetLastInstanceId(int id);
 void Room_SetLastTileId(int id);
-void Room_SetOrder(const int32_t* rooms, int count);
-void Variable_Global_Init();   // creates the global variable list
 void World_FreeAll();          // grids, rooms, instances, objects (shutdown)
 
 // --- Graphics (graphics_standin.cpp) ------------------------------------------------------------
-bool CreateMainWindow(int width, int height);  // false: no window (headless start)
-bool GR_D3D_Init(int width, int height, uint32_t flags);
 void GR_Draw_Init();           // circle precision 24
-void GR_Window_Views_ClearAll();
-void GR_Window_Set_Colour(int colour);
-void Display_SetMode(int width, int height, int frequency, int depth);
-void GR_Frame_Begin();
-void GR_Frame_End(bool present);
-void GR_Draw_Clear(uint32_t colour);
 void Sprite_Init();
 void Background_Init();
 void Font_Init();
@@ -52,8 +40,6 @@ bool Sprite_Load(const GameChunk& chunk);
 bool Background_Load(const GameChunk& chunk);
 bool Font_Load(const GameChunk& chunk);
 bool Shader_CompileAll(const GameChunk& chunk);
-bool TPAG_Load(const GameChunk& chunk);
-bool TXTR_Load(const GameChunk& chunk);
 void Background_InitTextures();
 void Sprite_InitTextures();
 void Font_InitTextures();
@@ -64,11 +50,7 @@ void IO_Init();                // input (after the window)
 void File_CloseAll();
 
 // --- Script engine pieces start-up calls (script_standin.cpp) -----------------------------------
-void Code_Constant_Init();           // built-in constants
-bool Code_Constant_Prepare();        // the options' user constants
-void Variable_BuiltIn_Init();        // the built-in variable table
 void VM_ClearAllBreakpoints();
-void Script_Engine_FreeAll();        // constants, tables, compiler (shutdown)
 
 // --- Audio (audio_standin.cpp) ------------------------------------------------------------------
 void Sound_Clear();
@@ -103,10 +85,6 @@ void Platform_SetAllowedOrientations(bool landscape, bool portrait, bool landsca
 void AchievementCache_SaveAtExit();
 void Steam_Shutdown();
 
-// --- Window layer (graphics_standin.cpp) --------------------------------------------------------
-// Hands one SDL event (an SDL_Event*) to the window layer, which turns it into the window
-// messages the input and window code handle.
-void Window_HandleEvent(const void* sdlEvent);
 // --- Built-in table switches (script_standin.cpp) ------------------------------------------------
 // Swaps the checked and unchecked forms of ds_grid_set/ds_grid_get and the vertex writers.
 void Builtins_SetFastFunctions(bool on);
