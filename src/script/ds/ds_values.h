@@ -32,6 +32,12 @@ inline void DS_ClearValue(RValue* v) {
 // Stores a copy of `source` into a slot that may hold anything (arrays are released first).
 inline void DS_StoreCopy(RValue* slot, const RValue* source) {
   if (slot == source) return;
+  if ((slot->kind & KIND_MASK) == VALUE_REAL && (source->kind & KIND_MASK) == VALUE_REAL) {
+    // Real over real: nothing to release or duplicate.
+    slot->val = source->val;
+    slot->kind = source->kind;
+    return;
+  }
   RValue_Free(slot);
   if (RValue_GetKind(slot) != VALUE_STRING) slot->ptr = nullptr;
   RValue_Copy(slot, source);
