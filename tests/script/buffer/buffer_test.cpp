@@ -173,6 +173,28 @@ TEST(BufferKinds, GrowDoublesAndWrapOverwritesTheStart) {
   for (int i = 0; i < 10; ++i) EXPECT_NE(ReadReal(w, BUFFER_U8), BUFFER_END_VALUE);
 }
 
+TEST(BufferKinds, WrapAlignmentFollowsTheStreamPosition) {
+  // Size 6, alignment 4: after 5 bytes the next u32 belongs at stream position 8, which is
+  // offset 2 after one turn.
+  Buffer_Standard w(6, BUFFER_WRAP, 4);
+  RValue a = Real(0x11111111), b = Real(0x22), c = Real(0x33333333);
+  w.Write(BUFFER_U32, &a);
+  w.Write(BUFFER_U8, &b);
+  w.Write(BUFFER_U32, &c);
+  EXPECT_EQ(w.m_pData[2], 0x33);
+  EXPECT_EQ(w.m_pData[5], 0x33);
+  EXPECT_EQ(w.m_pData[4], 0x33);
+  EXPECT_EQ(w.m_pData[0], 0x11);
+  EXPECT_EQ(w.m_Cursor, 0);
+  EXPECT_EQ(w.m_AlignPhase, 0);  // (2 + 6) mod 4
+  // Reading follows the same positions.
+  Buffer_Standard r(6, BUFFER_WRAP, 4);
+  std::memcpy(r.m_pData, w.m_pData, 6);
+  EXPECT_EQ(ReadReal(r, BUFFER_U32), 0x33331111);  // bytes 11 11 33 33, little-endian
+  EXPECT_EQ(ReadReal(r, BUFFER_U8), 0x33);
+  EXPECT_EQ(ReadReal(r, BUFFER_U32), 0x33333333);
+}
+
 TEST(BufferKinds, ReadsPastTheEndGiveMinusThree) {
   Buffer_Standard b(2, BUFFER_FIXED, 1);
   int code = -9;
