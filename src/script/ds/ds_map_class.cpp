@@ -20,7 +20,7 @@ inline uint32_t Spread(uint32_t h) { return h * 0x9E3779B1u; }
 
 CDS_Map::CDS_Map(int buckets) {
   if (buckets < 1) buckets = 1;
-  if (buckets > (1 << 24)) buckets = 1 << 24;
+  if (buckets > (1 << 20)) buckets = 1 << 20;  // bucket arrays stay at a few MiB
   uint32_t n = 1;
   while (n < static_cast<uint32_t>(buckets)) n <<= 1;
   m_Mask = n - 1;
