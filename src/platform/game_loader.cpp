@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct DebugSide {
   std::vector<std::pair<const uint32_t*, uint32_t>> lines;
 };
 DebugSide g_Side;
+std::unique_ptr<IniFile> g_OptionsIni;
 
 GameChunk MakeChunk(const GameFileReader& image, uint32_t headerOffset) {
   GameChunk c;
@@ -197,9 +199,10 @@ bool VelmorLoadGame() {
     std::string copy(reinterpret_cast<const char*>(text), iniSize);
     QX_FREE(text);
     g_pDebugConsole->Output("%s file contents: %s\n", ini.c_str(), copy.c_str());
-    IniFile file;
-    file.SetText(copy.c_str());
-    ReadIniOptions(&file);
+    // Held for the run: the input layer reads its button sections from it.
+    g_OptionsIni = std::make_unique<IniFile>();
+    g_OptionsIni->SetText(copy.c_str());
+    ReadIniOptions(g_OptionsIni.get());
   } else {
     g_pDebugConsole->Output("!!!!No INI File %s\n", ini.c_str());
   }
@@ -426,7 +429,10 @@ bool PrepareGame() {
   return true;
 }
 
+IniFile* GameLoader_OptionsIni() { return g_OptionsIni.get(); }
+
 void GameLoader_Reset() {
+  g_OptionsIni.reset();
   GameCode_Reset();
   CodeTable_Clear();
   GeneralHeader_Reset();

@@ -33,5 +33,8 @@ bool GameFile_CheckContainer(const GameFileReader& image, bool needTag);
 const char* DebugSide_Source(uint32_t index);
 bool DebugSide_LineInfo(uint32_t index, const uint32_t** words, uint32_t* count);
 
+// The game's options.ini as read at load (from the game directory), or null when it has none.
+IniFile* GameLoader_OptionsIni();
+
 // Forgets every table of a load (tests).
 void GameLoader_Reset();
