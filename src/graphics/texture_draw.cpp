@@ -20,6 +20,20 @@ struct Corner {
   float x, y;
 };
 
+// Steps c forward by whole tiles until c + step >= limit, without looping once per tile (a view
+// far from the origin must not cost time proportional to its distance).
+int64_t StepUpTo(int64_t c, int64_t step, float limit) {
+  if (limit > static_cast<float>(c + step)) {
+    double k = std::ceil((static_cast<double>(limit) - static_cast<double>(c + step)) / static_cast<double>(step));
+    if (k > 0 && k < 9.0e15 / static_cast<double>(step)) c += static_cast<int64_t>(k) * step;
+    while (limit > static_cast<float>(c + step)) c += step;
+  }
+  return c;
+}
+
+// At most this many tiles per call: more cannot be told apart on any screen.
+constexpr int kMaxTiles = 1 << 20;
+
 uint32_t Mark(uint32_t colour, uint32_t code) { return g_CornerIds ? (colour & ~0x00010001u) | code : colour; }
 
 uint32_t AlphaTruncated(float alpha) {
@@ -330,18 +344,20 @@ bool GR_Texture_Draw_Tiled(int32_t id, float xo, float yo, float x, float y, flo
   if (horizontal) {
     cx %= tw;
     if (cx > 0) cx -= tw;
-    while (vx > static_cast<float>(cx + tw)) cx += tw;
+    cx = StepUpTo(cx, tw, vx);
   }
   if (vx + vw <= static_cast<float>(cx)) return true;
-  // Bounded: a tile of at least one pixel crosses a view of finite size in finitely many steps.
-  for (int guard = 0; guard < 100000; ++guard) {
+  int tiles = 0;
+  while (tiles < kMaxTiles) {
     int64_t cy = Real_RoundToInt32(y);
     if (vertical) {
       cy %= th;
       if (cy > 0) cy -= th;
-      while (vy > static_cast<float>(cy + th)) cy += th;
+      cy = StepUpTo(cy, th, vy);
     }
-    for (int g2 = 0; g2 < 100000 && vy + vh > static_cast<float>(cy); ++g2) {
+    // Every column counts at least once, so the column walk is bounded too.
+    ++tiles;
+    for (; tiles < kMaxTiles && vy + vh > static_cast<float>(cy); ++tiles) {
       float fx = static_cast<float>(cx), fy = static_cast<float>(cy);
       Corner k[4] = {{fx + left, fy + top}, {fx + right, fy + top}, {fx + right, fy + bottom}, {fx + left, fy + bottom}};
       EmitFan(r->texture, k, 0, 0, ur, vb, colours);
@@ -370,17 +386,20 @@ bool GR_Texture_Draw_Tiled_Entry(TexturePageEntry* e, float xo, float yo, float 
   auto reduce = [](int64_t c, int32_t step, float viewStart, float viewSize) {
     c = static_cast<int64_t>(std::fmod(static_cast<double>(c), static_cast<double>(step)));
     if (c > 0) c -= step;
-    while (viewStart > static_cast<float>(c + step)) c += step;
-    while (static_cast<float>(c) >= viewStart + viewSize) c -= step;
+    c = StepUpTo(c, step, viewStart);
+    // c + step >= viewStart here, so at most one step back is needed to start before the view's end.
+    if (static_cast<float>(c) >= viewStart + viewSize) c -= step;
     return c - step;
   };
   int64_t cx = Real_ToInt32((xo - e->targetX) * -xs) + static_cast<int64_t>(Real_ToInt32(x));
   if (horizontal) cx = reduce(cx, tw, vx, vw);
   if (vx + vw <= static_cast<float>(cx)) return true;
-  for (int guard = 0; guard < 100000; ++guard) {
+  int tiles = 0;
+  while (tiles < kMaxTiles) {
     int64_t cy = Real_ToInt32((yo - e->targetY) * -ys) + static_cast<int64_t>(Real_ToInt32(y));
     if (vertical) cy = reduce(cy, th, vy, vh);
-    for (int g2 = 0; g2 < 100000 && vy + vh > static_cast<float>(cy); ++g2) {
+    ++tiles;
+    for (; tiles < kMaxTiles && vy + vh > static_cast<float>(cy); ++tiles) {
       float fx = static_cast<float>(cx), fy = static_cast<float>(cy);
       Corner k[4] = {{fx, fy}, {fx + qw, fy}, {fx + qw, fy + qh}, {fx, fy + qh}};
       EmitList(r->texture, k, ul, vt, ur, vb, colours);

@@ -162,6 +162,12 @@ TEST_F(TextureDrawTest, TiledDrawCoversTheViewAndSkipsSubPixelTiles) {
   GR_D3D_Flush_Batch();
   ASSERT_EQ(device->Count("DrawPrimitive"), 1u);
   EXPECT_NEAR(Drawn(0)[0].x, 11.0f, 1e-6);
+  device->ClearCalls();
+  // A view far from the origin: the tiles before it are stepped over, not walked one by one.
+  ASSERT_TRUE(GR_Texture_Draw_Tiled(id, 0, 0, 0, 0, 1, 1, true, true, 1.0e7f, 1.0e7f, 64, 32, 0xFFFFFF, 1));
+  GR_D3D_Flush_Batch();
+  EXPECT_GE(device->Count("DrawPrimitive"), 1u);
+  EXPECT_LE(device->Count("DrawPrimitive"), 4u);
 }
 
 }  // namespace
