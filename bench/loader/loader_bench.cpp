@@ -20,16 +20,25 @@
 
 namespace {
 
-constexpr uint32_t kStrings = 200000;
-constexpr uint32_t kCodeEntries = 2000;
-constexpr uint32_t kWordsPerEntry = 5000;  // 40 MB of code
-constexpr uint32_t kVariables = 1000;
-constexpr uint32_t kBlobBytes = 150u << 20;
+// Two mixes of about 200 MB: a typical one, where sound data fills most of the file, and a
+// code-heavy one with 40 MB of bytecode, 1.6 million variable references and 200,000 strings.
+struct Mix {
+  uint32_t strings;
+  uint32_t codeEntries;
+  uint32_t wordsPerEntry;
+  uint32_t variables;
+  uint32_t blobBytes;
+};
+constexpr Mix kTypical = {20000, 1000, 1000, 500, 190u << 20};
+constexpr Mix kCodeHeavy = {200000, 2000, 5000, 1000, 150u << 20};
 
-// Writes the file once per process and returns its path.
-const std::string& BenchFile() {
-  static std::string path;
+// Writes the file of a mix once per process and returns its path.
+const std::string& BenchFile(const Mix& mix) {
+  static std::string paths[2];
+  std::string& path = paths[&mix == &kTypical ? 0 : 1];
   if (!path.empty()) return path;
+  const uint32_t kStrings = mix.strings, kCodeEntries = mix.codeEntries,
+                 kWordsPerEntry = mix.wordsPerEntry, kVariables = mix.variables, kBlobBytes = mix.blobBytes;
   char templ[] = "/tmp/qx_loader_bench_XXXXXX";
   std::string dir = mkdtemp(templ);
   path = dir + "/data.win";
@@ -93,8 +102,8 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-void BM_LoadVersusCat(benchmark::State& state) {
-  const std::string& path = BenchFile();
+void LoadVersusCat(benchmark::State& state, const Mix& mix) {
+  const std::string& path = BenchFile(mix);
   const std::string cat = "cat '" + path + "' > /dev/null";
   double bestLoad = 1e9, bestCat = 1e9, bestRead = 1e9, bestHeader = 1e9, bestMain = 1e9;
   for (auto _ : state) {
@@ -133,7 +142,10 @@ void BM_LoadVersusCat(benchmark::State& state) {
   state.counters["header_s"] = bestHeader;
   state.counters["main_s"] = bestMain;
 }
-BENCHMARK(BM_LoadVersusCat)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_LoadVersusCat_Typical(benchmark::State& state) { LoadVersusCat(state, kTypical); }
+void BM_LoadVersusCat_CodeHeavy(benchmark::State& state) { LoadVersusCat(state, kCodeHeavy); }
+BENCHMARK(BM_LoadVersusCat_Typical)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVersusCat_CodeHeavy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
