@@ -359,6 +359,27 @@ TEST_F(LoaderTest, PackedFilesSurviveTruncationAndOverwrites) {
   EXPECT_EQ(files, 5);
 }
 
+// The packer's seed files carry what their game folders say (tests/fuzz/corpus, made from
+// folders with two rooms, two constants, the cursor hidden and one texture page).
+TEST_F(LoaderTest, PackedFilesCarryTheirManifest) {
+  const std::string dir = std::string(QX_SOURCE_DIR) + "/tests/fuzz/corpus/";
+  for (int version : {8, 10, 13, 14}) {
+    std::ifstream in(dir + "packed_v" + std::to_string(version) + ".win", std::ios::binary);
+    ASSERT_TRUE(in) << version;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    GameLoader_Reset();
+    ASSERT_TRUE(Load(bytes)) << version << ": " << GameFile_LastError();
+    EXPECT_EQ(g_GeneralHeader.version, version);
+    EXPECT_EQ(std::string(g_GeneralHeader.gameName), "seed" + std::to_string(version));
+    EXPECT_EQ(g_GeneralHeader.roomOrder, (std::vector<int32_t>{0, 1})) << version;
+    EXPECT_EQ(g_GameOptions.showCursor, 0);
+    EXPECT_EQ(g_GameOptions.versionMajor, 2);
+    ASSERT_EQ(g_GameOptions.constantNames.size(), 2u);
+    EXPECT_EQ(g_GameOptions.constantNames[1], "Speed");
+    EXPECT_EQ(g_GameOptions.constantValues[1], "4");
+  }
+}
+
 TEST_F(LoaderTest, DebugSideFileGivesSourcesAndLines) {
   GameImageBuilder b;
   std::vector<uint32_t> s = b.Strings({"x = 1;"});
