@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class CBitmap32;
-struct TBitmapStandIn;
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 // The same for the one game window of the window layer (the start-up's form).

@@ -232,4 +232,81 @@ TEST_F(GLDeviceTest, A4R4G4B4TexturesExpandEachNibble) {
   t->Release();
 }
 
+TEST_F(GLDeviceTest, Dxt1BlocksDecode) {
+  Texture* t = nullptr;
+  ASSERT_TRUE(Succeeded(device_->CreateTexture(4, 4, 1, 0, FMT_DXT1, POOL_MANAGED, &t)));
+  LockedRect lr;
+  ASSERT_TRUE(Succeeded(t->LockRect(0, &lr, nullptr, 0)));
+  const uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};  // colour 0 pure red, all texels index 0
+  std::memcpy(lr.bits, block, 8);
+  t->UnlockRect(0);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->SetTexture(0, t);
+  DrawQuad(0, 0, 4, 4, 0xFFFFFFFFu);
+  device_->SetTexture(0, nullptr);
+  auto px = ReadBack();
+  EXPECT_EQ(px[0], 0xFFFF0000u);
+  EXPECT_EQ(px[3 * W + 3], 0xFFFF0000u);
+  t->Release();
+}
+
+TEST_F(GLDeviceTest, AlphaTestComparesWithTheReferenceByte) {
+  const struct { uint32_t func, alpha; bool drawn; } cases[] = {
+      {CMP_GREATER, 0x81, true}, {CMP_GREATER, 0x80, false}, {CMP_LESS, 0x7F, true}, {CMP_EQUAL, 0x80, true},
+      {CMP_NEVER, 0xFF, false}};
+  device_->SetRenderState(RS_ALPHATESTENABLE, 1);
+  device_->SetRenderState(RS_ALPHAREF, 0x80);
+  for (auto c : cases) {
+    device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device_->SetRenderState(RS_ALPHAFUNC, c.func);
+    DrawQuad(0, 0, 2, 2, c.alpha << 24 | 0x00FFFFFFu);
+    EXPECT_EQ((ReadBack()[0] & 0xFFFFFF) == 0xFFFFFF, c.drawn) << c.func << " " << c.alpha;
+  }
+  device_->SetRenderState(RS_ALPHATESTENABLE, 0);
+}
+
+TEST_F(GLDeviceTest, DirectionalLightLightsFacingNormals) {
+  struct VertexPNCT {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+  };
+  VertexBuffer* vb = nullptr;
+  ASSERT_TRUE(Succeeded(device_->CreateVertexBuffer(6 * sizeof(VertexPNCT), USAGE_WRITEONLY, 0x152, POOL_MANAGED, &vb)));
+  const uint32_t c = 0xFF80C0FFu;
+  VertexPNCT q[6] = {{0, 0, 0, 0, 0, -1, c, 0, 0}, {4, 0, 0, 0, 0, -1, c, 0, 0}, {4, 4, 0, 0, 0, -1, c, 0, 0},
+                     {4, 4, 0, 0, 0, -1, c, 0, 0}, {0, 4, 0, 0, 0, -1, c, 0, 0}, {0, 0, 0, 0, 0, -1, c, 0, 0}};
+  void* p = nullptr;
+  ASSERT_TRUE(Succeeded(vb->Lock(0, 0, &p, 0)));
+  std::memcpy(p, q, sizeof q);
+  vb->Unlock();
+  Material m{};
+  m.diffuse = m.ambient = {1, 1, 1, 1};
+  device_->SetMaterial(m);
+  Light l{};
+  l.type = LIGHT_DIRECTIONAL;
+  l.diffuse = {0.5f, 1.0f, 1.0f, 1.0f};
+  l.direction[2] = 1;  // shining along +z, onto normals facing -z
+  device_->SetLight(0, l);
+  device_->LightEnable(0, true);
+  device_->SetRenderState(RS_AMBIENT, 0);
+  device_->SetRenderState(RS_LIGHTING, 1);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->SetFVF(0x152);
+  device_->SetStreamSource(0, vb, 0, sizeof(VertexPNCT));
+  ASSERT_TRUE(Succeeded(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2)));
+  uint32_t got = ReadBack()[W + 1];
+  EXPECT_NEAR(static_cast<int>((got >> 16) & 0xFF), 0x40, 1);
+  EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), 0xC0, 1);
+  EXPECT_NEAR(static_cast<int>(got & 0xFF), 0xFF, 1);
+  l.direction[2] = -1;  // now from behind: only the (black) ambient remains
+  device_->SetLight(0, l);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
+  EXPECT_EQ(ReadBack()[W + 1] & 0xFFFFFF, 0u);
+  device_->SetRenderState(RS_LIGHTING, 0);
+  device_->LightEnable(0, false);
+  vb->Release();
+}
+
 }  // namespace
