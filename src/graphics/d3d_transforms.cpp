@@ -278,6 +278,32 @@ gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices
   return vb;
 }
 
+void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t counts[3], GR_D3D_Texture* texture,
+                              float x, float y, float z) {
+  if (!g_pD3DDevice) return;
+  GR_D3D_Flush_Batch();
+  float world[16], moved[16];
+  GR_D3D_Get_Transform(2, world);
+  const float translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+  Multiply(translation, world, moved);
+  GR_D3D_Set_Transform(2, moved);
+  bool repeat = GR_Get_Texture_Repeat();
+  GR_Set_Texture_Repeat_Stage(0, true);
+  GR_D3D_Flush_Batch();  // the repeat setting reaches the device before the draws
+  GR_D3D_Set_Texture(0, texture);
+  static const uint32_t kTypes[3] = {gpu::PT_TRIANGLELIST, gpu::PT_LINELIST, gpu::PT_POINTLIST};
+  static const int32_t kPer[3] = {3, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    if (!buffers[i] || counts[i] / kPer[i] < 1) continue;
+    g_pD3DDevice->SetStreamSource(0, buffers[i], 0, 36);
+    g_pD3DDevice->SetFVF(kFvfPNCT);
+    g_pD3DDevice->DrawPrimitive(kTypes[i], 0, static_cast<uint32_t>(counts[i] / kPer[i]));
+  }
+  GR_D3D_Batch_Forget();
+  GR_Set_Texture_Repeat_Stage(0, repeat);
+  GR_D3D_Set_Transform(2, world);
+}
+
 void GR_D3D_Init_Debug() {
   g_D3DFrameDepth = 0;
   // The debug font of the working directory is loaded for completeness; nothing draws with it.

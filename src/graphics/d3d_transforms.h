@@ -37,6 +37,11 @@ void GR_D3D_Set_Direction_Light(int index, float dx, float dy, float dz, uint32_
 void GR_D3D_Set_Point_Light(int index, float x, float y, float z, float range, uint32_t colour);
 void GR_D3D_Light_Enable(int index, bool on);
 gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices, int32_t count);
+// Draws a recorded model's three static lists (triangles, lines, points; 36-byte vertices made
+// with GR_D3D_Create_Static_Vertex_Buffer) translated by (x, y, z) before the world transform,
+// with repeat on and the model's texture. The batcher is left with no open batch.
+void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t counts[3], GR_D3D_Texture* texture,
+                              float x, float y, float z);
 void GR_D3D_Init_Debug();
 void GR_D3D_Shutdown();
 // A matrix from a translation, three rotations in radians and three scales.

@@ -167,4 +167,26 @@ TEST_F(DeviceFrameTest, MultisampleRequestsAndScreenSize) {
   EXPECT_TRUE(device->calls.empty());
 }
 
+TEST_F(DeviceFrameTest, StaticListsDrawEachNonEmptyListAndRestoreTheWorld) {
+  VertexPNCT v[6] = {};
+  gpu::VertexBuffer* b[3] = {GR_D3D_Create_Static_Vertex_Buffer(v, 6), nullptr, GR_D3D_Create_Static_Vertex_Buffer(v, 3)};
+  ASSERT_NE(b[0], nullptr);
+  EXPECT_EQ(GR_D3D_Create_Static_Vertex_Buffer(v, 0), nullptr);
+  const int32_t counts[3] = {6, 4, 3};
+  GR_D3D_Texture* t = MakeTexture();
+  device->ClearCalls();
+  GR_D3D_Draw_Static_Lists(b, counts, t, 5, 6, 7);
+  auto draws = Calls("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0]->a, gpu::PT_TRIANGLELIST);
+  EXPECT_EQ(draws[0]->c, 2u);
+  EXPECT_EQ(draws[1]->a, gpu::PT_POINTLIST);
+  EXPECT_EQ(draws[1]->c, 3u);
+  float world[16];
+  GR_D3D_Get_Transform(2, world);
+  EXPECT_EQ(world[12], 0.0f);
+  b[0]->Release();
+  b[2]->Release();
+}
+
 }  // namespace
