@@ -96,18 +96,19 @@ RValue* CDS_Queue::Dequeue() {
   if (m_Head == m_Tail) return nullptr;
   RValue* result = &m_pValues[m_Head++];
   if (m_Head >= 17 && m_Head > m_Tail / 2) {
-    // Move the live records down; the dequeued record lies past them and stays valid. The
-    // records dequeued earlier are released first: nothing refers to them any more, and no
-    // record may be left sharing a text with a moved one.
+    // Move the live records down to the start. The dequeued record (at head - 1) lies past the
+    // moved range, so it stays valid for the caller. Slots keep what they held otherwise, as
+    // the text form shows every slot; the records left behind at the old places become copies
+    // of their own, so that no two slots share a text.
     int live = m_Tail - m_Head;
-    for (int i = 0; i < m_Head - 1; ++i) DS_ClearValue(&m_pValues[i]);
-    RValue keep = *result;
+    for (int i = 0; i < live; ++i) RValue_Free(&m_pValues[i]);
     std::memmove(static_cast<void*>(m_pValues), m_pValues + m_Head,
                  static_cast<size_t>(live) * sizeof(RValue));
-    for (int i = live; i < m_Tail; ++i) std::memset(static_cast<void*>(&m_pValues[i]), 0, sizeof(RValue));
-    // The dequeued value goes to the first free slot after the live ones.
-    result = &m_pValues[live];
-    *result = keep;
+    for (int i = 0; i < live; ++i) {
+      RValue* stale = &m_pValues[m_Head + i];
+      std::memset(static_cast<void*>(stale), 0, sizeof(RValue));
+      RValue_Copy(stale, &m_pValues[i]);
+    }
     m_Tail = live;
     m_Head = 0;
   }

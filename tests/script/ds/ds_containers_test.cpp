@@ -45,6 +45,10 @@ TEST(DSQueue, CompactionKeepsTheDequeuedValueAndTheRest) {
   EXPECT_EQ(q.m_Tail, 3);
   EXPECT_EQ(q.Head()->val, 18);
   EXPECT_EQ(q.Tail()->val, 20);
+  // Slots past the tail keep what they held: the moved records' old places hold copies.
+  EXPECT_EQ(q.m_pValues[3].val, 4);
+  EXPECT_STREQ(q.m_pValues[16].str, "seventeen");
+  EXPECT_EQ(q.m_pValues[17].val, 18);
   CDS_Queue c;
   c.Copy(&q);
   EXPECT_EQ(c.Size(), 3);
