@@ -108,6 +108,26 @@ TEST_F(TexturePagesTest, PagesAreSizedByTheirOwnDataAndEntriesGetTextureIds) {
   EXPECT_FALSE(GR_Texture_ResolveValue(-5, &e, &id));
 }
 
+TEST_F(TexturePagesTest, APageCannotReadIntoTheNextPagesData) {
+  // Page 0's RAW block claims 4 x 4 pixels (64 bytes) but only 16 bytes lie before page 1's image.
+  Put32(8, 2);
+  Put32(12, 20);
+  Put32(16, 28);
+  Put32(20, 0);
+  Put32(24, 64);
+  Put32(28, 0);
+  Put32(32, 96);
+  image.resize(64);
+  PutRaw(64, 4, 4, 0, 16);
+  image.resize(96);
+  PutRaw(96, 2, 2, 0, 64);  // plenty of bytes after it, which page 0 must not borrow
+  uint32_t end = static_cast<uint32_t>(image.size());
+  ASSERT_TRUE(TXTR_Load(Chunk(8, end)));
+  ASSERT_EQ(GR_Texture_Count(), 2);
+  EXPECT_EQ(GR_Texture_Record(0)->texture, nullptr);
+  EXPECT_NE(GR_Texture_Record(1)->texture, nullptr);
+}
+
 TEST_F(TexturePagesTest, TpagRecordsOutsideTheFileAreRefused) {
   Put32(8, 1);
   Put32(12, 30);
