@@ -358,7 +358,14 @@ bool GR_D3D_Reset() {
 bool GR_D3D_Begin_Frame() {
   if (!g_pD3DDevice || g_D3DFrameDepth != 0) return false;
   gpu::Result coop = g_pD3DDevice->TestCooperativeLevel();
-  if (coop == gpu::kErrDeviceNotReset) Graphics_Restore();
+  // A window size asked for by the window operations rebuilds the device before this frame.
+  int32_t rw, rh;
+  bool resize = GR_Window_Take_Resize_Request(&rw, &rh) && rw > 0 && rh > 0;
+  if (resize) {
+    g_D3DPendingWidth = rw;
+    g_D3DPendingHeight = rh;
+  }
+  if (coop == gpu::kErrDeviceNotReset || resize) Graphics_Restore();
   g_pD3DDevice->BeginScene();
   Surface_PopAllTargets();
   GR_D3D_Get_Render_Targets();

@@ -4,8 +4,12 @@
 
 void Buffer_Register();
 void DS_Register();
+void Math_Register();
+void Misc_Register();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
   DS_Register();
+  Math_Register();
+  Misc_Register();
 }

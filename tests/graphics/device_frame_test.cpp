@@ -6,6 +6,7 @@
 #include "gfx_fixture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
+#include "os/window/game_window.h"
 #include "os/window/window.h"
 
 namespace {
@@ -187,6 +188,22 @@ TEST_F(DeviceFrameTest, StaticListsDrawEachNonEmptyListAndRestoreTheWorld) {
   EXPECT_EQ(world[12], 0.0f);
   b[0]->Release();
   b[2]->Release();
+}
+
+TEST_F(DeviceFrameTest, AWindowResizeRebuildsTheDeviceAtTheNextFrame) {
+  GR_Window_Set_Size(80, 60);
+  ASSERT_TRUE(GR_Frame_Begin());
+  auto resets = Calls("Reset");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0]->a, 80u);
+  EXPECT_EQ(resets[0]->b, 60u);
+  EXPECT_EQ(Texture_Width(g_pScreenTexture), 80u);
+  EXPECT_EQ(g_GameWidth, 80);
+  GR_Frame_End(false);
+  device->ClearCalls();
+  ASSERT_TRUE(GR_Frame_Begin());
+  EXPECT_EQ(device->Count("Reset"), 0u);  // the request was taken
+  GR_Frame_End(false);
 }
 
 }  // namespace

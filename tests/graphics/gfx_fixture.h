@@ -19,6 +19,8 @@ class RecordingFixture : public ::testing::Test {
     g_RenderStateBlock.Reset();
     GR_D3D_Forget_State_Cache();
     g_D3DManualClears = false;
+    // Sizes left by an earlier test must not leak into this one.
+    g_GameWidth = g_GameHeight = g_WindowWidth = g_WindowHeight = 0;
     device = new gpu::RecordingDevice(64, 64);
     ASSERT_TRUE(GR_D3D_Adopt_Device(device, 64, 64));
     device->ClearCalls();

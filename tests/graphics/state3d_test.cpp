@@ -18,6 +18,8 @@ TEST_F(State3DTest, DepthIsClampedIn3DAndZeroIn2D) {
   GR_3D_SetDepth(-20000);
   EXPECT_EQ(GR_3D_GetDepth(), -16000.0f);
   GR_3D_Start(false);
+  GR_3D_SetDepth(-20000);
+  EXPECT_EQ(GR_3D_GetDepth(), 0.0f);  // the depth of 2-D drawing
 }
 
 TEST_F(State3DTest, StartingTwiceFlushesOnce) {

@@ -1,0 +1,40 @@
+// Error sink and string results of the general built-in families.
+#include "library/library_report.h"
+
+#include <cstring>
+
+#include "platform/memory_manager.h"
+#include "script/error.h"
+
+namespace {
+Library_ErrorSink g_Sink = nullptr;
+}  // namespace
+
+void Library_ReportRuntime(const char* message, bool fatal) {
+  if (g_Sink != nullptr) {
+    g_Sink(message, fatal);
+    return;
+  }
+  Error_Show_Runtime(message, fatal);
+}
+
+void Library_SetErrorSink(Library_ErrorSink sink) { g_Sink = sink; }
+
+void Library_SetString(RValue& result, const char* text, size_t length) {
+  // Blocks are sized in 32 bits; a longer text never reaches here (callers cap their sizes).
+  if (length > 0x7FFFFFF0u) length = 0;
+  char* block = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  if (length > 0 && text != nullptr) memcpy(block, text, length);
+  block[length] = '\0';
+  result.kind = VALUE_STRING;
+  result.str = block;
+}
+
+void Library_SetString(RValue& result, const char* text) {
+  Library_SetString(result, text, text != nullptr ? strlen(text) : 0);
+}
+
+const char* Library_Text(const RValue& value) {
+  if (RValue_GetKind(&value) != VALUE_STRING || value.str == nullptr) return "";
+  return value.str;
+}

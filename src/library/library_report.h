@@ -1,0 +1,23 @@
+// Run-time error reports and small result helpers shared by the general built-in families.
+// Reports go to Error_Show_Runtime; a test may install a sink that receives them instead.
+#pragma once
+
+#include <cstddef>
+
+#include "script/rvalue.h"
+
+using Library_ErrorSink = void (*)(const char* message, bool fatal);
+
+void Library_ReportRuntime(const char* message, bool fatal);
+// Null restores Error_Show_Runtime.
+void Library_SetErrorSink(Library_ErrorSink sink);
+
+// Makes the result a string holding a copy of `length` bytes of `text` (a new block from the
+// memory manager, zero-terminated). The result must hold no owned value yet.
+void Library_SetString(RValue& result, const char* text, size_t length);
+void Library_SetString(RValue& result, const char* text);
+// The text of a string value; "" for a string without text.
+const char* Library_Text(const RValue& value);
+// True when the value's kind (low 24 bits) is a string / a real.
+inline bool Library_IsString(const RValue& value) { return RValue_GetKind(&value) == VALUE_STRING; }
+inline bool Library_IsReal(const RValue& value) { return RValue_GetKind(&value) == VALUE_REAL; }

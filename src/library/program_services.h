@@ -1,0 +1,24 @@
+// Program services behind the miscellaneous built-ins: process priority, the clipboard text.
+#pragma once
+
+#include <string>
+
+// The priority a script level (-3 .. 3, anything else 0) asks for: the process class (0 idle,
+// 1 normal, 2 high) and the main thread's level (-15 idle, -2, -1, 0, 1, 2, 15 time critical),
+// as the desktop system numbers them. The top level asks for the high class, never the
+// real-time class: a game spinning in real time can starve the whole machine.
+struct ProgramPriority {
+  int processClass;
+  int threadLevel;
+  int nice;  // the POSIX nice value the main thread gets for that pair
+};
+ProgramPriority Program_PriorityFor(int level);
+// Applies the level to the main thread; false when the system refused (raising the priority
+// needs privileges). The refusal is logged on the debug console.
+bool Program_SetPriority(int level);
+
+// The clipboard text. The window layer has no clipboard operations yet, so this keeps a
+// process-wide text: has-text is true once any text (also an empty one) was put.
+bool Clipboard_HasText();
+std::string Clipboard_GetText();
+void Clipboard_SetText(const char* text);

@@ -1,0 +1,212 @@
+// The string built-ins that convert and measure: real, string, string_format, chr, ansi_char,
+// ord, lengths, positions, characters and bytes. Positions count code points from 1.
+//
+// Number formatting never depends on the C library's locale: the player never calls setlocale,
+// so "." stays the decimal point.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "library/library_builtins.h"
+#include "library/library_report.h"
+#include "library/string_ops.h"
+#include "library/utf8.h"
+#include "platform/memory_manager.h"
+#include "platform/number.h"
+#include "script/function_table.h"
+
+namespace {
+
+#define STRING_BUILTIN(name) \
+  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
+
+void SetReal(RValue& result, double value) {
+  result.kind = VALUE_REAL;
+  result.val = value;
+}
+
+// The text of argument i when it is a string, else null.
+const char* StringArg(int argc, RValue* arg, int i) {
+  if (i >= argc || !Library_IsString(arg[i])) return nullptr;
+  return Library_Text(arg[i]);
+}
+
+double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+
+STRING_BUILTIN(real) {
+  SetReal(Result, 0.0);
+  if (argc < 1) return;
+  if (!Library_IsString(arg[0])) {
+    SetReal(Result, arg[0].val);
+    return;
+  }
+  SetReal(Result, String_ToReal(Library_Text(arg[0])));
+}
+
+STRING_BUILTIN(string) {
+  if (argc < 1) {
+    Library_SetString(Result, "");
+    return;
+  }
+  char* text = RValue_ToText(&arg[0]);
+  Library_SetString(Result, text);
+  QX_FREE(text);
+}
+
+STRING_BUILTIN(string_format) {
+  if (argc < 1) {
+    Library_SetString(Result, "");
+    return;
+  }
+  if (Library_IsString(arg[0])) {
+    Library_SetString(Result, Library_Text(arg[0]));
+    return;
+  }
+  std::string text = String_FormatReal(arg[0].val, Arg(argc, arg, 1), Arg(argc, arg, 2));
+  Library_SetString(Result, text.data(), text.size());
+}
+
+// chr(x): the code point x truncated, encoded in full (four bytes above U+FFFF). A negative
+// value keeps its low seven bits; 0 gives the empty string.
+STRING_BUILTIN(chr) {
+  int32_t c = Real_ToInt32(Arg(argc, arg, 0));
+  uint32_t code = c < 0 ? static_cast<uint32_t>(c) & 127u : static_cast<uint32_t>(c);
+  if (code > 0x1FFFFF) code &= 0x1FFFFF;  // the most four bytes hold
+  char buffer[8];
+  char* out = buffer;
+  UTF8_EncodeChar(code, &out);
+  Library_SetString(Result, buffer, code == 0 ? 0 : static_cast<size_t>(out - buffer));
+}
+
+STRING_BUILTIN(ansi_char) {
+  char byte = static_cast<char>(Real_RoundToInt32(Arg(argc, arg, 0)) & 255);
+  Library_SetString(Result, &byte, byte == 0 ? 0 : 1);
+}
+
+STRING_BUILTIN(ord) {
+  SetReal(Result, 0.0);
+  const char* text = StringArg(argc, arg, 0);
+  if (text == nullptr) return;
+  SetReal(Result, UTF8_DecodeChar(&text));
+}
+
+STRING_BUILTIN(string_length) {
+  const char* text = StringArg(argc, arg, 0);
+  SetReal(Result, text == nullptr ? 0 : UTF8_Length(text));
+}
+
+STRING_BUILTIN(string_byte_length) {
+  const char* text = StringArg(argc, arg, 0);
+  SetReal(Result, text == nullptr ? 0 : static_cast<double>(strlen(text)));
+}
+
+STRING_BUILTIN(string_pos) {
+  const char* sub = StringArg(argc, arg, 0);
+  const char* str = StringArg(argc, arg, 1);
+  SetReal(Result, sub == nullptr || str == nullptr ? 0 : String_Pos(sub, str));
+}
+
+STRING_BUILTIN(string_count) {
+  const char* sub = StringArg(argc, arg, 0);
+  const char* str = StringArg(argc, arg, 1);
+  SetReal(Result, 0.0);
+  if (sub == nullptr || str == nullptr || *sub == '\0' || *str == '\0') return;
+  // Byte-wise; the next search starts one byte after the start of each match, so overlapping
+  // occurrences count.
+  int count = 0;
+  for (const char* p = strstr(str, sub); p != nullptr; p = strstr(p + 1, sub)) ++count;
+  SetReal(Result, count);
+}
+
+STRING_BUILTIN(string_copy) {
+  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) ||
+      !Library_IsReal(arg[2])) {
+    Library_SetString(Result, "");
+    return;
+  }
+  const char* text = Library_Text(arg[0]);
+  int32_t index = Real_RoundToInt32(arg[1].val);
+  int32_t count = Real_RoundToInt32(arg[2].val);
+  int64_t i = index < 1 ? 1 : index;
+  int64_t n = count < 0 ? 0 : count;
+  int64_t length = UTF8_Length(text);
+  if (i - 1 + n > length) n = length - (i - 1);
+  if (n < 0) {
+    char message[256];
+    snprintf(message, sizeof message, "string_copy(%.200s, %d, %d): Index is out of bounds", text,
+             index, count);
+    Library_ReportRuntime(message, false);
+    Library_SetString(Result, "");
+    return;
+  }
+  const char* start = UTF8_Skip(text, static_cast<int>(i - 1));
+  const char* end = UTF8_Skip(start, static_cast<int>(n));
+  Library_SetString(Result, start, static_cast<size_t>(end - start));
+}
+
+STRING_BUILTIN(string_char_at) {
+  if (argc != 2 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1])) {
+    Library_SetString(Result, "");
+    return;
+  }
+  const char* text = Library_Text(arg[0]);
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  if (p < 0) p = 0;
+  if (p >= UTF8_Length(text)) {
+    Library_SetString(Result, "");
+    return;
+  }
+  const char* start = UTF8_Skip(text, static_cast<int>(p));
+  const char* end = start;
+  UTF8_DecodeChar(&end);
+  Library_SetString(Result, start, static_cast<size_t>(end - start));
+}
+
+STRING_BUILTIN(string_byte_at) {
+  SetReal(Result, 0.0);
+  if (argc != 2 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1])) return;
+  const char* text = Library_Text(arg[0]);
+  int64_t length = static_cast<int64_t>(strlen(text));
+  if (length == 0) return;
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  if (p < 0) p = 0;
+  if (p > length - 1) p = length - 1;
+  SetReal(Result, static_cast<int8_t>(text[p]));
+}
+
+STRING_BUILTIN(string_set_byte_at) {
+  const char* text = argc >= 1 ? Library_Text(arg[0]) : "";
+  Library_SetString(Result, text);
+  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) ||
+      !Library_IsReal(arg[2]))
+    return;
+  int64_t length = static_cast<int64_t>(strlen(Result.str));
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  if (p < 0 || p >= length) {
+    Library_ReportRuntime("string_set_byte_at : index beyond end of string", false);
+    return;
+  }
+  Result.str[p] = static_cast<char>(Real_ToInt32(arg[2].val) & 255);
+}
+
+}  // namespace
+
+void Math_RegisterStrings() {
+  Function_Add("real", F_real, 1);
+  Function_Add("string", F_string, 1);
+  Function_Add("string_format", F_string_format, 3);
+  Function_Add("chr", F_chr, 1);
+  Function_Add("ansi_char", F_ansi_char, 1);
+  Function_Add("ord", F_ord, 1);
+  Function_Add("string_length", F_string_length, 1);
+  Function_Add("string_byte_length", F_string_byte_length, 1);
+  Function_Add("string_pos", F_string_pos, 2);
+  Function_Add("string_copy", F_string_copy, 3);
+  Function_Add("string_char_at", F_string_char_at, 2);
+  Function_Add("string_byte_at", F_string_byte_at, 2);
+  Function_Add("string_set_byte_at", F_string_set_byte_at, 3);
+  Function_Add("string_count", F_string_count, 2);
+  String_RegisterEdits();
+}

@@ -1,0 +1,176 @@
+// The string built-ins that build a changed copy: delete, insert, case, repeat, character
+// filters and replace. The caller's string is never changed.
+#include <cstring>
+#include <string>
+
+#include "library/library_report.h"
+#include "library/string_ops.h"
+#include "library/utf8.h"
+#include "platform/console.h"
+#include "platform/number.h"
+#include "script/function_table.h"
+
+namespace {
+
+#define STRING_BUILTIN(name) \
+  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
+
+// Longest text a string built-in builds; longer results are refused (the memory manager sizes
+// blocks in 32 bits).
+constexpr size_t kMaxResultBytes = 0x40000000;
+
+const char* StringArg(int argc, RValue* arg, int i) {
+  if (i >= argc || !Library_IsString(arg[i])) return nullptr;
+  return Library_Text(arg[i]);
+}
+
+double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+
+void SetStd(RValue& result, const std::string& text) {
+  Library_SetString(result, text.data(), text.size());
+}
+
+STRING_BUILTIN(string_delete) {
+  const char* text = StringArg(argc, arg, 0);
+  if (text == nullptr) text = "";
+  int64_t s = static_cast<int64_t>(Real_RoundToInt32(Arg(argc, arg, 1))) - 1;
+  int64_t count = Real_RoundToInt32(Arg(argc, arg, 2));
+  int64_t length = UTF8_Length(text);
+  if (s < 0 || s >= length || count <= 0) {
+    Library_SetString(Result, text);
+    return;
+  }
+  int64_t last = s + count < length ? s + count : length;
+  const char* cut = UTF8_Skip(text, static_cast<int>(s));
+  const char* rest = UTF8_Skip(cut, static_cast<int>(last - s));
+  std::string out(text, static_cast<size_t>(cut - text));
+  out.append(rest);
+  SetStd(Result, out);
+}
+
+STRING_BUILTIN(string_insert) {
+  const char* sub = StringArg(argc, arg, 0);
+  const char* text = StringArg(argc, arg, 1);
+  if (text == nullptr) text = "";
+  if (sub == nullptr || *sub == '\0') {
+    Library_SetString(Result, text);
+    return;
+  }
+  int64_t length = UTF8_Length(text);
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Arg(argc, arg, 2))) - 1;
+  if (p < 0) p = 0;
+  if (p > length) p = length;
+  const char* at = UTF8_Skip(text, static_cast<int>(p));
+  std::string out(text, static_cast<size_t>(at - text));
+  out.append(sub);
+  out.append(at);
+  SetStd(Result, out);
+}
+
+// Only the ASCII letters change; bytes of other characters are copied as they are.
+void MapCase(RValue& result, const char* text, bool upper) {
+  std::string out(text != nullptr ? text : "");
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  SetStd(result, out);
+}
+
+STRING_BUILTIN(string_lower) { MapCase(Result, StringArg(argc, arg, 0), false); }
+STRING_BUILTIN(string_upper) { MapCase(Result, StringArg(argc, arg, 0), true); }
+
+STRING_BUILTIN(string_repeat) {
+  const char* text = StringArg(argc, arg, 0);
+  int32_t count = Real_RoundToInt32(Arg(argc, arg, 1));
+  if (text == nullptr || *text == '\0' || count < 1) {
+    Library_SetString(Result, "");
+    return;
+  }
+  size_t length = strlen(text);
+  if (length * static_cast<size_t>(count) > kMaxResultBytes) {
+    g_pDebugConsole->Output("string_repeat: result of %zu x %d bytes is too long\n", length,
+                            count);
+    Library_SetString(Result, "");
+    return;
+  }
+  std::string out;
+  out.reserve(length * static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) out.append(text, length);
+  SetStd(Result, out);
+}
+
+enum Keep { KEEP_LETTERS = 1, KEEP_DIGITS = 2 };
+
+void Filter(RValue& result, const char* text, int keep) {
+  std::string out;
+  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+    char c = *p;
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    bool digit = c >= '0' && c <= '9';
+    if (((keep & KEEP_LETTERS) && letter) || ((keep & KEEP_DIGITS) && digit)) out.push_back(c);
+  }
+  SetStd(result, out);
+}
+
+STRING_BUILTIN(string_letters) { Filter(Result, StringArg(argc, arg, 0), KEEP_LETTERS); }
+STRING_BUILTIN(string_digits) { Filter(Result, StringArg(argc, arg, 0), KEEP_DIGITS); }
+STRING_BUILTIN(string_lettersdigits) {
+  Filter(Result, StringArg(argc, arg, 0), KEEP_LETTERS | KEEP_DIGITS);
+}
+
+// Replaces the first (or every) occurrence, searching by code points from the left; the search
+// goes on behind each replaced part, so the inserted text is never searched.
+void Replace(RValue& result, int argc, RValue* arg, bool all) {
+  const char* text = StringArg(argc, arg, 0);
+  const char* sub = StringArg(argc, arg, 1);
+  const char* with = StringArg(argc, arg, 2);
+  if (text == nullptr || sub == nullptr || with == nullptr) {
+    Library_SetString(result, "");
+    return;
+  }
+  if (*sub == '\0') {
+    Library_SetString(result, text);
+    return;
+  }
+  int n = UTF8_Length(sub);
+  std::string out;
+  const char* p = text;
+  bool replaced = false;
+  while (*p != '\0') {
+    if ((all || !replaced) && UTF8_CompareN(p, sub, n) == 0) {
+      out.append(with);
+      p = UTF8_Skip(p, n);
+      replaced = true;
+      if (out.size() > kMaxResultBytes) {
+        g_pDebugConsole->Output("string_replace_all: result is too long\n");
+        Library_SetString(result, "");
+        return;
+      }
+      continue;
+    }
+    const char* next = p;
+    UTF8_DecodeChar(&next);
+    out.append(p, static_cast<size_t>(next - p));
+    p = next;
+  }
+  SetStd(result, out);
+}
+
+STRING_BUILTIN(string_replace) { Replace(Result, argc, arg, false); }
+STRING_BUILTIN(string_replace_all) { Replace(Result, argc, arg, true); }
+
+}  // namespace
+
+void String_RegisterEdits() {
+  Function_Add("string_delete", F_string_delete, 3);
+  Function_Add("string_insert", F_string_insert, 3);
+  Function_Add("string_lower", F_string_lower, 1);
+  Function_Add("string_upper", F_string_upper, 1);
+  Function_Add("string_repeat", F_string_repeat, 2);
+  Function_Add("string_letters", F_string_letters, 1);
+  Function_Add("string_digits", F_string_digits, 1);
+  Function_Add("string_lettersdigits", F_string_lettersdigits, 1);
+  Function_Add("string_replace", F_string_replace, 3);
+  Function_Add("string_replace_all", F_string_replace_all, 3);
+}

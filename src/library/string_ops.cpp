@@ -1,0 +1,85 @@
+// Conversions and searches of the string built-ins.
+#include "library/string_ops.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "library/utf8.h"
+#include "platform/files.h"
+#include "platform/number.h"
+
+double String_ToReal(const char* text) {
+  if (text == nullptr) return 0.0;
+  // Keep the code points below 128 only.
+  std::string ascii;
+  for (const char* p = text; *p != '\0';) {
+    uint32_t c = UTF8_DecodeChar(&p);
+    if (c < 128) ascii.push_back(static_cast<char>(c));
+  }
+  size_t begin = 0, end = ascii.size();
+  while (begin < end && static_cast<unsigned char>(ascii[begin]) < 33) ++begin;
+  while (end > begin && static_cast<unsigned char>(ascii[end - 1]) < 33) --end;
+  // The leading decimal number: [sign] digits [. digits] [exponent]. Parsed here so that the
+  // result never depends on the C library's ideas of hexadecimal or infinity texts.
+  size_t i = begin;
+  if (i < end && (ascii[i] == '+' || ascii[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < end && ascii[i] >= '0' && ascii[i] <= '9') ++i, ++digits;
+  if (i < end && ascii[i] == '.') {
+    ++i;
+    while (i < end && ascii[i] >= '0' && ascii[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (i < end && (ascii[i] == 'e' || ascii[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < end && (ascii[j] == '+' || ascii[j] == '-')) ++j;
+    size_t expDigits = 0;
+    while (j < end && ascii[j] >= '0' && ascii[j] <= '9') ++j, ++expDigits;
+    if (expDigits > 0) i = j;
+  }
+  std::string number = ascii.substr(begin, i - begin);
+  return strtod(number.c_str(), nullptr);
+}
+
+std::string String_FormatReal(double value, double total, double decimals) {
+  int64_t t = Real_ToInt32(total);
+  int64_t d = Real_ToInt32(decimals);
+  int64_t width = t - d;
+  if (t == INT32_MIN || d == INT32_MIN) width = 0;  // NaN or out of range
+  if (width > 1000) width = 1000;
+  if (width < -1000) width = -1000;
+  if (d < 0) d = 0;
+  if (d > 100) d = 100;
+  const int w = static_cast<int>(width);
+  const int precision = static_cast<int>(d);
+  char buffer[1600];
+  if (std::isnan(value)) {
+    snprintf(buffer, sizeof buffer, "%*s", w, "NaN");
+  } else if (std::isinf(value)) {
+    snprintf(buffer, sizeof buffer, "%*s", w, value > 0 ? "inf" : "-inf");
+  } else {
+    // The largest double prints with 309 integer digits, plus at most 100 decimals: the buffer
+    // holds every text the clamps allow.
+    snprintf(buffer, sizeof buffer, "%*.*f", w, precision, value);
+  }
+  return std::string(buffer);
+}
+
+int String_Pos(const char* sub, const char* str) {
+  if (sub == nullptr || str == nullptr || *sub == '\0' || *str == '\0') return 0;
+  int n = UTF8_Length(sub);
+  int position = 0;
+  for (const char* p = str; *p != '\0'; ++position) {
+    if (UTF8_CompareN(p, sub, n) == 0) return position + 1;
+    UTF8_DecodeChar(&p);
+  }
+  return 0;
+}
+
+char* String_HashToNewlineCopy(const char* text) {
+  char* copy = UTF8_Copy(text);
+  String_HashToNewline(copy);
+  return copy;
+}

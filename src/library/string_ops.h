@@ -1,0 +1,22 @@
+// Text operations behind the string built-ins, as plain functions over UTF-8 texts.
+#pragma once
+
+#include <string>
+
+// real(text): only code points below 128 are kept, blanks (below 33) are cut from both ends and
+// the leading decimal number is converted ("12abc" is 12, "abc" is 0). Hexadecimal, "inf" and
+// "nan" texts are not numbers here.
+double String_ToReal(const char* text);
+// string_format: the real with width total - decimals and precision decimals (both truncated).
+// The width is clamped to +-1000 and the decimals to 0..100; a negative width left-aligns, as
+// the '-' in the built format does. Infinities print as "inf" / "-inf" and NaN as "NaN", as the
+// engine's text of a value does, aligned in the width.
+std::string String_FormatReal(double value, double total, double decimals);
+// 1-based code-point position of the first occurrence of sub in str; 0 when absent or either
+// text is empty.
+int String_Pos(const char* sub, const char* str);
+// A new copy of the text (memory manager) with each "#" not preceded by a backslash turned into
+// a line break; the caller's text is never changed. Null gives null.
+char* String_HashToNewlineCopy(const char* text);
+
+void String_RegisterEdits();

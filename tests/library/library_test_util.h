@@ -1,0 +1,101 @@
+// Helpers of the library tests: values, built-in calls by name and captured reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/library_builtins.h"
+#include "library/library_report.h"
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "script/function_table.h"
+
+namespace libtest {
+
+inline RValue R(double d) {
+  RValue v{};
+  v.val = d;
+  return v;
+}
+
+// Borrows the text: such values are never released by the tests.
+inline RValue T(const char* s) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = const_cast<char*>(s);
+  return v;
+}
+
+inline std::vector<std::string>& Reports() {
+  static std::vector<std::string> r;
+  return r;
+}
+inline std::vector<std::string>& ConsoleLines() {
+  static std::vector<std::string> r;
+  return r;
+}
+
+// Registers the library's groups once per test program.
+inline void RegisterLibraryOnce() {
+  int id;
+  if (Function_Find("string_copy", &id)) return;
+  Math_Register();
+  Misc_Register();
+}
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterLibraryOnce(); }
+  void SetUp() override {
+    Reports().clear();
+    ConsoleLines().clear();
+    Library_SetErrorSink([](const char* m, bool fatal) {
+      Reports().push_back(std::string(fatal ? "FATAL:" : "") + m);
+    });
+    Console_SetCaptureSink([](const char* text) { ConsoleLines().push_back(text); });
+  }
+  void TearDown() override {
+    Library_SetErrorSink(nullptr);
+    Console_SetCaptureSink(nullptr);
+    RValue_Free(&m_Result);
+  }
+  // Calls a registered built-in with a zeroed result (real 0), as the engine does.
+  RValue& Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+    int id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue_Free(&m_Result);
+    m_Result = RValue{};
+    if (id < 0) return m_Result;
+    Function_Record(id)->function(m_Result, self, nullptr, static_cast<int>(args.size()),
+                                  args.data());
+    return m_Result;
+  }
+  double Num(const char* name, std::vector<RValue> args) {
+    RValue& r = Call(name, std::move(args));
+    EXPECT_EQ(r.kind, static_cast<uint32_t>(VALUE_REAL)) << name;
+    return r.val;
+  }
+  std::string Str(const char* name, std::vector<RValue> args) {
+    RValue& r = Call(name, std::move(args));
+    if (RValue_GetKind(&r) != VALUE_STRING) return "<not a string>";
+    return r.str ? r.str : "<no text>";
+  }
+  int ArgCount(const char* name) {
+    int id = -1;
+    if (!Function_Find(name, &id)) return -999;
+    return Function_GetArgCount(id);
+  }
+  RValue m_Result{};
+};
+
+// Bit pattern of a double, to compare single-precision results exactly.
+inline uint64_t Bits(double d) {
+  uint64_t b;
+  memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+}  // namespace libtest

@@ -1,0 +1,186 @@
+// The string built-ins and the UTF-8 routines: code-point positions with non-ASCII and
+// four-byte characters, exact results, the two reports and the conversions.
+#include <cmath>
+#include <cstring>
+
+#include "library/string_ops.h"
+#include "library/utf8.h"
+#include "library_test_util.h"
+#include "platform/memory_manager.h"
+
+using namespace libtest;
+
+namespace {
+
+// U+1F600 (four bytes) and U+00E9 (two bytes) and U+20AC (three bytes).
+const char kGrin[] = "\xF0\x9F\x98\x80";
+const char kE[] = "\xC3\xA9";
+const char kEuro[] = "\xE2\x82\xAC";
+
+TEST(UTF8, DecodeEncodeAndCount) {
+  struct Case {
+    const char* text;
+    uint32_t code;
+    int bytes;
+  } cases[] = {
+      {"A", 'A', 1}, {kE, 0xE9, 2}, {kEuro, 0x20AC, 3}, {kGrin, 0x1F600, 4},
+  };
+  for (const Case& c : cases) {
+    const char* p = c.text;
+    EXPECT_EQ(UTF8_DecodeChar(&p), c.code);
+    EXPECT_EQ(p - c.text, c.bytes);
+    char out[8] = {};
+    char* w = out;
+    EXPECT_EQ(UTF8_EncodeChar(c.code, &w), c.bytes);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(w - out)), c.text);
+  }
+  std::string mixed = std::string("a") + kGrin + "b" + kE;
+  EXPECT_EQ(UTF8_Length(mixed.c_str()), 4);  // the four-byte character is one, nothing swallowed
+  EXPECT_EQ(UTF8_Length(""), 0);
+  EXPECT_EQ(UTF8_Length(nullptr), 0);
+  EXPECT_EQ(UTF8_Compare("abc", "abd"), 'c' - 'd');
+  EXPECT_EQ(UTF8_Compare(kE, "e"), 0xE9 - 'e');
+  EXPECT_EQ(UTF8_CompareN("abX", "abY", 2), 0);
+  EXPECT_EQ(UTF8_Compare("ab", "ab"), 0);
+}
+
+TEST(UTF8, TruncatedSequencesStopAtTheEnd) {
+  const char* texts[] = {"\xE2\x82", "\xF0\x9F", "\xC3", "x\xF0"};
+  for (const char* t : texts) {
+    const char* p = t;
+    size_t length = strlen(t);
+    while (*p != '\0') UTF8_DecodeChar(&p);
+    EXPECT_EQ(static_cast<size_t>(p - t), length);  // never past the terminating zero
+  }
+  EXPECT_EQ(UTF8_Length("x\xF0"), 2);
+}
+
+TEST_F(LibraryTest, StringTableOfResults) {
+  std::string grinText = std::string("a") + kGrin + "b";
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    std::string expected;
+  } cases[] = {
+      {"string", {R(5)}, "5"}, {"string", {R(2.5)}, "2.50"}, {"string", {R(-0.0)}, "0"},
+      {"string", {R(0.001)}, "0.00"}, {"string", {R(1.0 / 3)}, "0.33"},
+      {"string", {R(3000000000.0)}, "3000000000.00"}, {"string", {R(NAN)}, "NaN"},
+      {"string", {T("t")}, "t"},
+      {"string_format", {R(3.14159), R(5), R(2)}, "3.14"},
+      {"string_format", {R(7), R(7), R(2)}, " 7.00"},
+      {"string_format", {R(1234.5678), R(10), R(3)}, "1234.568"},
+      {"string_format", {T("s"), R(10), R(3)}, "s"},
+      {"string_format", {R(INFINITY), R(6), R(1)}, "  inf"},
+      {"string_format", {R(-INFINITY), R(0), R(0)}, "-inf"},
+      {"string_format", {R(NAN), R(5), R(0)}, "  NaN"},
+      {"string_format", {R(2), R(0), R(3)}, "2.000"},  // negative width left-aligns
+      {"string_format", {R(1), R(-4), R(0)}, "1   "},
+      {"chr", {R(65)}, "A"}, {"chr", {R(233)}, kE}, {"chr", {R(0x20AC)}, kEuro},
+      {"chr", {R(0x1F600)}, kGrin}, {"chr", {R(0)}, ""}, {"chr", {R(-191)}, "A"},
+      {"ansi_char", {R(65.4)}, "A"}, {"ansi_char", {R(256 + 66)}, "B"},
+      {"string_copy", {T("abc"), R(0), R(2)}, "ab"},
+      {"string_copy", {T("abc"), R(2), R(10)}, "bc"},
+      {"string_copy", {T("abc"), R(4), R(1)}, ""},
+      {"string_copy", {T(grinText.c_str()), R(2), R(1)}, kGrin},
+      {"string_copy", {T("abc"), R(1)}, ""},
+      {"string_char_at", {T("abc"), R(0)}, "a"}, {"string_char_at", {T("abc"), R(1)}, "a"},
+      {"string_char_at", {T("abc"), R(4)}, ""},
+      {"string_char_at", {T(grinText.c_str()), R(3)}, "b"},
+      {"string_set_byte_at", {T("abc"), R(2), R(0x158)}, "aXc"},
+      {"string_delete", {T("abcdef"), R(3), R(2)}, "abef"},
+      {"string_delete", {T("abcdef"), R(3), R(0)}, "abcdef"},
+      {"string_delete", {T("abc"), R(4), R(1)}, "abc"},
+      {"string_delete", {T("abc"), R(2), R(99)}, "a"},
+      {"string_delete", {T(grinText.c_str()), R(2), R(1)}, "ab"},
+      {"string_insert", {T("X"), T("abc"), R(1)}, "Xabc"},
+      {"string_insert", {T("X"), T("abc"), R(99)}, "abcX"},
+      {"string_insert", {T("X"), T("abc"), R(-5)}, "Xabc"},
+      {"string_insert", {T("X"), T(grinText.c_str()), R(3)}, std::string("a") + kGrin + "Xb"},
+      {"string_lower", {T((std::string("AbC") + kE).c_str())}, std::string("abc") + kE},
+      {"string_upper", {T("h\xC3\xA9llo")}, "H\xC3\xA9LLO"},
+      {"string_repeat", {T("ab"), R(3)}, "ababab"}, {"string_repeat", {T("ab"), R(0)}, ""},
+      {"string_letters", {T("a1-B\xC3\xA9z")}, "aBz"},
+      {"string_digits", {T("a1-B2\xC3\xA9z3")}, "123"},
+      {"string_lettersdigits", {T("a1-B2!")}, "a1B2"},
+      {"string_replace", {T("aXbXc"), T("X"), T("--")}, "a--bXc"},
+      {"string_replace_all", {T("aXbXc"), T("X"), T("--")}, "a--b--c"},
+      {"string_replace_all", {T("aaa"), T("a"), T("aa")}, "aaaaaa"},
+      {"string_replace_all", {T("abc"), T(""), T("z")}, "abc"},
+      {"string_replace_all", {T(grinText.c_str()), T(kGrin), T(kE)}, std::string("a") + kE + "b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+  }
+  EXPECT_TRUE(Reports().empty()) << Reports()[0];
+}
+
+TEST_F(LibraryTest, StringNumbersAndPositions) {
+  std::string hello = "h\xC3\xA9llo";
+  std::string grinText = std::string("a") + kGrin + "b";
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    double expected;
+  } cases[] = {
+      {"string_length", {T(hello.c_str())}, 5}, {"string_byte_length", {T(hello.c_str())}, 6},
+      {"string_length", {T(grinText.c_str())}, 3}, {"string_byte_length", {T(grinText.c_str())}, 6},
+      {"string_length", {T("")}, 0}, {"string_length", {R(5)}, 0},
+      {"ord", {T("")}, 0}, {"ord", {T(kE)}, 233}, {"ord", {T(kGrin)}, 0x1F600},
+      {"string_pos", {T("b"), T("abc")}, 2}, {"string_pos", {T(""), T("abc")}, 0},
+      {"string_pos", {T("z"), T("abc")}, 0}, {"string_pos", {T("b"), T(grinText.c_str())}, 3},
+      {"string_pos", {T("llo"), T(hello.c_str())}, 3},
+      {"string_count", {T("aa"), T("aaaa")}, 3}, {"string_count", {T(""), T("aaaa")}, 0},
+      {"string_byte_at", {T("a\xC8"), R(2)}, -56}, {"string_byte_at", {T("abc"), R(0)}, 'a'},
+      {"string_byte_at", {T("abc"), R(99)}, 'c'}, {"string_byte_at", {T(""), R(1)}, 0},
+      {"real", {T("  42  ")}, 42}, {"real", {T("4\xC3\xA9" "2")}, 42},
+      {"real", {T("12abc")}, 12}, {"real", {T("abc")}, 0}, {"real", {T(" 1e3 ")}, 1000},
+      {"real", {T("-2.5e-1x")}, -0.25}, {"real", {T("0x10")}, 0}, {"real", {T("inf")}, 0},
+      {"real", {T("")}, 0}, {"real", {R(7.5)}, 7.5}, {"real", {T(".5")}, 0.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(LibraryTest, StringReports) {
+  EXPECT_EQ(Str("string_copy", {T("abc"), R(5), R(1)}), "");
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0], "string_copy(abc, 5, 1): Index is out of bounds");
+  Reports().clear();
+  EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(4), R(65)}), "abc");
+  EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(0), R(65)}), "abc");
+  ASSERT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(Reports()[0], "string_set_byte_at : index beyond end of string");
+}
+
+TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
+  char text[] = "aXbX";
+  RValue arg = T(text);
+  EXPECT_EQ(Str("string_replace_all", {arg, T("X"), T("")}), "ab");
+  EXPECT_EQ(Str("string_set_byte_at", {arg, R(1), R('Z')}), "ZXbX");
+  EXPECT_EQ(Str("string_upper", {arg}), "AXBX");
+  EXPECT_STREQ(text, "aXbX");
+}
+
+TEST(StringOps, HashToNewlineWorksOnACopy) {
+  const char original[] = "a#b\\#c";
+  char* copy = String_HashToNewlineCopy(original);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "a\rb#c");
+  EXPECT_STREQ(original, "a#b\\#c");
+  MemoryManager::Free(copy);
+  EXPECT_EQ(String_HashToNewlineCopy(nullptr), nullptr);
+}
+
+TEST(StringOps, FormatClampsWidthAndDecimals) {
+  std::string wide = String_FormatReal(1, 1e9, 2);
+  EXPECT_EQ(wide.size(), 1000u);  // the width is clamped
+  std::string precise = String_FormatReal(1, 500, 500);
+  EXPECT_EQ(precise, "1." + std::string(100, '0'));  // decimals clamped to 100, width 0
+  std::string big = String_FormatReal(1.7976931348623157e308, 0, 100);
+  EXPECT_EQ(big.size(), 309u + 1 + 100);
+  EXPECT_EQ(String_FormatReal(2.5, NAN, NAN), "2");
+}
+
+}  // namespace
