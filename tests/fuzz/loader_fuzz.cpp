@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/texture_table.h"
 #include "platform/game_file.h"
 #include "platform/game_loader.h"
 #include "platform/memory_manager.h"
@@ -28,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // fuzzer's memory stays flat.
   VM_StringConstant_Clear();
   Code_Variable_Free();
+  GR_TPE_Clear();
+  GR_Texture_FreeAll();
   return 0;
 }
