@@ -4,12 +4,16 @@
 
 void Buffer_Register();
 void DS_Register();
+void Debug_Builtins_Register();
+void GameControl_Builtins_Register();
 void Math_Register();
 void Misc_Register();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
   DS_Register();
+  Debug_Builtins_Register();
+  GameControl_Builtins_Register();
   Math_Register();
   Misc_Register();
 }

@@ -13,3 +13,4 @@ QX_STANDIN bool Sound_Prepare() { return true; }
 QX_STANDIN void Audio_Prepare() {}
 QX_STANDIN void Sound_Quit() {}
 QX_STANDIN void Sound_FreeAll() {}
+QX_STANDIN void Sound_Tick() {}

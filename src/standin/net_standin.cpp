@@ -7,3 +7,4 @@
 QX_STANDIN void Debug_InitRemoteInterface() {}
 QX_STANDIN bool Debug_StartServer() { return false; }
 QX_STANDIN void Net_Shutdown() {}
+QX_STANDIN void Debug_Poll() {}

@@ -6,3 +6,5 @@
 QX_STANDIN void Particle_Init() {}
 QX_STANDIN void Particle_CreateTextures() {}
 QX_STANDIN void Particle_Shutdown() {}
+QX_STANDIN void ParticleSystem_UpdateAll() {}
+QX_STANDIN void Effect_ClearAll() {}

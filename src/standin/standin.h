@@ -88,3 +88,33 @@ void Steam_Shutdown();
 // --- Built-in table switches (script_standin.cpp) ------------------------------------------------
 // Swaps the checked and unchecked forms of ds_grid_set/ds_grid_get and the vertex writers.
 void Builtins_SetFastFunctions(bool on);
+
+// --- Services the game world's frame and step call ------------------------------------------
+// Audio (audio_standin.cpp)
+void Sound_Tick();                         // the per-frame audio update
+// Networking and remote debugging (net_standin.cpp)
+void Debug_Poll();                         // polls the debugger connection once per frame
+// Extensions and platform services (extension_standin.cpp)
+bool Extension_CallInitFunctions();        // false when an initialisation function is missing
+bool Extension_CallFinalFunctions();
+void Functions_Tick();                     // achievements queue, platform tick
+void Steam_Update();
+void IAP_DispatchEvent();
+void RunQueuedScriptCallbacks();
+// Particles (particle_standin.cpp)
+void ParticleSystem_UpdateAll();
+void Effect_ClearAll();
+// Platform input and HTTP (platform_standin.cpp)
+void IO_Update();                          // start of a step: new input frame
+void IO_Clear();                           // keys, buttons and typed text cleared
+bool IO_Key_Down(int key);
+bool IO_Key_Pressed(int key);
+bool IO_Key_Released(int key);
+bool IO_Mouse_Button_Down(int button, int device);
+bool IO_Mouse_Button_Pressed(int button, int device);
+bool IO_Mouse_Button_Released(int button, int device);
+bool IO_Wheel_Up(int device);
+bool IO_Wheel_Down(int device);
+void IO_VirtualKeys_Draw();
+void IO_VirtualKey_ClearAll();
+void Http_Poll();

@@ -4,6 +4,7 @@
 #include "script/variables/variable_list.h"
 #include "world/object.h"
 #include "world/resource_query.h"
+#include "world/run_state.h"
 
 uint64_t g_DispatchStamp = 0;
 
@@ -100,6 +101,10 @@ void CInstance::Cleanup() {
   i_physics = nullptr;
   delete i_variables;
   i_variables = nullptr;
+  // A freed instance must never be flushed later: it leaves every pending list here.
+  PointerArray_Remove(&g_ObjectChanged, this);
+  PointerArray_Remove(&g_DepthChanged, this);
+  PointerArray_Remove(&g_ActivationChanged, this);
 }
 
 void CInstance::SetObject(int32_t objectIndex, bool linkToObject) {

@@ -11,6 +11,8 @@ class CVariableList;
 class CObjectQX;
 class CPhysicsObject;
 class CCode;
+class IBuffer;
+struct tagIConsole;
 
 constexpr int INSTANCE_ALARM_COUNT = 12;
 constexpr int32_t INSTANCE_BLEND_WHITE = 0xffffff;
@@ -36,6 +38,22 @@ class CInstance {
   void Cleanup();
   // Binds the instance to an object and takes the object's defaults.
   void SetObject(int32_t objectIndex, bool linkToObject);
+  // instance_change: takes the new object's defaults now; the instance lists follow at the
+  // next flush (RelinkObject).
+  void ChangeObject(int32_t objectIndex);
+  // Moves the instance from its previous object's lists to its object's and re-files it in
+  // the current room's active list.
+  void RelinkObject();
+  // Copies another instance's state (not its stamp, physics, list links or path start).
+  void Assign(CInstance* other, bool linkToObject);
+  // Changes the id; with rehash the instance-id table entry moves too.
+  void SetId(int32_t id, bool rehash);
+  // The instance block of a saved game.
+  void GameSave(IBuffer* buffer);
+  // link: join the object's lists (instances of the current room only).
+  bool GameLoad(IBuffer* buffer, bool link = true);
+  // Prints every field, one line each, then the variables.
+  void Dump(tagIConsole* console);
 
   // Geometry and motion (the bounding box is marked for recomputation where it can change).
   void SetPosition(float x, float y);

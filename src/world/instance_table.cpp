@@ -40,6 +40,18 @@ bool Instance_Hash_Remove(int32_t id, int mode) {
   return false;
 }
 
+bool Instance_Hash_RemoveInstance(CInstance* inst) {
+  if (inst == nullptr) return false;
+  std::vector<CInstance*>& bucket = BucketOf(inst->i_id);
+  for (size_t i = 0; i < bucket.size(); ++i) {
+    if (bucket[i] != inst) continue;
+    bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+    --g_Count;
+    return true;
+  }
+  return false;
+}
+
 CInstance* Instance_Find(int32_t id) {
   for (CInstance* inst : BucketOf(id))
     if (inst->i_id == id) return inst;

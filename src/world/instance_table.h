@@ -12,6 +12,9 @@ void Instance_Hash_Add(CInstance* inst);
 // mode 0: only removes the entry; 1: also cleans up and deletes the instance; 2: deletes it
 // without clean-up. False when the id is absent.
 bool Instance_Hash_Remove(int32_t id, int mode);
+// Removes the entry of exactly this instance (ids may repeat while rooms are copied); false
+// when it is not in the table. The instance itself is left alone.
+bool Instance_Hash_RemoveInstance(CInstance* inst);
 // The instance of an id, or null.
 CInstance* Instance_Find(int32_t id);
 int Instance_Hash_Count();

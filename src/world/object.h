@@ -1,11 +1,15 @@
-// The least of an object that instances and variable access need: its index, the defaults an
-// instance takes from it, and its two instance lists. The game world builds the object table,
-// parents and events on this record.
+// Objects: the definitions instances are made from (flags, sprite, depth, parent, mask, physics
+// settings and one event table per event type) and the object table that holds them by index.
+// Each object also keeps the list of its own instances and the list of the instances of itself
+// and all its descendants, which the instance and collision built-ins walk.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/game_file.h"
+
 class CInstance;
+class CEvent;
 
 // A node of an object's instance list.
 struct InstanceListNode {
@@ -34,12 +38,48 @@ enum : uint32_t {
   OBJECT_FLAG_PERSISTENT = 1u << 2,
 };
 
+// Event types: the twelve event tables of an object.
+enum : int {
+  EVENT_CREATE = 0,
+  EVENT_DESTROY = 1,
+  EVENT_ALARM = 2,
+  EVENT_STEP = 3,
+  EVENT_COLLISION = 4,
+  EVENT_KEYBOARD = 5,
+  EVENT_MOUSE = 6,
+  EVENT_OTHER = 7,
+  EVENT_DRAW = 8,
+  EVENT_KEYPRESS = 9,
+  EVENT_KEYRELEASE = 10,
+  EVENT_TYPE_COUNT = 12,
+};
+// Event type of a time-line moment in the current-event globals.
+constexpr int EVENT_TIMELINE = 100000;
+
+// Highest parent index an object may name; also bounds every walk up a parent chain.
+constexpr int OBJECT_PARENT_LIMIT = 100000;
+
+struct ObjectEventTable {
+  int32_t count = 0;
+  CEvent** events = nullptr;  // count slots, a slot may be null
+};
+
+struct ObjectPoint {
+  float x, y;
+};
+
 class CObjectQX {
  public:
   CObjectQX();
+  explicit CObjectQX(int32_t index);
   ~CObjectQX();
   CObjectQX(const CObjectQX&) = delete;
   CObjectQX& operator=(const CObjectQX&) = delete;
+
+  // Frees the name, the events and the instance-list nodes (not the instances) and restores
+  // the construction values (the index is kept).
+  void Reset();
+  void SetName(const char* text);  // copies; an empty text leaves no name
 
   // Appends the instance to its own list and to the all-instances list of itself and of every
   // ancestor.
@@ -47,20 +87,45 @@ class CObjectQX {
   // Removes the instance from its own list and the all-instances lists of itself and ancestors.
   void RemoveInstanceAll(CInstance* inst);
 
+  // The object's own event (no inheritance); null when absent or without code text.
+  CEvent* GetEvent(int type, int sub) const;
+  // The event with inheritance (collisions also through the other object's ancestors).
+  CEvent* GetEventRecursive(int type, int sub) const;
+  bool HasEventRecursive(int type, int sub) const;
+  // True when index names the parent, grandparent, ... of this object.
+  bool IsDecendentOf(int index) const;
+  // The event slot (type, sub), growing the table; null for a type or sub out of range.
+  CEvent** EventSlot(int type, int sub);
+  // Compiles every event (source form); false at the first failure.
+  bool Compile();
+
   bool IsSolid() const { return (m_Flags & OBJECT_FLAG_SOLID) != 0; }
   bool IsVisible() const { return (m_Flags & OBJECT_FLAG_VISIBLE) != 0; }
   bool IsPersistent() const { return (m_Flags & OBJECT_FLAG_PERSISTENT) != 0; }
 
-  int32_t m_Index = -1;
-  char* m_pName = nullptr;  // owned
+  uint32_t m_Flags = OBJECT_FLAG_VISIBLE;
   int32_t m_SpriteIndex = -1;
-  int32_t m_MaskIndex = -1;
   int32_t m_Depth = 0;
-  int32_t m_ParentIndex = -100;  // -100: no parent
-  uint32_t m_Flags = 0;
+  int32_t m_ParentIndex = -1;  // -1: no parent
+  int32_t m_MaskIndex = -1;
+  char* m_pName = nullptr;  // owned
+  int32_t m_Index = -1;
+  uint8_t m_UsesPhysics = 0;
+  uint8_t m_Sensor = 0;
+  int32_t m_Shape = 0;
+  int32_t m_Group = 0;
+  float m_Density = 0, m_Restitution = 0, m_LinearDamping = 0, m_AngularDamping = 0;
+  float m_Friction = 0;
+  uint8_t m_Awake = 0, m_Kinematic = 0;
+  int32_t m_PointCount = 0;
+  ObjectPoint* m_pPoints = nullptr;  // owned
+  CObjectQX* m_pParent = nullptr;    // resolved by Object_LinkParents
+  ObjectEventTable m_Events[EVENT_TYPE_COUNT];
   InstanceList m_Instances;           // instances of exactly this object
   InstanceList m_InstancesRecursive;  // instances of this object and of its descendants
 };
+
+// --- The object table ------------------------------------------------------------------------
 
 // The object of an index, or null when no object has that index.
 CObjectQX* Object_Data(int index);
@@ -70,3 +135,21 @@ bool Object_Set(CObjectQX* object);
 // Deletes every object (shutdown, tests).
 void Object_ClearAll();
 int Object_Count();  // one past the highest index in use
+void Object_Init();
+// The OBJT chunk reader: false (with the chunk named in the message) for a bad record or a
+// parent chain with a cycle.
+bool Object_Load(const GameChunk& chunk);
+bool Object_Exists(int index);
+// The object's name; "<undefined>" when no object has that index, "" when it has no name.
+const char* Object_Name(int index);
+int Object_Find(const char* name);  // -1 when none
+int Object_Add();                   // a new empty object named "__newobject<index>"
+bool Object_Delete(int index);
+// Resolves every object's parent pointer from its parent index. False when a chain has a cycle
+// (the pointers of the objects on it are then left null).
+bool Object_LinkParents();
+// Changes a parent at run time; refused (false, nothing changes) for a missing object, a parent
+// out of range or a parent that would close a cycle. Rebuilds the per-event lists.
+bool Object_SetParent(int index, int parent);
+bool Object_Prepare();
+void Object_FreeAll();

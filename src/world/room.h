@@ -1,12 +1,20 @@
-// The least of a room that instances and the built-in variables need: size, speed, caption,
-// colour, the eight background and eight view slots and the depth-ordered active list. The game
-// world builds the room records, tiles, creation code and the room table on this.
+// Rooms: the stage instances live on. Every room exists once as a definition (built from its
+// ROOM record or made at run time) and, while it is played or kept persistent, as a live copy
+// made from the definition by CRoom::Assign. A room owns its eight background and view slots,
+// its tiles and its active and inactive instance lists.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/game_file.h"
 
 class CInstance;
 class CPhysicsWorld;
+class CCode;
+class IBuffer;
 
 constexpr int ROOM_BACKGROUND_COUNT = 8;
 constexpr int ROOM_VIEW_COUNT = 8;
@@ -36,6 +44,46 @@ struct RoomView {
   int32_t surface = -1;              // -1: draw to the screen
 };
 
+// One tile of a live room.
+struct RoomTile {
+  float x = 0, y = 0;
+  int32_t index = -1;  // background
+  int32_t xo = 0, yo = 0, w = 0, h = 0;
+  float depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1;
+  uint8_t visible = 1;
+};
+
+// An instance placed in a room definition.
+struct RoomInstanceRecord {
+  int32_t x = 0, y = 0;
+  int32_t object = -1;
+  int32_t id = 0;
+  std::shared_ptr<CCode> code;  // creation code, shared by copies of the record
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;  // blend in the low 24 bits, alpha x 255 in the high byte
+  float angle = 0;
+};
+
+// A tile placed in a room definition.
+struct RoomTileRecord {
+  int32_t x = 0, y = 0, background = -1, left = 0, top = 0, width = 0, height = 0, depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;
+};
+
+// What a room definition places: its instances and tiles. Read from the file once and owned
+// here (the file image is never patched); live copies share their definition's record.
+struct RoomRecord {
+  std::string name = "NewRoom";
+  std::vector<RoomInstanceRecord> instances;
+  std::vector<RoomTileRecord> tiles;
+};
+
 // The room's active instances in ascending filed depth; equal depths keep insertion order.
 struct InstanceActiveList {
   CInstance* first = nullptr;
@@ -44,6 +92,7 @@ struct InstanceActiveList {
 
   void Insert(CInstance* inst);
   void Remove(CInstance* inst);  // unlinks only
+  void Append(CInstance* inst);  // at the end, whatever its depth (inactive list)
 };
 
 class CRoom {
@@ -53,8 +102,59 @@ class CRoom {
   CRoom(const CRoom&) = delete;
   CRoom& operator=(const CRoom&) = delete;
 
+  // Back to the reset values; deletes the instances and tiles (not the creation code, gravity,
+  // scale, physics world or name).
+  void Reset();
   // Replaces the caption with a copy of text (null clears it).
   void SetCaption(const char* text);
+  void SetName(const char* text);
+  // Builds a definition from a ROOM record at file offset `rec`. False (with the chunk named in
+  // the message) for a record that does not fit the file or lists more than eight backgrounds
+  // or views.
+  bool LoadFromChunk(const GameChunk& chunk, uint32_t rec);
+  // Makes this room a copy of source; with fromRecords the instances and tiles come from the
+  // source's record (room start), else from its live lists (room_duplicate).
+  void Assign(CRoom* source, bool fromRecords);
+  // Gives a room made at run time a record of its own.
+  void CreateRecord();
+  int32_t AddInstanceRecord(float x, float y, int32_t object);
+  void ClearInstanceRecords();
+  int32_t AddTileRecord(int32_t background, int32_t left, int32_t top, int32_t width,
+                        int32_t height, int32_t x, int32_t y, int32_t depth, float xscale,
+                        float yscale, uint32_t colour);
+  void ResizeWindow();
+  void ScrollBackgrounds();
+
+  // Instances.
+  CInstance* AddInstance(float x, float y, int32_t object);
+  void RemoveMarkedInstances();
+  void DeleteInstance(CInstance* inst);
+  void UpdateActivation();
+  void DeleteActiveInstances();
+  void DeleteInactiveInstances();
+  void DumpActiveList();
+
+  // Tiles.
+  int AddTile(const RoomTile& tile);
+  void DeleteTile(int index);
+  void DeleteTilesAt(float x, float y, bool foreground);
+  int FindTile(int32_t id);
+  int FindTileAt(float x, float y, bool foreground);
+  void HideTileLayer(float depth);
+  void ShowTileLayer(float depth);
+  void ShiftTileLayer(float depth, float dx, float dy);
+  int FindTileLayer(float depth, float x, float y);
+  void SetTileLayerDepth(float depth, float newDepth);
+  void DeleteTileLayer(float depth);
+  void DeleteTileLayerAt(float depth, float x, float y);
+  void ClearTiles();
+  void SortTiles();
+
+  // The room block of a saved game.
+  void GameSave(IBuffer* buffer);
+  // current: the room being played. Only its instances join the object lists and the id table;
+  // the instances of other (persistent) rooms are linked when those rooms start again.
+  bool GameLoad(IBuffer* buffer, bool current = true);
 
   int32_t m_LastTile = -1;
   char* m_pCaption = nullptr;  // owned
@@ -68,7 +168,27 @@ class CRoom {
   uint8_t m_EnableViews = 0;
   uint8_t m_ClearDisplayBuffer = 1;
   RoomView* m_Views[ROOM_VIEW_COUNT];  // owned
-  CPhysicsWorld* m_pPhysicsWorld = nullptr;
+  std::string m_CreationCodeText;
+  std::shared_ptr<CCode> m_pCreationCode;  // shared by a definition and its copies
+  uint8_t m_Physics = 0;
+  int32_t m_GravityX = 0, m_GravityY = 0;
+  float m_PixelsToMeters = 0.1f;
   InstanceActiveList m_Active;
   InstanceActiveList m_Inactive;
+  std::vector<int32_t> m_CreatedIds;
+  std::shared_ptr<RoomRecord> m_pRecord;
+  CPhysicsWorld* m_pPhysicsWorld = nullptr;
+  std::vector<RoomTile> m_Tiles;
+  int32_t m_TileCount = 0;  // tiles the record places
+  std::string m_Name;
 };
+
+// The two global id counters (the last id given out).
+void Room_SetLastInstanceId(int id);
+void Room_SetLastTileId(int id);
+int32_t Room_LastInstanceId();
+int32_t Room_LastTileId();
+int32_t Room_NextInstanceId();  // counter + 1, stored back
+int32_t Room_NextTileId();
+// Compiles the creation code of every room and instance record (source form only).
+bool Room_Prepare();

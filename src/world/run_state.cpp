@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/memory_manager.h"
 #include "script/error.h"
+#include "world/event.h"
 #include "world/instance.h"
 #include "world/room.h"
 
@@ -20,11 +20,6 @@ PointerArray g_ObjectChanged;
 PointerArray g_ActivationChanged;
 
 namespace {
-
-std::vector<int32_t>& RoomOrder() {
-  static std::vector<int32_t> order;
-  return order;
-}
 
 TPerformEvent g_PerformEvent = nullptr;
 
@@ -61,6 +56,16 @@ bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr) {
 
 void PointerArray_Clear(PointerArray* array) { array->count = 0; }
 
+bool PointerArray_Remove(PointerArray* array, const CInstance* ptr) {
+  for (int32_t i = 0; i < array->count; ++i) {
+    if (array->items[i] != ptr) continue;
+    for (int32_t k = i + 1; k < array->count; ++k) array->items[k - 1] = array->items[k];
+    --array->count;
+    return true;
+  }
+  return false;
+}
+
 void PointerArray_Free(PointerArray* array) {
   if (array->items != nullptr) QX_FREE(array->items);
   *array = PointerArray{};
@@ -90,20 +95,6 @@ void Run_ClearPendingLists() {
   PointerArray_Clear(&g_ActivationChanged);
 }
 
-void Room_SetOrder(const int32_t* rooms, int count) {
-  RoomOrder().assign(rooms, rooms + (count > 0 ? count : 0));
-}
-
-int Room_OrderCount() { return static_cast<int>(RoomOrder().size()); }
-int Room_First() { return RoomOrder().empty() ? -1 : RoomOrder().front(); }
-int Room_Last() { return RoomOrder().empty() ? -1 : RoomOrder().back(); }
-
-bool Room_Exists(int index) {
-  for (int32_t r : RoomOrder())
-    if (r == index) return true;
-  return false;
-}
-
 void Command_RoomGoto(int index) {
   if (!Room_Exists(index)) {
     char message[64];
@@ -123,8 +114,12 @@ void PerformEventAll(int type, int number) {
   CInstance* inst = g_RunState.room->m_Active.first;
   while (inst != nullptr) {
     CInstance* next = inst->i_next;  // read first: the event may move or destroy the instance
-    if (!inst->i_marked && !inst->i_deactivated && g_PerformEvent != nullptr)
-      g_PerformEvent(inst, type, number);
+    if (!inst->i_marked && !inst->i_deactivated) {
+      if (g_PerformEvent != nullptr)
+        g_PerformEvent(inst, type, number);
+      else
+        PerformEvent(inst, inst, inst->i_objindex, type, number);
+    }
     inst = next;
   }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/room_table.h"
+
 class CInstance;
 class CRoom;
 
@@ -18,11 +20,15 @@ struct PointerArray {
 // Appends ptr unless it is already present.
 void PointerArray_AddUnique(PointerArray* array, CInstance* ptr);
 bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr);
+// Removes ptr (keeping the order of the others); false when it was not there.
+bool PointerArray_Remove(PointerArray* array, const CInstance* ptr);
 void PointerArray_Clear(PointerArray* array);  // count 0, keeps the block
 void PointerArray_Free(PointerArray* array);
 
 // Pending room change: -1 none, a room index, -100 end, -200 restart, -400 end after an error.
 constexpr int32_t ROOM_CHANGE_NONE = -1;
+constexpr int32_t ROOM_CHANGE_END = -100;
+constexpr int32_t ROOM_CHANGE_RESTART = -200;
 constexpr int32_t ROOM_CHANGE_ABORT = -400;
 
 struct RunState {
@@ -49,6 +55,10 @@ struct RunState {
   char* errorLast = nullptr;     // owned
   int32_t asyncLoad = -1;        // map index of the asynchronous event being run
   int32_t displayAA = 0;         // anti-aliasing value recorded when the device was made
+  uint8_t paused = 0;            // a frame only waits, ticks the audio and polls the debugger
+  uint8_t automaticDraw = 1;     // the step draws the room and frames are presented
+  uint8_t graphicsRestorePending = 0;
+  int32_t stepCount = 0;         // steps run since the game started
 };
 extern RunState g_RunState;
 
@@ -72,18 +82,13 @@ extern PointerArray g_ActivationChanged;  // instances whose activation changed 
 // Empties the three pending lists (start-up, room changes).
 void Run_ClearPendingLists();
 
-// The room order: indexes of the rooms in play order.
-void Room_SetOrder(const int32_t* rooms, int count);
-int Room_OrderCount();
-int Room_First();  // -1 when the order is empty
-int Room_Last();
-bool Room_Exists(int index);  // in the room order
-// Requests the change to room index at the end of the frame.
+// Requests the change to room index at the end of the frame; a room that does not exist is a
+// fatal error and the end state -400.
 void Command_RoomGoto(int index);
 // Runs event (type, number) for every live instance of the current room.
 void PerformEventAll(int type, int number);
 
-// The routine PerformEventAll hands each live instance to, until the event dispatch of the
-// game world is built (tests install their own).
+// A routine that takes the place of the event dispatch in PerformEventAll (tests install their
+// own to record what would run; null restores the dispatch).
 typedef void (*TPerformEvent)(CInstance* inst, int type, int number);
 void Run_SetPerformEvent(TPerformEvent perform);

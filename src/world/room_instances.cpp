@@ -1,0 +1,90 @@
+// A live room's instances: creation, deletion of marked instances, activation changes and the
+// debug listing of the active list.
+#include "platform/console.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_state.h"
+
+CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
+  auto* inst = new CInstance(x, y, Room_NextInstanceId(), object, true);
+  m_Active.Insert(inst);
+  Instance_Hash_Add(inst);
+  return inst;
+}
+
+void CRoom::DeleteInstance(CInstance* inst) {
+  if (inst == nullptr) return;
+  Instance_Hash_RemoveInstance(inst);
+  if (inst->i_deactivated)
+    m_Inactive.Remove(inst);
+  else
+    m_Active.Remove(inst);
+  inst->Cleanup();
+  delete inst;
+}
+
+void CRoom::RemoveMarkedInstances() {
+  CInstance* inst = m_Active.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    if (inst->i_marked) {
+      PointerArray_Remove(&g_DepthChanged, inst);
+      // A deactivated instance is not in this list, so it is unlinked from here.
+      inst->i_deactivated = 0;
+      DeleteInstance(inst);
+    }
+    inst = next;
+  }
+}
+
+void CRoom::UpdateActivation() {
+  CInstance* inst = m_Inactive.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    if (!inst->i_deactivated) {
+      m_Inactive.Remove(inst);
+      m_Active.Insert(inst);
+      if (inst->i_object != nullptr) inst->i_object->AddInstance(inst);
+    }
+    inst = next;
+  }
+  inst = m_Active.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    if (inst->i_deactivated) {
+      m_Active.Remove(inst);
+      m_Inactive.Append(inst);
+      if (inst->i_object != nullptr) inst->i_object->RemoveInstanceAll(inst);
+    }
+    inst = next;
+  }
+}
+
+namespace {
+
+void DeleteAll(InstanceActiveList& list) {
+  CInstance* inst = list.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    Instance_Hash_RemoveInstance(inst);
+    inst->Cleanup();
+    delete inst;
+    inst = next;
+  }
+  list = InstanceActiveList{};
+}
+
+}  // namespace
+
+void CRoom::DeleteActiveInstances() { DeleteAll(m_Active); }
+void CRoom::DeleteInactiveInstances() { DeleteAll(m_Inactive); }
+
+void CRoom::DumpActiveList() {
+  g_pDebugConsole->Output("Dump active list\n");
+  int lines = 0;
+  for (CInstance* inst = m_Active.first; inst != nullptr && lines < 1000; inst = inst->i_next, ++lines)
+    g_pDebugConsole->Output("0x%p\t%f\t%s\n", static_cast<void*>(inst), inst->i_depth,
+                            Object_Name(inst->i_objindex));
+}

@@ -1,0 +1,309 @@
+// The dispatchers of the step's phases. Most walk the per-event object list of (type, sub) and
+// each listed object's own instances; a fresh dispatch stamp keeps instances created while a
+// phase runs from receiving that phase's events. The next node is always read before an event
+// runs, so an instance may destroy itself in its own event.
+#include "os/window/game_window.h"
+#include "standin/standin.h"
+#include "world/event.h"
+#include "world/event_lists.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/resource_query.h"
+#include "world/room.h"
+#include "world/run_loop.h"
+#include "world/run_state.h"
+#include "world/world_parts.h"
+
+namespace {
+
+int32_t g_MouseX = 0, g_MouseY = 0, g_MouseXPrevious = 0, g_MouseYPrevious = 0;
+
+bool Live(const CInstance* inst) { return !inst->i_marked && !inst->i_deactivated; }
+
+// Every live instance of the listed objects not newer than the stamp; `filter` may refuse one.
+template <typename Filter>
+void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
+  const EventObjectList& list = Object_EventList(type, sub);
+  for (int32_t k = 0; k < list.count; ++k) {
+    CObjectQX* o = Object_Data(list.objects[k]);
+    if (o == nullptr) continue;
+    InstanceListNode* n = o->m_Instances.first;
+    while (n != nullptr) {
+      InstanceListNode* next = n->next;
+      CInstance* inst = n->inst;
+      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst))
+        PerformInstanceEvent(inst, inst, type, sub);
+      n = next;
+    }
+  }
+}
+
+void DispatchAll(int type, int sub) {
+  uint64_t stamp = Run_NextStamp();
+  DispatchList(type, sub, stamp, [](CInstance*) { return true; });
+}
+
+bool HasShape(CInstance* inst) {
+  SpriteGeometry s;
+  return World_GetSprite(inst->i_spriteindex, &s) || World_GetSprite(inst->i_maskindex, &s);
+}
+
+}  // namespace
+
+void Run_DoStepEvents(int kind) { DispatchAll(EVENT_STEP, kind); }
+
+void Run_DoAlarmEvents() {
+  uint64_t stamp = Run_NextStamp();
+  for (int a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
+    const EventObjectList& list = Object_EventList(EVENT_ALARM, a);
+    for (int32_t k = 0; k < list.count; ++k) {
+      CObjectQX* o = Object_Data(list.objects[k]);
+      if (o == nullptr) continue;
+      InstanceListNode* n = o->m_Instances.first;
+      while (n != nullptr) {
+        InstanceListNode* next = n->next;
+        CInstance* inst = n->inst;
+        if (Live(inst) && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
+          --inst->i_timer[a];
+          if (inst->i_timer[a] == 0) PerformInstanceEvent(inst, inst, EVENT_ALARM, a);
+        }
+        n = next;
+      }
+    }
+  }
+}
+
+void Run_PerformKeyboardEvent(int key) { DispatchAll(EVENT_KEYBOARD, key); }
+void Run_PerformKeyPressEvent(int key) { DispatchAll(EVENT_KEYPRESS, key); }
+void Run_PerformKeyReleaseEvent(int key) { DispatchAll(EVENT_KEYRELEASE, key); }
+
+void Run_DoKeyboardEvents() {
+  bool anyHeld = false, anyPressed = false, anyReleased = false;
+  for (int k = 8; k <= 255; ++k) {
+    bool pressed = IO_Key_Pressed(k);
+    if (IO_Key_Down(k) || pressed) {
+      anyHeld = true;
+      Run_PerformKeyboardEvent(k);
+      if (pressed) {
+        anyPressed = true;
+        Run_PerformKeyPressEvent(k);
+      }
+    }
+    if (IO_Key_Released(k)) {
+      anyReleased = true;
+      Run_PerformKeyReleaseEvent(k);
+    }
+  }
+  Run_PerformKeyboardEvent(anyHeld ? 1 : 0);
+  Run_PerformKeyPressEvent(anyPressed ? 1 : 0);
+  Run_PerformKeyReleaseEvent(anyReleased ? 1 : 0);
+}
+
+void Run_PerformMouseEvent(int sub) {
+  const EventObjectList& list = Object_EventList(EVENT_MOUSE, sub);
+  for (int32_t k = 0; k < list.count; ++k) {
+    uint64_t stamp = Run_NextStamp();
+    CObjectQX* o = Object_Data(list.objects[k]);
+    if (o == nullptr) continue;
+    for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
+      InstanceListNode* next = n->next;
+      if (Live(n->inst) && n->inst->i_createstamp <= stamp)
+        PerformInstanceEvent(n->inst, n->inst, EVENT_MOUSE, sub);
+      n = next;
+    }
+  }
+}
+
+void Run_PerformMouseEventAt(int sub) {
+  const EventObjectList& list = Object_EventList(EVENT_MOUSE, sub);
+  float mx = static_cast<float>(g_MouseX), my = static_cast<float>(g_MouseY);
+  for (int32_t k = 0; k < list.count; ++k) {
+    uint64_t stamp = Run_NextStamp();
+    CObjectQX* o = Object_Data(list.objects[k]);
+    if (o == nullptr) continue;
+    for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
+      InstanceListNode* next = n->next;
+      CInstance* inst = n->inst;
+      if (Live(inst) && inst->i_createstamp <= stamp && Instance_CollisionPoint(inst, mx, my))
+        PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
+      n = next;
+    }
+  }
+}
+
+void Run_PerformJoystickEvent(int sub) { Run_PerformMouseEvent(sub); }
+
+void Run_DoMouseEnterLeave() {
+  float x = static_cast<float>(g_MouseX), y = static_cast<float>(g_MouseY);
+  float px = static_cast<float>(g_MouseXPrevious), py = static_cast<float>(g_MouseYPrevious);
+  uint64_t stamp = Run_NextStamp();
+  DispatchList(EVENT_MOUSE, 10, stamp, [&](CInstance* i) {
+    return Instance_CollisionPoint(i, x, y) && !Instance_CollisionPoint(i, px, py);
+  });
+  stamp = Run_NextStamp();
+  DispatchList(EVENT_MOUSE, 11, stamp, [&](CInstance* i) {
+    return Instance_CollisionPoint(i, px, py) && !Instance_CollisionPoint(i, x, y);
+  });
+}
+
+void Run_DoMouseEvents() {
+  if (!GameWindow_Exists()) return;
+  g_MouseXPrevious = g_MouseX;
+  g_MouseYPrevious = g_MouseY;
+  g_MouseX = GR_Window_Views_Mouse_Get_X(0);
+  g_MouseY = GR_Window_Views_Mouse_Get_Y(0);
+  bool anyButton = false;
+  for (int b = 1; b <= 3; ++b) {
+    if (IO_Mouse_Button_Down(b, 0) || IO_Mouse_Button_Pressed(b, 0)) {
+      anyButton = true;
+      Run_PerformMouseEventAt(b - 1);
+      Run_PerformMouseEvent(49 + b);
+    }
+  }
+  if (!anyButton) Run_PerformMouseEventAt(3);
+  for (int b = 1; b <= 3; ++b) {
+    if (!IO_Mouse_Button_Pressed(b, 0)) continue;
+    Run_PerformMouseEventAt(b + 3);
+    Run_PerformMouseEvent(12);
+    Run_PerformMouseEvent(b + 52);
+  }
+  for (int b = 1; b <= 3; ++b) {
+    if (!IO_Mouse_Button_Released(b, 0)) continue;
+    Run_PerformMouseEventAt(b + 6);
+    Run_PerformMouseEvent(13);
+    Run_PerformMouseEvent(b + 55);
+  }
+  Run_DoMouseEnterLeave();
+  if (IO_Wheel_Up(0)) Run_PerformMouseEvent(60);
+  if (IO_Wheel_Down(0)) Run_PerformMouseEvent(61);
+}
+
+bool Run_UpdateMotion(bool) {
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return false;
+  // Rooms with a physics world are stepped by the physics subsystem, which this build lacks;
+  // such rooms move their instances as any other room.
+  uint64_t stamp = Run_NextStamp();
+  CInstance* inst = room->m_Active.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    Instance_ApplyFrictionAndGravity(inst);
+    if (Instance_AdvancePath(inst) && inst->i_createstamp <= stamp)
+      PerformInstanceEvent(inst, inst, EVENT_OTHER, 8);
+    inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
+    inst = next;
+  }
+  return false;
+}
+
+void Run_DoOtherEvents() {
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return;
+  float w = static_cast<float>(room->m_Width), h = static_cast<float>(room->m_Height);
+  auto outsideRect = [](CInstance* i, float l, float t, float r, float b) {
+    if (HasShape(i)) {
+      if (i->i_bboxdirty) i->Compute_BoundingBox();
+      return !(i->i_bbox.right >= l && i->i_bbox.left <= r && i->i_bbox.bottom >= t && i->i_bbox.top <= b);
+    }
+    return !(i->i_x >= l && i->i_x <= r && i->i_y >= t && i->i_y <= b);
+  };
+  auto crossesRect = [&](CInstance* i, float l, float t, float r, float b) {
+    if (HasShape(i)) {
+      if (i->i_bboxdirty) i->Compute_BoundingBox();
+      return !(i->i_bbox.left >= l && i->i_bbox.right <= r && i->i_bbox.top >= t && i->i_bbox.bottom <= b);
+    }
+    return outsideRect(i, l, t, r, b);
+  };
+  // Outside room fires once per exit: i_outside remembers that the instance is out.
+  uint64_t stamp = Run_NextStamp();
+  DispatchList(EVENT_OTHER, 0, stamp, [&](CInstance* i) {
+    if (!outsideRect(i, 0, 0, w, h)) {
+      i->i_outside = 0;
+      return false;
+    }
+    if (i->i_outside) return false;
+    i->i_outside = 1;
+    return true;
+  });
+  stamp = Run_NextStamp();
+  DispatchList(EVENT_OTHER, 1, stamp, [&](CInstance* i) { return crossesRect(i, 0, 0, w, h); });
+  if (!room->m_EnableViews) return;
+  stamp = Run_NextStamp();
+  for (int v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    RoomView* view = room->m_Views[v];
+    if (!view->visible) continue;
+    float l = static_cast<float>(view->xview), t = static_cast<float>(view->yview);
+    float r = l + static_cast<float>(view->wview), b = t + static_cast<float>(view->hview);
+    DispatchList(EVENT_OTHER, 40 + v, stamp, [&](CInstance* i) { return outsideRect(i, l, t, r, b); });
+  }
+  stamp = Run_NextStamp();
+  for (int v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    RoomView* view = room->m_Views[v];
+    if (!view->visible) continue;
+    float l = static_cast<float>(view->xview), t = static_cast<float>(view->yview);
+    float r = l + static_cast<float>(view->wview), b = t + static_cast<float>(view->hview);
+    DispatchList(EVENT_OTHER, 50 + v, stamp, [&](CInstance* i) { return crossesRect(i, l, t, r, b); });
+  }
+}
+
+void Run_PerformAsyncEvent(int sub) {
+  bool dispatched = (sub >= 60 && sub <= 64) || sub == 67 || sub == 69 || sub == 70 || sub == 71;
+  if (dispatched) DispatchAll(EVENT_OTHER, sub);
+}
+
+void Run_DoAsyncEvents() {
+  IAP_DispatchEvent();
+  RunQueuedScriptCallbacks();
+  Http_Poll();
+  // No HTTP request list exists in this build: nothing completes asynchronously.
+}
+
+void Run_DoCollisionEvents() {
+  int pairs = Object_CollisionPairCount();
+  const CollisionPair* list = Object_CollisionPairs();
+  for (int p = 0; p < pairs; ++p) {
+    CObjectQX* a = Object_Data(list[p].first);
+    CObjectQX* b = Object_Data(list[p].second);
+    if (a == nullptr || b == nullptr) continue;
+    uint64_t stamp = Run_NextStamp();
+    bool same = a == b;
+    for (InstanceListNode* ni = a->m_Instances.first; ni != nullptr;) {
+      InstanceListNode* nextI = ni->next;
+      CInstance* i = ni->inst;
+      if (Live(i) && i->i_createstamp <= stamp) {
+        // With one object on both sides each pair of instances meets once, not twice.
+        InstanceListNode* nj = same ? ni->next : b->m_Instances.first;
+        while (nj != nullptr) {
+          InstanceListNode* nextJ = nj->next;
+          CInstance* j = nj->inst;
+          if (j != i && Live(j) && Live(i) && j->i_createstamp <= stamp &&
+              Instance_CollisionInstance(i, j)) {
+            bool solid = i->i_solid || j->i_solid;
+            if (solid) {
+              for (CInstance* s : {i, j}) {
+                s->SetPosition(s->i_xprevious, s->i_yprevious);
+                s->i_pathposition = s->i_pathpositionprevious;
+              }
+            }
+            PerformInstanceEvent(i, j, EVENT_COLLISION, j->i_objindex);
+            PerformInstanceEvent(j, i, EVENT_COLLISION, i->i_objindex);
+            if (solid) {
+              for (CInstance* s : {i, j}) {
+                Instance_AdvancePath(s);
+                s->SetPosition(s->i_x + s->i_hspeed, s->i_y + s->i_vspeed);
+              }
+              if (Instance_CollisionInstance(i, j)) {
+                for (CInstance* s : {i, j}) {
+                  s->SetPosition(s->i_xprevious, s->i_yprevious);
+                  s->i_pathposition = s->i_pathpositionprevious;
+                }
+              }
+            }
+          }
+          nj = nextJ;
+        }
+      }
+      ni = nextI;
+    }
+  }
+}

@@ -1,0 +1,202 @@
+// The frame: its wait, the audio tick, the step between the graphics frame's begin and end, and
+// the pending room change; the game's start and end; pause, stop and the single step.
+#include "world/run_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "os/window/game_window.h"
+#include "platform/console.h"
+#include "platform/memory_manager.h"
+#include "platform/options.h"
+#include "platform/startup.h"
+#include "platform/timing.h"
+#include "standin/standin.h"
+#include "graphics/graphics_core.h"
+#include "graphics/render_state_block.h"
+#include "script/error.h"
+#include "world/event_lists.h"
+#include "world/instance_table.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/room_table.h"
+#include "world/run_state.h"
+
+namespace {
+
+int64_t g_PreviousFrame = 0;
+int64_t g_FpsSecond = 0;
+int32_t g_FrameCount = 0;
+int64_t g_LastSpeed = 60;
+
+int64_t CurrentSpeed() {
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return 60;
+  if (room->m_Speed < 1) room->m_Speed = 1;
+  return room->m_Speed;
+}
+
+void ActOnRoomChange() {
+  int32_t change = g_RunState.roomChange;
+  if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
+    g_RunningFlag = 0;
+  } else if (change == ROOM_CHANGE_RESTART) {
+    Run_EndGame();
+    StartGame();
+  } else if (change >= 0) {
+    Run_GotoRoom(change);
+  }
+}
+
+}  // namespace
+
+void Run_StartOnce() {
+  if (g_RunningFlag == 0) {
+    g_RunningFlag = 1;
+    StartGame();
+  }
+  g_RunningFlag = 1;
+  g_RunState.paused = 0;
+  Run_MainLoop();
+}
+
+void Run_MainLoop() {
+  Timing_Init();
+  g_PreviousFrame = g_FpsSecond = Timing_Time();
+  g_RunState.fps = 0;
+  g_FrameCount = 0;
+  ProcessMessages();
+  g_pDebugConsole->Output("**********************************.\n");
+  g_pDebugConsole->Output("Entering main loop.\n");
+  g_pDebugConsole->Output("**********************************.\n");
+  MemoryManager::DumpStats(0, "Current Memory Stats");
+  g_RunState.lastFrameTime = Timing_Time();
+}
+
+void Run_Frame() {
+  g_LastSpeed = 60;
+  MemoryManager::NextFrame();
+  int64_t now = Timing_Time();
+  if (now < g_PreviousFrame) g_PreviousFrame = now;
+  int64_t speed = CurrentSpeed();
+  int64_t elapsed = now - g_PreviousFrame;
+  double waitReal = 1000000.0 / static_cast<double>(speed) - static_cast<double>(elapsed);
+  if (waitReal < 0) waitReal = 0;
+  int64_t wait = static_cast<int64_t>(waitReal);
+  if (static_cast<float>(wait) > 1000000.0f) wait = 1000000;
+  Timing_Wait(wait);
+  if (g_RunningFlag == 0) return;
+  g_PreviousFrame = now + wait;
+  if (g_PreviousFrame < g_FpsSecond) g_FpsSecond = g_PreviousFrame;
+  if (g_PreviousFrame / 1000000 > g_FpsSecond / 1000000) {
+    g_RunState.fps = g_FrameCount;
+    g_FrameCount = 0;
+    g_FpsSecond = g_PreviousFrame;
+  }
+  ++g_FrameCount;
+  Sound_Tick();
+  if (!g_RunState.paused) {
+    if (g_RunState.graphicsRestorePending) {
+      Graphics_Restore();
+      g_RunState.graphicsRestorePending = 0;
+    }
+    GR_Frame_Begin();
+    Run_Step();
+    IO_VirtualKeys_Draw();
+    GR_Frame_End(g_RunState.roomChange < 0 && g_RunState.automaticDraw);
+    int32_t change = g_RunState.roomChange;
+    if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
+      g_RunningFlag = 0;
+      return;
+    }
+    ActOnRoomChange();
+  }
+  Debug_Poll();
+  g_LastSpeed = CurrentSpeed();
+}
+
+int64_t Run_FrameSpeed() { return g_LastSpeed; }
+
+void Run_HandleNewRoom() {
+  ProcessMessages();
+  Run_Step();
+  if (g_RunState.roomChange == ROOM_CHANGE_NONE && g_RunState.automaticDraw) {
+    GR_Frame_End(true);
+    GR_Frame_Begin();
+  }
+  int32_t change = g_RunState.roomChange;
+  if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
+    g_RunningFlag = 0;
+  } else if (change == ROOM_CHANGE_RESTART) {
+    Run_EndGame();
+    StartGame();
+    srand(2101988);
+    ProcessMessages();
+  } else if (change >= 0) {
+    Run_EndRoom(false);
+    Run_StartRoom(change, false);
+    ProcessMessages();
+  } else {
+    ProcessMessages();
+  }
+}
+
+bool StartGame() {
+  g_pDebugConsole->Output("StartGame()\n");
+  Timing_Init();
+  Object_BuildEventLists();
+  g_RunState.score = 0;
+  g_RunState.lives = -1;
+  g_RunState.cursorSprite = -1;
+  g_RunState.stepCount = 0;
+  g_RunState.transitionKind = 0;
+  if (!Extension_CallInitFunctions()) return false;
+  GR_Window_Set_Cursor(g_GameOptions.showCursor ? 0 : -1);
+  Run_FreePersistentInstances();
+  int first = Room_First();
+  if (!Room_Exists(first)) {
+    // Nothing can be played: say so and end instead of running frames without a room.
+    g_pDebugConsole->Output("StartGame(): the first room (%d) does not exist\n", first);
+    char message[96];
+    snprintf(message, sizeof message, "The game cannot start: its first room (%d) does not exist.", first);
+    Error_Show(message, true);
+    g_RunState.roomChange = ROOM_CHANGE_ABORT;
+    g_RunningFlag = 0;
+    return true;
+  }
+  Run_StartRoom(first, true);
+  g_pDebugConsole->Output("StartGame() - DONE\n");
+  MemoryManager::DumpStats(0, "StartGame");
+  return true;
+}
+
+void Run_EndGame() {
+  Run_EndRoom(true);
+  Run_DeleteLiveRooms();
+  if (Extension_CallFinalFunctions()) GR_Window_Set_Cursor(0);
+}
+
+void Run_Pause() { g_RunState.paused = 1; }
+
+void Run_Stop() {
+  g_RunningFlag = 0;
+  g_RunState.paused = 0;
+  Run_EndGame();
+  PostQuit();
+}
+
+void Run_DebugStep() {
+  if (g_RunningFlag && g_RunState.paused) Run_HandleNewRoom();
+}
+
+void Command_GameEnd() { g_RunState.roomChange = ROOM_CHANGE_END; }
+void Command_GameRestart() { g_RunState.roomChange = ROOM_CHANGE_RESTART; }
+
+void World_FreeAll() {
+  Run_DeleteLiveRooms();
+  Run_FreePersistentInstances();
+  Room_FreeAll();
+  Instance_DeleteAll();
+  Object_FreeAll();
+  Run_ClearPendingLists();
+}

@@ -1,0 +1,139 @@
+// One game step: input, the event phases in their fixed order (each followed by a flush of the
+// pending object, depth and activation changes, and ending the step when a room change became
+// pending), motion, drawing and background scrolling. Also the flushes themselves.
+#include "os/window/game_window.h"
+#include "platform/options.h"
+#include "platform/timing.h"
+#include "script/ds/socket_slots.h"
+#include "standin/standin.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_loop.h"
+#include "world/run_state.h"
+#include "world/world_parts.h"
+
+namespace {
+
+// Animation of every instance of the active list (marked ones included). Reports whether any
+// instance runs a time line and whether any follows a path.
+void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
+  CInstance* inst = room->m_Active.first;
+  while (inst != nullptr) {
+    CInstance* next = inst->i_next;
+    inst->i_xprevious = inst->i_x;
+    inst->i_yprevious = inst->i_y;
+    inst->i_pathpositionprevious = inst->i_pathposition;
+    inst->i_imageindex += inst->i_imagespeed;
+    int n = inst->GetImageNumber();
+    if (static_cast<int64_t>(inst->i_imageindex) >= n && n > 0) {
+      inst->i_imageindex -= static_cast<float>(n);
+      PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
+    } else if (inst->i_imageindex < 0 && n > 0) {
+      inst->i_imageindex += static_cast<float>(n);
+      PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
+    }
+    if (inst->i_timelinerunning && inst->i_timelineindex >= 0) *anyTimeLine = true;
+    if (inst->i_pathindex >= 0) *anyOnPath = true;
+    inst = next;
+  }
+}
+
+// Flushes; true when the step goes on (no room change pending).
+bool Check() {
+  Run_FlushPending();
+  return g_RunState.roomChange == ROOM_CHANGE_NONE;
+}
+
+}  // namespace
+
+void Run_Step() {
+  int64_t now = Timing_Time();
+  g_RunState.deltaTime = now - g_RunState.lastFrameTime;
+  g_RunState.lastFrameTime = now;
+  Run_DoLoadGame();
+  IO_Update();
+  Functions_Tick();
+  if (g_GameOptions.freezeWhenInactive && !GameWindow_Active()) return;
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return;
+  bool anyTimeLine = false, anyOnPath = false;
+  AnimateInstances(room, &anyTimeLine, &anyOnPath);
+  Run_DoStepEvents(1);
+  if (!Check()) return;
+  Net_PollAll();
+  Steam_Update();
+  if (!Check()) return;
+  if (anyTimeLine) {
+    Run_DoTimeLines();
+    if (!Check()) return;
+  }
+  Run_DoAlarmEvents();
+  if (!Check()) return;
+  Run_DoKeyboardEvents();
+  if (!Check()) return;
+  // No joystick layer here: a joystick that is not connected gives no events.
+  if (!Check()) return;
+  Run_DoMouseEvents();
+  if (!Check()) return;
+  Run_DoStepEvents(0);
+  if (!Check()) return;
+  bool worldStepped = Run_UpdateMotion(anyOnPath);
+  if (!Check()) return;
+  Run_DoOtherEvents();
+  if (!Check()) return;
+  Run_DoAsyncEvents();
+  if (!Check()) return;
+  if (!worldStepped) {
+    Run_DoCollisionEvents();
+    if (!Check()) return;
+  }
+  Run_DoStepEvents(2);
+  if (!Check()) return;
+  ParticleSystem_UpdateAll();
+  room = g_RunState.room;
+  if (room == nullptr) return;
+  room->RemoveMarkedInstances();
+  if (g_RunState.automaticDraw) {
+    Room_Draw(room);
+    Run_FlushPending();
+  }
+  room->ScrollBackgrounds();
+  Run_FlushPending();
+  ++g_RunState.stepCount;
+}
+
+uint64_t Run_NextStamp() { return g_DispatchStamp++; }
+
+void Run_RelinkChangedObjects() {
+  // Relinking may not add to this list, but read the count each time all the same.
+  for (int32_t i = 0; i < g_ObjectChanged.count; ++i) g_ObjectChanged.items[i]->RelinkObject();
+  PointerArray_Clear(&g_ObjectChanged);
+}
+
+void Run_ResortChangedDepths() {
+  CRoom* room = g_RunState.room;
+  if (room != nullptr) {
+    for (int32_t i = 0; i < g_DepthChanged.count; ++i) {
+      CInstance* inst = g_DepthChanged.items[i];
+      if (!inst->i_deactivated) room->m_Active.Remove(inst);
+    }
+    for (int32_t i = 0; i < g_DepthChanged.count; ++i) {
+      CInstance* inst = g_DepthChanged.items[i];
+      if (!inst->i_deactivated) room->m_Active.Insert(inst);
+    }
+  }
+  PointerArray_Clear(&g_DepthChanged);
+}
+
+void Run_ApplyActivation() {
+  if (g_RunState.room != nullptr) g_RunState.room->UpdateActivation();
+  PointerArray_Clear(&g_ActivationChanged);
+}
+
+void Run_FlushPending() {
+  Run_RelinkChangedObjects();
+  Run_ResortChangedDepths();
+  if (g_ActivationChanged.count > 0) Run_ApplyActivation();
+}

@@ -1,0 +1,168 @@
+// OBJT: the game's objects with their events. Manifest lines:
+//
+//   object = <name> [sprite=N] [visible=1] [solid=0] [depth=0] [persistent=0] [parent=<name>]
+//            [mask=N]
+//   event = <object> <type> <sub> <code file>
+//
+// Types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease (or
+// their numbers 0 to 10); a collision's sub-event is the other object's name. Objects take
+// their indexes in manifest order, and their names become constants of the game's code.
+#include <map>
+#include <sstream>
+
+#include "gamepack.h"
+#include "pack_code.h"
+
+// Shared with the ROOM writer: the index of a named object (-1 when none) and the tokens of a
+// manifest line with its key=value options.
+int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
+bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
+                     std::map<std::string, std::string>* options);
+
+namespace {
+
+const char* const kEventTypes[] = {"create", "destroy", "alarm",  "step",     "collision", "keyboard",
+                                   "mouse",  "other",   "draw",   "keypress", "keyrelease"};
+constexpr int kTypeCount = 12;
+
+int TypeOf(const std::string& word) {
+  for (int i = 0; i < 11; ++i)
+    if (word == kEventTypes[i]) return i;
+  char* end = nullptr;
+  long v = strtol(word.c_str(), &end, 10);
+  return end != nullptr && *end == 0 && !word.empty() && v >= 0 && v < kTypeCount ? static_cast<int>(v) : -1;
+}
+
+int IntOption(const std::map<std::string, std::string>& o, const char* key, int def) {
+  auto it = o.find(key);
+  return it == o.end() ? def : static_cast<int>(strtol(it->second.c_str(), nullptr, 0));
+}
+
+struct PackedEvent {
+  int type, sub;
+  std::string file, code;
+};
+
+}  // namespace
+
+bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
+                     std::map<std::string, std::string>* options) {
+  std::istringstream in(line);
+  for (std::string w; in >> w;) {
+    size_t eq = w.find('=');
+    if (eq != std::string::npos && eq > 0 && options != nullptr)
+      (*options)[w.substr(0, eq)] = w.substr(eq + 1);
+    else
+      words->push_back(w);
+  }
+  return !words->empty();
+}
+
+int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name) {
+  int index = 0;
+  for (const std::string& line : ctx.manifest.GetAll("object")) {
+    std::vector<std::string> words;
+    if (PackWorld_Split(line, &words, nullptr) && words[0] == name) return index;
+    ++index;
+  }
+  return -1;
+}
+
+namespace {
+
+bool WriteObjects(PackContext& ctx, PackWriter& w) {
+  std::vector<std::string> lines = ctx.manifest.GetAll("object");
+  if (lines.empty()) return true;
+  std::vector<std::vector<PackedEvent>> events(lines.size());
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    std::vector<std::string> words;
+    PackWorld_Split(line, &words, nullptr);
+    names.push_back(words.empty() ? std::string() : words[0]);
+  }
+  for (const std::string& line : ctx.manifest.GetAll("event")) {
+    std::vector<std::string> words;
+    PackWorld_Split(line, &words, nullptr);
+    if (words.size() != 4) return ctx.Fail("event line needs <object> <type> <sub> <file>: " + line);
+    int object = PackWorld_ObjectIndex(ctx, words[0]);
+    int type = TypeOf(words[1]);
+    if (object < 0) return ctx.Fail("event of unknown object " + words[0]);
+    if (type < 0) return ctx.Fail("unknown event type " + words[1]);
+    int sub = 0;
+    if (type == 4) {
+      sub = PackWorld_ObjectIndex(ctx, words[2]);
+      if (sub < 0) return ctx.Fail("collision with unknown object " + words[2]);
+    } else {
+      sub = static_cast<int>(strtol(words[2].c_str(), nullptr, 0));
+    }
+    PackedEvent e{type, sub, words[3], ""};
+    if (!ctx.ReadFile(words[3], &e.code)) return ctx.Fail("cannot read " + words[3]);
+    events[static_cast<size_t>(object)].push_back(e);
+  }
+  for (size_t i = 0; i < names.size(); ++i) PackCode_AddConstant(names[i], static_cast<double>(i));
+
+  uint32_t entries = w.List(static_cast<uint32_t>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> o;
+    PackWorld_Split(lines[i], &words, &o);
+    int parent = -1;
+    if (o.count("parent")) {
+      parent = PackWorld_ObjectIndex(ctx, o["parent"]);
+      if (parent < 0) return ctx.Fail("unknown parent " + o["parent"]);
+    }
+    w.Patch32(entries + 4 * static_cast<uint32_t>(i), w.Here());
+    w.StringRef(names[i]);
+    w.I32(IntOption(o, "sprite", -1));
+    w.U32(static_cast<uint32_t>(IntOption(o, "visible", 1)));
+    w.U32(static_cast<uint32_t>(IntOption(o, "solid", 0)));
+    w.I32(IntOption(o, "depth", 0));
+    w.U32(static_cast<uint32_t>(IntOption(o, "persistent", 0)));
+    w.I32(parent);
+    w.I32(IntOption(o, "mask", -1));
+    if (ctx.version > 5) {
+      // No physics: uses physics, sensor, shape, density, restitution, group, damping x2,
+      // point count; friction, awake and kinematic from version 9.
+      for (int k = 0; k < 9; ++k) w.U32(0);
+      if (ctx.version >= 9) {
+        w.F32(0.2f);
+        w.U32(1);
+        w.U32(0);
+      }
+    }
+    // Twelve event types, each a list of {sub, unused, action record}.
+    w.U32(kTypeCount);
+    uint32_t typeWords = w.Here();
+    for (int t = 0; t < kTypeCount; ++t) w.U32(0);
+    for (int t = 0; t < kTypeCount; ++t) {
+      std::vector<const PackedEvent*> mine;
+      for (const PackedEvent& e : events[i])
+        if (e.type == t) mine.push_back(&e);
+      w.Patch32(typeWords + 4 * static_cast<uint32_t>(t), w.Here());
+      uint32_t list = w.List(static_cast<uint32_t>(mine.size()));
+      for (size_t k = 0; k < mine.size(); ++k) {
+        const PackedEvent& e = *mine[k];
+        w.Patch32(list + 4 * static_cast<uint32_t>(k), w.Here());
+        w.U32(static_cast<uint32_t>(e.sub));
+        w.U32(0);
+        w.U32(w.Here() + 4);
+        // The action record: word 8 the code index (bytecode), word 15 the source text.
+        std::string codeName = "gml_Object_" + names[i] + "_" + kEventTypes[t < 11 ? t : 0] + "_" + std::to_string(e.sub);
+        int codeIndex = ctx.bytecode ? PackCode_Add(codeName, e.code) : -1;
+        for (int word = 0; word < 16; ++word) {
+          if (word == 8)
+            w.U32(static_cast<uint32_t>(codeIndex));
+          else if (word == 15)
+            w.StringRef(e.code);
+          else
+            w.U32(0);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+GAMEPACK_CHUNK("OBJT", WriteObjects);
