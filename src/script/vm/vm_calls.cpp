@@ -79,7 +79,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
     VM_Error(s, "call to non-existent script\n");
     return sp;
   }
-  if (callee.words == nullptr || callee.size <= 0) {
+  if (callee.words == nullptr || callee.size < 4) {
     return CallWithArguments(sp, count, [](RValue*, RValue*) {});
   }
   if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);

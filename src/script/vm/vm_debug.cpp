@@ -17,6 +17,7 @@ bool g_VMSingleStep = false;
 const void* g_VMStepSource = nullptr;
 int32_t g_VMStepLine = -1;
 bool g_VMBreakPending = false;
+uint32_t g_VMAttention = 0;
 
 namespace {
 
@@ -93,16 +94,28 @@ void VM_UnwindAfterError(VMExecState* s) {
 }
 
 // --- single step ---------------------------------------------------------------------------
+void VM_UpdateAttention() {
+  g_VMAttention = (g_VMInstructionTrace ? 1u : 0u) | (g_VMSingleStep ? 2u : 0u) |
+                  (g_VMBreakPending ? 4u : 0u);
+}
+
+void VM_SetInstructionTrace(bool on) {
+  g_VMInstructionTrace = on;
+  VM_UpdateAttention();
+}
+
 void VM_StartSingleStep(const void* source, int32_t line) {
   g_VMStepSource = source;
   g_VMStepLine = line;
   g_VMSingleStep = true;
+  VM_UpdateAttention();
 }
 
 void VM_CheckSingleStep(VMExecState* s, int32_t line) {
   if (s->code.source != g_VMStepSource || line != g_VMStepLine) {
     g_VMBreakPending = true;
     g_VMSingleStep = false;
+    VM_UpdateAttention();
   }
 }
 

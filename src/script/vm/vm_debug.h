@@ -12,6 +12,12 @@ extern const void* g_VMStepSource;
 extern int32_t g_VMStepLine;
 extern bool g_VMBreakPending;
 
+// Nonzero while instruction trace, single step or break pending is on: the run loop then takes
+// its checked path. Recomputed from the three switches by VM_UpdateAttention.
+extern uint32_t g_VMAttention;
+void VM_UpdateAttention();
+void VM_SetInstructionTrace(bool on);
+
 void VM_StartSingleStep(const void* source, int32_t line);
 void VM_CheckSingleStep(VMExecState* s, int32_t line);
 

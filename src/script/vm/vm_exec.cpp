@@ -290,7 +290,9 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
 
 void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValue* result) {
   if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
-  if (code.words == nullptr || code.size <= 0) return;
+  // Code shorter than one word holds no instruction.
+  if (code.words == nullptr || code.size < 4) return;
+  VM_UpdateAttention();  // picks up switches written directly since the last run
 
   VMExecState st;
   st.level = ++g_ExecLevel;

@@ -10,6 +10,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
+#include "platform/number.h"
 #include "script/vm/vm_state.h"
 #include "world/instance.h"
 
@@ -66,15 +67,6 @@ inline bool Relation(uint32_t opcode, double d, double e) {
   }
 }
 
-inline double Arith(uint32_t opcode, double l, double r) {
-  switch (opcode) {
-    case OP_ADD: return l + r;
-    case OP_SUB: return l - r;
-    case OP_MUL: return l * r;
-    default: return l / r;
-  }
-}
-
 // A variable word that names a scope in the instruction, without index or instance offset.
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
@@ -109,16 +101,27 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_INDEX(OP_PUSH, VMT_LONG)] = &&push_8;
     table[VM_INDEX(OP_PUSH, VMT_VAR)] = &&push_v;
     table[VM_INDEX(OP_POP, VMT_VAR)] = &&pop_v;
-    for (uint32_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV}) {
-      table[VM_INDEX(op, VMT_INT)] = &&arith_int;
-      table[VM_INDEX(op, VMT_DOUBLE)] = &&arith_double;
-      table[VM_INDEX(op, VMT_VAR)] = &&arith_var;
-    }
-    for (uint32_t op : {OP_SLT, OP_SLE, OP_SEQ, OP_SNE, OP_SGE, OP_SGT}) {
-      table[VM_INDEX(op, VMT_INT)] = &&compare;
-      table[VM_INDEX(op, VMT_DOUBLE)] = &&compare;
-      table[VM_INDEX(op, VMT_VAR)] = &&compare;
-    }
+    table[VM_INDEX(OP_ADD, VMT_INT)] = &&add_i;
+    table[VM_INDEX(OP_ADD, VMT_DOUBLE)] = &&add_d;
+    table[VM_INDEX(OP_ADD, VMT_VAR)] = &&add_v;
+    table[VM_INDEX(OP_SUB, VMT_INT)] = &&sub_i;
+    table[VM_INDEX(OP_SUB, VMT_DOUBLE)] = &&sub_d;
+    table[VM_INDEX(OP_SUB, VMT_VAR)] = &&sub_v;
+    table[VM_INDEX(OP_MUL, VMT_INT)] = &&mul_i;
+    table[VM_INDEX(OP_MUL, VMT_DOUBLE)] = &&mul_d;
+    table[VM_INDEX(OP_MUL, VMT_VAR)] = &&mul_v;
+    table[VM_INDEX(OP_SLT, VMT_INT)] = &&slt_i;
+    table[VM_INDEX(OP_SLT, VMT_VAR)] = &&slt_v;
+    table[VM_INDEX(OP_SLE, VMT_INT)] = &&sle_i;
+    table[VM_INDEX(OP_SLE, VMT_VAR)] = &&sle_v;
+    table[VM_INDEX(OP_SEQ, VMT_INT)] = &&seq_i;
+    table[VM_INDEX(OP_SEQ, VMT_VAR)] = &&seq_v;
+    table[VM_INDEX(OP_SNE, VMT_INT)] = &&sne_i;
+    table[VM_INDEX(OP_SNE, VMT_VAR)] = &&sne_v;
+    table[VM_INDEX(OP_SGE, VMT_INT)] = &&sge_i;
+    table[VM_INDEX(OP_SGE, VMT_VAR)] = &&sge_v;
+    table[VM_INDEX(OP_SGT, VMT_INT)] = &&sgt_i;
+    table[VM_INDEX(OP_SGT, VMT_VAR)] = &&sgt_v;
     table[VM_INDEX(OP_CONV, VMT_INT)] = &&conv_int;
     table[VM_INDEX(OP_CONV, VMT_DOUBLE)] = &&conv_double;
     table[VM_INDEX(OP_CONV, VMT_VAR)] = &&conv_var;
@@ -126,48 +129,56 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_INDEX(OP_POPZ, VMT_VAR)] = &&popz_v;
     table[VM_INDEX(OP_POPZ, VMT_INT)] = &&popz_4;
     table[VM_INDEX(OP_POPZ, VMT_BOOL)] = &&popz_4;
+    table[VM_INDEX(OP_BREAK, VMT_NONE)] = &&break_e;
     tableReady = true;
   }
 
-  const uint8_t* words = s->code.words;
-  int64_t limit = static_cast<int64_t>(s->code.size) - 4;  // last offset a word can start at
+  // Kept in the state rather than in locals: fewer values live across the handlers keeps the
+  // compiler from shuffling registers at every dispatch.
+  VMLoopBounds& lb = s->bounds;
+  lb.words = s->code.words;
+  // Last offset an instruction word can start at; code shorter than a word never runs here.
+  lb.limit = static_cast<uint32_t>(s->code.size - 4);
+  // The stack pointer may move freely inside [lowest, top]; leaving that range (a new low, or
+  // popping past the top) takes the checked path. One subtraction and compare tests both.
+  lb.lowest = sp;
+  lb.top = s->stackTop;
+  lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
   int32_t pc = s->pc;
-  uint8_t* lowest = sp;  // lowest stack pointer seen: growth and the deepest-use record
-  uint8_t* top = s->stackTop;
   uint32_t word = 0;
-  uint32_t opcode = 0;
   uint32_t types = 0;
 
-// Takes the state back after a handler that may switch code, move pc or end the run.
+// Takes the state back after a handler that may switch code, move pc, grow the stack or end
+// the run.
 #define VM_RELOAD()                                            \
   do {                                                         \
     pc = s->pc;                                                \
-    if (top != s->stackTop) {                                  \
-      top = s->stackTop;                                       \
-      lowest = sp;                                             \
+    if (lb.top != s->stackTop) { /* the stack block moved */   \
+      lb.top = s->stackTop;                                    \
+      lb.lowest = sp;                                          \
+      lb.span = static_cast<uintptr_t>(lb.top - lb.lowest);    \
     }                                                          \
-    words = s->code.words;                                     \
-    limit = static_cast<int64_t>(s->code.size) - 4;            \
+    lb.words = s->code.words;                                     \
+    lb.limit = static_cast<uint32_t>(s->code.size - 4);           \
     if (s->stopped) goto done;                                 \
   } while (0)
 
 // The next instruction: the common case fetches and jumps from right here; anything that
-// needs attention (end of code, a new stack low, a stack past its top, tracing or stepping)
-// takes the full path at next.
+// needs attention (end of code, the stack leaving its range, tracing or stepping) takes the
+// full path at next.
 #define VM_NEXT()                                                                          \
   do {                                                                                     \
-    if (static_cast<int64_t>(static_cast<uint32_t>(pc)) > limit || sp < lowest ||          \
-        sp > top || (g_VMInstructionTrace | g_VMSingleStep | g_VMBreakPending))            \
+    if (static_cast<uint32_t>(pc) > lb.limit ||                                               \
+        static_cast<uintptr_t>(sp - lb.lowest) > lb.span || g_VMAttention != 0)                  \
       goto next;                                                                           \
-    word = VM_ReadU32(words + pc);                                                         \
+    word = VM_ReadU32(lb.words + pc);                                                         \
     pc += 4;                                                                               \
-    opcode = word >> 24;                                                                   \
     types = (word >> 16) & 0xff;                                                           \
     goto* table[(word >> 20 & 0xff0) | (types & 15)];                                      \
   } while (0)
 
 next:
-  if (static_cast<int64_t>(static_cast<uint32_t>(pc)) > limit) {
+  if (static_cast<uint32_t>(pc) > lb.limit) {
     // End of the code: a script call returns real 0, the outermost code ends the run.
     if (s->callDepth == 0) goto done;
     s->pc = pc;
@@ -175,36 +186,39 @@ next:
     VM_RELOAD();
     goto next;
   }
-  if (sp < lowest) {
-    lowest = sp;
+  if (sp < lb.lowest) {
+    lb.lowest = sp;
+    lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
     uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
     if (used > g_VMDeepestStack) g_VMDeepestStack = used;
     if (static_cast<size_t>(sp - s->stackBase) < VM_STACK_LOW_WATER) {
       uint8_t* moved = VM_EnsureStack(s, sp, 0);
       if (s->stopped) goto done;
-      lowest = moved;
       sp = moved;
-      top = s->stackTop;
+      lb.lowest = moved;
+      lb.top = s->stackTop;
+      lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
     }
-  } else if (sp > top) {
+  } else if (sp > s->stackTop) {
     s->pc = pc;
     VM_Error(s, "Execution Error - value stack underflow");
     goto done;
   }
-  if (g_VMInstructionTrace | g_VMSingleStep | g_VMBreakPending) {
+  VM_UpdateAttention();
+  if (g_VMAttention != 0) {
     s->pc = pc;
     if (g_VMInstructionTrace) VM_TraceInstruction(s, sp);
     if (g_VMSingleStep) VM_CheckSingleStep(s, VM_LineOf(s->code, pc));
     if (g_VMBreakPending) {
       g_VMBreakPending = false;
+      VM_UpdateAttention();
       pc += 4;
       word = VM_STEP_WORD;
       goto slow;
     }
   }
-  word = VM_ReadU32(words + pc);
+  word = VM_ReadU32(lb.words + pc);
   pc += 4;
-  opcode = word >> 24;
   types = (word >> 16) & 0xff;
   goto* table[(word >> 20 & 0xff0) | (types & 15)];
 
@@ -212,7 +226,7 @@ slow:
   // Every other instruction, and the uncommon forms of the ones above.
   s->pc = pc;
   s->sp = sp;
-  sp = VM_ExecOne(word, sp, words + pc, s);
+  sp = VM_ExecOne(word, sp, lb.words + pc, s);
   VM_RELOAD();
   VM_NEXT();
 
@@ -222,22 +236,22 @@ push_e:
   VM_NEXT();
 
 push_4:
-  if (pc + 4 > limit + 4) goto slow;
+  if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   sp -= 4;
-  std::memcpy(sp, words + pc, 4);
+  std::memcpy(sp, lb.words + pc, 4);
   pc += 4;
   VM_NEXT();
 
 push_8:
-  if (pc + 8 > limit + 4) goto slow;
+  if (static_cast<uint32_t>(pc) + 4 > lb.limit) goto slow;
   sp -= 8;
-  std::memcpy(sp, words + pc, 8);
+  std::memcpy(sp, lb.words + pc, 8);
   pc += 8;
   VM_NEXT();
 
 push_v: {
-  if (pc + 4 > limit + 4) goto slow;
-  uint32_t varWord = VM_ReadU32(words + pc);
+  if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
+  uint32_t varWord = VM_ReadU32(lb.words + pc);
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t scope = VM_Operand16Signed(word);
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
@@ -280,9 +294,9 @@ push_v: {
 }
 
 pop_v: {
-  if (pc + 4 > limit + 4) goto slow;
+  if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   uint32_t valueType = types >> 4;
-  uint32_t varWord = VM_ReadU32(words + pc);
+  uint32_t varWord = VM_ReadU32(lb.words + pc);
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t scope = VM_Operand16Signed(word);
   if (scope != SCOPE_LOCAL && scope != SCOPE_SELF) goto slow;
@@ -341,75 +355,89 @@ pop_general:
   VM_NEXT();
 }
 
-arith_int:  // int on top
-  if (types == 0x22 && opcode != OP_DIV) {
-    uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);
-    VM_WriteU32(sp + 4, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
-    sp += 4;
-    VM_NEXT();
-  }
-  if (types == 0x52 && IsReal(sp + 4)) {  // real value below
-    double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);
-    if (opcode == OP_DIV && r == 0) goto slow;
-    VM_WriteReal(sp + 4, Arith(opcode, l, r));
-    sp += 4;
-    VM_NEXT();
-  }
+// add, sub, mul by the type of the top operand (t1); the handler checks the pair. Ints wrap.
+#define VM_ARITH(name, OP)                                                  \
+  name##_i:                                                                 \
+  if (types == 0x22) {                                                      \
+    uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);                    \
+    VM_WriteU32(sp + 4, l OP r);                                            \
+    sp += 4;                                                                \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  if (types == 0x52 && IsReal(sp + 4)) { /* real value below */             \
+    double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);                      \
+    VM_WriteReal(sp + 4, l OP r);                                           \
+    sp += 4;                                                                \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  goto slow;                                                                \
+  name##_d:                                                                 \
+  if (types == 0x00) {                                                      \
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);                      \
+    VM_WriteF64(sp + 8, l OP r);                                            \
+    sp += 8;                                                                \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  goto slow;                                                                \
+  name##_v:                                                                 \
+  if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {                     \
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);                     \
+    VM_WriteReal(sp + 16, l OP r);                                          \
+    sp += 16;                                                               \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  if (types == 0x25 && IsReal(sp)) { /* int below */                        \
+    double r = VM_ReadF64(sp), l = VM_ReadI32(sp + 16);                     \
+    VM_WriteReal(sp + 4, l OP r);                                           \
+    sp += 4;                                                                \
+    VM_NEXT();                                                              \
+  }                                                                         \
   goto slow;
 
-arith_double:
-  if (types == 0x00) {
-    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);
-    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
-    VM_WriteF64(sp + 8, Arith(opcode, l, r));
-    sp += 8;
-    VM_NEXT();
-  }
+  VM_ARITH(add, +)
+  VM_ARITH(sub, -)
+  VM_ARITH(mul, *)
+#undef VM_ARITH
+
+// Comparisons by the type of the top operand: ints compare exactly (their difference is a
+// whole number, so any epsilon below 1 gives the same answer); real values use the epsilon.
+#define VM_COMPARE(name, OPCODE)                                            \
+  name##_i:                                                                 \
+  if (types == 0x22) {                                                      \
+    double d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp)); \
+    sp += 4;                                                                \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  if (types == 0x52 && IsReal(sp + 4)) {                                    \
+    double d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);                         \
+    sp += 16;                                                               \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  goto slow;                                                                \
+  name##_v:                                                                 \
+  if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {                     \
+    double d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);                        \
+    sp += 28;                                                               \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  if (types == 0x25 && IsReal(sp)) {                                        \
+    double d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);                        \
+    sp += 16;                                                               \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }                                                                         \
   goto slow;
 
-arith_var:  // real value on top
-  if (!IsReal(sp)) goto slow;
-  if (types == 0x55 && IsReal(sp + 16)) {
-    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);
-    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
-    VM_WriteReal(sp + 16, Arith(opcode, l, r));
-    sp += 16;
-    VM_NEXT();
-  }
-  if (types == 0x25) {  // int below
-    double r = VM_ReadF64(sp), l = VM_ReadI32(sp + 16);
-    if (opcode == OP_DIV && std::fabs(r) < 1e-10) goto slow;
-    VM_WriteReal(sp + 4, Arith(opcode, l, r));
-    sp += 4;
-    VM_NEXT();
-  }
-  goto slow;
-
-compare: {
-  double d;
-  int consumed;
-  if (types == 0x22) {
-    d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp));
-    consumed = 8;
-  } else if (types == 0x00) {
-    d = VM_ReadF64(sp + 8) - VM_ReadF64(sp);
-    consumed = 16;
-  } else if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {
-    d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);
-    consumed = 32;
-  } else if (types == 0x52 && IsReal(sp + 4)) {
-    d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);
-    consumed = 20;
-  } else if (types == 0x25 && IsReal(sp)) {
-    d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);
-    consumed = 20;
-  } else {
-    goto slow;
-  }
-  sp += consumed - 4;
-  VM_WriteBool(sp, Relation(opcode, d, g_VMEpsilon));
-  VM_NEXT();
-}
+  VM_COMPARE(slt, OP_SLT)
+  VM_COMPARE(sle, OP_SLE)
+  VM_COMPARE(seq, OP_SEQ)
+  VM_COMPARE(sne, OP_SNE)
+  VM_COMPARE(sge, OP_SGE)
+  VM_COMPARE(sgt, OP_SGT)
+#undef VM_COMPARE
 
 conv_int:
   if (types == 0x52) {
@@ -430,10 +458,16 @@ conv_double:
   goto slow;
 
 conv_var:
-  if (types == 0x45 && IsReal(sp)) {
+  if (types == 0x45 && IsReal(sp)) {  // to bool
     bool b = VM_ReadF64(sp) > 0.5;
     sp += 12;
     VM_WriteBool(sp, b);
+    VM_NEXT();
+  }
+  if (types == 0x25 && IsReal(sp)) {  // to int
+    int32_t i = Real_ToInt32(VM_ReadF64(sp));
+    sp += 12;
+    VM_WriteI32(sp, i);
     VM_NEXT();
   }
   goto slow;
@@ -476,9 +510,18 @@ popz_4:
   sp += 4;
   VM_NEXT();
 
+break_e: {
+  // The array-index check in range does nothing; anything else is the general path.
+  if ((word & 0xffff) != BREAK_CHECK_INDEX) goto slow;
+  int32_t index = VM_ReadI32(sp);
+  if (index < 0 || index >= 32000) goto slow;
+  VM_NEXT();
+}
+
 done:
 #undef VM_RELOAD
 #undef VM_NEXT
+
   s->pc = pc;
   s->sp = sp;
 }

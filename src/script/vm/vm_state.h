@@ -46,6 +46,15 @@ struct VMWithRecord {
   CInstance* pending;            // pair form: the instance still to visit
 };
 
+// The run loop's view of the code and stack range (see vm_loop.cpp).
+struct VMLoopBounds {
+  const uint8_t* words = nullptr;
+  uint32_t limit = 0;
+  uint8_t* lowest = nullptr;
+  uint8_t* top = nullptr;
+  uintptr_t span = 0;
+};
+
 struct VMExecState {
   uint8_t* stackBase = nullptr;  // lowest address of the block
   uint8_t* stackTop = nullptr;   // one past the highest value byte (guard zone follows)
@@ -62,6 +71,7 @@ struct VMExecState {
   uint8_t* sp = nullptr;       // kept current around out-of-line handlers
   bool stopped = false;        // an error ended the run
   uint32_t level = 0;          // nesting level of VM_Exec invocations
+  VMLoopBounds bounds;
   std::vector<VMFrame> frames;  // frames[0 .. callDepth-1] are live; the rest wait for reuse
   std::vector<VMWithRecord> withRecords;
 };
