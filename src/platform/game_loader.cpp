@@ -401,12 +401,16 @@ bool InitGraphics() {
   return true;
 }
 
-static bool Step(const char* line, bool (*step)(), const char* failure) {
-  g_pDebugConsole->Output("%s", line);
-  if (step()) return true;
+static bool Failed(const char* failure) {
   g_pDebugConsole->Output("%s\n", failure);
   std::fprintf(stderr, "%s\n", failure);
+  ShowMessage(failure);
   return false;
+}
+
+static bool Step(const char* line, bool (*step)(), const char* failure) {
+  g_pDebugConsole->Output("%s", line);
+  return step() || Failed(failure);
 }
 
 bool PrepareGame() {
@@ -418,11 +422,7 @@ bool PrepareGame() {
   if (!Step("Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects.")) return false;
   g_pDebugConsole->Output("Sound_Prepare() \n");
   Sound_InitHardware();
-  if (!Sound_Prepare()) {
-    g_pDebugConsole->Output("Failed to prepare the sounds.\n");
-    std::fprintf(stderr, "Failed to prepare the sounds.\n");
-    return false;
-  }
+  if (!Sound_Prepare()) return Failed("Failed to prepare the sounds.");
   Audio_Prepare();
   g_pDebugConsole->Output("InitGraphics() \n");
   g_pDebugConsole->Output("Finished PrepareGame() \n");
