@@ -13,7 +13,6 @@
 
 #include "graphics/graphics_core.h"
 #include "os/window/game_window.h"
-#include "world/run_state.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -26,6 +25,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "standin/standin.h"
+#include "world/run_state.h"
 
 uint8_t g_RunningFlag = 0;
 
