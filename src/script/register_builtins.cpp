@@ -8,6 +8,8 @@ void Debug_Builtins_Register();
 void GameControl_Builtins_Register();
 void Math_Register();
 void Misc_Register();
+void Events_Register();
+void GameRoom_Register();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
@@ -16,4 +18,6 @@ void Builtins_RegisterAll() {
   GameControl_Builtins_Register();
   Math_Register();
   Misc_Register();
+  Events_Register();
+  GameRoom_Register();
 }

@@ -44,6 +44,8 @@ inline void RegisterLibraryOnce() {
   if (Function_Find("string_copy", &id)) return;
   Math_Register();
   Misc_Register();
+  Events_Register();
+  GameRoom_Register();
 }
 
 class LibraryTest : public ::testing::Test {

@@ -172,7 +172,8 @@ TEST_F(LibraryTest, RegisteredArgumentCounts) {
     int count;
   } cases[] = {{"min", -1}, {"choose", -1}, {"median", -1}, {"string_copy", 3},
                {"date_create_datetime", 6}, {"date_year_span", 2}, {"external_define", -1},
-               {"variable_local_array2_set", 4}, {"math_set_epsilon", 1}};
+               {"variable_local_array2_set", 4}, {"event_perform_object", 3},
+               {"room_goto", 1}, {"sleep", 1}, {"math_set_epsilon", 1}};
   for (const Case& c : cases) EXPECT_EQ(ArgCount(c.name), c.count) << c.name;
 }
 

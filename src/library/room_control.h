@@ -1,0 +1,20 @@
+// Services of the room and game control built-ins that the rest of the player may use.
+#pragma once
+
+#include <cstdint>
+
+// Records the script named `name` as the transition of a kind; false when no script has that
+// name.
+bool Transition_Define(int kind, const char* name);
+// The script index recorded for a kind, -1 when none.
+int Transition_Script(int kind);
+// True for the built-in transition kinds 1 to 21; other kinds log "TransFunctionExists()".
+bool TransFunctionExists(int kind);
+
+// Sleeps ms milliseconds (rounded to whole microseconds), pumping window messages; negative or
+// NaN waits sleep 0, and the wait ends early when the game is quitting.
+void Game_Sleep(double ms);
+int64_t Game_SleepMicroseconds(double ms);
+// The game is ending: an end or error abort is pending, or the window was closed since the wait
+// began (`wasRunning`: the running flag was set then).
+bool Game_IsQuitting(bool wasRunning);
