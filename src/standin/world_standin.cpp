@@ -52,7 +52,3 @@ QX_STANDIN void Instance_ApplyFrictionAndGravity(CInstance* inst) {
 QX_STANDIN bool Instance_AdvancePath(CInstance*) { return false; }
 QX_STANDIN bool Run_DoLoadGame() { return false; }
 QX_STANDIN void Run_DoTimeLines() {}
-QX_STANDIN void Run_SaveGameFile(const char*) {}
-QX_STANDIN void Run_LoadGameFile(const char*) {}
-QX_STANDIN void Run_SaveGameBuffer(int) {}
-QX_STANDIN void Run_QueueLoadGame(int) {}
