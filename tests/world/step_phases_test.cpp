@@ -1,0 +1,239 @@
+// The game step: the order of its event phases for parented objects, the dispatch stamp, the
+// flushes of object and depth changes between phases, alarms, collisions and a room change
+// that ends the step.
+#include <gtest/gtest.h>
+
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/resource_query.h"
+#include "world/room.h"
+#include "world/run_loop.h"
+#include "world/run_state.h"
+#include "world_fixture.h"
+
+namespace {
+
+bool Sprite16(int index, SpriteGeometry* out) {
+  if (index != 0) return false;
+  *out = SpriteGeometry{};
+  out->width = out->height = 16;
+  out->bboxRight = out->bboxBottom = 15;
+  out->imageCount = 1;
+  return true;
+}
+
+class StepTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    World_SetSpriteQuery(Sprite16);
+  }
+  void TearDown() override {
+    World_SetSpriteQuery(nullptr);
+    WorldTest::TearDown();
+  }
+  // Starts the game and clears the log of the room start.
+  void StartQuiet() {
+    Start();
+    Log().clear();
+  }
+};
+
+TEST_F(StepTest, PhasesRunInOrderAndChildrenRunInheritedEvents) {
+  AddObject(0, "ctrl");
+  AddObject(1, "P");
+  AddObject(2, "C", 1);
+  const char* kinds[][3] = {{"1", "3", "begin"}, {"0", "3", "step"}, {"2", "3", "end"},
+                            {"0", "2", "alarm"}, {"0", "5", "nokey"}, {"0", "9", "nopress"},
+                            {"0", "10", "norelease"}, {"0", "7", "outside"}, {"1", "7", "boundary"}};
+  for (auto& k : kinds)
+    AddEvent(1, std::stoi(k[1]), std::stoi(k[0]),
+             std::string("log(\"") + k[2] + "\", object_index, event_object);");
+  AddEvent(1, 0, 0, "alarm[0] = 1;");
+  AddRoom(0, "r", false, {{1, 10, 10}, {2, -50, 10}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  Run_Step();
+  std::vector<std::string> expected = {
+      "begin 1 1", "begin 2 1", "alarm 1 1", "alarm 2 1", "nokey 1 1", "nokey 2 1",
+      "nopress 1 1", "nopress 2 1", "norelease 1 1", "norelease 2 1", "step 1 1", "step 2 1",
+      "outside 2 1", "boundary 2 1", "end 1 1", "end 2 1",
+      // Second step: the alarm has run down and outside-room fires once per exit.
+      "begin 1 1", "begin 2 1", "nokey 1 1", "nokey 2 1", "nopress 1 1", "nopress 2 1",
+      "norelease 1 1", "norelease 2 1", "step 1 1", "step 2 1", "boundary 2 1", "end 1 1",
+      "end 2 1"};
+  EXPECT_EQ(Lines(), expected);
+  EXPECT_EQ(g_RunState.stepCount, 2);
+}
+
+TEST_F(StepTest, InstancesMadeDuringAPhaseMissThatPhaseOnly) {
+  AddObject(0, "maker");
+  AddObject(1, "made");
+  AddEvent(0, 3, 0, "if (made_one == 0) { made_one = 1; make(1, 0, 0); }");
+  AddEvent(0, 0, 0, "made_one = 0;");
+  AddEvent(1, 0, 0, "log(\"made create\");");
+  AddEvent(1, 3, 0, "log(\"made step\");");
+  AddEvent(1, 3, 2, "log(\"made end step\");");
+  AddRoom(0, "r", false, {{0, 0, 0}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"made create", "made end step"}));
+  Log().clear();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"made step", "made end step"}));
+}
+
+TEST_F(StepTest, ObjectChangeIsFiledBetweenPhases) {
+  AddObject(0, "A");
+  AddObject(1, "B");
+  AddObject(2, "C");
+  AddEvent(0, 3, 1, "log(\"A begin\"); change(1);");
+  AddEvent(0, 3, 0, "log(\"A step\");");
+  AddEvent(1, 3, 0, "log(\"B step\");");
+  AddRoom(0, "r", false, {{0, 0, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CInstance* inst = g_RunState.room->m_Active.first;
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"A begin", "B step"}));
+  EXPECT_EQ(Object_Data(0)->m_Instances.count, 0);
+  EXPECT_TRUE(Object_Data(1)->m_Instances.Contains(inst));
+  EXPECT_EQ(g_ObjectChanged.count, 0);
+
+  // Two changes in one phase: the instance leaves the lists it was in (B's), not C's.
+  inst->ChangeObject(2);
+  inst->ChangeObject(0);
+  Run_FlushPending();
+  EXPECT_FALSE(Object_Data(1)->m_Instances.Contains(inst));
+  EXPECT_FALSE(Object_Data(2)->m_Instances.Contains(inst));
+  EXPECT_TRUE(Object_Data(0)->m_Instances.Contains(inst));
+}
+
+TEST_F(StepTest, DepthChangesAreFiledAfterThePhase) {
+  AddObject(0, "A");
+  AddEvent(0, 3, 1, "if (x == 1) depth = 5;");
+  AddRoom(0, "r", false, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  std::vector<float> xs;
+  for (CInstance* i = g_RunState.room->m_Active.first; i != nullptr; i = i->i_next) xs.push_back(i->i_x);
+  EXPECT_EQ(xs, (std::vector<float>{2, 3, 1}));
+  EXPECT_EQ(g_DepthChanged.count, 0);
+}
+
+TEST_F(StepTest, AlarmsRunDownOnlyForObjectsWithTheEvent) {
+  AddObject(0, "A");
+  AddObject(1, "N");
+  AddEvent(0, 0, 0, "alarm[0] = 2; alarm[1] = 0;");
+  AddEvent(0, 2, 0, "log(\"alarm 0\");");
+  AddEvent(0, 2, 1, "log(\"alarm 1\");");
+  AddEvent(1, 0, 0, "alarm[0] = 2;");
+  AddRoom(0, "r", false, {{0, 0, 0}, {1, 0, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CInstance* a = g_RunState.room->m_Active.first;
+  CInstance* n = a->i_next;
+  Run_Step();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(a->i_timer[0], 1);
+  EXPECT_EQ(a->i_timer[1], -1);  // 0 runs down to -1 without an event
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"alarm 0"}));
+  EXPECT_EQ(n->i_timer[0], 2);  // N has no alarm event: not counted down
+}
+
+TEST_F(StepTest, RoomChangeInBeginStepEndsTheStep) {
+  AddObject(0, "A");
+  AddEvent(0, 3, 1, "log(\"begin\"); goto_room(1);");
+  AddEvent(0, 3, 0, "log(\"step\");");
+  AddEvent(0, 3, 2, "log(\"end\");");
+  AddRoom(0, "r0", false, {{0, 0, 0}});
+  AddRoom(1, "r1", false, {});
+  SetOrder({0, 1});
+  StartQuiet();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"begin"}));
+  EXPECT_EQ(g_RunState.roomChange, 1);
+  EXPECT_EQ(g_RunState.stepCount, 0);
+}
+
+TEST_F(StepTest, CollisionWithOwnKindFiresOncePerInstance) {
+  AddObject(0, "K", -1, 2, 0, 0);
+  AddEvent(0, 4, 0, "log(\"hit\", x, other.x);");
+  AddRoom(0, "r", false, {{0, 0, 0}, {0, 8, 8}, {0, 100, 100}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"hit 0 8", "hit 8 0"}));
+}
+
+TEST_F(StepTest, CollisionReachesDescendantsOfTheOtherObject) {
+  AddObject(0, "P", -1, 2, 0, 0);
+  AddObject(1, "Q", -1, 2, 0, 0);
+  AddObject(2, "R", 1, 2, 0, 0);
+  AddEvent(0, 4, 1, "log(\"P meets\", event_number, event_object);");
+  AddRoom(0, "r", false, {{0, 0, 0}, {2, 4, 4}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"P meets 2 0"}));
+}
+
+TEST_F(StepTest, SolidCollisionPutsBothBack) {
+  AddObject(0, "S", -1, 3, 0, 0);
+  AddEvent(0, 4, 0, "log(\"hit\");");
+  AddEvent(0, 0, 0, "if (x == 0) hspeed = 10; else hspeed = -10;");
+  AddRoom(0, "r", false, {{0, 0, 0}, {0, 45, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CInstance* a = g_RunState.room->m_Active.first;
+  CInstance* b = a->i_next;
+  Run_Step();  // 10 and 35: apart (16 pixels wide)
+  EXPECT_TRUE(Lines().empty());
+  Run_Step();  // 20 and 25 overlap: both go back, move again, overlap again and go back
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"hit", "hit"}));
+  EXPECT_EQ(a->i_x, 10);
+  EXPECT_EQ(b->i_x, 35);
+}
+
+TEST_F(StepTest, DeletedInstanceLeavesEveryPendingList) {
+  AddObject(0, "A");
+  AddRoom(0, "r", false, {{0, 0, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CInstance* inst = g_RunState.room->m_Active.first;
+  PointerArray_AddUnique(&g_DepthChanged, inst);
+  PointerArray_AddUnique(&g_ObjectChanged, inst);
+  PointerArray_AddUnique(&g_ActivationChanged, inst);
+  g_RunState.room->DeleteInstance(inst);
+  EXPECT_EQ(g_DepthChanged.count, 0);
+  EXPECT_EQ(g_ObjectChanged.count, 0);
+  EXPECT_EQ(g_ActivationChanged.count, 0);
+  Run_FlushPending();  // nothing freed is touched (the sanitizer build checks)
+}
+
+TEST_F(StepTest, DeactivationMovesInstancesBetweenLists) {
+  AddObject(0, "A");
+  AddEvent(0, 3, 0, "log(\"step\", x);");
+  AddRoom(0, "r", false, {{0, 1, 0}, {0, 2, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CRoom* room = g_RunState.room;
+  CInstance* first = room->m_Active.first;
+  first->i_deactivated = 1;
+  PointerArray_AddUnique(&g_ActivationChanged, first);
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"step 2"}));
+  EXPECT_EQ(room->m_Inactive.first, first);
+  EXPECT_FALSE(Object_Data(0)->m_Instances.Contains(first));
+  first->i_deactivated = 0;
+  PointerArray_AddUnique(&g_ActivationChanged, first);
+  Run_FlushPending();
+  EXPECT_EQ(room->m_Active.count, 2);
+  EXPECT_TRUE(Object_Data(0)->m_Instances.Contains(first));
+}
+
+}  // namespace
