@@ -1,0 +1,1 @@
+global.visits = 0;

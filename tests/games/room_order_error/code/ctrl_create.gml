@@ -1,0 +1,2 @@
+show_debug_message("before");
+room_goto_next();
