@@ -45,6 +45,9 @@ STRING_BUILTIN(real) {
   SetReal(Result, String_ToReal(Library_Text(arg[0])));
 }
 
+// The engine's text of a value: integral reals as "%d", others as "%.2f", NaN as "NaN"; an
+// infinity therefore prints as "inf" or "-inf" (what "%.2f" gives), and string_format follows
+// the same choice.
 STRING_BUILTIN(string) {
   if (argc < 1) {
     Library_SetString(Result, "");

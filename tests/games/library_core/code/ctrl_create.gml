@@ -25,6 +25,8 @@ show_debug_message(variable_global_exists("never_named"));
 variable_local_set("hp", 7);
 show_debug_message(hp);
 event_user(0);
+event_perform(7, 10);
+event_perform_object(0, 7, 10);
 sleep(-5);
 show_debug_message("done");
 game_end();
