@@ -77,6 +77,7 @@ void Run_Init() {
   g_RunState.captionScore = CopyText("Score: ");
   g_RunState.captionLives = CopyText("Lives: ");
   g_RunState.captionHealth = CopyText("Health: ");
+  World_InstallErrorHooks();
 }
 
 void Run_Free() {

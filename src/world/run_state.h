@@ -62,8 +62,10 @@ struct RunState {
 };
 extern RunState g_RunState;
 
-// Resets the run state to its start values (captions "Score: ", "Lives: ", "Health: ").
+// Resets the run state to its start values (captions "Score: ", "Lives: ", "Health: ") and
+// installs what the error reports read from the world.
 void Run_Init();
+void World_InstallErrorHooks();
 // Frees the owned texts and empties the pending lists (shutdown, tests).
 void Run_Free();
 
