@@ -10,8 +10,10 @@
 #include "script/variables/variables.h"
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
+#include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/vm/vm_state.h"
+#include "script/vm/vm_strings.h"
 #include "world/instance.h"
 
 namespace {
@@ -104,6 +106,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_INDEX(OP_ADD, VMT_INT)] = &&add_i;
     table[VM_INDEX(OP_ADD, VMT_DOUBLE)] = &&add_d;
     table[VM_INDEX(OP_ADD, VMT_VAR)] = &&add_v;
+    table[VM_INDEX(OP_ADD, VMT_STRING)] = &&add_s;
     table[VM_INDEX(OP_SUB, VMT_INT)] = &&sub_i;
     table[VM_INDEX(OP_SUB, VMT_DOUBLE)] = &&sub_d;
     table[VM_INDEX(OP_SUB, VMT_VAR)] = &&sub_v;
@@ -304,7 +307,30 @@ pop_v: {
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
-    if (node != nullptr && RValue_GetKind(&node->value) == VALUE_REAL) {
+    int oldKind = node != nullptr ? RValue_GetKind(&node->value) : -1;
+    // A string value from the stack moves into a variable that holds a real or a string: the
+    // stack slot owned it, so no copy is needed.
+    if ((oldKind == VALUE_REAL || oldKind == VALUE_STRING) &&
+        (valueType == VMT_STRING || (valueType == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING))) {
+      char* text;
+      if (valueType == VMT_STRING) {
+        text = VMString_Take(VM_ReadU32(sp));
+        sp += 4;
+      } else {
+        RValue moved;
+        VM_ReadValue(sp, &moved);
+        text = moved.str;
+        sp += 16;
+      }
+      pc += 4;
+      RValue_Free(&node->value);
+      node->value.ptr = nullptr;
+      node->value.str = text;
+      node->value.kind = VALUE_STRING;
+      node->value.spare = 0;
+      VM_NEXT();
+    }
+    if (oldKind == VALUE_REAL) {
       double real;
       if (valueType == VMT_VAR && IsReal(sp)) {
         real = VM_ReadF64(sp);
@@ -398,6 +424,25 @@ pop_general:
   VM_ARITH(sub, -)
   VM_ARITH(mul, *)
 #undef VM_ARITH
+
+add_s: {
+  // A string value below and a string slot on top: the string value grows by the slot's text.
+  if (types != 0x56 || VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
+  RValue left;
+  VM_ReadValue(sp + 4, &left);
+  char* right = VMString_Take(VM_ReadU32(sp));
+  size_t ll = left.str != nullptr ? std::strlen(left.str) : 0;
+  size_t rl = right != nullptr ? std::strlen(right) : 0;
+  auto* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(ll + rl + 1), false));
+  if (ll) std::memcpy(text, left.str, ll);
+  if (rl) std::memcpy(text + ll, right, rl);
+  text[ll + rl] = 0;
+  if (left.str != nullptr) QX_FREE(left.str);
+  if (right != nullptr) QX_FREE(right);
+  sp += 4;
+  VM_WriteStringValue(sp, text);
+  VM_NEXT();
+}
 
 // Comparisons by the type of the top operand: ints compare exactly (their difference is a
 // whole number, so any epsilon below 1 gives the same answer); real values use the epsilon.

@@ -150,3 +150,38 @@ TEST_F(VMFlow, ExitAtTopLevelEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMFlow, StringBuildingInAVariable) {
+  uint32_t live = VMString_LiveCount();
+  // s = 7; s = ""; repeat 3: s += "x"; then s += "y" through a string slot and a variable.
+  RValue r = Run(R"(
+      push.e 7
+      pop.v.i -7:100020
+      push.s ""
+      pop.v.s -7:100020
+      push.e 3
+    loop:
+      push.v -7:100020
+      push.s "x"
+      add.s.v
+      pop.v.v -7:100020
+      push.e 1
+      sub.i.i
+      dup.i 0
+      push.e 0
+      sgt.i.i
+      bt loop
+      popz.i
+      push.v -7:100020
+      push.s "y"
+      conv.s.v
+      add.v.v
+  )");
+  EXPECT_EQ(TextOf(r), "xxxy");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(VMString_LiveCount(), live);
+}
+
+}  // namespace
