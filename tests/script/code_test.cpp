@@ -162,7 +162,9 @@ TEST_F(CodeTest, TreeInterpreterRefusesWhatItCannotRun) {
   CInstance inst(0, 0, 100001, -1, false);
   for (const Case& c : cases) {
     CCode code("x = 1", 0);
-    if (c.compile) ASSERT_TRUE(code.Compile("c")) << Code_Error_LastText();
+    if (c.compile) {
+      ASSERT_TRUE(code.Compile("c")) << Code_Error_LastText();
+    }
     RValue result = Real(3);
     CInstance* self = c.withInstance ? &inst : nullptr;
     EXPECT_FALSE(Code_Execute(self, self, &code, &result));

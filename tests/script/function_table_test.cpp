@@ -2,6 +2,7 @@
 // the profile dump.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/console.h"
@@ -33,8 +34,9 @@ class FunctionTableTest : public ::testing::Test {
 
 TEST_F(FunctionTableTest, GrowsInStepsOf500AndKeepsIds) {
   for (int i = 0; i < 501; ++i) {
-    std::string name = "f" + std::to_string(i);
-    Function_Add(name.c_str(), i == 0 ? FnA : FnB, i % 3 - 1);
+    char name[16];
+    snprintf(name, sizeof name, "f%d", i);
+    Function_Add(name, i == 0 ? FnA : FnB, i % 3 - 1);
     if (i == 499) {
       EXPECT_EQ(Function_Capacity(), 500);
     }

@@ -51,10 +51,10 @@ TEST(RValueBufferTest, RealIsKindNumberAndEmptyText) {
   RValue_WriteToBuffer(&v, &b);
   std::vector<uint8_t> expect;
   Put32(&expect, 0);
-  double d = 2.5;
-  uint8_t raw[8];
-  memcpy(raw, &d, 8);
-  expect.insert(expect.end(), raw, raw + 8);
+  const double d = 2.5;
+  uint64_t bits;
+  memcpy(&bits, &d, 8);
+  for (int i = 0; i < 8; ++i) expect.push_back(static_cast<uint8_t>(bits >> (8 * i)));
   expect.push_back(0x04);
   expect.push_back(0x00);
   EXPECT_EQ(Bytes(b), expect);
