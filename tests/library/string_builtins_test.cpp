@@ -152,6 +152,10 @@ TEST_F(LibraryTest, StringReports) {
   EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(0), R(65)}), "abc");
   ASSERT_EQ(Reports().size(), 2u);
   EXPECT_EQ(Reports()[0], "string_set_byte_at : index beyond end of string");
+  // A repeat too long for one block is refused with a console line instead of allocating it.
+  ConsoleLines().clear();
+  EXPECT_EQ(Str("string_repeat", {T("abc"), R(2e9)}), "");
+  EXPECT_EQ(ConsoleLines().size(), 1u);
 }
 
 TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
