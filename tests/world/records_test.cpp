@@ -1,0 +1,313 @@
+// OBJT and ROOM records read from a small image made in the test: the fields, the version
+// rules, and refused records (too many event types, sub-events or backgrounds, parents out of
+// range or in a loop, records that run past the end).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/general_header.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/room_table.h"
+#include "world_fixture.h"
+
+namespace {
+
+// A game data image under construction: words, texts and patches, offsets from the start.
+struct Image {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(8, 0);  // offset 0 means "none"
+  uint32_t Here() const { return static_cast<uint32_t>(bytes.size()); }
+  uint32_t U32(uint32_t v) {
+    uint32_t at = Here();
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return at;
+  }
+  uint32_t F32(float f) {
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    return U32(v);
+  }
+  void Patch(uint32_t at, uint32_t v) { memcpy(&bytes[at], &v, 4); }
+  uint32_t Text(const std::string& s) {
+    uint32_t at = Here();
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    bytes.push_back(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+    return at;
+  }
+  // A counted list of `n` entries; returns the offset of its first entry word.
+  uint32_t List(uint32_t n) {
+    U32(n);
+    uint32_t first = Here();
+    for (uint32_t i = 0; i < n; ++i) U32(0);
+    return first;
+  }
+  GameChunk Chunk(uint32_t begin) {
+    GameChunk c;
+    c.payload = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), begin,
+                               static_cast<uint32_t>(bytes.size()));
+    c.image = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
+                             static_cast<uint32_t>(bytes.size()));
+    memcpy(c.name, "TEST", 5);
+    return c;
+  }
+};
+
+struct ObjectSpec {
+  uint32_t sprite = 0xFFFFFFFF;
+  int32_t parent = -1;
+  uint32_t eventTypes = 12;
+  uint32_t stepSub = 0;  // sub-event of the one step event
+  bool truncate = false;
+};
+
+// An OBJT payload of the objects; returns the payload start.
+uint32_t WriteObjects(Image& img, const std::vector<ObjectSpec>& objects, int version) {
+  std::vector<uint32_t> records;
+  uint32_t code = img.Text("log(1);");
+  uint32_t name = img.Text("thing");
+  for (const ObjectSpec& o : objects) {
+    uint32_t action = img.Here();
+    for (int w = 0; w < 16; ++w) img.U32(w == 15 ? code : 0);
+    uint32_t event = img.U32(o.stepSub);
+    img.U32(0);
+    img.U32(action);
+    std::vector<uint32_t> lists;
+    for (int t = 0; t < 12; ++t) {
+      lists.push_back(img.Here());
+      uint32_t first = img.List(t == 3 ? 1 : 0);
+      if (t == 3) img.Patch(first, event);
+    }
+    records.push_back(img.Here());
+    for (uint32_t w : {name, o.sprite, 1u, 0u, 7u, 0u, static_cast<uint32_t>(o.parent), 0xFFFFFFFFu})
+      img.U32(w);
+    if (version > 5) {
+      for (int k = 0; k < 9; ++k) img.U32(0);
+      if (version >= 9) {
+        img.F32(0.5f);
+        img.U32(0);
+        img.U32(1);
+      }
+    }
+    if (o.truncate) {
+      records.back() = static_cast<uint32_t>(img.bytes.size() + 1000);
+      continue;
+    }
+    img.U32(o.eventTypes);
+    for (uint32_t t = 0; t < o.eventTypes; ++t) img.U32(lists[t % 12]);
+  }
+  uint32_t payload = img.Here();
+  uint32_t first = img.List(static_cast<uint32_t>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) img.Patch(first + 4 * static_cast<uint32_t>(i), records[i]);
+  return payload;
+}
+
+class RecordsTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    saved_ = g_GeneralHeader.version;
+  }
+  void TearDown() override {
+    g_GeneralHeader.version = saved_;
+    GameFile_ClearError();
+    WorldTest::TearDown();
+  }
+  bool LoadObjects(const std::vector<ObjectSpec>& objects, int version) {
+    g_GeneralHeader.version = static_cast<uint8_t>(version);
+    image_ = Image();
+    uint32_t payload = WriteObjects(image_, objects, version);
+    GameFile_ClearError();
+    return Object_Load(image_.Chunk(payload));
+  }
+  Image image_;
+  uint8_t saved_ = 0;
+};
+
+TEST_F(RecordsTest, ObjectRecordFieldsAndVersions) {
+  ASSERT_TRUE(LoadObjects({{0x80000003u}, {0xFFFFFFFFu, 0}}, 6));
+  CObjectQX* a = Object_Data(0);
+  CObjectQX* b = Object_Data(1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->m_SpriteIndex, 3);
+  EXPECT_EQ(b->m_SpriteIndex, -1);
+  EXPECT_EQ(a->m_Depth, 7);
+  EXPECT_TRUE(a->IsVisible());
+  EXPECT_STREQ(a->m_pName, "thing");
+  EXPECT_FLOAT_EQ(a->m_Friction, 0.2f);  // version 6: no friction word
+  EXPECT_EQ(a->m_Awake, 1);
+  EXPECT_EQ(b->m_pParent, a);
+  ASSERT_NE(a->GetEvent(3, 0), nullptr);
+  EXPECT_STREQ(a->GetEvent(3, 0)->m_pText, "log(1);");
+  EXPECT_EQ(b->GetEventRecursive(3, 0), b->GetEvent(3, 0));
+
+  ASSERT_TRUE(LoadObjects({{}}, 9));
+  EXPECT_FLOAT_EQ(Object_Data(0)->m_Friction, 0.5f);
+  EXPECT_EQ(Object_Data(0)->m_Kinematic, 1);
+  ASSERT_TRUE(LoadObjects({{}}, 5));
+  EXPECT_NE(Object_Data(0)->GetEvent(3, 0), nullptr);
+}
+
+TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<ObjectSpec> objects;
+    const char* message;
+  };
+  ObjectSpec manyTypes;
+  manyTypes.eventTypes = 13;
+  ObjectSpec bigSub;
+  bigSub.stepSub = 300;
+  ObjectSpec hugeSub;
+  hugeSub.stepSub = 0xFFFFFFF0u;
+  ObjectSpec farParent;
+  farParent.parent = 5;
+  ObjectSpec loopA, loopB;
+  loopA.parent = 1;
+  loopB.parent = 0;
+  ObjectSpec cut;
+  cut.truncate = true;
+  const Case cases[] = {
+      {"thirteen event types", {manyTypes}, "13 event types"},
+      {"sub-event 300 of a step", {bigSub}, "out of range"},
+      {"sub-event near 2^32", {hugeSub}, "out of range"},
+      {"parent beyond the table", {{}, farParent}, "parent 5 out of range"},
+      {"parents in a loop", {loopA, loopB}, "loops"},
+      {"record past the end", {cut}, "cut off"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(LoadObjects(c.objects, 8)) << c.what;
+    EXPECT_NE(std::string(GameFile_LastError()).find(c.message), std::string::npos)
+        << c.what << ": " << GameFile_LastError();
+  }
+}
+
+struct RoomSpec {
+  uint32_t backgrounds = 2;
+  uint32_t views = 1;
+  float gravityX = 9.8f;
+  uint32_t physics = 1;
+};
+
+uint32_t WriteRoom(Image& img, const RoomSpec& r) {
+  uint32_t name = img.Text("level");
+  uint32_t caption = img.Text("Level One");
+  std::vector<uint32_t> bgs, views, insts, tiles;
+  for (uint32_t i = 0; i < r.backgrounds; ++i) {
+    bgs.push_back(img.Here());
+    for (uint32_t w : {1u, 0u, i, 5u, 6u, 1u, 0u, 2u, 3u, 1u}) img.U32(w);
+  }
+  for (uint32_t i = 0; i < r.views; ++i) {
+    views.push_back(img.Here());
+    for (uint32_t w : {1u, 10u, 20u, 300u, 200u, 0u, 0u, 600u, 400u, 32u, 32u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu})
+      img.U32(w);
+  }
+  for (int32_t object : {0, -1, 0}) {
+    insts.push_back(img.Here());
+    img.U32(static_cast<uint32_t>(object == 0 ? 40 : 1));
+    img.U32(50);
+    img.U32(static_cast<uint32_t>(object));
+    img.U32(static_cast<uint32_t>(100001 + insts.size()));
+    img.U32(0);
+    img.F32(2);
+    img.F32(1);
+    img.U32(0x80FF00FFu);
+    img.F32(45);
+  }
+  tiles.push_back(img.Here());
+  for (uint32_t w : {0u, 0u, 1u, 0u, 0u, 32u, 32u, 100u, 10000001u}) img.U32(w);
+  img.F32(1);
+  img.F32(1);
+  img.U32(0xFFFFFFFFu);
+  auto list = [&](const std::vector<uint32_t>& items) {
+    uint32_t at = img.Here();
+    uint32_t first = img.List(static_cast<uint32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) img.Patch(first + 4 * static_cast<uint32_t>(i), items[i]);
+    return at;
+  };
+  uint32_t lb = list(bgs), lv = list(views), li = list(insts), lt = list(tiles);
+  uint32_t rec = img.Here();
+  for (uint32_t w : {name, caption, 800u, 600u, 60u, 1u, 0x123456u, 1u, 0u, 3u, lb, lv, li, lt, r.physics,
+                     0u, 0u, 0u, 0u})
+    img.U32(w);
+  img.F32(r.gravityX);
+  img.F32(-2.5f);
+  img.F32(0.05f);
+  uint32_t payload = img.Here();
+  uint32_t first = img.List(3);
+  img.Patch(first, rec);
+  img.Patch(first + 8, rec);  // index 1 stays empty
+  return payload;
+}
+
+TEST_F(RecordsTest, RoomRecordBuildsADefinitionAndItsLiveCopy) {
+  AddObject(0, "thing");
+  g_GeneralHeader.version = 8;
+  Image img;
+  uint32_t payload = WriteRoom(img, RoomSpec{});
+  ASSERT_TRUE(Room_Load(img.Chunk(payload))) << GameFile_LastError();
+  EXPECT_EQ(Room_Count(), 3);
+  EXPECT_FALSE(Room_Exists(1));
+  EXPECT_STREQ(Room_Name(1), "<undefined>");
+  EXPECT_STREQ(Room_Name(2), "level");
+  EXPECT_EQ(Room_Find("level"), 0);  // the lowest index of equal names
+  CRoom* def = Room_Data(0);
+  EXPECT_STREQ(def->m_pCaption, "Level One");
+  EXPECT_EQ(def->m_Width, 800);
+  EXPECT_EQ(def->m_Persistent, 1);
+  EXPECT_EQ(def->m_EnableViews, 1);
+  EXPECT_EQ(def->m_ClearDisplayBuffer, 1);
+  EXPECT_EQ(def->m_GravityX, 9);
+  EXPECT_EQ(def->m_GravityY, -2);
+  EXPECT_EQ(def->m_Physics, 1);
+  EXPECT_EQ(def->m_Backgrounds[1]->index, 1);
+  EXPECT_EQ(def->m_Backgrounds[1]->hspeed, 2);
+  EXPECT_EQ(def->m_Backgrounds[0]->xscale, 1);  // stretched, but the background does not exist
+  EXPECT_EQ(def->m_Views[0]->wview, 300);
+  EXPECT_EQ(def->m_Views[1]->visible, 0);
+  EXPECT_EQ(def->m_TileCount, 1);
+
+  CRoom live;
+  live.Assign(def, true);
+  EXPECT_EQ(live.m_CreatedIds, (std::vector<int32_t>{100002, 100004}));  // object -1 makes nothing
+  CInstance* inst = live.m_Active.first;
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->i_imagescalex, 2);
+  EXPECT_EQ(inst->i_imageblend, 0xFF00FFu);
+  EXPECT_FLOAT_EQ(inst->i_imagealpha, 128.0f / 255.0f);
+  EXPECT_EQ(inst->i_imageangle, 45);
+  ASSERT_EQ(live.m_Tiles.size(), 1u);
+  EXPECT_EQ(live.m_Tiles[0].depth, 100);
+  EXPECT_EQ(live.m_Tiles[0].visible, 1);
+
+  g_GeneralHeader.version = 5;
+  Image old;
+  payload = WriteRoom(old, RoomSpec{});
+  ASSERT_TRUE(Room_Load(old.Chunk(payload)));
+  EXPECT_EQ(Room_Data(0)->m_Physics, 0);
+}
+
+TEST_F(RecordsTest, BadRoomRecordsAreRefused) {
+  g_GeneralHeader.version = 8;
+  RoomSpec nine;
+  nine.backgrounds = 9;
+  RoomSpec views;
+  views.views = 9;
+  for (const RoomSpec& spec : {nine, views}) {
+    Image img;
+    uint32_t payload = WriteRoom(img, spec);
+    GameFile_ClearError();
+    EXPECT_FALSE(Room_Load(img.Chunk(payload)));
+    EXPECT_NE(std::string(GameFile_LastError()).find("at most 8"), std::string::npos) << GameFile_LastError();
+  }
+  Image cut;
+  uint32_t payload = WriteRoom(cut, RoomSpec{});
+  cut.bytes.resize(cut.bytes.size() - 4);  // the last entry of the room list is gone
+  EXPECT_FALSE(Room_Load(cut.Chunk(payload)));
+}
+
+}  // namespace
