@@ -10,6 +10,7 @@ void Math_Register();
 void Misc_Register();
 void Events_Register();
 void GameRoom_Register();
+void GfxDraw_Register();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
@@ -20,4 +21,5 @@ void Builtins_RegisterAll() {
   Misc_Register();
   Events_Register();
   GameRoom_Register();
+  GfxDraw_Register();
 }

@@ -5,16 +5,9 @@
 
 #define QX_STANDIN __attribute__((weak))
 
-QX_STANDIN void GR_Draw_Init() {}
-QX_STANDIN void Sprite_Init() {}
-QX_STANDIN void Background_Init() {}
 QX_STANDIN void Font_Init() {}
-QX_STANDIN bool Sprite_Load(const GameChunk&) { return true; }
-QX_STANDIN bool Background_Load(const GameChunk&) { return true; }
 QX_STANDIN bool Font_Load(const GameChunk&) { return true; }
 QX_STANDIN bool Shader_CompileAll(const GameChunk&) { return true; }
-QX_STANDIN void Background_InitTextures() {}
-QX_STANDIN void Sprite_InitTextures() {}
 QX_STANDIN void Font_InitTextures() {}
 QX_STANDIN void Graphics_FreeAll() {}
 QX_STANDIN void IO_Init() {}

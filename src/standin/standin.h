@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "platform/game_file.h"
+// The real sprite, background and 2-D drawing start-up entries.
+#include "graphics/background.h"
+#include "graphics/primitives_2d.h"
+#include "graphics/sprite.h"
 
 // --- Game world (world_standin.cpp) -------------------------------------------------------------
 void Run_Frame();              // one frame; the stand-in ends the game after it
@@ -32,16 +36,9 @@ void Room_SetLastTileId(int id);
 void World_FreeAll();          // grids, rooms, instances, objects (shutdown)
 
 // --- Graphics (graphics_standin.cpp) ------------------------------------------------------------
-void GR_Draw_Init();           // circle precision 24
-void Sprite_Init();
-void Background_Init();
 void Font_Init();
-bool Sprite_Load(const GameChunk& chunk);
-bool Background_Load(const GameChunk& chunk);
 bool Font_Load(const GameChunk& chunk);
 bool Shader_CompileAll(const GameChunk& chunk);
-void Background_InitTextures();
-void Sprite_InitTextures();
 void Font_InitTextures();
 void Graphics_FreeAll();       // sprites, backgrounds, textures, fonts, device (shutdown)
 void IO_Init();                // input (after the window)

@@ -17,8 +17,6 @@ QX_STANDIN bool Path_Load(const GameChunk&) { return true; }
 QX_STANDIN bool TimeLine_Load(const GameChunk&) { return true; }
 QX_STANDIN bool TimeLine_Prepare() { return true; }
 
-QX_STANDIN void Room_Draw(CRoom*) {}
-
 QX_STANDIN bool Instance_CollisionInstance(CInstance* a, CInstance* b) {
   if (a == b || a->i_marked || b->i_marked) return false;
   if (a->i_bboxdirty) a->Compute_BoundingBox();

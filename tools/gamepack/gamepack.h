@@ -31,6 +31,9 @@ struct PackContext {
   bool bytecode = false;  // --bytecode: the game's code is packed compiled
   int version = 8;        // format version of the general header (8 to 14)
   std::string error;
+  // Files the packer makes itself (texture pages packed from the game's images), by name; the
+  // writers read them through ReadFile like files of the folder.
+  std::map<std::string, std::string> generated;
 
   // The bytes of a file of the folder (a path relative to it); false when it cannot be read.
   bool ReadFile(const std::string& relative, std::string* out) const;

@@ -41,6 +41,11 @@ std::vector<std::pair<std::string, std::string>> Manifest::WithPrefix(const std:
 // --- Context ----------------------------------------------------------------------------------
 
 bool PackContext::ReadFile(const std::string& relative, std::string* out) const {
+  auto made = generated.find(relative);
+  if (made != generated.end()) {
+    *out = made->second;
+    return true;
+  }
   std::ifstream in(folder + relative, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;

@@ -1,0 +1,269 @@
+// Drawing the current room: view by view, the room colour, the backgrounds, then instances,
+// tiles and particle systems merged by depth from the highest to the lowest, then the
+// foregrounds; after the views the GUI draw events and the cursor sprite. Views follow their
+// instances first.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/background.h"
+#include "graphics/batcher.h"
+#include "graphics/gr_3d.h"
+#include "graphics/graphics_core.h"
+#include "graphics/room_draw.h"
+#include "graphics/sprite.h"
+#include "graphics/window_mapping.h"
+#include "os/window/game_window.h"
+#include "platform/number.h"
+#include "world/event.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_state.h"
+
+namespace {
+
+constexpr int kEventDraw = 8;
+constexpr int kSubDrawGUI = 64;
+
+float g_portScaleX = 1, g_portScaleY = 1;
+int32_t g_guiWidth = -1, g_guiHeight = -1;
+
+void SetDrawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  GR_Set_Draw_Rectangle(left, top, right, bottom);
+  Sprite_SetCullRectangle(left, top, right, bottom);
+}
+
+void DrawingArea(int32_t* w, int32_t* h) {
+  GR_Get_Screen_Size(w, h);
+  if (*w <= 0) *w = 1;
+  if (*h <= 0) *h = 1;
+}
+
+bool Drawable(const CInstance* inst) { return !inst->i_marked && !inst->i_deactivated && inst->i_visible; }
+
+void DrawInstance(CInstance* inst) {
+  GR_3D_SetDepth(std::min(inst->i_depth, 11000.0f));
+  if (inst->i_object != nullptr && inst->i_object->HasEventRecursive(kEventDraw, 0)) {
+    PerformInstanceEvent(inst, inst, kEventDraw, 0);
+    return;
+  }
+  CSprite* sprite = Sprite_Data(inst->i_spriteindex);
+  if (sprite == nullptr) return;
+  if (inst->i_imagescalex == 1 && inst->i_imagescaley == 1 && inst->i_imageangle == 0 &&
+      (inst->i_imageblend & 0xFFFFFF) == 0xFFFFFF && inst->i_imagealpha == 1) {
+    sprite->DrawSimple(Real_ToInt32(std::floor(inst->i_imageindex)), inst->i_x, inst->i_y);
+  } else {
+    sprite->Draw(Real_ToInt32(inst->i_imageindex), inst->i_x, inst->i_y, inst->i_imagescalex, inst->i_imagescaley,
+                 inst->i_imageangle, inst->i_imageblend, inst->i_imagealpha);
+  }
+}
+
+bool TileVisibleIn(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  float x1 = t.x, x2 = t.x + static_cast<float>(t.w) * t.xscale;
+  float y1 = t.y, y2 = t.y + static_cast<float>(t.h) * t.yscale;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return x1 <= static_cast<float>(right) && y1 <= static_cast<float>(bottom) && x2 >= static_cast<float>(left) &&
+         y2 >= static_cast<float>(top);
+}
+
+void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  GR_3D_SetDepth(std::min(t.depth, 11000.0f));
+  CBackground* b = Background_Data(t.index);
+  if (b == nullptr || !TileVisibleIn(t, left, top, right, bottom)) return;
+  b->DrawPart(static_cast<float>(t.xo), static_cast<float>(t.yo), static_cast<float>(t.w), static_cast<float>(t.h),
+              t.x, t.y, t.xscale, t.yscale, t.blend & 0xFFFFFF, t.alpha);
+}
+
+void DrawBackgrounds(CRoom* room, bool foregrounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  for (int i = 0; i < ROOM_BACKGROUND_COUNT; ++i) {
+    const RoomBackground* slot = room->m_Backgrounds[i];
+    if (slot == nullptr || !slot->visible || (slot->foreground != 0) != foregrounds) continue;
+    CBackground* b = Background_Data(slot->index);
+    if (b == nullptr) continue;
+    b->DrawTiled(slot->x, slot->y, slot->xscale, slot->yscale, slot->htiled, slot->vtiled, static_cast<float>(left),
+                 static_cast<float>(top), static_cast<float>(right - left), static_cast<float>(bottom - top),
+                 slot->blend & 0xFFFFFF, slot->alpha);
+  }
+}
+
+// The instance a view follows, or null.
+CInstance* FollowedInstance(int32_t object) {
+  if (object >= 100000) {
+    CInstance* inst = Instance_Find(object);
+    return inst != nullptr && !inst->i_marked && !inst->i_deactivated ? inst : nullptr;
+  }
+  CObjectQX* obj = Object_Data(object);
+  if (obj == nullptr) return nullptr;
+  int32_t guard = obj->m_InstancesRecursive.count;
+  for (InstanceListNode* n = obj->m_InstancesRecursive.first; n != nullptr && guard-- > 0; n = n->next)
+    if (n->inst != nullptr && !n->inst->i_marked && !n->inst->i_deactivated) return n->inst;
+  return nullptr;
+}
+
+int32_t FollowAxis(int32_t view, int32_t size, int32_t border, int32_t pos) {
+  if (2 * static_cast<int64_t>(border) < size) {
+    if (pos - border < view) return pos - border;
+    if (pos + border > view + size) return pos + border - size;
+    return view;
+  }
+  return pos - size / 2;
+}
+
+int32_t LimitStep(int32_t previous, int32_t target, int32_t speed) {
+  if (speed < 0) return target;
+  return std::clamp(target, previous - speed, previous + speed);
+}
+
+}  // namespace
+
+void Room_SetGUISize(int32_t width, int32_t height) {
+  g_guiWidth = width;
+  g_guiHeight = height;
+}
+
+void Room_UpdateViews(CRoom* room) {
+  if (!room->m_EnableViews) {
+    for (int i = 0; i < ROOM_VIEW_COUNT; ++i) GR_Window_Views_Clear(i);
+    return;
+  }
+  for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
+    RoomView* v = room->m_Views[i];
+    if (v == nullptr || !v->visible || v->object == -1) continue;
+    CInstance* inst = FollowedInstance(v->object);
+    if (inst == nullptr) continue;
+    if (inst->i_bboxdirty) inst->Compute_BoundingBox();
+    int32_t ix = Real_ToInt32(std::nearbyint(inst->i_x)), iy = Real_ToInt32(std::nearbyint(inst->i_y));
+    int32_t nx = FollowAxis(v->xview, v->wview, v->hborder, ix);
+    int32_t ny = FollowAxis(v->yview, v->hview, v->vborder, iy);
+    if (nx < 0) nx = 0;
+    if (nx + v->wview > room->m_Width) nx = room->m_Width - v->wview;
+    if (ny < 0) ny = 0;
+    if (ny + v->hview > room->m_Height) ny = room->m_Height - v->hview;
+    v->xview = LimitStep(v->xview, nx, v->hspeed);
+    v->yview = LimitStep(v->yview, ny, v->vspeed);
+  }
+  float left = 999999, top = 999999, right = -999999, bottom = -999999;
+  for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
+    GR_Window_Views_Clear(i);
+    const RoomView* v = room->m_Views[i];
+    if (v == nullptr || !v->visible) continue;
+    GR_Window_Views_Set(i, static_cast<float>(v->xport), static_cast<float>(v->yport), static_cast<float>(v->wport),
+                        static_cast<float>(v->hport), static_cast<float>(v->xview), static_cast<float>(v->yview),
+                        static_cast<float>(v->wview), static_cast<float>(v->hview), v->angle, v->surface);
+    left = std::min(left, static_cast<float>(v->xport));
+    top = std::min(top, static_cast<float>(v->yport));
+    right = std::max(right, static_cast<float>(v->xport + v->wport));
+    bottom = std::max(bottom, static_cast<float>(v->yport + v->hport));
+  }
+  int32_t w, h;
+  DrawingArea(&w, &h);
+  g_portScaleX = right > left ? static_cast<float>(w) / (right - left) : 1.0f;
+  g_portScaleY = bottom > top ? static_cast<float>(h) / (bottom - top) : 1.0f;
+}
+
+void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  CInstance* inst = room->m_Active.last;
+  while (inst != nullptr && !Drawable(inst)) inst = inst->i_prev;
+  size_t tile = 0;
+  const size_t tileCount = room->m_Tiles.size();
+  while (tile < tileCount && !room->m_Tiles[tile].visible) ++tile;
+  float p = ParticleSystem_MaxDrawDepth();
+  for (;;) {
+    bool haveTile = tile < tileCount;
+    if (inst == nullptr && !haveTile && p <= -1e8f) break;
+    if (p > -1e8f && (inst == nullptr || p > inst->i_depth) && (!haveTile || p >= room->m_Tiles[tile].depth)) {
+      GR_3D_SetDepth(std::min(p, 11000.0f));
+      ParticleSystem_DrawAtDepth(p);
+      p = ParticleSystem_NextDrawDepth(p);
+    } else if (haveTile && (inst == nullptr || inst->i_depth < room->m_Tiles[tile].depth)) {
+      // Copied: a draw may not change the tiles, but the vector must not be read through a
+      // reference that a script could invalidate.
+      RoomTile t = room->m_Tiles[tile];
+      DrawTile(t, left, top, right, bottom);
+      ++tile;
+      while (tile < room->m_Tiles.size() && !room->m_Tiles[tile].visible) ++tile;
+    } else {
+      CInstance* current = inst;
+      inst = inst->i_prev;
+      while (inst != nullptr && !Drawable(inst)) inst = inst->i_prev;
+      DrawInstance(current);
+    }
+    if (tileCount != room->m_Tiles.size()) break;  // a draw event changed the tiles: stop safely
+  }
+  GR_D3D_Flush_Batch();
+}
+
+void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  SetDrawRectangle(left, top, right, bottom);
+  if (GR_3D_Mode()) GR_3D_ClearDepthBuffer();
+  if (room->m_ShowColour) GR_Draw_Clear(room->m_Colour | 0xFF000000u);
+  GR_3D_SetDepth(12000);
+  DrawBackgrounds(room, false, left, top, right, bottom);
+  Room_DrawByDepth(room, left, top, right, bottom);
+  GR_3D_SetDepth(-12000);
+  DrawBackgrounds(room, true, left, top, right, bottom);
+  GR_3D_SetDepth(-13000);
+}
+
+void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  SetDrawRectangle(left, top, right, bottom);
+  for (CInstance* inst = room->m_Active.last; inst != nullptr;) {
+    CInstance* prev = inst->i_prev;
+    if (Drawable(inst) && inst->i_object != nullptr && inst->i_object->HasEventRecursive(kEventDraw, kSubDrawGUI))
+      PerformInstanceEvent(inst, inst, kEventDraw, kSubDrawGUI);
+    inst = prev;
+  }
+}
+
+void Room_Draw(CRoom* room) {
+  if (room == nullptr) return;
+  Room_UpdateViews(room);
+  room->SortTiles();
+  int32_t areaW, areaH;
+  DrawingArea(&areaW, &areaH);
+  if (room->m_EnableViews) {
+    if (room->m_ClearDisplayBuffer) GR_Draw_Clear(GR_Window_Get_Colour());
+    for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
+      const RoomView* v = room->m_Views[i];
+      if (v == nullptr || !v->visible) continue;
+      g_RunState.viewCurrent = i;
+      GR_Set_Viewport(Real_RoundToInt32(v->xport * g_portScaleX), Real_RoundToInt32(v->yport * g_portScaleY),
+                      Real_RoundToInt32(v->wport * g_portScaleX), Real_RoundToInt32(v->hport * g_portScaleY));
+      GR_Set_View_Projection(static_cast<float>(v->xview), static_cast<float>(v->yview), static_cast<float>(v->wview),
+                             static_cast<float>(v->hview), v->angle);
+      int32_t l = v->xview, t = v->yview, r = v->xview + v->wview, b = v->yview + v->hview;
+      if (std::fabs(v->angle) >= 0.001f) {
+        l = v->xview - v->hview / 2;
+        t = v->yview - v->wview / 2;
+        r = v->xview + v->wview + v->hview / 2;
+        b = v->yview + v->hview + v->wview / 2;
+      }
+      Room_DrawView(room, l, t, r, b);
+    }
+    GR_D3D_Flush_Batch();
+    GR_Set_Viewport(0, 0, areaW, areaH);
+    GR_Set_View_Projection(0, 0, static_cast<float>(areaW), static_cast<float>(areaH), 0);
+    SetDrawRectangle(0, 0, areaW, areaH);
+  } else {
+    g_RunState.viewCurrent = 0;
+    GR_D3D_Flush_Batch();
+    GR_Set_Viewport(0, 0, areaW, areaH);
+    GR_Set_View_Projection(0, 0, static_cast<float>(room->m_Width), static_cast<float>(room->m_Height), 0);
+    Room_DrawView(room, 0, 0, room->m_Width, room->m_Height);
+  }
+  bool was3D = GR_3D_Mode();
+  GR_3D_Start(false);
+  int32_t guiW = g_guiWidth >= 0 ? g_guiWidth : areaW, guiH = g_guiHeight >= 0 ? g_guiHeight : areaH;
+  GR_Set_Viewport(0, 0, areaW, areaH);
+  GR_Set_View_Projection(0, 0, static_cast<float>(guiW), static_cast<float>(guiH), 0);
+  Room_DrawGUI(room, 0, 0, guiW, guiH);
+  if (CSprite* cursor = Sprite_Data(g_RunState.cursorSprite)) {
+    int32_t x = 0, y = 0;
+    GR_Window_To_Surface(GR_Window_Mouse_Get_X(), GR_Window_Mouse_Get_Y(), &x, &y);
+    cursor->Draw(g_RunState.stepCount, static_cast<float>(x), static_cast<float>(y), 1, 1, 0, 0xFFFFFF, 1);
+  }
+  GR_3D_Start(was3D);
+  g_RunState.viewCurrent = 0;
+}

@@ -1,0 +1,20 @@
+// Drawing the current room by views and depth (the step calls Room_Draw once per frame).
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+
+void Room_Draw(CRoom* room);
+void Room_UpdateViews(CRoom* room);
+void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
+void Room_SetGUISize(int32_t width, int32_t height);
+
+// What the merge asks of the particle systems: the highest depth of the systems drawn
+// automatically (-1e9 when none), the next lower such depth after p, and drawing those at p.
+float ParticleSystem_MaxDrawDepth();
+float ParticleSystem_NextDrawDepth(float depth);
+void ParticleSystem_DrawAtDepth(float depth);
