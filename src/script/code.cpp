@@ -168,8 +168,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 
   if (g_fUseVM) {
     if (code->m_kind == CODE_CONSTANT) {
-      RValue_Free(result);
-      RValue_Copy(result, &code->m_value);
+      if (result != nullptr) {
+        RValue_Free(result);
+        RValue_Copy(result, &code->m_value);
+      }
     } else if (code->m_pVM != nullptr && code->m_pVM->m_pBuffer != nullptr) {
       VMCodeRef ref;
       ref.words = code->m_pVM->m_pBuffer;
@@ -190,8 +192,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return false;
   }
   if (code->m_kind == CODE_CONSTANT) {
-    RValue_Free(result);
-    RValue_Copy(result, &code->m_value);
+    if (result != nullptr) {
+      RValue_Free(result);
+      RValue_Copy(result, &code->m_value);
+    }
     return true;
   }
   if (self == nullptr || other == nullptr) {
@@ -203,8 +207,13 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     Code_Report_Error(code, 0, "Internal Error: Executing non-compiled code->");
     return false;
   }
-  RValue_Free(result);
-  return Interpreter_Execute(code, self, other, result);
+  // The interpreter writes its result somewhere even when the caller wants none.
+  RValue scratch{};
+  RValue* into = result != nullptr ? result : &scratch;
+  RValue_Free(into);
+  bool ok = Interpreter_Execute(code, self, other, into);
+  RValue_Free(&scratch);
+  return ok;
 }
 
 bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RValue* result) {
@@ -216,6 +225,7 @@ bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RVal
 
 bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (Code_Execute(self, other, code, result)) return true;
+  if (result == nullptr) return false;
   RValue_Free(result);
   result->kind = VALUE_STRING;
   result->str = DuplicateText("ERROR");

@@ -100,8 +100,8 @@ extern bool g_fUseVM;
 bool Code_GetActionRelative();
 void Code_SetActionRelative(int value);
 
-// Runs the code with self and other into result. Clears the error flag first. True unless the
-// tree interpreter failed (the virtual machine reports its own errors).
+// Runs the code with self and other into result (may be null). Clears the error flag first.
+// True unless the tree interpreter failed (the virtual machine reports its own errors).
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
 // As Code_Execute; a failure is shown as a non-fatal run-time error with the last code error.
 bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RValue* result);
