@@ -32,7 +32,7 @@ void WriteF64(IBuffer* buffer, double d) {
   buffer->Write(BUFFER_F64, &v);
 }
 
-void Write(const RValue* v, IBuffer* buffer) {
+void Write(const RValue* v, IBuffer* buffer, int depth) {
   WriteS32(buffer, static_cast<int32_t>(v->kind));
   // The whole kind word decides: a value carrying a map or list mark writes nothing more.
   switch (v->kind) {
@@ -47,11 +47,16 @@ void Write(const RValue* v, IBuffer* buffer) {
     case VALUE_ARRAY: {
       const ValueArray* block = v->pArray;
       if (block == nullptr) break;
+      // An array can hold itself; past the depth a reader accepts, it is written empty.
+      if (depth >= kMaxDepth) {
+        WriteS32(buffer, 0);
+        break;
+      }
       WriteS32(buffer, block->rowCount);
       for (int r = 0; r < block->rowCount; ++r) {
         const ValueArrayRow& row = block->rows[r];
         WriteS32(buffer, row.length);
-        for (int c = 0; c < row.length; ++c) Write(&row.items[c], buffer);
+        for (int c = 0; c < row.length; ++c) Write(&row.items[c], buffer, depth + 1);
       }
       break;
     }
@@ -157,7 +162,7 @@ bool Read(RValue* v, IBuffer* buffer, int depth, ReadBudget* budget) {
 
 void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) {
   if (v == nullptr || buffer == nullptr) return;
-  Write(v, buffer);
+  Write(v, buffer, 0);
 }
 
 bool RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {

@@ -173,3 +173,28 @@ TEST(RValueBufferTest, TruncatedOrHostileDataIsRefused) {
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
+
+TEST(RValueBufferTest, AnArrayHoldingItselfWritesAFiniteForm) {
+  // The creator writes in place, so a[0] = a puts the block inside itself.
+  RValue a{};
+  RValue one = Real(1);
+  RValue_SetArrayElement(&a, &one, 1);
+  RValue_SetArrayElement(&a, &a, 0);
+  ASSERT_EQ(a.pArray->rows[0].items[0].pArray, a.pArray);
+
+  Buffer_Standard b(1, BUFFER_GROW, 1);
+  RValue_WriteToBuffer(&a, &b);
+  b.Seek(0, 0);
+  RValue back{};
+  EXPECT_TRUE(RValue_ReadFromBuffer(&back, &b));
+  EXPECT_EQ(RValue_GetKind(&back), VALUE_ARRAY);
+
+  char* text = RValue_ToText(&a);
+  EXPECT_NE(strstr(text, "{ ... }"), nullptr);
+  MemoryManager::Free(text);
+
+  // Break the cycle so that the block can be freed.
+  RValue_Free(&a.pArray->rows[0].items[0]);
+  RValue_Free(&a);
+  RValue_Free(&back);
+}
