@@ -6,6 +6,7 @@
 
 #include "platform/memory_manager.h"
 #include "script/rvalue.h"
+#include "script/vm/vm.h"
 
 namespace {
 
@@ -241,4 +242,24 @@ TEST(RValueTest, ReleasingEveryHolderFreesTheBlock) {
     RValue_Free(&s);
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(RValueTest, IndexingAPlainValueRaisesTheMachineError) {
+  // Caught errors (the debugger's evaluation) only record the error, so the read goes on.
+  bool caught = g_VMErrorsCaught;
+  g_VMErrorsCaught = true;
+  g_VMErrorOccurred = false;
+  RValue plain = Real(4);
+  RValue out{};
+  EXPECT_TRUE(RValue_GetArrayElement(&out, &plain, 3));
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_STREQ(VM_LastError(), "trying to index variable that is not an array");
+  EXPECT_EQ(out.val, 4.0);
+
+  // The whole value (-1) is no index at all.
+  g_VMErrorOccurred = false;
+  EXPECT_TRUE(RValue_GetArrayElement(&out, &plain, -1));
+  EXPECT_FALSE(g_VMErrorOccurred);
+  g_VMErrorsCaught = caught;
+  g_VMErrorOccurred = false;
 }
