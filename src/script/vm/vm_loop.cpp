@@ -1,7 +1,8 @@
-// The run loop. pc, the stack pointer and the code are kept in locals; the common instruction
-// forms (constant pushes, locals and self variables without index, arithmetic and comparisons
-// of ints, doubles and real values, branches) run here directly, everything else goes through
-// VM_ExecOne with the state written back first. Observable behaviour is the same either way.
+// The run loop. pc and the stack pointer are kept in locals; the common instruction forms
+// (constant pushes, locals and self variables without index, arithmetic and comparisons of
+// ints, doubles and real values, branches, calls and returns) run here directly, everything
+// else goes through VM_ExecOne with the state written back first. Observable behaviour is the
+// same either way.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,9 +76,10 @@ constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
 }  // namespace
 
-// Dispatch: one table of 4096 targets indexed by opcode and t1, and an indirect jump at the end
-// of every handler (computed goto), so each handler's jump is predicted on its own.
-#define VM_INDEX(op, t1) ((static_cast<uint32_t>(op) << 4) | (t1))
+// Dispatch: a table of 65536 targets indexed by the word's top 16 bits (opcode and both type
+// codes), so each handler knows its operand types, and an indirect jump at the end of every
+// handler (computed goto), so each jump is predicted on its own.
+#define VM_KEY(op, types) ((static_cast<uint32_t>(op) << 8) | (types))
 
 // Identical handler tails must stay apart: merging them would put every dispatch back behind
 // one indirect jump.
@@ -85,71 +87,97 @@ constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
 void VM_RunLoop(VMExecState* s, uint8_t* sp) {
-  static void* table[4096];
+  static void* table[65536];
   static bool tableReady = false;
   if (!tableReady) {
     for (void*& target : table) target = &&slow;
-    for (uint32_t t = 0; t < 16; ++t) {
-      // Branch words keep offset bits where t1 would be: every value dispatches alike.
-      table[VM_INDEX(OP_B, t)] = &&op_b;
-      table[VM_INDEX(OP_BT, t)] = &&op_bt;
-      table[VM_INDEX(OP_BF, t)] = &&op_bf;
+    for (uint32_t t = 0; t < 256; ++t) {
+      // Branch words keep offset bits where the types would be: every value dispatches alike.
+      table[VM_KEY(OP_B, t)] = &&op_b;
+      table[VM_KEY(OP_BT, t)] = &&op_bt;
+      table[VM_KEY(OP_BF, t)] = &&op_bf;
     }
-    table[VM_INDEX(OP_PUSH, VMT_NONE)] = &&push_e;
-    table[VM_INDEX(OP_PUSH, VMT_INT)] = &&push_4;
-    table[VM_INDEX(OP_PUSH, VMT_FLOAT)] = &&push_4;
-    table[VM_INDEX(OP_PUSH, VMT_BOOL)] = &&push_4;
-    table[VM_INDEX(OP_PUSH, VMT_DOUBLE)] = &&push_8;
-    table[VM_INDEX(OP_PUSH, VMT_LONG)] = &&push_8;
-    table[VM_INDEX(OP_PUSH, VMT_VAR)] = &&push_v;
-    table[VM_INDEX(OP_POP, VMT_VAR)] = &&pop_v;
-    table[VM_INDEX(OP_ADD, VMT_INT)] = &&add_i;
-    table[VM_INDEX(OP_ADD, VMT_DOUBLE)] = &&add_d;
-    table[VM_INDEX(OP_ADD, VMT_VAR)] = &&add_v;
-    table[VM_INDEX(OP_ADD, VMT_STRING)] = &&add_s;
-    table[VM_INDEX(OP_SUB, VMT_INT)] = &&sub_i;
-    table[VM_INDEX(OP_SUB, VMT_DOUBLE)] = &&sub_d;
-    table[VM_INDEX(OP_SUB, VMT_VAR)] = &&sub_v;
-    table[VM_INDEX(OP_MUL, VMT_INT)] = &&mul_i;
-    table[VM_INDEX(OP_MUL, VMT_DOUBLE)] = &&mul_d;
-    table[VM_INDEX(OP_MUL, VMT_VAR)] = &&mul_v;
-    table[VM_INDEX(OP_SLT, VMT_INT)] = &&slt_i;
-    table[VM_INDEX(OP_SLT, VMT_VAR)] = &&slt_v;
-    table[VM_INDEX(OP_SLE, VMT_INT)] = &&sle_i;
-    table[VM_INDEX(OP_SLE, VMT_VAR)] = &&sle_v;
-    table[VM_INDEX(OP_SEQ, VMT_INT)] = &&seq_i;
-    table[VM_INDEX(OP_SEQ, VMT_VAR)] = &&seq_v;
-    table[VM_INDEX(OP_SNE, VMT_INT)] = &&sne_i;
-    table[VM_INDEX(OP_SNE, VMT_VAR)] = &&sne_v;
-    table[VM_INDEX(OP_SGE, VMT_INT)] = &&sge_i;
-    table[VM_INDEX(OP_SGE, VMT_VAR)] = &&sge_v;
-    table[VM_INDEX(OP_SGT, VMT_INT)] = &&sgt_i;
-    table[VM_INDEX(OP_SGT, VMT_VAR)] = &&sgt_v;
-    table[VM_INDEX(OP_CONV, VMT_INT)] = &&conv_int;
-    table[VM_INDEX(OP_CONV, VMT_DOUBLE)] = &&conv_double;
-    table[VM_INDEX(OP_CONV, VMT_VAR)] = &&conv_var;
-    table[VM_INDEX(OP_CONV, VMT_BOOL)] = &&conv_bool;
-    table[VM_INDEX(OP_POPZ, VMT_VAR)] = &&popz_v;
-    table[VM_INDEX(OP_POPZ, VMT_INT)] = &&popz_4;
-    table[VM_INDEX(OP_POPZ, VMT_BOOL)] = &&popz_4;
-    table[VM_INDEX(OP_BREAK, VMT_NONE)] = &&break_e;
+    for (uint32_t t2 = 0; t2 < 16; ++t2) {
+      uint32_t hi = t2 << 4;
+      table[VM_KEY(OP_PUSH, hi | VMT_NONE)] = &&push_e;
+      table[VM_KEY(OP_PUSH, hi | VMT_INT)] = &&push_4;
+      table[VM_KEY(OP_PUSH, hi | VMT_FLOAT)] = &&push_4;
+      table[VM_KEY(OP_PUSH, hi | VMT_BOOL)] = &&push_4;
+      table[VM_KEY(OP_PUSH, hi | VMT_DOUBLE)] = &&push_8;
+      table[VM_KEY(OP_PUSH, hi | VMT_LONG)] = &&push_8;
+      table[VM_KEY(OP_PUSH, hi | VMT_VAR)] = &&push_v;
+      table[VM_KEY(OP_POPZ, hi | VMT_VAR)] = &&popz_v;
+      table[VM_KEY(OP_POPZ, hi | VMT_INT)] = &&popz_4;
+      table[VM_KEY(OP_POPZ, hi | VMT_BOOL)] = &&popz_4;
+      table[VM_KEY(OP_DUP, hi | VMT_INT)] = &&dup_i;
+      table[VM_KEY(OP_CALL, hi | VMT_INT)] = &&op_call;
+      table[VM_KEY(OP_RET, hi | VMT_VAR)] = &&op_ret;
+    }
+    // pop into a variable: t1 = 5 (value below the address), t2 = the value's type.
+    table[VM_KEY(OP_POP, 0x55)] = &&pop_v;
+    table[VM_KEY(OP_POP, 0x25)] = &&pop_v;
+    table[VM_KEY(OP_POP, 0x05)] = &&pop_v;
+    table[VM_KEY(OP_POP, 0x65)] = &&pop_v;
+    // Types byte: t2 (the deeper operand) high, t1 (the top) low.
+    table[VM_KEY(OP_ADD, 0x22)] = &&add_22;
+    table[VM_KEY(OP_ADD, 0x52)] = &&add_52;
+    table[VM_KEY(OP_ADD, 0x25)] = &&add_25;
+    table[VM_KEY(OP_ADD, 0x55)] = &&add_55;
+    table[VM_KEY(OP_ADD, 0x00)] = &&add_00;
+    table[VM_KEY(OP_ADD, 0x56)] = &&add_56;
+    table[VM_KEY(OP_SUB, 0x22)] = &&sub_22;
+    table[VM_KEY(OP_SUB, 0x52)] = &&sub_52;
+    table[VM_KEY(OP_SUB, 0x25)] = &&sub_25;
+    table[VM_KEY(OP_SUB, 0x55)] = &&sub_55;
+    table[VM_KEY(OP_SUB, 0x00)] = &&sub_00;
+    table[VM_KEY(OP_MUL, 0x22)] = &&mul_22;
+    table[VM_KEY(OP_MUL, 0x52)] = &&mul_52;
+    table[VM_KEY(OP_MUL, 0x25)] = &&mul_25;
+    table[VM_KEY(OP_MUL, 0x55)] = &&mul_55;
+    table[VM_KEY(OP_MUL, 0x00)] = &&mul_00;
+#define VM_SET_COMPARE(OPC, name)                    \
+    table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
+    table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
+    table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
+    table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
+    table[VM_KEY(OPC, 0x00)] = &&name##_00;
+    VM_SET_COMPARE(OP_SLT, slt)
+    VM_SET_COMPARE(OP_SLE, sle)
+    VM_SET_COMPARE(OP_SEQ, seq)
+    VM_SET_COMPARE(OP_SNE, sne)
+    VM_SET_COMPARE(OP_SGE, sge)
+    VM_SET_COMPARE(OP_SGT, sgt)
+#undef VM_SET_COMPARE
+    // conv: t1 source low, t2 destination high.
+    table[VM_KEY(OP_CONV, 0x52)] = &&conv_52;
+    table[VM_KEY(OP_CONV, 0x50)] = &&conv_50;
+    table[VM_KEY(OP_CONV, 0x54)] = &&conv_54;
+    table[VM_KEY(OP_CONV, 0x45)] = &&conv_45;
+    table[VM_KEY(OP_CONV, 0x25)] = &&conv_25;
+    table[VM_KEY(OP_CONV, 0x02)] = &&conv_02;
+    table[VM_KEY(OP_BREAK, 0xff)] = &&break_e;
     tableReady = true;
   }
 
   // Kept in the state rather than in locals: fewer values live across the handlers keeps the
   // compiler from shuffling registers at every dispatch.
   VMLoopBounds& lb = s->bounds;
-  lb.words = s->code.words;
-  // Last offset an instruction word can start at; code shorter than a word never runs here.
-  lb.limit = static_cast<uint32_t>(s->code.size - 4);
+  int32_t pc = s->pc;
+  uint32_t word = 0;
   // The stack pointer may move freely inside [lowest, top]; leaving that range (a new low, or
   // popping past the top) takes the checked path. One subtraction and compare tests both.
   lb.lowest = sp;
   lb.top = s->stackTop;
-  lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
-  int32_t pc = s->pc;
-  uint32_t word = 0;
-  uint32_t types = 0;
+  lb.span = static_cast<uintptr_t>(lb.top - lb.lowest);
+
+// Code bounds: end is one past the last offset an instruction word can start at, or 0 while
+// tracing or stepping is on, so that every instruction then takes the checked path.
+#define VM_SET_END()                                                                     \
+  do {                                                                                   \
+    lb.words = s->code.words;                                                            \
+    lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
+    lb.end = g_VMAttention != 0 ? 0u : lb.limit + 1;                                     \
+  } while (0)
 
 // Takes the state back after a handler that may switch code, move pc, grow the stack or end
 // the run.
@@ -161,8 +189,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       lb.lowest = sp;                                          \
       lb.span = static_cast<uintptr_t>(lb.top - lb.lowest);    \
     }                                                          \
-    lb.words = s->code.words;                                     \
-    lb.limit = static_cast<uint32_t>(s->code.size - 4);           \
+    VM_SET_END();                                              \
     if (s->stopped) goto done;                                 \
   } while (0)
 
@@ -171,14 +198,15 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 // full path at next.
 #define VM_NEXT()                                                                          \
   do {                                                                                     \
-    if (static_cast<uint32_t>(pc) > lb.limit ||                                               \
-        static_cast<uintptr_t>(sp - lb.lowest) > lb.span || g_VMAttention != 0)                  \
+    if (static_cast<uint32_t>(pc) >= lb.end ||                                             \
+        static_cast<uintptr_t>(sp - lb.lowest) > lb.span)                                  \
       goto next;                                                                           \
-    word = VM_ReadU32(lb.words + pc);                                                         \
+    word = VM_ReadU32(lb.words + pc);                                                      \
     pc += 4;                                                                               \
-    types = (word >> 16) & 0xff;                                                           \
-    goto* table[(word >> 20 & 0xff0) | (types & 15)];                                      \
+    goto* table[word >> 16];                                                               \
   } while (0)
+
+  VM_SET_END();
 
 next:
   if (static_cast<uint32_t>(pc) > lb.limit) {
@@ -191,8 +219,8 @@ next:
   }
   if (sp < lb.lowest) {
     lb.lowest = sp;
-    lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
-    uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
+    lb.span = static_cast<uintptr_t>(lb.top - lb.lowest);
+    uint32_t used = static_cast<uint32_t>(lb.top - sp);
     if (used > g_VMDeepestStack) g_VMDeepestStack = used;
     if (static_cast<size_t>(sp - s->stackBase) < VM_STACK_LOW_WATER) {
       uint8_t* moved = VM_EnsureStack(s, sp, 0);
@@ -200,14 +228,15 @@ next:
       sp = moved;
       lb.lowest = moved;
       lb.top = s->stackTop;
-      lb.span = static_cast<uintptr_t>(s->stackTop - lb.lowest);
+      lb.span = static_cast<uintptr_t>(lb.top - lb.lowest);
     }
-  } else if (sp > s->stackTop) {
+  } else if (sp > lb.top) {
     s->pc = pc;
     VM_Error(s, "Execution Error - value stack underflow");
     goto done;
   }
   VM_UpdateAttention();
+  VM_SET_END();
   if (g_VMAttention != 0) {
     s->pc = pc;
     if (g_VMInstructionTrace) VM_TraceInstruction(s, sp);
@@ -215,6 +244,7 @@ next:
     if (g_VMBreakPending) {
       g_VMBreakPending = false;
       VM_UpdateAttention();
+      VM_SET_END();
       pc += 4;
       word = VM_STEP_WORD;
       goto slow;
@@ -222,8 +252,7 @@ next:
   }
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
-  types = (word >> 16) & 0xff;
-  goto* table[(word >> 20 & 0xff0) | (types & 15)];
+  goto* table[word >> 16];
 
 slow:
   // Every other instruction, and the uncommon forms of the ones above.
@@ -298,7 +327,7 @@ push_v: {
 
 pop_v: {
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
-  uint32_t valueType = types >> 4;
+  uint32_t valueType = (word >> 20) & 15;
   uint32_t varWord = VM_ReadU32(lb.words + pc);
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t scope = VM_Operand16Signed(word);
@@ -381,53 +410,50 @@ pop_general:
   VM_NEXT();
 }
 
-// add, sub, mul by the type of the top operand (t1); the handler checks the pair. Ints wrap.
+// add, sub, mul of one operand pair each. Ints wrap; a variable value must hold a real.
 #define VM_ARITH(name, OP)                                                  \
-  name##_i:                                                                 \
-  if (types == 0x22) {                                                      \
+  name##_22: {                                                              \
     uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);                    \
-    VM_WriteU32(sp + 4, l OP r);                                            \
     sp += 4;                                                                \
+    VM_WriteU32(sp, l OP r);                                                \
     VM_NEXT();                                                              \
   }                                                                         \
-  if (types == 0x52 && IsReal(sp + 4)) { /* real value below */             \
+  name##_52: { /* int on top, real value below */                          \
+    if (!IsReal(sp + 4)) goto slow;                                         \
     double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);                      \
-    VM_WriteReal(sp + 4, l OP r);                                           \
     sp += 4;                                                                \
+    VM_WriteReal(sp, l OP r);                                               \
     VM_NEXT();                                                              \
   }                                                                         \
-  goto slow;                                                                \
-  name##_d:                                                                 \
-  if (types == 0x00) {                                                      \
-    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);                      \
-    VM_WriteF64(sp + 8, l OP r);                                            \
-    sp += 8;                                                                \
-    VM_NEXT();                                                              \
-  }                                                                         \
-  goto slow;                                                                \
-  name##_v:                                                                 \
-  if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {                     \
-    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);                     \
-    VM_WriteReal(sp + 16, l OP r);                                          \
-    sp += 16;                                                               \
-    VM_NEXT();                                                              \
-  }                                                                         \
-  if (types == 0x25 && IsReal(sp)) { /* int below */                        \
+  name##_25: { /* real value on top, int below */                          \
+    if (!IsReal(sp)) goto slow;                                             \
     double r = VM_ReadF64(sp), l = VM_ReadI32(sp + 16);                     \
-    VM_WriteReal(sp + 4, l OP r);                                           \
     sp += 4;                                                                \
+    VM_WriteReal(sp, l OP r);                                               \
     VM_NEXT();                                                              \
   }                                                                         \
-  goto slow;
+  name##_55: {                                                              \
+    if (!IsReal(sp) || !IsReal(sp + 16)) goto slow;                         \
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);                     \
+    sp += 16;                                                               \
+    VM_WriteReal(sp, l OP r);                                               \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_00: {                                                              \
+    double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);                      \
+    sp += 8;                                                                \
+    VM_WriteF64(sp, l OP r);                                                \
+    VM_NEXT();                                                              \
+  }
 
   VM_ARITH(add, +)
   VM_ARITH(sub, -)
   VM_ARITH(mul, *)
 #undef VM_ARITH
 
-add_s: {
+add_56: {
   // A string value below and a string slot on top: the string value grows by the slot's text.
-  if (types != 0x56 || VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
+  if (VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
   RValue left;
   VM_ReadValue(sp + 4, &left);
   char* right = VMString_Take(VM_ReadU32(sp));
@@ -444,37 +470,42 @@ add_s: {
   VM_NEXT();
 }
 
-// Comparisons by the type of the top operand: ints compare exactly (their difference is a
-// whole number, so any epsilon below 1 gives the same answer); real values use the epsilon.
+// Comparisons of one operand pair each: ints compare exactly (their difference is a whole
+// number, so any epsilon below 1 gives the same answer); reals use the epsilon.
 #define VM_COMPARE(name, OPCODE)                                            \
-  name##_i:                                                                 \
-  if (types == 0x22) {                                                      \
+  name##_22: {                                                              \
     double d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp)); \
     sp += 4;                                                                \
     VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
     VM_NEXT();                                                              \
   }                                                                         \
-  if (types == 0x52 && IsReal(sp + 4)) {                                    \
+  name##_52: {                                                              \
+    if (!IsReal(sp + 4)) goto slow;                                         \
     double d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);                         \
     sp += 16;                                                               \
     VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
     VM_NEXT();                                                              \
   }                                                                         \
-  goto slow;                                                                \
-  name##_v:                                                                 \
-  if (types == 0x55 && IsReal(sp) && IsReal(sp + 16)) {                     \
-    double d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);                        \
-    sp += 28;                                                               \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
-  }                                                                         \
-  if (types == 0x25 && IsReal(sp)) {                                        \
+  name##_25: {                                                              \
+    if (!IsReal(sp)) goto slow;                                             \
     double d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);                        \
     sp += 16;                                                               \
     VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
     VM_NEXT();                                                              \
   }                                                                         \
-  goto slow;
+  name##_55: {                                                              \
+    if (!IsReal(sp) || !IsReal(sp + 16)) goto slow;                         \
+    double d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);                        \
+    sp += 28;                                                               \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_00: {                                                              \
+    double d = VM_ReadF64(sp + 8) - VM_ReadF64(sp);                         \
+    sp += 12;                                                               \
+    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
+    VM_NEXT();                                                              \
+  }
 
   VM_COMPARE(slt, OP_SLT)
   VM_COMPARE(sle, OP_SLE)
@@ -484,47 +515,49 @@ add_s: {
   VM_COMPARE(sgt, OP_SGT)
 #undef VM_COMPARE
 
-conv_int:
-  if (types == 0x52) {
-    double v = VM_ReadI32(sp);
-    sp -= 12;
-    VM_WriteReal(sp, v);
-    VM_NEXT();
-  }
-  goto slow;
+conv_52: {  // int to variable value
+  double v = VM_ReadI32(sp);
+  sp -= 12;
+  VM_WriteReal(sp, v);
+  VM_NEXT();
+}
 
-conv_double:
-  if (types == 0x50) {
-    double v = VM_ReadF64(sp);
-    sp -= 8;
-    VM_WriteReal(sp, v);
-    VM_NEXT();
-  }
-  goto slow;
+conv_50: {  // double to variable value
+  double v = VM_ReadF64(sp);
+  sp -= 8;
+  VM_WriteReal(sp, v);
+  VM_NEXT();
+}
 
-conv_var:
-  if (types == 0x45 && IsReal(sp)) {  // to bool
-    bool b = VM_ReadF64(sp) > 0.5;
-    sp += 12;
-    VM_WriteBool(sp, b);
-    VM_NEXT();
-  }
-  if (types == 0x25 && IsReal(sp)) {  // to int
-    int32_t i = Real_ToInt32(VM_ReadF64(sp));
-    sp += 12;
-    VM_WriteI32(sp, i);
-    VM_NEXT();
-  }
-  goto slow;
+conv_54: {  // bool to variable value
+  double v = VM_ReadBool(sp) ? 1.0 : 0.0;
+  sp -= 12;
+  VM_WriteReal(sp, v);
+  VM_NEXT();
+}
 
-conv_bool:
-  if (types == 0x54) {
-    double v = VM_ReadBool(sp) ? 1.0 : 0.0;
-    sp -= 12;
-    VM_WriteReal(sp, v);
-    VM_NEXT();
-  }
-  goto slow;
+conv_45: {  // real value to bool
+  if (!IsReal(sp)) goto slow;
+  bool b = VM_ReadF64(sp) > 0.5;
+  sp += 12;
+  VM_WriteBool(sp, b);
+  VM_NEXT();
+}
+
+conv_25: {  // real value to int
+  if (!IsReal(sp)) goto slow;
+  int32_t i = Real_ToInt32(VM_ReadF64(sp));
+  sp += 12;
+  VM_WriteI32(sp, i);
+  VM_NEXT();
+}
+
+conv_02: {  // int to double
+  double v = VM_ReadI32(sp);
+  sp -= 4;
+  VM_WriteF64(sp, v);
+  VM_NEXT();
+}
 
 op_b:
   if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
@@ -555,6 +588,30 @@ popz_4:
   sp += 4;
   VM_NEXT();
 
+dup_i:
+  if ((word & 0xffff) != 0) goto slow;
+  sp -= 4;
+  std::memcpy(sp, sp + 4, 4);
+  VM_NEXT();
+
+op_call:
+  // A call switches the code (scripts) or runs a function: the state goes and comes back.
+  if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
+  pc += 4;
+  s->operandSize = 4;
+  s->pc = pc;
+  s->sp = sp;
+  sp = VM_DoCall(word, sp, lb.words + pc - 4, s);
+  VM_RELOAD();
+  VM_NEXT();
+
+op_ret:
+  s->pc = pc;
+  s->sp = sp;
+  sp = VM_DoRet(VMT_VAR, sp, s);
+  VM_RELOAD();
+  VM_NEXT();
+
 break_e: {
   // The array-index check in range does nothing; anything else is the general path.
   if ((word & 0xffff) != BREAK_CHECK_INDEX) goto slow;
@@ -566,7 +623,7 @@ break_e: {
 done:
 #undef VM_RELOAD
 #undef VM_NEXT
-
+#undef VM_SET_END
   s->pc = pc;
   s->sp = sp;
 }

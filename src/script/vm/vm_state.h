@@ -49,7 +49,8 @@ struct VMWithRecord {
 // The run loop's view of the code and stack range (see vm_loop.cpp).
 struct VMLoopBounds {
   const uint8_t* words = nullptr;
-  uint32_t limit = 0;
+  uint32_t limit = 0;  // last offset an instruction word can start at
+  uint32_t end = 0;    // limit + 1, or 0 while every instruction must take the checked path
   uint8_t* lowest = nullptr;
   uint8_t* top = nullptr;
   uintptr_t span = 0;
