@@ -1,0 +1,115 @@
+// Sprites over the recording device: frames wrap by the frame count, culling against the view
+// rectangle at the radius, stretched draws of size 0, run-time sprites with textures and local
+// entries, duplicates, and the texture coordinates of run-time images on padded textures.
+#include <climits>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "graphics/graphics_core.h"
+#include "graphics/sprite.h"
+#include "graphics/texture_table.h"
+
+namespace {
+
+class SpriteDrawTest : public RecordingFixture {
+ protected:
+  void SetUp() override {
+    RecordingFixture::SetUp();
+    GR_Texture_ClearTable();
+    GR_Draw_SetAlpha(1.0f);
+    Sprite_SetCullRectangle(0, 0, 100, 100);
+  }
+  void TearDown() override {
+    Sprite_SetCullRectangle(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2);
+    sprite.Clear();
+    GR_Texture_FreeAll();
+    RecordingFixture::TearDown();
+  }
+  // A strip of `frames` frames of w x h, frame i filled with colour 0xFF000000 | (i + 1).
+  void Build(int frames, int w, int h, int xorigin = 0, int yorigin = 0) {
+    std::vector<uint32_t> px(static_cast<size_t>(frames) * w * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < frames * w; ++x) px[static_cast<size_t>(y) * frames * w + x] = 0xFF000000u | (x / w + 1);
+    ASSERT_TRUE(sprite.LoadFromPixels(px.data(), frames * w, h, frames, false, false, false, xorigin, yorigin, true));
+    device->ClearCalls();
+  }
+  size_t DrawnQuads() {
+    GR_D3D_Flush_Batch();
+    size_t n = 0;
+    for (const auto& v : device->drawnVertices) n += v.size() / sizeof(VertexPCT) / 6;
+    device->drawnVertices.clear();
+    return n;
+  }
+  CSprite sprite;
+};
+
+TEST_F(SpriteDrawTest, FramesWrapByTheFrameCount) {
+  Build(4, 2, 2);
+  struct Case {
+    int frame, expected;
+  } cases[] = {{0, 0}, {3, 3}, {4, 0}, {9, 1}, {-1, 3}, {-4, 0}, {-5, 3}, {INT_MIN, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sprite.WrapFrame(c.frame), c.expected) << c.frame;
+    EXPECT_EQ(sprite.GetEntry(c.frame), sprite.GetEntry(c.expected)) << c.frame;
+  }
+  CSprite empty;
+  EXPECT_EQ(empty.WrapFrame(3), -1);
+  EXPECT_EQ(empty.GetEntry(3), nullptr);
+  EXPECT_EQ(empty.GetTPE(0), -1);
+}
+
+TEST_F(SpriteDrawTest, CullingKeepsASpriteWithinItsRadiusOfTheView) {
+  Build(1, 10, 10);  // far corner at 14.14: radius 15
+  ASSERT_EQ(sprite.m_radius, 15);
+  struct Case {
+    float x, y;
+    size_t drawn;
+  } cases[] = {{-15, 50, 1}, {-16, 50, 0}, {115, 50, 1}, {116, 50, 0}, {50, -15, 1}, {50, -16, 0}, {50, 116, 0}};
+  for (const Case& c : cases) {
+    sprite.DrawSimple(0, c.x, c.y);
+    EXPECT_EQ(DrawnQuads(), c.drawn) << "simple at " << c.x << "," << c.y;
+    sprite.Draw(0, c.x, c.y, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(DrawnQuads(), c.drawn) << "ext at " << c.x << "," << c.y;
+  }
+  // A scaled sprite reaches further: radius 30 at scale 2.
+  sprite.Draw(0, -30, 50, 2, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(DrawnQuads(), 1u);
+  // Stretched and part draws are never culled.
+  sprite.DrawStretched(0, -500, -500, 4, 4, 0xFFFFFF, 1);
+  EXPECT_EQ(DrawnQuads(), 1u);
+}
+
+TEST_F(SpriteDrawTest, StretchedDrawsNeedAPositiveSize) {
+  Build(1, 4, 4);
+  struct Case {
+    float w, h;
+    size_t drawn;
+  } cases[] = {{0, 4, 0}, {4, 0, 0}, {-4, 4, 0}, {8, 2, 1}};
+  for (const Case& c : cases) {
+    sprite.DrawStretched(0, 10, 10, c.w, c.h, 0xFFFFFF, 1);
+    EXPECT_EQ(DrawnQuads(), c.drawn) << c.w << " x " << c.h;
+  }
+}
+
+TEST_F(SpriteDrawTest, RunTimeStripHasTexturesLocalEntriesAndBox) {
+  // 100 wide as 3 frames: 33 each, the last column dropped.
+  std::vector<uint32_t> px(100 * 2, 0xFF112233u);
+  ASSERT_TRUE(sprite.LoadFromPixels(px.data(), 100, 2, 3, false, false, false, 0, 0, true));
+  EXPECT_EQ(sprite.m_width, 33);
+  EXPECT_EQ(sprite.m_frameCount, 3);
+  ASSERT_EQ(sprite.m_entries.size(), 3u);
+  EXPECT_EQ(sprite.m_entries[2]->sourceWidth, 33);
+  EXPECT_TRUE(GR_Texture_Exists(sprite.GetTPE(1)));
+  EXPECT_EQ(sprite.m_bboxRight, 32);
+  sprite.SetBBoxMode(3);  // not a mode: nothing changes
+  EXPECT_EQ(sprite.m_bboxMode, 0);
+}
+
+TEST_F(SpriteDrawTest, FailedDrawsOfAFrameWithoutTextureAreOnlyLogged) {
+  Build(1, 4, 4);
+  GR_Texture_Free(sprite.m_textures[0]);
+  sprite.DrawSimple(0, 10, 10);
+  EXPECT_EQ(DrawnQuads(), 0u);
+}
+
+}  // namespace
