@@ -4,6 +4,9 @@
 #include "script/function_table.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/console.h"
 #include "platform/memory_manager.h"
@@ -18,10 +21,19 @@ BuiltinFunction* g_Functions = nullptr;
 int g_FunctionCount = 0;
 int g_FunctionCapacity = 0;
 
+// Name -> first record of that name. The compiler resolves every call through the table, and
+// about two thousand names are registered, so lookups go through a hash index rather than a
+// walk of the records. Only the first record of a name is entered, which keeps the
+// first-match rule of the walk.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, int, NameHash, std::equal_to<>> g_FunctionIndex;
+
 int FindRecord(const char* name) {
-  for (int i = 0; i < g_FunctionCount; ++i)
-    if (strcmp(g_Functions[i].name, name) == 0) return i;
-  return -1;
+  auto it = g_FunctionIndex.find(std::string_view(name));
+  return it != g_FunctionIndex.end() ? it->second : -1;
 }
 
 }  // namespace
@@ -44,6 +56,7 @@ void Function_Add(const char* name, TRoutine function, int argCount) {
   record.function = function;
   record.argCount = argCount;
   record.callCount = -1;
+  g_FunctionIndex.emplace(record.name, g_FunctionCount);
   ++g_FunctionCount;
 }
 
@@ -93,6 +106,7 @@ bool Function_GetInfo(int id, const char** name, TRoutine* function, int* argCou
 void Function_Free() {
   QX_FREE(g_Functions);
   g_Functions = nullptr;
+  g_FunctionIndex.clear();
   g_FunctionCount = 0;
   g_FunctionCapacity = 0;
 }

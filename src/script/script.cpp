@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/console.h"
 #include "platform/game_file.h"
@@ -18,6 +20,23 @@ namespace {
 CScript** g_Scripts = nullptr;
 char** g_ScriptNames = nullptr;
 int g_ScriptCount = 0;
+
+// Name -> lowest filled slot of that name, for the compiler's lookups of every call. Rebuilt
+// after the table changes (it changes at load, rarely afterwards).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, int, NameHash, std::equal_to<>> g_ScriptIndex;
+bool g_ScriptIndexStale = true;
+
+void RebuildIndex() {
+  g_ScriptIndex.clear();
+  for (int i = 0; i < g_ScriptCount; ++i)
+    if (g_Scripts[i] != nullptr && g_ScriptNames[i] != nullptr)
+      g_ScriptIndex.emplace(g_ScriptNames[i], i);  // keeps the first (lowest) slot of a name
+  g_ScriptIndexStale = false;
+}
 
 char* Duplicate(const char* text) {
   if (text == nullptr) return nullptr;
@@ -46,6 +65,7 @@ void Resize(int count) {
   g_Scripts = scripts;
   g_ScriptNames = names;
   g_ScriptCount = count;
+  g_ScriptIndexStale = true;
 }
 
 void FreeTable() {
@@ -59,6 +79,7 @@ void FreeTable() {
   g_Scripts = nullptr;
   g_ScriptNames = nullptr;
   g_ScriptCount = 0;
+  g_ScriptIndexStale = true;
 }
 
 void StoreScript(int index, CScript* script) {
@@ -66,6 +87,7 @@ void StoreScript(int index, CScript* script) {
   g_Scripts[index] = script;
   QX_FREE(g_ScriptNames[index]);
   g_ScriptNames[index] = Duplicate(script->m_pName);
+  g_ScriptIndexStale = true;
 }
 
 }  // namespace
@@ -172,12 +194,10 @@ CScript* Script_Data(int index) { return Script_Exists(index) ? g_Scripts[index]
 int Script_Count() { return g_ScriptCount; }
 
 int Script_Find(const char* name) {
-  if (name == nullptr) return -1;
-  for (int i = 0; i < g_ScriptCount; ++i) {
-    if (g_Scripts[i] == nullptr || g_ScriptNames[i] == nullptr) continue;
-    if (strcmp(g_ScriptNames[i], name) == 0) return i;
-  }
-  return -1;
+  if (name == nullptr || g_ScriptCount == 0) return -1;
+  if (g_ScriptIndexStale) RebuildIndex();
+  auto it = g_ScriptIndex.find(std::string_view(name));
+  return it != g_ScriptIndex.end() ? it->second : -1;
 }
 
 bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
