@@ -150,14 +150,17 @@ void RValue_Free(RValue* v) {
 
 void RValue_Copy(RValue* dest, const RValue* src) {
   if (dest == src) return;
-  // The destination's storage is a text block only when it is a string; an array there is
-  // released properly rather than leaked.
-  char* oldText = nullptr;
-  if (RValue_GetKind(dest) == VALUE_STRING) {
-    oldText = dest->str;
-  } else if (RValue_GetKind(dest) == VALUE_ARRAY) {
+  if (RValue_GetKind(dest) == VALUE_ARRAY) {
+    // Callers pass a destination without an array; one that holds an array anyway is released
+    // rather than leaked, after the copy, since the source may live inside that array.
+    RValue copy{};
+    RValue_Copy(&copy, src);
     RValue_Free(dest);
+    *dest = copy;
+    return;
   }
+  // The destination's storage is a text block only when it is a string.
+  char* oldText = RValue_GetKind(dest) == VALUE_STRING ? dest->str : nullptr;
 
   uint32_t kind = src->kind;
   switch (kind & KIND_MASK) {

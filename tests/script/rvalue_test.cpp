@@ -263,3 +263,15 @@ TEST(RValueTest, IndexingAPlainValueRaisesTheMachineError) {
   g_VMErrorsCaught = caught;
   g_VMErrorOccurred = false;
 }
+
+TEST(RValueTest, CopyOverAnArrayFromInsideIt) {
+  // The destination still holds an array whose only element is the source.
+  RValue a{};
+  RValue s = String("kept");
+  RValue_SetArrayElement(&a, &s, 0);
+  RValue_Copy(&a, &a.pArray->rows[0].items[0]);
+  ASSERT_EQ(a.kind, static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_STREQ(a.str, "kept");
+  RValue_Free(&a);
+  RValue_Free(&s);
+}
