@@ -109,6 +109,15 @@ void PerformEvent(CInstance* self, CInstance* other, int objectIndex, int type, 
   int defining = objectIndex;
   CEvent* event = Event_FindInHierarchy(objectIndex, type, sub, &defining);
   if (event == nullptr) return;
+  PerformFoundEvent(self, other, event, defining, type, sub);
+}
+
+void PerformFoundEvent(CInstance* self, CInstance* other, CEvent* event, int definingObject,
+                       int type, int sub) {
+  if (event == nullptr) return;
+  if (g_RunState.roomChange != ROOM_CHANGE_NONE &&
+      !(type == EVENT_CREATE && self != nullptr && self->i_persistent))
+    return;
   if (++g_NestingDepth > EVENT_NESTING_LIMIT) {
     Error_Show_Runtime(
         "PerformEvent recursion depth failure - check for infinite loops, check objects for "
@@ -118,7 +127,7 @@ void PerformEvent(CInstance* self, CInstance* other, int objectIndex, int type, 
     return;
   }
   int savedObject = event_object, savedNumber = event_number, savedType = event_type;
-  event_object = defining;
+  event_object = definingObject;
   event_number = sub;
   event_type = type;
   event->Execute(self, other);

@@ -40,6 +40,10 @@ constexpr int EVENT_NESTING_LIMIT = 32;
 CEvent* Event_FindInHierarchy(int objectIndex, int type, int sub, int* definingObject);
 void PerformEvent(CInstance* self, CInstance* other, int objectIndex, int type, int sub);
 void PerformInstanceEvent(CInstance* inst, CInstance* other, int type, int sub);
+// PerformEvent with the event already found (definingObject: where it was found): the
+// dispatch loops look an object's event up once and run it for each of its instances.
+void PerformFoundEvent(CInstance* self, CInstance* other, CEvent* event, int definingObject,
+                       int type, int sub);
 // PerformEventAll is declared in world/run_state.h.
 int Event_NestingDepth();
 

@@ -25,14 +25,23 @@ template <typename Filter>
 void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
   const EventObjectList& list = Object_EventList(type, sub);
   for (int32_t k = 0; k < list.count; ++k) {
-    CObjectQX* o = Object_Data(list.objects[k]);
+    int32_t index = list.objects[k];
+    CObjectQX* o = Object_Data(index);
     if (o == nullptr) continue;
+    // One lookup per object: its instances share the event (an instance whose object changed
+    // during the phase is still in this list and looks its own event up).
+    int defining = index;
+    CEvent* event = Event_FindInHierarchy(index, type, sub, &defining);
     InstanceListNode* n = o->m_Instances.first;
     while (n != nullptr) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst))
-        PerformInstanceEvent(inst, inst, type, sub);
+      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst)) {
+        if (inst->i_objindex == index)
+          PerformFoundEvent(inst, inst, event, defining, type, sub);
+        else
+          PerformInstanceEvent(inst, inst, type, sub);
+      }
       n = next;
     }
   }

@@ -9,7 +9,9 @@
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/variables/constants.h"
+#include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
+#include "script/vm/string_constants.h"
 #include "world/event.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
@@ -195,3 +197,23 @@ void WorldTest::Start() {
 void WorldTest::Frames(int n) {
   for (int i = 0; i < n && g_RunningFlag == 1; ++i) Run_Frame();
 }
+
+namespace {
+
+// The name, constant and function tables live for the whole process; free them when the tests
+// end so that leak checking sees only real leaks.
+class FreeTables : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    Object_FreeAll();
+    Code_Variable_Free();
+    Code_Constant_Free();
+    VM_StringConstant_Clear();
+    Variable_BuiltIn_Free();
+    Function_Free();
+  }
+};
+
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeTables);
+
+}  // namespace
