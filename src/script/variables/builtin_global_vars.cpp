@@ -235,12 +235,15 @@ ROOM_INT_ROW(background_color, m_Colour, AsUnsigned)
 ROOM_INT_ROW(background_showcolor, m_ShowColour, AsFlagHalf)
 ROOM_INT_ROW(view_enabled, m_EnableViews, AsFlagHalf)
 
-// Background and view rows: an index outside 0..7 addresses slot 0.
-int SlotIndex(int index) { return index >= 0 && index < ROOM_BACKGROUND_COUNT ? index : 0; }
+// Background and view rows: no index (-1) addresses slot 0; an index outside 0..7 addresses no
+// slot, so a write there is ignored (it must not land in slot 0) and a read gives 0.
+int SlotIndex(int index) { return index == -1 ? 0 : (index >= 0 && index < ROOM_BACKGROUND_COUNT ? index : -1); }
 RoomBackground* Background(int index) {
-  return Room() != nullptr ? Room()->m_Backgrounds[SlotIndex(index)] : nullptr;
+  return Room() != nullptr && SlotIndex(index) >= 0 ? Room()->m_Backgrounds[SlotIndex(index)] : nullptr;
 }
-RoomView* View(int index) { return Room() != nullptr ? Room()->m_Views[SlotIndex(index)] : nullptr; }
+RoomView* View(int index) {
+  return Room() != nullptr && SlotIndex(index) >= 0 ? Room()->m_Views[SlotIndex(index)] : nullptr;
+}
 
 #define SLOT_ROW(NAME, SLOT, FIELD, CONVERT)                   \
   bool Get_##NAME(CInstance*, int index, RValue* out) {        \

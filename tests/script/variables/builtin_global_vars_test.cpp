@@ -97,7 +97,7 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
       {"background_showcolor", 0, 0, -1},
       {"view_enabled", 1, 1, -1},
       {"background_x", 0.1, static_cast<double>(0.1f), 3},
-      {"background_x", 7, 7, 9},  // outside 0..7: slot 0
+      {"background_x", 7, 0, 9},  // outside 0..7: no slot, the write is ignored
       {"background_index", 1.5, 2, 2},
       {"background_alpha", 0.5, 0.5, 7},
       {"background_blend", 65535, 65535, 1},
@@ -105,7 +105,8 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
       {"view_wport", 321.5, 322, 2},
       {"view_angle", 45.5, 45.5, 0},
       {"view_object", 100001, 100001, 4},
-      {"view_visible", 1, 1, -5},
+      {"view_visible", 1, 0, -5},  // ignored as well
+      {"view_xview", 12, 12, -1},  // no index: slot 0
       {"transition_steps", 0, 1, -1},  // at least 1
       {"transition_steps", 12, 12, -1},
       {"show_lives", 1, 1, -1},
@@ -118,8 +119,9 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
     EXPECT_TRUE(Write(c.name, c.written, c.index)) << c.name << " = " << c.written;
     EXPECT_EQ(Read(c.name, c.index), c.read) << c.name << " = " << c.written;
   }
-  EXPECT_EQ(room.m_Backgrounds[0]->x, 7);
-  EXPECT_EQ(room.m_Views[0]->visible, 1);
+  EXPECT_EQ(room.m_Backgrounds[0]->x, 0);
+  EXPECT_EQ(room.m_Views[0]->visible, 0);
+  EXPECT_EQ(room.m_Views[0]->xview, 12);
 }
 
 TEST_F(BuiltinGlobalVarsTest, ReadOnlyRowsRefuseWrites) {
