@@ -1,9 +1,12 @@
 // Code objects: the two constructors, compiling source text, and running code on the virtual
-// machine or the tree interpreter.
+// machine or the tree interpreter; the loader's code table they are made from; the script
+// argument values.
 #include "script/code.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/memory_manager.h"
 #include "script/arguments.h"
@@ -19,7 +22,15 @@
 
 bool g_fUseVM = true;
 
+// The arguments of the running script (script/arguments.h).
+RValue g_Arguments[SCRIPT_ARGUMENT_COUNT];
+int g_ArgumentCount = 0;
+
 namespace {
+
+// The loader's code table: one record per CODE entry, pointing into the game data image.
+std::vector<CodeTableEntry> g_CodeTable;
+bool g_CodeTablePresent = false;
 
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
@@ -234,4 +245,26 @@ bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RV
 
 void Code_Shutdown() {
   for (RValue& argument : g_Arguments) RValue_Free(&argument);
+}
+
+void CodeTable_Set(const CodeTableEntry* entries, int count) {
+  g_CodeTable.clear();
+  g_CodeTablePresent = false;
+  if (entries == nullptr || count <= 0) return;
+  g_CodeTable.assign(entries, entries + count);
+  g_CodeTablePresent = true;
+}
+
+void CodeTable_Clear() {
+  g_CodeTable.clear();
+  g_CodeTablePresent = false;
+}
+
+int CodeTable_Count() { return static_cast<int>(g_CodeTable.size()); }
+
+bool CodeTable_Present() { return g_CodeTablePresent; }
+
+const CodeTableEntry* CodeTable_Get(int index) {
+  if (index < 0 || index >= static_cast<int>(g_CodeTable.size())) return nullptr;
+  return &g_CodeTable[static_cast<size_t>(index)];
 }
