@@ -198,3 +198,41 @@ TEST(RValueBufferTest, AnArrayHoldingItselfWritesAFiniteForm) {
   RValue_Free(&a);
   RValue_Free(&back);
 }
+
+TEST(RValueBufferTest, RandomBytesNeverCrashOrLeak) {
+  // Mutations of a valid form and plain noise: every read either succeeds or refuses cleanly.
+  RValue a{};
+  RValue s = String("abc");
+  RValue one = Real(1);
+  RValue_SetArrayElement(&a, &s, 0);
+  RValue_SetArrayElement(&a, &one, 32001);
+  Buffer_Standard valid(1, BUFFER_GROW, 1);
+  RValue_WriteToBuffer(&a, &valid);
+  std::vector<uint8_t> base(valid.m_pData, valid.m_pData + valid.m_Cursor);
+  RValue_Free(&a);
+  RValue_Free(&s);
+
+  int64_t blocks = MemoryManager::BlocksInUse();
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = base;
+    if (round % 3 == 0) {
+      bytes.resize(next() % 64);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+    } else {
+      int flips = 1 + static_cast<int>(next() % 4);
+      for (int f = 0; f < flips; ++f) bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+      if (round % 3 == 2) bytes.resize(next() % (bytes.size() + 1));
+    }
+    IBuffer* b = Over(bytes);
+    RValue v{};
+    RValue_ReadFromBuffer(&v, b);
+    RValue_Free(&v);
+    delete b;
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}

@@ -293,3 +293,32 @@ TEST_F(ScriptTest, FailingScriptWrapsItsError) {
   EXPECT_FALSE(Script_Perform(4, nullptr, nullptr, 0, &untouched, nullptr));
   EXPECT_EQ(untouched.val, 5.0);
 }
+
+TEST_F(ScriptTest, MutatedChunksNeverCrash) {
+  ScptImage base = MakeScpt({{"first", "return 1"}, {nullptr, nullptr}, {"third", "x = 3"}});
+  uint32_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    ScptImage img = base;
+    int flips = 1 + static_cast<int>(next() % 4);
+    for (int f = 0; f < flips; ++f)
+      img.bytes[8 + next() % (img.bytes.size() - 8)] = static_cast<uint8_t>(next());
+    if (round % 4 == 0) {
+      // A shorter image (the chunk window shrinks with it).
+      uint32_t size = 8 + next() % (static_cast<uint32_t>(img.bytes.size()) - 8);
+      img.bytes.resize(size);
+      if (img.payloadEnd > size) img.payloadEnd = size;
+    }
+    GameFile_ClearError();
+    bool ok = Script_Load(img.Chunk());
+    if (ok) {
+      for (int i = 0; i < Script_Count(); ++i) Script_Name(i);
+    } else {
+      EXPECT_TRUE(GameFile_HasError());
+    }
+    Script_Clear();
+  }
+}
