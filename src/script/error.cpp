@@ -10,6 +10,7 @@
 #include "platform/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "script/vm/vm.h"
 
 bool g_ErrorAborting = false;
 bool g_ShowErrorForm = true;
@@ -113,7 +114,9 @@ void Error_Show(const char* text, bool abort) {
   if (g_ErrorHooks.clearInput != nullptr) g_ErrorHooks.clearInput();
 
   Error_SetLastText(text);
-  if (!g_ErrorsCaught) g_pOutputConsole->Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
+  // While the debugger evaluates an expression (either switch), errors stay off the console.
+  if (!g_ErrorsCaught && !g_VMErrorsCaught)
+    g_pOutputConsole->Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
   g_ErrorOccurred = true;
 
   if (abort) {

@@ -39,6 +39,7 @@ extern bool g_ErrorAborting;      // an error ended the game: nothing more is sh
 extern bool g_ShowErrorForm;      // from the game options; false with -noerrors
 extern bool g_AbortOnAllErrors;   // game option: every error counts as fatal
 extern bool g_ErrorsCaught;       // the debugger evaluates an expression: no console line
+                                  // (the machine's g_VMErrorsCaught counts the same)
 
 // --- what the reports read from the rest of the player ----------------------------------------
 // The world, the virtual machine and the variables fill these in when they start; every entry
