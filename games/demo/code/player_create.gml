@@ -1,0 +1,2 @@
+image_speed = 0.05;
+t = 0;
