@@ -21,7 +21,9 @@ void SetReal(RValue& result, double value) {
   result.val = value;
 }
 
-double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+double Arg(int argc, RValue* arg, int i) {
+  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
+}
 
 // A field for a calendar record: kept inside the int range so that the system's conversion
 // can normalise it.
@@ -81,8 +83,8 @@ bool WholeArgs(int argc, RValue* arg, int count, int64_t* out) {
   if (argc != count) return false;
   for (int i = 0; i < count; ++i) {
     if (!Library_IsReal(arg[i])) return false;
-    int32_t v = Real_ToInt32(arg[i].val);
-    if (static_cast<double>(v) != arg[i].val) return false;
+    int32_t v = Real_ToInt32(Library_Real(arg[i]));
+    if (static_cast<double>(v) != Library_Real(arg[i])) return false;
     out[i] = v;
   }
   return true;
@@ -99,10 +101,10 @@ bool ValidTime(int64_t hour, int64_t minute, int64_t second) {
 
 DATE_BUILTIN(date_valid_datetime) {
   int64_t f[6];
-  SetReal(Result, WholeArgs(argc, arg, 6, f) && ValidDate(f[0], f[1], f[2]) &&
-                          ValidTime(f[3], f[4], f[5])
-                      ? 1.0
-                      : 0.0);
+  SetReal(Result,
+          WholeArgs(argc, arg, 6, f) && ValidDate(f[0], f[1], f[2]) && ValidTime(f[3], f[4], f[5])
+              ? 1.0
+              : 0.0);
 }
 
 DATE_BUILTIN(date_valid_date) {
@@ -125,23 +127,47 @@ double Step(double date, double amount, Unit unit) {
   if (!Date_BreakUTC(Date_ToSeconds(date), &r)) return date;
   int64_t n = unit == UNIT_DAY ? Truncated(amount) : Rounded(amount);
   switch (unit) {
-    case UNIT_YEAR: r.tm_year = Field(r.tm_year + n); break;
-    case UNIT_MONTH: r.tm_mon = Field(r.tm_mon + n); break;
-    case UNIT_WEEK: r.tm_mday = Field(r.tm_mday + 7 * n); break;
-    case UNIT_DAY: r.tm_mday = Field(r.tm_mday + n); break;
-    case UNIT_HOUR: r.tm_hour = Field(r.tm_hour + n); break;
-    case UNIT_MINUTE: r.tm_min = Field(r.tm_min + n); break;
-    case UNIT_SECOND: r.tm_sec = Field(r.tm_sec + n); break;
+    case UNIT_YEAR:
+      r.tm_year = Field(r.tm_year + n);
+      break;
+    case UNIT_MONTH:
+      r.tm_mon = Field(r.tm_mon + n);
+      break;
+    case UNIT_WEEK:
+      r.tm_mday = Field(r.tm_mday + 7 * n);
+      break;
+    case UNIT_DAY:
+      r.tm_mday = Field(r.tm_mday + n);
+      break;
+    case UNIT_HOUR:
+      r.tm_hour = Field(r.tm_hour + n);
+      break;
+    case UNIT_MINUTE:
+      r.tm_min = Field(r.tm_min + n);
+      break;
+    case UNIT_SECOND:
+      r.tm_sec = Field(r.tm_sec + n);
+      break;
   }
   time_t t = timegm(&r);
   return Date_FromSeconds(static_cast<int64_t>(t));
 }
 
-DATE_BUILTIN(date_inc_year) { SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_YEAR)); }
-DATE_BUILTIN(date_inc_month) { SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_MONTH)); }
-DATE_BUILTIN(date_inc_week) { SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_WEEK)); }
-DATE_BUILTIN(date_inc_day) { SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_DAY)); }
-DATE_BUILTIN(date_inc_hour) { SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_HOUR)); }
+DATE_BUILTIN(date_inc_year) {
+  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_YEAR));
+}
+DATE_BUILTIN(date_inc_month) {
+  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_MONTH));
+}
+DATE_BUILTIN(date_inc_week) {
+  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_WEEK));
+}
+DATE_BUILTIN(date_inc_day) {
+  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_DAY));
+}
+DATE_BUILTIN(date_inc_hour) {
+  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_HOUR));
+}
 DATE_BUILTIN(date_inc_minute) {
   SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_MINUTE));
 }
@@ -152,9 +178,21 @@ DATE_BUILTIN(date_inc_second) {
 // --- field readers (local time) ------------------------------------------------------------
 // Outside the calendar range every reader gives 0.
 enum Reader {
-  READ_YEAR, READ_MONTH, READ_WEEK, READ_DAY, READ_HOUR, READ_MINUTE, READ_SECOND, READ_WEEKDAY,
-  READ_DAY_OF_YEAR, READ_HOUR_OF_YEAR, READ_MINUTE_OF_YEAR, READ_SECOND_OF_YEAR,
-  READ_DAYS_IN_MONTH, READ_DAYS_IN_YEAR, READ_LEAP_YEAR
+  READ_YEAR,
+  READ_MONTH,
+  READ_WEEK,
+  READ_DAY,
+  READ_HOUR,
+  READ_MINUTE,
+  READ_SECOND,
+  READ_WEEKDAY,
+  READ_DAY_OF_YEAR,
+  READ_HOUR_OF_YEAR,
+  READ_MINUTE_OF_YEAR,
+  READ_SECOND_OF_YEAR,
+  READ_DAYS_IN_MONTH,
+  READ_DAYS_IN_YEAR,
+  READ_LEAP_YEAR
 };
 
 double Read(double date, Reader reader) {
@@ -165,21 +203,36 @@ double Read(double date, Reader reader) {
   int64_t dayOfYear = Date_DaysBeforeMonth(year, month) + r.tm_mday;
   int64_t secondOfYear = (((dayOfYear - 1) * 24 + r.tm_hour) * 60 + r.tm_min) * 60 + r.tm_sec;
   switch (reader) {
-    case READ_YEAR: return static_cast<double>(year);
-    case READ_MONTH: return month;
-    case READ_WEEK: return r.tm_yday / 7;
-    case READ_DAY: return r.tm_mday;
-    case READ_HOUR: return r.tm_hour;
-    case READ_MINUTE: return r.tm_min;
-    case READ_SECOND: return r.tm_sec;
-    case READ_WEEKDAY: return r.tm_wday;
-    case READ_DAY_OF_YEAR: return static_cast<double>(dayOfYear);
-    case READ_HOUR_OF_YEAR: return static_cast<double>(secondOfYear / 3600);
-    case READ_MINUTE_OF_YEAR: return static_cast<double>(secondOfYear / 60);
-    case READ_SECOND_OF_YEAR: return static_cast<double>(secondOfYear);
-    case READ_DAYS_IN_MONTH: return Date_DaysInMonth(year, month);
-    case READ_DAYS_IN_YEAR: return Date_IsLeapYear(year) ? 366 : 365;
-    case READ_LEAP_YEAR: return Date_IsLeapYear(year) ? 1 : 0;
+    case READ_YEAR:
+      return static_cast<double>(year);
+    case READ_MONTH:
+      return month;
+    case READ_WEEK:
+      return r.tm_yday / 7;
+    case READ_DAY:
+      return r.tm_mday;
+    case READ_HOUR:
+      return r.tm_hour;
+    case READ_MINUTE:
+      return r.tm_min;
+    case READ_SECOND:
+      return r.tm_sec;
+    case READ_WEEKDAY:
+      return r.tm_wday;
+    case READ_DAY_OF_YEAR:
+      return static_cast<double>(dayOfYear);
+    case READ_HOUR_OF_YEAR:
+      return static_cast<double>(secondOfYear / 3600);
+    case READ_MINUTE_OF_YEAR:
+      return static_cast<double>(secondOfYear / 60);
+    case READ_SECOND_OF_YEAR:
+      return static_cast<double>(secondOfYear);
+    case READ_DAYS_IN_MONTH:
+      return Date_DaysInMonth(year, month);
+    case READ_DAYS_IN_YEAR:
+      return Date_IsLeapYear(year) ? 366 : 365;
+    case READ_LEAP_YEAR:
+      return Date_IsLeapYear(year) ? 1 : 0;
   }
   return 0.0;
 }
@@ -203,7 +256,8 @@ DATE_READER(date_days_in_year, READ_DAYS_IN_YEAR)
 DATE_READER(date_leap_year, READ_LEAP_YEAR)
 
 DATE_BUILTIN(date_is_today) {
-  struct tm day {}, today {};
+  struct tm day {
+  }, today{};
   SetReal(Result, 0.0);
   if (!Date_BreakLocal(Date_ToSeconds(Arg(argc, arg, 0)), &day)) return;
   if (!Date_BreakLocal(static_cast<int64_t>(time(nullptr)), &today)) return;
@@ -216,8 +270,12 @@ DATE_BUILTIN(date_is_today) {
 // incomplete unit; months and years follow the calendar.
 double DaySpan(int argc, RValue* arg) { return std::fabs(Arg(argc, arg, 1) - Arg(argc, arg, 0)); }
 
-DATE_BUILTIN(date_year_span) { SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1)) / 12.0); }
-DATE_BUILTIN(date_month_span) { SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1))); }
+DATE_BUILTIN(date_year_span) {
+  SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1)) / 12.0);
+}
+DATE_BUILTIN(date_month_span) {
+  SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+}
 DATE_BUILTIN(date_week_span) { SetReal(Result, DaySpan(argc, arg) / 7.0); }
 DATE_BUILTIN(date_day_span) { SetReal(Result, DaySpan(argc, arg)); }
 DATE_BUILTIN(date_hour_span) { SetReal(Result, DaySpan(argc, arg) * 24.0); }
@@ -232,7 +290,9 @@ double Compare(double a, double b) {
 
 double TimeOf(double d) { return d - std::trunc(d); }
 
-DATE_BUILTIN(date_compare_datetime) { SetReal(Result, Compare(Arg(argc, arg, 0), Arg(argc, arg, 1))); }
+DATE_BUILTIN(date_compare_datetime) {
+  SetReal(Result, Compare(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+}
 DATE_BUILTIN(date_compare_date) {
   SetReal(Result, Compare(Real_ToInt32(Arg(argc, arg, 0)), Real_ToInt32(Arg(argc, arg, 1))));
 }

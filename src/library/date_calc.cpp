@@ -40,9 +40,7 @@ int64_t Date_MakeLocal(struct tm* record) {
   return seconds;
 }
 
-bool Date_IsLeapYear(int64_t year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool Date_IsLeapYear(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int Date_DaysInMonth(int64_t year, int month) {
   static const int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -70,8 +68,7 @@ void Date_ToText(double date, DateTextKind kind, char* out, int size) {
   switch (kind) {
     case DATE_TEXT_DATETIME:
       snprintf(out, static_cast<size_t>(size), "%s %s %2d %02d:%02d:%02d %d", kDays[r.tm_wday % 7],
-               kMonths[r.tm_mon % 12], r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec,
-               r.tm_year + 1900);
+               kMonths[r.tm_mon % 12], r.tm_mday, r.tm_hour, r.tm_min, r.tm_sec, r.tm_year + 1900);
       break;
     case DATE_TEXT_DATE:
       snprintf(out, static_cast<size_t>(size), "%02d/%02d/%02d", r.tm_mon + 1, r.tm_mday,
@@ -104,17 +101,17 @@ double Date_MonthSpan(double a, double b) {
   }
   int64_t sa = Date_ToSeconds(a);
   int64_t sb = Date_ToSeconds(b);
-  struct tm ra {}, rb {};
+  struct tm ra {
+  }, rb{};
   if (!Date_BreakUTC(sa, &ra) || !Date_BreakUTC(sb, &rb)) {
     // Outside the calendar range: the mean Gregorian month.
     return (b - a) / (365.2425 / 12.0);
   }
-  int64_t months =
-      (static_cast<int64_t>(rb.tm_year) - ra.tm_year) * 12 + (rb.tm_mon - ra.tm_mon);
+  int64_t months = (static_cast<int64_t>(rb.tm_year) - ra.tm_year) * 12 + (rb.tm_mon - ra.tm_mon);
   int64_t from = AddMonths(ra, months);
   while (months > 0 && from > sb) from = AddMonths(ra, --months);
   int64_t next = AddMonths(ra, months + 1);
-  double fraction = next > from ? static_cast<double>(sb - from) / static_cast<double>(next - from)
-                                : 0.0;
+  double fraction =
+      next > from ? static_cast<double>(sb - from) / static_cast<double>(next - from) : 0.0;
   return static_cast<double>(months) + fraction;
 }

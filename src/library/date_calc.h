@@ -26,8 +26,8 @@ bool Date_BreakUTC(int64_t seconds, struct tm* out);
 // record cannot be converted or lies outside the supported range.
 int64_t Date_MakeLocal(struct tm* record);
 
-bool Date_IsLeapYear(int64_t year);  // calendar year (e.g. 2024), Gregorian rule
-int Date_DaysInMonth(int64_t year, int month);  // month 1..12
+bool Date_IsLeapYear(int64_t year);                 // calendar year (e.g. 2024), Gregorian rule
+int Date_DaysInMonth(int64_t year, int month);      // month 1..12
 int Date_DaysBeforeMonth(int64_t year, int month);  // month 1..12
 
 // Texts of a date in local time: "%c", "%x" and "%X" pinned to the POSIX locale's forms

@@ -1,6 +1,7 @@
 // Running events on demand: event_perform, event_user, event_perform_object, event_inherited.
 // The dispatcher (the game world) follows parent chains and limits the nesting depth.
 #include "library/library_builtins.h"
+#include "library/library_report.h"
 #include "platform/number.h"
 #include "script/function_table.h"
 #include "world/event.h"
@@ -17,7 +18,7 @@ constexpr int kEventOther = 7;
 constexpr int kUserEventBase = 10;
 
 int Rounded(int argc, RValue* arg, int i) {
-  return i < argc ? Real_RoundToInt32(arg[i].val) : 0;
+  return i < argc ? Real_RoundToInt32(Library_Real(arg[i])) : 0;
 }
 
 EVENT_BUILTIN(event_perform) {

@@ -29,7 +29,7 @@ void Define(RValue& result, const char* dll, const char* name, int callType, int
 
 // external_define(dll, name, calltype, restype, argnumb, argtype1 .. argtypeN)
 EXT_BUILTIN(external_define) {
-  if (argc < 5 || Real_RoundToInt32(arg[4].val) != argc - 5) {
+  if (argc < 5 || Real_RoundToInt32(Library_Real(arg[4])) != argc - 5) {
     Library_ReportRuntime("Wrong number of arguments to external_define()", false);
     return;
   }
@@ -40,7 +40,7 @@ EXT_BUILTIN(external_define) {
   }
   int types[kMaxArgs];
   for (int i = 0; i < count; ++i) {
-    int type = Real_RoundToInt32(arg[5 + i].val);
+    int type = Real_RoundToInt32(Library_Real(arg[5 + i]));
     if (count > 4 && type != 0) {
       Library_ReportRuntime("DLL functions with more than 4 arguments cannot have string arguments",
                             false);
@@ -48,8 +48,8 @@ EXT_BUILTIN(external_define) {
     }
     types[i] = type == 1 ? 1 : 0;
   }
-  int resultType = Real_RoundToInt32(arg[3].val) == 1 ? 1 : 0;
-  Define(Result, Text(arg[0]), Text(arg[1]), Real_RoundToInt32(arg[2].val), count, types,
+  int resultType = Real_RoundToInt32(Library_Real(arg[3])) == 1 ? 1 : 0;
+  Define(Result, Text(arg[0]), Text(arg[1]), Real_RoundToInt32(Library_Real(arg[2])), count, types,
          resultType);
 }
 
@@ -57,8 +57,9 @@ EXT_BUILTIN(external_define) {
 void DefineShort(RValue& result, int argc, RValue* arg, int count) {
   if (argc < count + 3) return;
   int types[4] = {0, 0, 0, 0};
-  for (int i = 0; i < count; ++i) types[i] = Real_RoundToInt32(arg[2 + i].val) == 1 ? 1 : 0;
-  int resultType = Real_RoundToInt32(arg[2 + count].val) == 1 ? 1 : 0;
+  for (int i = 0; i < count; ++i)
+    types[i] = Real_RoundToInt32(Library_Real(arg[2 + i])) == 1 ? 1 : 0;
+  int resultType = Real_RoundToInt32(Library_Real(arg[2 + count])) == 1 ? 1 : 0;
   Define(result, Text(arg[0]), Text(arg[1]), 0, count, types, resultType);
 }
 
@@ -66,7 +67,7 @@ void DefineShort(RValue& result, int argc, RValue* arg, int count) {
 void DefineReals(RValue& result, int argc, RValue* arg, int count) {
   if (argc < 3) return;
   int types[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  int resultType = Real_RoundToInt32(arg[2].val) == 1 ? 1 : 0;
+  int resultType = Real_RoundToInt32(Library_Real(arg[2])) == 1 ? 1 : 0;
   Define(result, Text(arg[0]), Text(arg[1]), 0, count, types, resultType);
 }
 
@@ -83,7 +84,7 @@ EXT_BUILTIN(external_define8) { DefineReals(Result, argc, arg, 8); }
 // external_call(id, arguments...): the arguments are passed as they stand.
 EXT_BUILTIN(external_call) {
   if (argc < 1) return;
-  DLL_Call(Real_RoundToInt32(arg[0].val), argc - 1, arg + 1, &Result);
+  DLL_Call(Real_RoundToInt32(Library_Real(arg[0])), argc - 1, arg + 1, &Result);
 }
 
 // external_callN(id, arg1 .. argN): copies of the arguments, released after the call.
@@ -92,7 +93,7 @@ EXT_BUILTIN(external_callN) {
   RValue copies[kMaxArgs] = {};
   int count = argc - 1 > kMaxArgs ? kMaxArgs : argc - 1;
   for (int i = 0; i < count; ++i) RValue_Copy(&copies[i], &arg[1 + i]);
-  DLL_Call(Real_RoundToInt32(arg[0].val), count, copies, &Result);
+  DLL_Call(Real_RoundToInt32(Library_Real(arg[0])), count, copies, &Result);
   for (int i = 0; i < count; ++i) RValue_Free(&copies[i]);
 }
 

@@ -21,3 +21,6 @@ const char* Library_Text(const RValue& value);
 // True when the value's kind (low 24 bits) is a string / a real.
 inline bool Library_IsString(const RValue& value) { return RValue_GetKind(&value) == VALUE_STRING; }
 inline bool Library_IsReal(const RValue& value) { return RValue_GetKind(&value) == VALUE_REAL; }
+// An argument read as a real. Only a real (a marked map or list index too) holds a number; the
+// number of a string or an array shares its storage with the pointer, so those read as 0.
+inline double Library_Real(const RValue& value) { return Library_IsReal(value) ? value.val : 0.0; }

@@ -24,7 +24,9 @@ void SetReal(RValue& result, double value) {
 }
 
 // Argument i as a real, 0 when it was not passed.
-double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+double Arg(int argc, RValue* arg, int i) {
+  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
+}
 
 // --- kind tests and array sizes ------------------------------------------------------------
 // The kind tests compare the whole kind word: a real marked as a map or list index is none of
@@ -45,7 +47,7 @@ MATH_BUILTIN(array_length_2d) {
   if (argc != 2 || RValue_GetKind(&arg[0]) != VALUE_ARRAY || !Library_IsReal(arg[1])) return;
   const ValueArray* a = arg[0].pArray;
   if (a == nullptr || a->rows == nullptr) return;
-  int32_t row = Real_ToInt32(arg[1].val);
+  int32_t row = Real_ToInt32(Library_Real(arg[1]));
   if (row >= 0 && row < a->rowCount) SetReal(Result, a->rows[row].length);
 }
 
@@ -85,9 +87,7 @@ MATH_BUILTIN(exp) { SetReal(Result, std::exp(Arg(argc, arg, 0))); }
 MATH_BUILTIN(ln) { SetReal(Result, std::log(Arg(argc, arg, 0))); }
 MATH_BUILTIN(log2) { SetReal(Result, std::log(Arg(argc, arg, 0)) / std::log(2.0)); }
 MATH_BUILTIN(log10) { SetReal(Result, std::log10(Arg(argc, arg, 0))); }
-MATH_BUILTIN(logn) {
-  SetReal(Result, std::log(Arg(argc, arg, 1)) / std::log(Arg(argc, arg, 0)));
-}
+MATH_BUILTIN(logn) { SetReal(Result, std::log(Arg(argc, arg, 1)) / std::log(Arg(argc, arg, 0))); }
 MATH_BUILTIN(power) { SetReal(Result, std::pow(Arg(argc, arg, 0), Arg(argc, arg, 1))); }
 
 MATH_BUILTIN(sin) { SetReal(Result, Math_Sin(Arg(argc, arg, 0))); }
@@ -127,9 +127,9 @@ MATH_BUILTIN(min) {
   SetReal(Result, 0.0);
   if (argc < 1 || !AllReals(argc, arg, "Error min(): illegal argument; strings not permitted"))
     return;
-  double r = arg[0].val;
+  double r = Library_Real(arg[0]);
   for (int i = 1; i < argc; ++i)
-    if (arg[i].val < r) r = arg[i].val;
+    if (Library_Real(arg[i]) < r) r = Library_Real(arg[i]);
   SetReal(Result, r);
 }
 
@@ -137,9 +137,9 @@ MATH_BUILTIN(max) {
   SetReal(Result, 0.0);
   if (argc < 1 || !AllReals(argc, arg, "Error max(): illegal argument; strings not permitted"))
     return;
-  double r = arg[0].val;
+  double r = Library_Real(arg[0]);
   for (int i = 1; i < argc; ++i)
-    if (arg[i].val > r) r = arg[i].val;
+    if (Library_Real(arg[i]) > r) r = Library_Real(arg[i]);
   SetReal(Result, r);
 }
 
@@ -147,7 +147,7 @@ MATH_BUILTIN(mean) {
   SetReal(Result, 0.0);
   if (argc < 1) return;
   double sum = 0.0;
-  for (int i = 0; i < argc; ++i) sum += arg[i].val;
+  for (int i = 0; i < argc; ++i) sum += Library_Real(arg[i]);
   SetReal(Result, sum / argc);
 }
 
@@ -158,7 +158,7 @@ MATH_BUILTIN(median) {
   SetReal(Result, 0.0);
   if (argc < 1) return;
   std::vector<double> values(static_cast<size_t>(argc));
-  for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = arg[i].val;
+  for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = Library_Real(arg[i]);
   std::sort(values.begin(), values.end(), [](double a, double b) {
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
@@ -170,7 +170,7 @@ MATH_BUILTIN(median) {
 MATH_BUILTIN(clamp) {
   SetReal(Result, 0.0);
   if (argc < 1) return;
-  double r = arg[0].val;
+  double r = Library_Real(arg[0]);
   double low = Arg(argc, arg, 1);
   double high = Arg(argc, arg, 2);
   if (low > r) r = low;
@@ -181,8 +181,8 @@ MATH_BUILTIN(clamp) {
 MATH_BUILTIN(lerp) {
   SetReal(Result, 0.0);
   if (argc != 3) return;
-  double a = arg[0].val;
-  SetReal(Result, a + (arg[1].val - a) * arg[2].val);
+  double a = Library_Real(arg[0]);
+  SetReal(Result, a + (Library_Real(arg[1]) - a) * Library_Real(arg[2]));
 }
 
 // --- geometry --------------------------------------------------------------------------------
@@ -203,8 +203,12 @@ MATH_BUILTIN(point_direction) {
                                       Arg(argc, arg, 3)));
 }
 
-MATH_BUILTIN(lengthdir_x) { SetReal(Result, Math_LengthDirX(Arg(argc, arg, 0), Arg(argc, arg, 1))); }
-MATH_BUILTIN(lengthdir_y) { SetReal(Result, Math_LengthDirY(Arg(argc, arg, 0), Arg(argc, arg, 1))); }
+MATH_BUILTIN(lengthdir_x) {
+  SetReal(Result, Math_LengthDirX(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+}
+MATH_BUILTIN(lengthdir_y) {
+  SetReal(Result, Math_LengthDirY(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+}
 
 MATH_BUILTIN(dot_product) {
   SetReal(Result, Arg(argc, arg, 0) * Arg(argc, arg, 2) + Arg(argc, arg, 1) * Arg(argc, arg, 3));
@@ -245,7 +249,7 @@ MATH_BUILTIN(dot_product_3d_normalised) {
 MATH_BUILTIN(math_set_epsilon) {
   SetReal(Result, 0.0);
   if (argc != 1 || arg[0].kind != VALUE_REAL) return;
-  double e = arg[0].val;
+  double e = Library_Real(arg[0]);
   if (e >= 0.0 && e < 1.0) {
     g_VMEpsilon = e;
     return;

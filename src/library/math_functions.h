@@ -24,7 +24,7 @@ double Math_ArcSin(double x, bool* ok);
 double Math_ArcCos(double x, bool* ok);
 // Fractional part of a 32-bit float, with its sign.
 float Math_Frac32(float x);
-double Math_Abs(double x);  // single precision
+double Math_Abs(double x);   // single precision
 double Math_Sign(double x);  // -1 when not at least 0 (NaN too), 0, 1
 double Math_DegToRad(double x);
 double Math_RadToDeg(double x);
@@ -35,11 +35,11 @@ double Math_LengthDirX(double length, double direction);
 double Math_LengthDirY(double length, double direction);
 
 // The random family over the one system generator.
-double Math_Random(double x);                   // [0, x)
-double Math_RandomRange(double a, double b);    // lower bound + [0, span)
-double Math_IRandom(double x);                  // 0 .. x truncated, both ends
-double Math_IRandomRange(double a, double b);   // whole numbers between the bounds
-int Math_ChooseIndex(int count);                // 0 .. count-1 (0 for count below 1)
+double Math_Random(double x);                  // [0, x)
+double Math_RandomRange(double a, double b);   // lower bound + [0, span)
+double Math_IRandom(double x);                 // 0 .. x truncated, both ends
+double Math_IRandomRange(double a, double b);  // whole numbers between the bounds
+int Math_ChooseIndex(int count);               // 0 .. count-1 (0 for count below 1)
 // Remainder of a / b as fmod; the quotient of a / b with both truncated to 64-bit integers
 // (0 when the divisor truncates to 0).
 double Math_FMod(double a, double b);

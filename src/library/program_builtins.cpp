@@ -1,12 +1,13 @@
 // Program and system services: debug overlay, program priority, window title and handle,
 // the clipboard, and the win8_* names (which do nothing here). Also the "Misc.." group's
 // registrar.
-#include <cerrno>
-#include <cstring>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include "library/library_builtins.h"
 #include "library/library_report.h"
@@ -20,13 +21,20 @@
 
 ProgramPriority Program_PriorityFor(int level) {
   switch (level) {
-    case -3: return {0, -15, 19};
-    case -2: return {1, -2, 4};
-    case -1: return {1, -1, 2};
-    case 1: return {1, 1, -2};
-    case 2: return {2, 2, -10};
-    case 3: return {2, 15, -15};
-    default: return {1, 0, 0};
+    case -3:
+      return {0, -15, 19};
+    case -2:
+      return {1, -2, 4};
+    case -1:
+      return {1, -1, 2};
+    case 1:
+      return {1, 1, -2};
+    case 2:
+      return {2, 2, -10};
+    case 3:
+      return {2, 15, -15};
+    default:
+      return {1, 0, 0};
   }
 }
 
@@ -73,7 +81,7 @@ namespace {
 PROGRAM_BUILTIN(show_debug_overlay) {
   (void)Result;
   if (argc != 1 || !Library_IsReal(arg[0])) return;
-  if (arg[0].val > 0.5)
+  if (Library_Real(arg[0]) > 0.5)
     g_CommandLineFlags.debugOverlayFlags |= 2u;
   else
     g_CommandLineFlags.debugOverlayFlags &= ~2u;
@@ -81,7 +89,7 @@ PROGRAM_BUILTIN(show_debug_overlay) {
 
 PROGRAM_BUILTIN(set_program_priority) {
   (void)Result;
-  Program_SetPriority(argc >= 1 ? Real_RoundToInt32(arg[0].val) : 0);
+  Program_SetPriority(argc >= 1 ? Real_RoundToInt32(Library_Real(arg[0])) : 0);
 }
 
 // The window layer takes UTF-8 titles, so the script's text is shown as it is.
@@ -132,21 +140,38 @@ struct Win8Name {
 };
 
 const Win8Name kWin8Names[] = {
-    {"win8_livetile_tile_notification", 4}, {"win8_livetile_tile_clear", 0},
-    {"win8_livetile_badge_notification", 1}, {"win8_livetile_badge_clear", 0},
-    {"win8_livetile_queue_enable", 1}, {"win8_appbar_enable", 1},
-    {"win8_appbar_add_element", 6}, {"win8_appbar_remove_element", 1},
-    {"win8_share_image", 3}, {"win8_share_screenshot", 2}, {"win8_share_file", 3},
-    {"win8_share_url", 3}, {"win8_share_text", 3}, {"win8_settingscharm_add_entry", 2},
-    {"win8_settingscharm_add_html_entry", 3}, {"win8_settingscharm_add_xaml_entry", 4},
-    {"win8_settingscharm_set_xaml_property", 4}, {"win8_settingscharm_get_xaml_property", 3},
-    {"win8_settingscharm_remove_entry", 1}, {"win8_search_enable", 1},
-    {"win8_search_disable", 0}, {"win8_search_add_suggestions", 1},
-    {"win8_device_touchscreen_available", 0}, {"win8_secondarytile_pin", 8},
-    {"win8_secondarytile_delete", 1}, {"win8_secondarytile_badge_notification", 2},
-    {"win8_livetile_notification_begin", 1}, {"win8_livetile_notification_secondary_begin", 2},
-    {"win8_livetile_notification_expiry", 1}, {"win8_livetile_notification_tag", 1},
-    {"win8_livetile_notification_text_add", 1}, {"win8_livetile_notification_image_add", 1},
+    {"win8_livetile_tile_notification", 4},
+    {"win8_livetile_tile_clear", 0},
+    {"win8_livetile_badge_notification", 1},
+    {"win8_livetile_badge_clear", 0},
+    {"win8_livetile_queue_enable", 1},
+    {"win8_appbar_enable", 1},
+    {"win8_appbar_add_element", 6},
+    {"win8_appbar_remove_element", 1},
+    {"win8_share_image", 3},
+    {"win8_share_screenshot", 2},
+    {"win8_share_file", 3},
+    {"win8_share_url", 3},
+    {"win8_share_text", 3},
+    {"win8_settingscharm_add_entry", 2},
+    {"win8_settingscharm_add_html_entry", 3},
+    {"win8_settingscharm_add_xaml_entry", 4},
+    {"win8_settingscharm_set_xaml_property", 4},
+    {"win8_settingscharm_get_xaml_property", 3},
+    {"win8_settingscharm_remove_entry", 1},
+    {"win8_search_enable", 1},
+    {"win8_search_disable", 0},
+    {"win8_search_add_suggestions", 1},
+    {"win8_device_touchscreen_available", 0},
+    {"win8_secondarytile_pin", 8},
+    {"win8_secondarytile_delete", 1},
+    {"win8_secondarytile_badge_notification", 2},
+    {"win8_livetile_notification_begin", 1},
+    {"win8_livetile_notification_secondary_begin", 2},
+    {"win8_livetile_notification_expiry", 1},
+    {"win8_livetile_notification_tag", 1},
+    {"win8_livetile_notification_text_add", 1},
+    {"win8_livetile_notification_image_add", 1},
     {"win8_livetile_notification_end", 0},
 };
 

@@ -1,6 +1,7 @@
 // The random built-ins over the system's one WELL512a generator, and the group registrar of
 // the mathematics family.
 #include "library/library_builtins.h"
+#include "library/library_report.h"
 #include "library/math_functions.h"
 #include "platform/number.h"
 #include "platform/random.h"
@@ -17,7 +18,9 @@ void SetReal(RValue& result, double value) {
   result.val = value;
 }
 
-double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+double Arg(int argc, RValue* arg, int i) {
+  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
+}
 
 RANDOM_BUILTIN(random) { SetReal(Result, Math_Random(Arg(argc, arg, 0))); }
 RANDOM_BUILTIN(random_range) {

@@ -24,7 +24,9 @@ namespace {
 #define ROOM_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
-int Rounded(int argc, RValue* arg, int i) { return i < argc ? Real_RoundToInt32(arg[i].val) : 0; }
+int Rounded(int argc, RValue* arg, int i) {
+  return i < argc ? Real_RoundToInt32(Library_Real(arg[i])) : 0;
+}
 
 void Abort(const char* message) {
   Library_ReportRuntime(message, true);
@@ -103,13 +105,15 @@ ROOM_BUILTIN(game_load) {
 ROOM_BUILTIN(game_save_buffer) {
   Result.kind = VALUE_REAL;
   Result.val = -1.0;
-  if (argc == 1 && Library_IsReal(arg[0])) Run_SaveGameBuffer(Real_RoundToInt32(arg[0].val));
+  if (argc == 1 && Library_IsReal(arg[0]))
+    Run_SaveGameBuffer(Real_RoundToInt32(Library_Real(arg[0])));
 }
 
 ROOM_BUILTIN(game_load_buffer) {
   Result.kind = VALUE_REAL;
   Result.val = -1.0;
-  if (argc == 1 && Library_IsReal(arg[0])) Run_QueueLoadGame(Real_RoundToInt32(arg[0].val));
+  if (argc == 1 && Library_IsReal(arg[0]))
+    Run_QueueLoadGame(Real_RoundToInt32(Library_Real(arg[0])));
 }
 
 ROOM_BUILTIN(transition_define) {
@@ -126,7 +130,7 @@ ROOM_BUILTIN(transition_exists) {
 
 ROOM_BUILTIN(sleep) {
   (void)Result;
-  Game_Sleep(argc >= 1 ? arg[0].val : 0.0);
+  Game_Sleep(argc >= 1 ? Library_Real(arg[0]) : 0.0);
 }
 
 std::map<int, int>& TransitionScripts() {

@@ -33,13 +33,15 @@ const char* StringArg(int argc, RValue* arg, int i) {
   return Library_Text(arg[i]);
 }
 
-double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+double Arg(int argc, RValue* arg, int i) {
+  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
+}
 
 STRING_BUILTIN(real) {
   SetReal(Result, 0.0);
   if (argc < 1) return;
   if (!Library_IsString(arg[0])) {
-    SetReal(Result, arg[0].val);
+    SetReal(Result, Library_Real(arg[0]));
     return;
   }
   SetReal(Result, String_ToReal(Library_Text(arg[0])));
@@ -67,7 +69,7 @@ STRING_BUILTIN(string_format) {
     Library_SetString(Result, Library_Text(arg[0]));
     return;
   }
-  std::string text = String_FormatReal(arg[0].val, Arg(argc, arg, 1), Arg(argc, arg, 2));
+  std::string text = String_FormatReal(Library_Real(arg[0]), Arg(argc, arg, 1), Arg(argc, arg, 2));
   Library_SetString(Result, text.data(), text.size());
 }
 
@@ -130,8 +132,8 @@ STRING_BUILTIN(string_copy) {
     return;
   }
   const char* text = Library_Text(arg[0]);
-  int32_t index = Real_RoundToInt32(arg[1].val);
-  int32_t count = Real_RoundToInt32(arg[2].val);
+  int32_t index = Real_RoundToInt32(Library_Real(arg[1]));
+  int32_t count = Real_RoundToInt32(Library_Real(arg[2]));
   int64_t i = index < 1 ? 1 : index;
   int64_t n = count < 0 ? 0 : count;
   int64_t length = UTF8_Length(text);
@@ -155,7 +157,7 @@ STRING_BUILTIN(string_char_at) {
     return;
   }
   const char* text = Library_Text(arg[0]);
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
   if (p < 0) p = 0;
   if (p >= UTF8_Length(text)) {
     Library_SetString(Result, "");
@@ -173,7 +175,7 @@ STRING_BUILTIN(string_byte_at) {
   const char* text = Library_Text(arg[0]);
   int64_t length = static_cast<int64_t>(strlen(text));
   if (length == 0) return;
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
   if (p < 0) p = 0;
   if (p > length - 1) p = length - 1;
   SetReal(Result, static_cast<int8_t>(text[p]));
@@ -182,16 +184,15 @@ STRING_BUILTIN(string_byte_at) {
 STRING_BUILTIN(string_set_byte_at) {
   const char* text = argc >= 1 ? Library_Text(arg[0]) : "";
   Library_SetString(Result, text);
-  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) ||
-      !Library_IsReal(arg[2]))
+  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) || !Library_IsReal(arg[2]))
     return;
   int64_t length = static_cast<int64_t>(strlen(Result.str));
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(arg[1].val)) - 1;
+  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
   if (p < 0 || p >= length) {
     Library_ReportRuntime("string_set_byte_at : index beyond end of string", false);
     return;
   }
-  Result.str[p] = static_cast<char>(Real_ToInt32(arg[2].val) & 255);
+  Result.str[p] = static_cast<char>(Real_ToInt32(Library_Real(arg[2])) & 255);
 }
 
 }  // namespace

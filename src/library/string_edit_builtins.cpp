@@ -24,7 +24,9 @@ const char* StringArg(int argc, RValue* arg, int i) {
   return Library_Text(arg[i]);
 }
 
-double Arg(int argc, RValue* arg, int i) { return (i < argc && arg != nullptr) ? arg[i].val : 0.0; }
+double Arg(int argc, RValue* arg, int i) {
+  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
+}
 
 void SetStd(RValue& result, const std::string& text) {
   Library_SetString(result, text.data(), text.size());
@@ -89,8 +91,7 @@ STRING_BUILTIN(string_repeat) {
   }
   size_t length = strlen(text);
   if (length * static_cast<size_t>(count) > kMaxResultBytes) {
-    g_pDebugConsole->Output("string_repeat: result of %zu x %d bytes is too long\n", length,
-                            count);
+    g_pDebugConsole->Output("string_repeat: result of %zu x %d bytes is too long\n", length, count);
     Library_SetString(Result, "");
     return;
   }

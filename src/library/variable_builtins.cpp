@@ -27,7 +27,7 @@ int NameId(int argc, RValue* arg) {
 bool ElementIndex(RValue* arg, int first, int count, int* out) {
   int64_t index = 0;
   for (int k = 0; k < count; ++k) {
-    int32_t v = Real_RoundToInt32(arg[first + k].val);
+    int32_t v = Real_RoundToInt32(Library_Real(arg[first + k]));
     if (v >= ARRAY_ROW_STRIDE) {
       Library_ReportRuntime("Array index >= 32000", false);
       return false;
