@@ -1,0 +1,2 @@
+level += 1;
+event_user(0);
