@@ -114,10 +114,10 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       table[VM_KEY(OP_RET, hi | VMT_VAR)] = &&op_ret;
     }
     // pop into a variable: t1 = 5 (value below the address), t2 = the value's type.
-    table[VM_KEY(OP_POP, 0x55)] = &&pop_v;
-    table[VM_KEY(OP_POP, 0x25)] = &&pop_v;
-    table[VM_KEY(OP_POP, 0x05)] = &&pop_v;
-    table[VM_KEY(OP_POP, 0x65)] = &&pop_v;
+    table[VM_KEY(OP_POP, 0x55)] = &&pop_v_var;
+    table[VM_KEY(OP_POP, 0x25)] = &&pop_v_int;
+    table[VM_KEY(OP_POP, 0x05)] = &&pop_v_double;
+    table[VM_KEY(OP_POP, 0x65)] = &&pop_v_string;
     // Types byte: t2 (the deeper operand) high, t1 (the top) low.
     table[VM_KEY(OP_ADD, 0x22)] = &&add_22;
     table[VM_KEY(OP_ADD, 0x52)] = &&add_52;
@@ -284,12 +284,20 @@ push_8:
 push_v: {
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   uint32_t varWord = VM_ReadU32(lb.words + pc);
-  if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t scope = VM_Operand16Signed(word);
+  if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
-  if (CVariableList* list = ListOfScope(s, scope, id)) {
+  if (scope == SCOPE_LOCAL) {  // the most common read: a local real
+    VariableNode* node = FindVariable(s->locals, id);
+    if (node != nullptr && (node->value.kind & KIND_MASK) == VALUE_REAL) {
+      pc += 4;
+      sp -= 16;
+      VM_WriteReal(sp, node->value.val);
+      VM_NEXT();
+    }
+  } else if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
-    if (node != nullptr && RValue_GetKind(&node->value) == VALUE_REAL) {
+    if (node != nullptr && (node->value.kind & KIND_MASK) == VALUE_REAL) {
       pc += 4;
       sp -= 16;
       VM_WriteReal(sp, node->value.val);
@@ -325,90 +333,78 @@ push_v: {
   VM_NEXT();
 }
 
-pop_v: {
-  if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
-  uint32_t valueType = (word >> 20) & 15;
-  uint32_t varWord = VM_ReadU32(lb.words + pc);
-  if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
-  int32_t scope = VM_Operand16Signed(word);
-  if (scope != SCOPE_LOCAL && scope != SCOPE_SELF) goto slow;
-  if (scope == SCOPE_SELF && s->self == nullptr) goto slow;
-  int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
-  if (CVariableList* list = ListOfScope(s, scope, id)) {
-    VariableNode* node = FindVariable(list, id);
-    int oldKind = node != nullptr ? RValue_GetKind(&node->value) : -1;
-    // A string value from the stack moves into a variable that holds a real or a string: the
-    // stack slot owned it, so no copy is needed.
-    if ((oldKind == VALUE_REAL || oldKind == VALUE_STRING) &&
-        (valueType == VMT_STRING || (valueType == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING))) {
-      char* text;
-      if (valueType == VMT_STRING) {
-        text = VMString_Take(VM_ReadU32(sp));
-        sp += 4;
-      } else {
-        RValue moved;
-        VM_ReadValue(sp, &moved);
-        text = moved.str;
-        sp += 16;
-      }
-      pc += 4;
-      RValue_Free(&node->value);
-      node->value.ptr = nullptr;
-      node->value.str = text;
-      node->value.kind = VALUE_STRING;
-      node->value.spare = 0;
-      VM_NEXT();
-    }
-    if (oldKind == VALUE_REAL) {
-      double real;
-      if (valueType == VMT_VAR && IsReal(sp)) {
-        real = VM_ReadF64(sp);
-        sp += 16;
-      } else if (valueType == VMT_INT) {
-        real = VM_ReadI32(sp);
-        sp += 4;
-      } else if (valueType == VMT_DOUBLE) {
-        real = VM_ReadF64(sp);
-        sp += 8;
-      } else {
-        goto pop_general;
-      }
-      pc += 4;
-      node->value.val = real;
-      VM_NEXT();
-    }
+// pop into a simple variable, one handler per value type (VT is a constant in each, so the
+// value-type tests fold away). Reals go straight into a node that holds a real; strings move
+// into a node that holds a real or a string (the stack slot owned them, no copy needed).
+#define VM_POP(label, VT)                                                                  \
+  label: {                                                                                 \
+    if (static_cast<uint32_t>(pc) > lb.limit) goto slow;                                   \
+    uint32_t varWord = VM_ReadU32(lb.words + pc);                                          \
+    int32_t scope = VM_Operand16Signed(word);                                              \
+    if ((varWord & kSimpleVarMask) != kSimpleVar ||                                        \
+        (scope != SCOPE_LOCAL && (scope != SCOPE_SELF || s->self == nullptr)))             \
+      goto slow;                                                                           \
+    int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);                          \
+    CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);    \
+    VariableNode* node = list != nullptr ? FindVariable(list, id) : nullptr;               \
+    if (node != nullptr) {                                                                 \
+    uint32_t oldKind = node->value.kind & KIND_MASK;                                       \
+    if (VT != VMT_STRING && oldKind == VALUE_REAL && (VT != VMT_VAR || IsReal(sp))) {      \
+      double real = VT == VMT_INT ? static_cast<double>(VM_ReadI32(sp)) : VM_ReadF64(sp);  \
+      sp += VM_StackSize(VT);                                                              \
+      pc += 4;                                                                             \
+      node->value.val = real;                                                              \
+      VM_NEXT();                                                                           \
+    }                                                                                      \
+    if ((VT == VMT_STRING || (VT == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING)) &&     \
+        (oldKind == VALUE_REAL || oldKind == VALUE_STRING)) {                              \
+      char* text;                                                                          \
+      if (VT == VMT_STRING) {                                                              \
+        text = VMString_Take(VM_ReadU32(sp));                                              \
+      } else {                                                                             \
+        RValue moved;                                                                      \
+        VM_ReadValue(sp, &moved);                                                          \
+        text = moved.str;                                                                  \
+      }                                                                                    \
+      sp += VM_StackSize(VT);                                                              \
+      pc += 4;                                                                             \
+      RValue_Free(&node->value);                                                           \
+      node->value.ptr = nullptr;                                                           \
+      node->value.str = text;                                                              \
+      node->value.kind = VALUE_STRING;                                                     \
+      node->value.spare = 0;                                                               \
+      VM_NEXT();                                                                           \
+    }                                                                                      \
+    }                                                                                      \
+    if (VT == VMT_STRING) goto slow;                                                       \
+    RValue v;                                                                              \
+    v.ptr = nullptr;                                                                       \
+    v.kind = VALUE_REAL;                                                                   \
+    v.spare = 0;                                                                           \
+    if (VT == VMT_VAR) VM_ReadValue(sp, &v);                                               \
+    else if (VT == VMT_INT) v.val = VM_ReadI32(sp);                                        \
+    else v.val = VM_ReadF64(sp);                                                           \
+    sp += VM_StackSize(VT);                                                                \
+    pc += 4;                                                                               \
+    if (scope == SCOPE_LOCAL) {                                                            \
+      s->locals->SetVar(id, -1, &v);                                                       \
+    } else {                                                                               \
+      g_ArrayAccessError.flag = 0;                                                         \
+      if (!Variable_SetValue(s->self, id, -1, &v)) {                                       \
+        s->pc = pc;                                                                        \
+        VM_ReportStoreFailure(s, id);                                                      \
+      }                                                                                    \
+    }                                                                                      \
+    RValue_Free(&v);                                                                       \
+    if (s->stopped) goto done;                                                             \
+    VM_NEXT();                                                                             \
   }
-pop_general:
-  RValue v;
-  v.ptr = nullptr;
-  v.kind = VALUE_REAL;
-  v.spare = 0;
-  if (valueType == VMT_VAR) {
-    VM_ReadValue(sp, &v);
-    sp += 16;
-  } else if (valueType == VMT_INT) {
-    v.val = VM_ReadI32(sp);
-    sp += 4;
-  } else if (valueType == VMT_DOUBLE) {
-    v.val = VM_ReadF64(sp);
-    sp += 8;
-  } else {
-    goto slow;
-  }
-  pc += 4;
-  if (scope == SCOPE_LOCAL) {
-    s->locals->SetVar(id, -1, &v);
-  } else {
-    g_ArrayAccessError.flag = 0;
-    if (!Variable_SetValue(s->self, id, -1, &v)) {
-      s->pc = pc;
-      VM_ReportStoreFailure(s, id);
-    }
-  }
-  RValue_Free(&v);
-  if (s->stopped) goto done;
-  VM_NEXT();
-}
+
+  VM_POP(pop_v_var, VMT_VAR)
+  VM_POP(pop_v_int, VMT_INT)
+  VM_POP(pop_v_double, VMT_DOUBLE)
+  VM_POP(pop_v_string, VMT_STRING)
+#undef VM_POP
 
 // add, sub, mul of one operand pair each. Ints wrap; a variable value must hold a real.
 #define VM_ARITH(name, OP)                                                  \
