@@ -107,6 +107,15 @@ TEST_F(LibraryTest, KindTestsCompareTheWholeKindWord) {
   EXPECT_EQ(Reports().size(), 1u);
 }
 
+TEST_F(LibraryTest, StringsReadAsZeroWhereANumberIsExpected) {
+  EXPECT_EQ(Num("abs", {T("x")}), 0);
+  EXPECT_EQ(Num("mean", {R(1), T("a")}), 0.5);
+  EXPECT_EQ(Num("median", {T("a"), R(5), R(-5)}), 0);
+  EXPECT_EQ(Num("lerp", {R(2), T("b"), R(0.5)}), 1);
+  EXPECT_EQ(Num("point_distance", {T("a"), R(0), R(3), R(4)}), 5);
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(LibraryTest, ArraySizes) {
   RValue array{};
   RValue item = R(1);
