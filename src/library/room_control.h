@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+// The room commands behind room_goto_previous, room_goto_next and room_restart (and the actions
+// that do the same): they set the pending room change along the room order. Moving before the
+// first or after the last room is a fatal error that leaves the pending state -400.
+void Command_RoomPrevious();
+void Command_RoomNext();
+void Command_RoomRestart();
+
 // Records the script named `name` as the transition of a kind; false when no script has that
 // name.
 bool Transition_Define(int kind, const char* name);

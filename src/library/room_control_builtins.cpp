@@ -42,31 +42,21 @@ ROOM_BUILTIN(room_goto_previous) {
   (void)Result;
   (void)argc;
   (void)arg;
-  int current = g_RunState.roomIndex;
-  if (current == Room_First()) {
-    Abort("Moving to previous room before the first room.");
-    return;
-  }
-  Command_RoomGoto(Room_Previous(current));
+  Command_RoomPrevious();
 }
 
 ROOM_BUILTIN(room_goto_next) {
   (void)Result;
   (void)argc;
   (void)arg;
-  int current = g_RunState.roomIndex;
-  if (current == Room_Last()) {
-    Abort("Moving to next room after the last room.");
-    return;
-  }
-  Command_RoomGoto(Room_Next(current));
+  Command_RoomNext();
 }
 
 ROOM_BUILTIN(room_restart) {
   (void)Result;
   (void)argc;
   (void)arg;
-  Command_RoomGoto(g_RunState.roomIndex);
+  Command_RoomRestart();
 }
 
 ROOM_BUILTIN(room_previous) {
@@ -139,6 +129,26 @@ std::map<int, int>& TransitionScripts() {
 }
 
 }  // namespace
+
+void Command_RoomPrevious() {
+  int current = g_RunState.roomIndex;
+  if (current == Room_First()) {
+    Abort("Moving to previous room before the first room.");
+    return;
+  }
+  Command_RoomGoto(Room_Previous(current));
+}
+
+void Command_RoomNext() {
+  int current = g_RunState.roomIndex;
+  if (current == Room_Last()) {
+    Abort("Moving to next room after the last room.");
+    return;
+  }
+  Command_RoomGoto(Room_Next(current));
+}
+
+void Command_RoomRestart() { Command_RoomGoto(g_RunState.roomIndex); }
 
 bool Transition_Define(int kind, const char* name) {
   int script = Script_Find(name != nullptr ? name : "");
