@@ -98,18 +98,9 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   f.withRecords = static_cast<uint32_t>(s->withRecords.size());
   // The caller's argument values are kept whole; the call's values move in without copies.
   std::memcpy(f.arguments, g_Arguments, sizeof g_Arguments);
-  // A fixed trip count keeps this a few vector moves rather than a variable-length copy.
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
-    RValue v;
-    if (i < count) {
-      std::memcpy(&v, sp + 16 * i, 16);
-    } else {
-      v.val = 0.0;
-      v.kind = VALUE_REAL;
-      v.spare = 0;
-    }
-    g_Arguments[i] = v;
-  }
+  // Clear all sixteen with a fixed-size fill (a few vector stores), then move the arguments in.
+  std::memset(static_cast<void*>(g_Arguments), 0, sizeof g_Arguments);
+  for (int i = 0; i < count; ++i) std::memcpy(&g_Arguments[i], sp + 16 * i, 16);
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
