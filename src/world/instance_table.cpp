@@ -40,15 +40,27 @@ bool Instance_Hash_Remove(int32_t id, int mode) {
   return false;
 }
 
-bool Instance_Hash_RemoveInstance(CInstance* inst) {
-  if (inst == nullptr) return false;
-  std::vector<CInstance*>& bucket = BucketOf(inst->i_id);
+namespace {
+
+bool EraseFrom(std::vector<CInstance*>& bucket, CInstance* inst) {
   for (size_t i = 0; i < bucket.size(); ++i) {
     if (bucket[i] != inst) continue;
     bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
     --g_Count;
     return true;
   }
+  return false;
+}
+
+}  // namespace
+
+bool Instance_Hash_RemoveInstance(CInstance* inst) {
+  if (inst == nullptr) return false;
+  if (EraseFrom(BucketOf(inst->i_id), inst)) return true;
+  // An id changed without moving the entry leaves it in its old bucket: an instance that is
+  // deleted must leave the table all the same.
+  for (auto& bucket : g_Buckets)
+    if (EraseFrom(bucket, inst)) return true;
   return false;
 }
 

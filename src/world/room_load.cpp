@@ -45,12 +45,10 @@ bool CodeOf(const GameFileReader& img, uint32_t word, std::shared_ptr<CCode>* ou
   const char* src = nullptr;
   if (!img.ReadText(word, &src)) return false;
   if (src == nullptr) src = "";
-  if (text != nullptr) {
-    *text = src;
-    if (src[0] != 0) *out = std::make_shared<CCode>(text->c_str(), 0);
-  } else if (src[0] != 0) {
-    *out = std::make_shared<CCode>(src, 0);
-  }
+  // The code keeps its text by reference: the file image's copy lives for the whole run, while
+  // a room's own copy goes with the room (copies of the room share the code).
+  if (text != nullptr) *text = src;
+  if (src[0] != 0) *out = std::make_shared<CCode>(src, 0);
   return true;
 }
 

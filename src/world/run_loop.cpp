@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "os/window/game_window.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "platform/options.h"
@@ -181,6 +182,8 @@ void Run_Pause() { g_RunState.paused = 1; }
 void Run_Stop() {
   g_RunningFlag = 0;
   g_RunState.paused = 0;
+  // In debug mode the shell's loop sees the cleared flag and ends the game itself.
+  if (g_CommandLineFlags.debug) return;
   Run_EndGame();
   PostQuit();
 }
