@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "script/variables/variable_list.h"
+#include "script/compiler/disassembler.h"
+#include "script/compiler/line_table.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
@@ -292,6 +294,8 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
   // Code shorter than one word holds no instruction.
   if (code.words == nullptr || code.size < 4) return;
+  if (g_VMDisassembleOnEntry)
+    g_pDebugConsole->Output("%s", VM_DisassembleAllText(code.words, code.size).c_str());
   VM_UpdateAttention();  // picks up switches written directly since the last run
 
   VMExecState st;
@@ -338,14 +342,19 @@ int32_t VM_LineOf(const VMCodeRef& code, int32_t pc) { return LineOf(code, pc); 
 
 void VM_TraceInstruction(VMExecState* s, uint8_t* sp) {
   uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
-  g_pDebugConsole->Output("%08x(%08x) # %s@%d(%08x) : %s\n",
-                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->self)),
-                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->other)),
-                          s->code.name, LineOf(s->code, s->pc), used, "");
+  auto id = [](CInstance* inst) {
+    return static_cast<uint32_t>(g_VMLinks.instanceId != nullptr ? g_VMLinks.instanceId(inst) : 0);
+  };
+  const char* lineText = "";
+  if (g_VMLinks.sourceLineText != nullptr && s->code.lines != nullptr) {
+    const VMLineEntry* entry = VM_FindLine(s->code.lines, s->code.lineCount, s->pc);
+    if (entry != nullptr) lineText = g_VMLinks.sourceLineText(s->code.source, entry->position);
+  }
+  g_pDebugConsole->Output("%08x(%08x) # %s@%d(%08x) : %s\n", id(s->self), id(s->other),
+                          s->code.name, LineOf(s->code, s->pc), used, lineText);
   uint32_t w[8];
-  for (int i = 0; i < 8; ++i) w[i] = VM_ReadU32(sp + 4 * i);
+  for (int i = 0; i < 8; ++i) w[i] = VM_ReadU32(sp + 4 * i);  // the guard zone covers the top
   g_pDebugConsole->Output("SP=%08x  %08x:%08x:%08x:%08x:%08x:%08x:%08x:%08x\n", used, w[0], w[1],
                           w[2], w[3], w[4], w[5], w[6], w[7]);
+  VM_Disassemble(s->code.words, s->code.size, s->pc, g_pDebugConsole);
 }
-
-

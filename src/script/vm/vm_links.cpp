@@ -74,6 +74,14 @@ bool FindScript(int32_t index, VMCodeRef* code) {
   return true;
 }
 
+const char* SourceLineText(const void* source, int32_t position) {
+  const auto* code = static_cast<const CCode*>(source);
+  if (code == nullptr) return "";
+  const char* text = code->GetDebugText() != nullptr ? code->GetDebugText() : code->GetText();
+  VMLineEntry entry{0, position};
+  return VM_SourceLineText(&entry, text != nullptr ? text : "");
+}
+
 bool CallBuiltin(int32_t id, RValue* result, CInstance* self, CInstance* other, int argc,
                  RValue* args) {
   BuiltinFunction* record = Function_Record(id);
@@ -109,6 +117,7 @@ VMLinks VM_DefaultLinks() {
   links.stackOverflow = StackOverflow;
   links.processMessages = ProcessMessages;
   links.sourceLine = VM_CodeSourceLine;
+  links.sourceLineText = SourceLineText;
   links.variableName = Code_Variable_GetName;
   return links;
 }

@@ -42,6 +42,8 @@ struct VMLinks {
   // Line of a code offset's source position (single stepping): -1 when unknown.
   int32_t (*sourceLine)(const void* source, int32_t position) = nullptr;
   const char* (*variableName)(int32_t id) = nullptr;      // for error texts
+  // Text of the source line holding a position (instruction trace).
+  const char* (*sourceLineText)(const void* source, int32_t position) = nullptr;
 };
 
 extern VMLinks g_VMLinks;

@@ -130,3 +130,31 @@ TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
 }
 
 }  // namespace
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+std::string g_Captured;
+
+TEST_F(VMDebug, InstructionAndCallTraceWriteTheirLines) {
+  g_Captured.clear();
+  Console_SetCaptureSink([](const char* text) { g_Captured += text; });
+  VM_SetInstructionTrace(true);
+  g_VMCallTrace = true;
+  AddScript(0, "push.e 2\nconv.i.v\nret.v");
+  RValue r = Run("call.i 100000 0");
+  VM_SetInstructionTrace(false);
+  g_VMCallTrace = false;
+  Console_SetCaptureSink(nullptr);
+  EXPECT_EQ(RealOf(r), 2);
+  EXPECT_NE(g_Captured.find("script = test\n"), std::string::npos);
+  EXPECT_NE(g_Captured.find("script call = test_script\n"), std::string::npos);
+  EXPECT_NE(g_Captured.find("SP=00000010  "), std::string::npos);
+  EXPECT_NE(g_Captured.find("push.e"), std::string::npos);
+  EXPECT_NE(g_Captured.find("call.i"), std::string::npos);
+}
+
+}  // namespace
