@@ -57,6 +57,7 @@ TEST(UTF8, TruncatedSequencesStopAtTheEnd) {
 
 TEST_F(LibraryTest, StringTableOfResults) {
   std::string grinText = std::string("a") + kGrin + "b";
+  std::string mixedCase = std::string("AbC") + kE;
   struct Case {
     const char* name;
     std::vector<RValue> args;
@@ -96,7 +97,7 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_insert", {T("X"), T("abc"), R(99)}, "abcX"},
       {"string_insert", {T("X"), T("abc"), R(-5)}, "Xabc"},
       {"string_insert", {T("X"), T(grinText.c_str()), R(3)}, std::string("a") + kGrin + "Xb"},
-      {"string_lower", {T((std::string("AbC") + kE).c_str())}, std::string("abc") + kE},
+      {"string_lower", {T(mixedCase.c_str())}, std::string("abc") + kE},
       {"string_upper", {T("h\xC3\xA9llo")}, "H\xC3\xA9LLO"},
       {"string_repeat", {T("ab"), R(3)}, "ababab"}, {"string_repeat", {T("ab"), R(0)}, ""},
       {"string_letters", {T("a1-B\xC3\xA9z")}, "aBz"},
