@@ -289,7 +289,7 @@ push_v: {
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
     VariableNode* node = FindVariable(s->locals, id);
-    if (node != nullptr && (node->value.kind & KIND_MASK) == VALUE_REAL) {
+    if (node != nullptr && node->value.kind == VALUE_REAL) {  // a plain real, no marks
       pc += 4;
       sp -= 16;
       VM_WriteReal(sp, node->value.val);
@@ -297,7 +297,7 @@ push_v: {
     }
   } else if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
-    if (node != nullptr && (node->value.kind & KIND_MASK) == VALUE_REAL) {
+    if (node != nullptr && node->value.kind == VALUE_REAL) {  // a plain real, no marks
       pc += 4;
       sp -= 16;
       VM_WriteReal(sp, node->value.val);
@@ -306,7 +306,7 @@ push_v: {
   } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
              (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
     int k = ArgumentOfRow(id);
-    if (k >= 0 && RValue_GetKind(&g_Arguments[k]) == VALUE_REAL) {
+    if (k >= 0 && g_Arguments[k].kind == VALUE_REAL) {
       pc += 4;
       sp -= 16;
       VM_WriteReal(sp, g_Arguments[k].val);
@@ -349,7 +349,8 @@ push_v: {
     VariableNode* node = list != nullptr ? FindVariable(list, id) : nullptr;               \
     if (node != nullptr) {                                                                 \
     uint32_t oldKind = node->value.kind & KIND_MASK;                                       \
-    if (VT != VMT_STRING && oldKind == VALUE_REAL && (VT != VMT_VAR || IsReal(sp))) {      \
+    /* a plain real (no ds marks) takes the new number in place */                        \
+    if (VT != VMT_STRING && node->value.kind == VALUE_REAL && (VT != VMT_VAR || IsReal(sp))) { \
       double real = VT == VMT_INT ? static_cast<double>(VM_ReadI32(sp)) : VM_ReadF64(sp);  \
       sp += VM_StackSize(VT);                                                              \
       pc += 4;                                                                             \

@@ -179,3 +179,24 @@ TEST_F(VMEnv, LocalAndGlobalCannotBeWithTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMEnv, MarkedRealsKeepTheirMarksThroughReadsAndWrites) {
+  // A real marked as a ds_map index is read and replaced as a whole value, mark included.
+  RValue marked;
+  marked.val = 3;
+  marked.kind = VALUE_REAL | KIND_MAP_MARK;
+  marked.spare = 0;
+  Variable_Global_SetValue(100030, -1, &marked);
+  RValue r = Run("push.v -5:100030");
+  EXPECT_EQ(r.kind, VALUE_REAL | KIND_MAP_MARK);
+  // Locals: store the marked value, read it back, then overwrite it with a plain number.
+  r = Run("push.v -5:100030\npop.v.v -7:100031\npush.v -7:100031");
+  EXPECT_EQ(r.kind, VALUE_REAL | KIND_MAP_MARK);
+  r = Run("push.v -5:100030\npop.v.v -7:100031\npush.e 4\npop.v.i -7:100031\npush.v -7:100031");
+  EXPECT_EQ(r.kind, static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r.val, 4);
+}
+
+}  // namespace
