@@ -1,0 +1,148 @@
+// Room drawing over the recording device: the depth merge of instances and tiles with its
+// tie-breaks, tiles at the view's edge and of missing backgrounds, and how views follow their
+// instances (borders, centring, speed limits, the room's edges).
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "graphics/background.h"
+#include "graphics/graphics_core.h"
+#include "graphics/room_draw.h"
+#include "graphics/sprite.h"
+#include "graphics/texture_table.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
+#include "world/room.h"
+
+namespace {
+
+class RoomDrawTest : public RecordingFixture {
+ protected:
+  void SetUp() override {
+    RecordingFixture::SetUp();
+    GR_Texture_ClearTable();
+    GR_Draw_SetAlpha(1.0f);
+    Sprite_DeleteAll();
+    Background_FreeTextures();
+    uint32_t white = 0xFFFFFFFFu;
+    sprite = Sprite_AddEmpty();
+    ASSERT_TRUE(Sprite_Data(sprite)->LoadFromPixels(&white, 1, 1, 1, false, false, false, 0, 0, true));
+    background = Background_AddEmpty();
+    Background_Data(background)->CreateColour(4, 4, 0xFFFFFF, false);
+  }
+  void TearDown() override {
+    Sprite_DeleteAll();
+    Background_FreeTextures();
+    GR_Texture_FreeAll();
+    RecordingFixture::TearDown();
+  }
+  CInstance* AddInstance(float x, float depth) {
+    auto* inst = new CInstance(x, 0, 100000 + static_cast<int32_t>(room.m_Active.count), -1, false);
+    inst->i_x = x;
+    inst->i_y = 0;
+    inst->i_visible = 1;
+    inst->i_spriteindex = sprite;
+    inst->i_depth = depth;
+    room.m_Active.Insert(inst);
+    return inst;
+  }
+  void AddTile(float x, float depth, int bg) {
+    RoomTile t;
+    t.x = x;
+    t.index = bg;
+    t.w = t.h = 1;
+    t.depth = depth;
+    room.m_Tiles.push_back(t);
+  }
+  // The x of each drawn quad, in drawing order.
+  std::vector<float> DrawnXs() {
+    GR_D3D_Flush_Batch();
+    std::vector<float> xs;
+    for (size_t i = 0; i < device->drawnVertices.size(); ++i) {
+      // Entries draw lists of 6 vertices a quad, texture ids fans of 4.
+      auto v = Drawn(i);
+      size_t step = v.size() == 4 ? 4 : 6;
+      for (size_t k = 0; k + step <= v.size(); k += step) xs.push_back(v[k].x);
+    }
+    return xs;
+  }
+  CRoom room;
+  int sprite = -1, background = -1;
+};
+
+TEST_F(RoomDrawTest, InstancesAndTilesMergeFromTheHighestDepth) {
+  AddInstance(10, 0);   // A
+  AddInstance(20, 0);   // B: same depth, listed after A, drawn before it
+  AddInstance(40, -5);  // C
+  AddTile(30, 0, background);   // equal depth: after the instances
+  AddTile(50, 10, background);  // deepest: first
+  AddTile(70, 5, 99);           // missing background: skipped, the rest go on
+  AddTile(100, 5, background);  // left edge on the rectangle's right edge: drawn
+  AddTile(101, 5, background);  // past it: not drawn
+  room.SortTiles();
+  Room_DrawByDepth(&room, 0, 0, 100, 100);
+  EXPECT_EQ(DrawnXs(), (std::vector<float>{50, 100, 20, 10, 30, 40}));
+}
+
+TEST_F(RoomDrawTest, HiddenMarkedAndDeactivatedInstancesAndHiddenTilesAreSkipped) {
+  AddInstance(10, 0)->i_visible = 0;
+  AddInstance(20, 0)->i_marked = 1;
+  AddInstance(30, 0)->i_deactivated = 1;
+  AddInstance(40, 0);
+  AddTile(50, 1, background);
+  room.m_Tiles.back().visible = 0;
+  room.SortTiles();
+  Room_DrawByDepth(&room, 0, 0, 100, 100);
+  EXPECT_EQ(DrawnXs(), (std::vector<float>{40}));
+}
+
+class RoomViewTest : public RoomDrawTest {
+ protected:
+  RoomView& View(int xview, int wview, int hborder, int hspeed, int roomWidth) {
+    room.m_EnableViews = 1;
+    room.m_Width = roomWidth;
+    room.m_Height = 480;
+    RoomView& v = *room.m_Views[0];
+    v.visible = 1;
+    v.xview = xview;
+    v.yview = 0;
+    v.wview = wview;
+    v.hview = 480;
+    v.wport = 640;
+    v.hport = 480;
+    v.hborder = hborder;
+    v.vborder = 0;
+    v.hspeed = hspeed;
+    return v;
+  }
+};
+
+TEST_F(RoomViewTest, ViewsFollowTheirInstance) {
+  struct Case {
+    int xview, wview, hborder, hspeed, roomWidth;
+    float instanceX;
+    int expected;
+  } cases[] = {
+      {0, 640, 320, -1, 2000, 1000, 680},  // 2 x border is not below the width: centred
+      {100, 200, 20, -1, 2000, 150, 100},  // inside the borders: stays
+      {100, 200, 20, -1, 2000, 290, 110},  // 10 past the right border
+      {100, 200, 20, 4, 2000, 290, 104},   // limited to 4 a step
+      {100, 200, 20, 4, 2000, 50, 96},     // the other way
+      {0, 640, 32, -1, 500, 300, -140},    // a view wider than the room ends at a negative x
+      {0, 200, 20, -1, 2000, 5, 0},        // kept inside the room on the left
+  };
+  for (const Case& c : cases) {
+    RoomView& v = View(c.xview, c.wview, c.hborder, c.hspeed, c.roomWidth);
+    CInstance* inst = AddInstance(c.instanceX, 0);
+    inst->i_y = 200;
+    inst->i_bboxdirty = 0;
+    Instance_Hash_Add(inst);
+    v.object = inst->i_id;
+    Room_UpdateViews(&room);
+    EXPECT_EQ(v.xview, c.expected) << "instance at " << c.instanceX;
+    Instance_Hash_RemoveInstance(inst);
+    room.m_Active.Remove(inst);
+    delete inst;
+  }
+}
+
+}  // namespace
