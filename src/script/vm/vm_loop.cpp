@@ -468,40 +468,52 @@ add_56: {
 }
 
 // Comparisons of one operand pair each: ints compare exactly (their difference is a whole
-// number, so any epsilon below 1 gives the same answer); reals use the epsilon.
+// number, so any epsilon below 1 gives the same answer); reals use the epsilon. When the next
+// word is a plain bt or bf and nothing needs attention, the branch is taken here at once: it
+// would pop the bool just pushed, so the outcome, the branch count and the pump are the same.
+#define VM_COMPARE_RESULT(OPCODE, d, consumed)                                   \
+  {                                                                              \
+    bool result = Relation(OPCODE, d, g_VMEpsilon);                              \
+    sp += (consumed) - 4;                                                        \
+    if (static_cast<uint32_t>(pc) < lb.end) {                                    \
+      uint32_t following = VM_ReadU32(lb.words + pc);                            \
+      uint32_t branchOp = following >> 24;                                       \
+      if (branchOp == OP_BF || branchOp == OP_BT) {                              \
+        if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) \
+          g_VMLinks.processMessages();                                           \
+        sp += 4;                                                                 \
+        pc += 4;                                                                 \
+        if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4; \
+        VM_NEXT();                                                               \
+      }                                                                          \
+    }                                                                            \
+    VM_WriteBool(sp, result);                                                    \
+    VM_NEXT();                                                                   \
+  }
+
 #define VM_COMPARE(name, OPCODE)                                            \
   name##_22: {                                                              \
     double d = static_cast<double>(static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp)); \
-    sp += 4;                                                                \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
+    VM_COMPARE_RESULT(OPCODE, d, 8)                                         \
   }                                                                         \
   name##_52: {                                                              \
     if (!IsReal(sp + 4)) goto slow;                                         \
     double d = VM_ReadF64(sp + 4) - VM_ReadI32(sp);                         \
-    sp += 16;                                                               \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
+    VM_COMPARE_RESULT(OPCODE, d, 20)                                        \
   }                                                                         \
   name##_25: {                                                              \
     if (!IsReal(sp)) goto slow;                                             \
     double d = VM_ReadI32(sp + 16) - VM_ReadF64(sp);                        \
-    sp += 16;                                                               \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
+    VM_COMPARE_RESULT(OPCODE, d, 20)                                        \
   }                                                                         \
   name##_55: {                                                              \
     if (!IsReal(sp) || !IsReal(sp + 16)) goto slow;                         \
     double d = VM_ReadF64(sp + 16) - VM_ReadF64(sp);                        \
-    sp += 28;                                                               \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
+    VM_COMPARE_RESULT(OPCODE, d, 32)                                        \
   }                                                                         \
   name##_00: {                                                              \
     double d = VM_ReadF64(sp + 8) - VM_ReadF64(sp);                         \
-    sp += 12;                                                               \
-    VM_WriteBool(sp, Relation(OPCODE, d, g_VMEpsilon));                     \
-    VM_NEXT();                                                              \
+    VM_COMPARE_RESULT(OPCODE, d, 16)                                        \
   }
 
   VM_COMPARE(slt, OP_SLT)
@@ -511,6 +523,7 @@ add_56: {
   VM_COMPARE(sge, OP_SGE)
   VM_COMPARE(sgt, OP_SGT)
 #undef VM_COMPARE
+#undef VM_COMPARE_RESULT
 
 conv_52: {  // int to variable value
   double v = VM_ReadI32(sp);

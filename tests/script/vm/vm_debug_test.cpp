@@ -158,3 +158,19 @@ TEST_F(VMDebug, InstructionAndCallTraceWriteTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMDebug, BreakpointOnABranchAfterAComparisonStillPauses) {
+  VMAssembly a = VM_Assemble("push.e 1\npush.e 2\nslt.i.i\nbt +2\npush.e 5\npush.e 9\nconv.i.v");
+  std::vector<uint32_t> words = a.words;
+  EXPECT_EQ(VM_AddBreakpoint(&words[3]), 0);  // the bt
+  VM_InsertBreakpoints();
+  debuggerConnected = true;
+  RValue r = RunWords(words);
+  EXPECT_EQ(pauseCount, 1);
+  EXPECT_EQ(RealOf(r), 9);  // 1 < 2: the branch skipped push.e 5
+  VM_RemoveBreakpoints();
+}
+
+}  // namespace
