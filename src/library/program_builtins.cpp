@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "library/library_builtins.h"
 #include "library/library_report.h"
@@ -51,26 +50,23 @@ bool Program_SetPriority(int level) {
   return true;
 }
 
-namespace {
-std::mutex g_ClipboardLock;
-bool g_ClipboardHasText = false;
-std::string g_ClipboardText;
-}  // namespace
-
+// The clipboard goes through the window layer, which knows the system's clipboard.
 bool Clipboard_HasText() {
-  std::lock_guard<std::mutex> hold(g_ClipboardLock);
-  return g_ClipboardHasText;
+  std::string text;
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  return backend.GetClipboardText != nullptr && backend.GetClipboardText(&text);
 }
 
 std::string Clipboard_GetText() {
-  std::lock_guard<std::mutex> hold(g_ClipboardLock);
-  return g_ClipboardHasText ? g_ClipboardText : std::string();
+  std::string text;
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  if (backend.GetClipboardText == nullptr || !backend.GetClipboardText(&text)) return std::string();
+  return text;
 }
 
 void Clipboard_SetText(const char* text) {
-  std::lock_guard<std::mutex> hold(g_ClipboardLock);
-  g_ClipboardText = text != nullptr ? text : "";
-  g_ClipboardHasText = true;
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  if (backend.SetClipboardText != nullptr) backend.SetClipboardText(text != nullptr ? text : "");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace oswin {
 
@@ -120,6 +121,9 @@ struct WindowBackend {
   void (*GL_Swap)();
   void (*GL_SetSwapInterval)(int32_t interval);
   void (*GL_GetDrawableSize)(int32_t* w, int32_t* h);
+  // The system clipboard (plain UTF-8 text). Get answers false when it holds no text.
+  bool (*GetClipboardText)(std::string* out);
+  bool (*SetClipboardText)(const char* utf8);
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.

@@ -57,6 +57,22 @@ void Dummy_GL_Swap() {}
 void Dummy_GL_SetSwapInterval(int32_t) {}
 void Dummy_GL_GetDrawableSize(int32_t* w, int32_t* h) { *w = g_w; *h = g_h; }
 
+// Without a window system the clipboard lives inside the process.
+std::string g_clipboard;
+bool g_clipboardHasText = false;
+
+bool Dummy_GetClipboardText(std::string* out) {
+  if (!g_clipboardHasText) return false;
+  *out = g_clipboard;
+  return true;
+}
+
+bool Dummy_SetClipboardText(const char* utf8) {
+  g_clipboard = utf8 != nullptr ? utf8 : "";
+  g_clipboardHasText = true;
+  return true;
+}
+
 const WindowBackend kDummy = {
     "dummy",            Dummy_Init,          Dummy_Shutdown,        Dummy_CreateWindow,
     Dummy_DestroyWindow, Dummy_HasWindow,    Dummy_SetTitle,        Dummy_SetStyle,
@@ -66,7 +82,7 @@ const WindowBackend kDummy = {
     Dummy_RightShiftDown, Dummy_PollMessage, Dummy_PostQuit, Dummy_GetDisplayMode,  Dummy_GetDisplayModeCount,
     Dummy_GetDisplayModeAt, Dummy_SetDisplayMode, Dummy_MessageBox, Dummy_GL_CreateContext,
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
-    Dummy_GL_GetDrawableSize,
+    Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText,
 };
 
 }  // namespace

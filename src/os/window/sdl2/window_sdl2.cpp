@@ -341,6 +341,32 @@ void SDL2_GL_GetDrawableSize(int32_t* w, int32_t* h) {
   *h = dh;
 }
 
+// The clipboard needs a video driver that has one; the offscreen and dummy drivers have none,
+// so the text is then kept inside the process, which is what a game on its own would see.
+std::string g_localClipboard;
+bool g_localClipboardHasText = false;
+
+bool SDL2_GetClipboardText(std::string* out) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_HasClipboardText() == SDL_TRUE) {
+    char* text = SDL_GetClipboardText();
+    if (text != nullptr) {
+      *out = text;
+      SDL_free(text);
+      return true;
+    }
+  }
+  if (!g_localClipboardHasText) return false;
+  *out = g_localClipboard;
+  return true;
+}
+
+bool SDL2_SetClipboardText(const char* utf8) {
+  g_localClipboard = utf8 != nullptr ? utf8 : "";
+  g_localClipboardHasText = true;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetClipboardText(g_localClipboard.c_str());
+  return true;
+}
+
 const WindowBackend kSDL2 = {
     "sdl2",           SDL2_Init,          SDL2_Shutdown,        SDL2_CreateWindow,
     SDL2_DestroyWindow, SDL2_HasWindow,   SDL2_SetTitle,        SDL2_SetStyle,
@@ -350,7 +376,7 @@ const WindowBackend kSDL2 = {
     SDL2_RightShiftDown, SDL2_PollMessage, SDL2_PostQuit, SDL2_GetDisplayMode, SDL2_GetDisplayModeCount,
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
-    SDL2_GL_GetDrawableSize,
+    SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText,
 };
 
 }  // namespace
