@@ -4,6 +4,7 @@
 // instances first.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics/background.h"
 #include "graphics/batcher.h"
@@ -166,31 +167,28 @@ void Room_UpdateViews(CRoom* room) {
 void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   CInstance* inst = room->m_Active.last;
   while (inst != nullptr && !Drawable(inst)) inst = inst->i_prev;
+  // Draw events may add or delete tiles: the array is re-read at every turn, never held.
+  const std::vector<RoomTile>& tiles = room->m_Tiles;
   size_t tile = 0;
-  const size_t tileCount = room->m_Tiles.size();
-  while (tile < tileCount && !room->m_Tiles[tile].visible) ++tile;
+  while (tile < tiles.size() && !tiles[tile].visible) ++tile;
   float p = ParticleSystem_MaxDrawDepth();
   for (;;) {
-    bool haveTile = tile < tileCount;
+    bool haveTile = tile < tiles.size();
     if (inst == nullptr && !haveTile && p <= -1e8f) break;
-    if (p > -1e8f && (inst == nullptr || p > inst->i_depth) && (!haveTile || p >= room->m_Tiles[tile].depth)) {
+    if (p > -1e8f && (inst == nullptr || p > inst->i_depth) && (!haveTile || p >= tiles[tile].depth)) {
       GR_3D_SetDepth(std::min(p, 11000.0f));
       ParticleSystem_DrawAtDepth(p);
       p = ParticleSystem_NextDrawDepth(p);
-    } else if (haveTile && (inst == nullptr || inst->i_depth < room->m_Tiles[tile].depth)) {
-      // Copied: a draw may not change the tiles, but the vector must not be read through a
-      // reference that a script could invalidate.
-      RoomTile t = room->m_Tiles[tile];
-      DrawTile(t, left, top, right, bottom);
+    } else if (haveTile && (inst == nullptr || inst->i_depth < tiles[tile].depth)) {
+      DrawTile(tiles[tile], left, top, right, bottom);
       ++tile;
-      while (tile < room->m_Tiles.size() && !room->m_Tiles[tile].visible) ++tile;
+      while (tile < tiles.size() && !tiles[tile].visible) ++tile;
     } else {
       CInstance* current = inst;
       inst = inst->i_prev;
       while (inst != nullptr && !Drawable(inst)) inst = inst->i_prev;
       DrawInstance(current);
     }
-    if (tileCount != room->m_Tiles.size()) break;  // a draw event changed the tiles: stop safely
   }
   GR_D3D_Flush_Batch();
 }
@@ -224,7 +222,7 @@ void Room_Draw(CRoom* room) {
   int32_t areaW, areaH;
   DrawingArea(&areaW, &areaH);
   if (room->m_EnableViews) {
-    if (room->m_ClearDisplayBuffer) GR_Draw_Clear(GR_Window_Get_Colour());
+    if (room->m_ClearDisplayBuffer) GR_Draw_Clear((GR_Window_Get_Colour() & 0xFFFFFF) | 0xFF000000u);
     for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
       const RoomView* v = room->m_Views[i];
       if (v == nullptr || !v->visible) continue;
