@@ -14,6 +14,11 @@ namespace {
 
 // Most shape points a physics fixture holds.
 constexpr uint32_t OBJECT_MAX_POINTS = 8;
+// Event slots all objects of one file may hold together. Records may share their event lists,
+// so a small damaged file could otherwise ask for tables of every object times every object.
+constexpr uint64_t OBJECT_EVENT_SLOT_BUDGET = 8u << 20;
+
+uint64_t g_EventSlots = 0;
 
 bool ReadPhysics(const GameChunk& chunk, uint32_t rec, CObjectQX* o, uint32_t* next) {
   const GameFileReader& img = chunk.image;
@@ -75,6 +80,16 @@ bool ReadEvents(const GameChunk& chunk, uint32_t at, CObjectQX* o, int index) {
       uint32_t rec = 0, sub = 0;
       if (!img.ReadListEntry(list, k, &rec) || rec == 0 || !img.ReadU32(rec, &sub))
         return GameFile_Error(chunk, "object %d: bad event record %u of type %u", index, k, t);
+      uint32_t limit = t == EVENT_COLLISION ? static_cast<uint32_t>(OBJECT_PARENT_LIMIT) : 256u;
+      if (sub >= limit)
+        return GameFile_Error(chunk, "object %d: sub-event %u of type %u out of range", index,
+                              sub, t);
+      uint64_t before = static_cast<uint64_t>(o->m_Events[t].count);
+      if (sub >= before) {
+        g_EventSlots += sub + 1 - before;
+        if (g_EventSlots > OBJECT_EVENT_SLOT_BUDGET)
+          return GameFile_Error(chunk, "object %d: too many event slots", index);
+      }
       CEvent** slot = o->EventSlot(static_cast<int>(t), sub > 0x7fffffffu ? -1 : static_cast<int>(sub));
       if (slot == nullptr)
         return GameFile_Error(chunk, "object %d: sub-event %u of type %u out of range", index,
@@ -124,6 +139,7 @@ bool Object_Load(const GameChunk& chunk) {
   if (list.count > static_cast<uint32_t>(OBJECT_PARENT_LIMIT))
     return GameFile_Error(chunk, "%u objects (at most %d)", list.count, OBJECT_PARENT_LIMIT);
   Object_ClearAll();
+  g_EventSlots = 0;
   for (uint32_t i = 0; i < list.count; ++i) {
     uint32_t rec = 0;
     if (!chunk.payload.ReadListEntry(list, i, &rec)) return GameFile_Error(chunk, "bad object list");

@@ -190,5 +190,7 @@ int32_t Room_LastInstanceId();
 int32_t Room_LastTileId();
 int32_t Room_NextInstanceId();  // counter + 1, stored back
 int32_t Room_NextTileId();
+// Starts the count of instance and tile records read from one file again.
+void Room_ResetRecordBudget();
 // Compiles the creation code of every room and instance record (source form only).
 bool Room_Prepare();

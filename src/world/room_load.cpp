@@ -16,8 +16,12 @@
 
 namespace {
 
-// Highest count of instance or tile records one room may hold.
+// Highest count of instance or tile records one room may hold, and all rooms of a file
+// together (rooms may share their lists, so the file's size does not bound the sum).
 constexpr uint32_t ROOM_RECORD_LIMIT = 1000000;
+constexpr uint64_t ROOM_RECORD_BUDGET = 4000000;
+
+uint64_t g_RecordsRead = 0;
 
 bool Words(const GameFileReader& img, uint32_t at, uint32_t* w, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
@@ -91,7 +95,8 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
   if (bgs.count > ROOM_BACKGROUND_COUNT || views.count > ROOM_VIEW_COUNT)
     return GameFile_Error(chunk, "room %s: %u backgrounds and %u views (at most 8 each)",
                           m_Name.c_str(), bgs.count, views.count);
-  if (insts.count > ROOM_RECORD_LIMIT || tiles.count > ROOM_RECORD_LIMIT)
+  g_RecordsRead += static_cast<uint64_t>(insts.count) + tiles.count;
+  if (insts.count > ROOM_RECORD_LIMIT || tiles.count > ROOM_RECORD_LIMIT || g_RecordsRead > ROOM_RECORD_BUDGET)
     return GameFile_Error(chunk, "room %s: too many records", m_Name.c_str());
   for (uint32_t i = 0; i < bgs.count; ++i) {
     uint32_t at = 0, b[10];
@@ -162,6 +167,8 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
   m_TileCount = static_cast<int32_t>(tiles.count);
   return true;
 }
+
+void Room_ResetRecordBudget() { g_RecordsRead = 0; }
 
 bool Room_Prepare() {
   if (GameCode_HasBytecode()) return true;

@@ -56,6 +56,7 @@ bool Room_Load(const GameChunk& chunk) {
   if (!chunk.payload.ReadList(chunk.payload.Begin(), &list))
     return GameFile_Error(chunk, "bad room list");
   Room_FreeAll();
+  Room_ResetRecordBudget();
   Table().resize(list.count);
   for (uint32_t i = 0; i < list.count; ++i) {
     uint32_t rec = 0;

@@ -61,7 +61,8 @@ struct ObjectSpec {
   uint32_t sprite = 0xFFFFFFFF;
   int32_t parent = -1;
   uint32_t eventTypes = 12;
-  uint32_t stepSub = 0;  // sub-event of the one step event
+  uint32_t stepSub = 0;  // sub-event of the one event
+  int eventType = 3;     // the type of that event (step)
   bool truncate = false;
 };
 
@@ -79,8 +80,8 @@ uint32_t WriteObjects(Image& img, const std::vector<ObjectSpec>& objects, int ve
     std::vector<uint32_t> lists;
     for (int t = 0; t < 12; ++t) {
       lists.push_back(img.Here());
-      uint32_t first = img.List(t == 3 ? 1 : 0);
-      if (t == 3) img.Patch(first, event);
+      uint32_t first = img.List(t == o.eventType ? 1 : 0);
+      if (t == o.eventType) img.Patch(first, event);
     }
     records.push_back(img.Here());
     for (uint32_t w : {name, o.sprite, 1u, 0u, 7u, 0u, static_cast<uint32_t>(o.parent), 0xFFFFFFFFu})
@@ -171,6 +172,9 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
   loopB.parent = 0;
   ObjectSpec cut;
   cut.truncate = true;
+  ObjectSpec wide;
+  wide.eventType = 4;
+  wide.stepSub = 99999;
   const Case cases[] = {
       {"thirteen event types", {manyTypes}, "13 event types"},
       {"sub-event 300 of a step", {bigSub}, "out of range"},
@@ -178,6 +182,7 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
       {"parent beyond the table", {{}, farParent}, "parent 5 out of range"},
       {"parents in a loop", {loopA, loopB}, "loops"},
       {"record past the end", {cut}, "cut off"},
+      {"collision tables beyond the memory budget", std::vector<ObjectSpec>(100, wide), "too many event slots"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(LoadObjects(c.objects, 8)) << c.what;
