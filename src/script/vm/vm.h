@@ -49,6 +49,10 @@ extern uint32_t g_VMDeepestStack;  // deepest stack use seen, in bytes
 extern uint32_t g_VMBranchCount;   // every branch instruction counts; pumps every 4096
 extern double g_VMEpsilon;         // comparison epsilon (math_set_epsilon)
 
+// Test switch: every instruction goes through VM_ExecOne and its handlers instead of the run
+// loop's own forms, so tests can check that both give the same results.
+extern bool g_VMGeneralDispatchOnly;
+
 // Text of the most recent VM error (also kept when errors are caught).
 const char* VM_LastError();
 

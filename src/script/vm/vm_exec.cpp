@@ -173,29 +173,6 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
     case OP_ADD:
     case OP_SUB:
     case OP_MUL:
-      if (types == 0x22) {  // int, int
-        uint32_t r = VM_ReadU32(sp), l = VM_ReadU32(sp + 4);
-        uint32_t v = opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r;
-        VM_WriteU32(sp + 4, v);
-        return sp + 4;
-      }
-      if (types == 0x00) {  // double, double
-        double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 8);
-        VM_WriteF64(sp + 8, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
-        return sp + 8;
-      }
-      if (types == 0x55 && VM_ReadU32(sp + 8) == VALUE_REAL && VM_ReadU32(sp + 24) == VALUE_REAL) {
-        double r = VM_ReadF64(sp), l = VM_ReadF64(sp + 16);
-        VM_WriteReal(sp + 16, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
-        return sp + 16;
-      }
-      if (types == 0x52 && VM_ReadU32(sp + 12) == VALUE_REAL) {  // variable, int
-        double r = VM_ReadI32(sp), l = VM_ReadF64(sp + 4);
-        VM_WriteReal(sp + 4, opcode == OP_ADD ? l + r : opcode == OP_SUB ? l - r : l * r);
-        return sp + 4;
-      }
-      return VM_DoArith(opcode, types, sp, s);
-
     case OP_DIV:
     case OP_REM:
     case OP_MOD:
@@ -217,14 +194,6 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
     case OP_SNE:
     case OP_SGE:
     case OP_SGT:
-      // Integer differences are whole numbers, so any epsilon below 1 leaves the exact test.
-      if (types == 0x22 && g_VMEpsilon < 1.0) {
-        int64_t d = static_cast<int64_t>(VM_ReadI32(sp + 4)) - VM_ReadI32(sp);
-        bool b = opcode == OP_SLT ? d < 0 : opcode == OP_SLE ? d <= 0 : opcode == OP_SEQ ? d == 0
-               : opcode == OP_SNE ? d != 0 : opcode == OP_SGE ? d >= 0 : d > 0;
-        VM_WriteBool(sp + 4, b);
-        return sp + 4;
-      }
       return VM_DoSet(opcode, types, sp, s);
 
     case OP_POP:

@@ -17,6 +17,8 @@
 #include "script/vm/vm_strings.h"
 #include "world/instance.h"
 
+bool g_VMGeneralDispatchOnly = false;
+
 namespace {
 
 // The node of a variable in a list, found the way the list finds it, or null. Whole-value reads
@@ -176,7 +178,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   do {                                                                                   \
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
-    lb.end = g_VMAttention != 0 ? 0u : lb.limit + 1;                                     \
+    lb.end = g_VMAttention != 0 || g_VMGeneralDispatchOnly ? 0u : lb.limit + 1;           \
   } while (0)
 
 // Takes the state back after a handler that may switch code, move pc, grow the stack or end
@@ -252,6 +254,7 @@ next:
   }
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
+  if (g_VMGeneralDispatchOnly) goto slow;
   goto* table[word >> 16];
 
 slow:

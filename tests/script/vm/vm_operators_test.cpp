@@ -16,10 +16,20 @@ struct Case {
   const char* error;  // expected error text
 };
 
-class VMOperators : public VMTestHost, public ::testing::WithParamInterface<Case> {};
+class VMOperators : public VMTestHost, public ::testing::WithParamInterface<Case> {
+ protected:
+  void Check(const Case& c);
+};
 
+// Each case runs twice: through the run loop's own forms and through the general handlers.
 TEST_P(VMOperators, GivesValueOrError) {
-  const Case& c = GetParam();
+  Check(GetParam());
+  g_VMGeneralDispatchOnly = true;
+  Check(GetParam());
+  g_VMGeneralDispatchOnly = false;
+}
+
+void VMOperators::Check(const Case& c) {
   RValue r = Run(c.program);
   if (c.error != nullptr) {
     EXPECT_EQ(Error(), c.error) << c.program;
