@@ -17,7 +17,9 @@ struct BackgroundSlot {
   char* name = nullptr;
 };
 
-std::vector<BackgroundSlot> g_backgrounds;
+// Held through a pointer that is never freed: the table stays reachable (and its resources
+// owned) after static destructors run at exit, when the graphics may already be gone.
+std::vector<BackgroundSlot>& g_backgrounds = *new std::vector<BackgroundSlot>();
 
 char* CopyName(const char* text) {
   size_t n = std::strlen(text);

@@ -18,7 +18,9 @@ struct SpriteSlot {
   char* name = nullptr;
 };
 
-std::vector<SpriteSlot> g_sprites;
+// Held through a pointer that is never freed: the table stays reachable (and its resources
+// owned) after static destructors run at exit, when the graphics may already be gone.
+std::vector<SpriteSlot>& g_sprites = *new std::vector<SpriteSlot>();
 
 char* CopyName(const char* text) {
   size_t n = std::strlen(text);

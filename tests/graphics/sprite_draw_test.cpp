@@ -113,3 +113,56 @@ TEST_F(SpriteDrawTest, FailedDrawsOfAFrameWithoutTextureAreOnlyLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file sprite whose one frame is the 3 x 3 square at (2, 2) of an 8 x 8 page (pixel value
+// 0xFF000000 | y * 8 + x), placed at (targetX, targetY) of a full frame of full x full.
+class SpriteReadBackTest : public SpriteDrawTest {
+ protected:
+  void Page(int16_t targetX, int16_t targetY, int16_t full) {
+    std::vector<uint32_t> px(64);
+    for (uint32_t i = 0; i < 64; ++i) px[i] = 0xFF000000u | i;
+    page = GR_Texture_CreateFromPixels(8, 8, px.data(), 256);
+    ASSERT_GE(page, 0);
+    entry = {2, 2, 3, 3, targetX, targetY, 3, 3, full, full, static_cast<int16_t>(page)};
+    source.m_width = source.m_height = full;
+    source.m_frameCount = 1;
+    source.m_entryOffsets = {1};
+    source.m_entries = {&entry};
+  }
+  int32_t page = -1;
+  TexturePageEntry entry{};
+  CSprite source;
+};
+
+TEST_F(SpriteReadBackTest, DuplicateReadsTheFrameBackAtItsTargetPosition) {
+  Page(1, 2, 6);
+  CSprite copy;
+  copy.Assign(source);
+  ASSERT_TRUE(copy.UsesFileEntries());
+  ASSERT_TRUE(copy.ReadBackFrames());
+  copy.OwnFrames();
+  EXPECT_FALSE(copy.UsesFileEntries());
+  ASSERT_EQ(copy.m_bitmaps.size(), 1u);
+  const CBitmap32* b = copy.m_bitmaps[0];
+  ASSERT_EQ(b->width, 6);
+  EXPECT_EQ(b->pixels[2 * 6 + 1], 0xFF000000u | (2 * 8 + 2));  // page (2, 2) at (1, 2)
+  EXPECT_EQ(b->pixels[4 * 6 + 3], 0xFF000000u | (4 * 8 + 4));  // page (4, 4) at (3, 4)
+  EXPECT_EQ(b->pixels[0], 0u);                                   // outside the image: clear
+  EXPECT_NE(copy.GetTPE(0), page);                                // a texture of its own
+  EXPECT_TRUE(GR_Texture_Exists(copy.GetTPE(0)));
+}
+
+TEST_F(SpriteReadBackTest, AnEntryReachingPastItsFullFrameIsClipped) {
+  Page(4, 4, 5);  // the 3 x 3 image at (4, 4) of a 5 x 5 frame: only one pixel fits
+  CSprite copy;
+  copy.Assign(source);
+  ASSERT_TRUE(copy.ReadBackFrames());
+  const CBitmap32* b = copy.m_bitmaps[0];
+  ASSERT_EQ(b->width * b->height, 25);
+  EXPECT_EQ(b->pixels[24], 0xFF000000u | (2 * 8 + 2));
+  EXPECT_EQ(b->pixels[23], 0u);
+}
+
+}  // namespace
