@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
@@ -120,7 +121,10 @@ void VM_CheckSingleStep(VMExecState* s, int32_t line) {
 }
 
 // --- breakpoints ---------------------------------------------------------------------------
-void VM_Init() { VM_ClearAllBreakpoints(); }
+void VM_Init() {
+  VM_ClearAllBreakpoints();
+  VM_InstallErrorHooks();
+}
 void VM_Shutdown() {}
 
 int VM_AddBreakpoint(uint32_t* address) {

@@ -9,7 +9,9 @@
 #include "script/variables/variable_list.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/line_table.h"
+#include "script/error.h"
 #include "script/vm/string_constants.h"
+#include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
@@ -266,6 +268,13 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   if (g_VMDisassembleOnEntry)
     g_pDebugConsole->Output("%s", VM_DisassembleAllText(code.words, code.size).c_str());
   VM_UpdateAttention();  // picks up switches written directly since the last run
+  // The error report reads the running code through hooks; start-up installs them through
+  // VM_Init, and the first run does so when nothing else has.
+  static bool hooksInstalled = false;
+  if (!hooksInstalled) {
+    hooksInstalled = true;
+    if (g_ErrorHooks.currentCode == nullptr) VM_InstallErrorHooks();
+  }
 
   VMExecState st;
   st.level = ++g_ExecLevel;

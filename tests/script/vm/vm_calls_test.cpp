@@ -152,3 +152,28 @@ TEST_F(VMCalls, EndlessRecursionReportsStackOverflowAndUnwinds) {
 }
 
 }  // namespace
+
+#include "script/error.h"
+#include "script/vm/vm_error_hooks.h"
+
+namespace {
+
+TEST_F(VMCalls, ErrorReportSeesTheRunningCodeAndItsCallFrames) {
+  VM_InstallErrorHooks();
+  std::string seen;
+  AddBuiltin(9, [&](RValue&, CInstance*, CInstance*, int, RValue*) {
+    ErrorCodeFrame current;
+    ASSERT_TRUE(g_ErrorHooks.currentCode(&current));
+    seen = std::string(current.name) + " depth " + std::to_string(g_ErrorHooks.callDepth());
+    ErrorCodeFrame frame;
+    for (int i = 0; g_ErrorHooks.callFrame(i, &frame); ++i) seen += std::string(" < ") + frame.name;
+  });
+  AddScript(0, "call.i 9 0\nret.v");
+  AddScript(1, "call.i 100000 0\nret.v");
+  Run("call.i 100001 0");
+  EXPECT_EQ(seen, "test_script depth 2 < test_script < test");
+  ErrorCodeFrame none;
+  EXPECT_FALSE(g_ErrorHooks.currentCode(&none));  // outside a run
+}
+
+}  // namespace
