@@ -1,0 +1,133 @@
+// The sprite and background tables at run time: adding from image files (missing, undecodable,
+// valid), URLs without a network layer, replacing, duplicating, assigning and deleting.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "graphics/background.h"
+#include "graphics/image_decode.h"
+#include "graphics/sprite.h"
+#include "graphics/texture_table.h"
+#include "platform/files.h"
+
+namespace {
+
+class SpriteTableTest : public RecordingFixture {
+ protected:
+  void SetUp() override {
+    RecordingFixture::SetUp();
+    GR_Texture_ClearTable();
+    Sprite_DeleteAll();
+    Background_FreeTextures();
+    char dir[] = "/tmp/qx_sprite_table_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    // A 4 x 2 strip: the left half red, the right half clear.
+    std::vector<uint8_t> rgba(4 * 2 * 4, 0);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        uint8_t* p = &rgba[(y * 4 + x) * 4];
+        p[0] = 255;
+        p[3] = 255;
+      }
+    png_ = dir_ + "/strip.png";
+    ASSERT_TRUE(GR_SavePNG_Path(png_.c_str(), rgba.data(), 4, 2));
+    File_AddChosenForReading(png_.c_str());
+    junk_ = dir_ + "/junk.png";
+    FILE* f = std::fopen(junk_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not an image", f);
+    std::fclose(f);
+    File_AddChosenForReading(junk_.c_str());
+  }
+  void TearDown() override {
+    Sprite_DeleteAll();
+    Background_FreeTextures();
+    GR_Texture_FreeAll();
+    std::remove(png_.c_str());
+    std::remove(junk_.c_str());
+    rmdir(dir_.c_str());
+    RecordingFixture::TearDown();
+  }
+  std::string dir_, png_, junk_;
+};
+
+TEST_F(SpriteTableTest, AddingFromFilesAndUrls) {
+  const std::string missing = dir_ + "/missing.png";
+  EXPECT_EQ(Sprite_Add(missing.c_str(), 1, false, false, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Add(missing.c_str(), 1, false, false, false, true, 0, 0), -1);  // the same index again
+  EXPECT_EQ(Sprite_Count(), 0);
+  EXPECT_EQ(Sprite_Add(junk_.c_str(), 1, false, false, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Count(), 0);  // a failed add takes the count back
+  int s = Sprite_Add(png_.c_str(), 2, true, false, false, true, 1, 0);
+  ASSERT_EQ(s, 0);
+  EXPECT_STREQ(Sprite_Name(s), "__newsprite0");
+  EXPECT_EQ(Sprite_Find("__newsprite0"), 0);
+  const CSprite* sprite = Sprite_Data(s);
+  EXPECT_EQ(sprite->m_frameCount, 2);
+  EXPECT_EQ(sprite->m_width, 2);
+  EXPECT_EQ(sprite->m_xorigin, 1);
+  // Not transparent: the image's own alpha is kept (the right frame stays clear), and no masks
+  // are made from it (alpha masks are for transparent sprites).
+  ASSERT_EQ(sprite->m_bitmaps.size(), 2u);
+  EXPECT_EQ(sprite->m_bitmaps[0]->pixels[0] >> 24, 255u);
+  EXPECT_EQ(sprite->m_bitmaps[1]->pixels[0] >> 24, 0u);
+  EXPECT_EQ(sprite->MaskOf(0), nullptr);
+  int url = Sprite_Add("https://example.invalid/a.png", 1, false, false, false, true, 0, 0);
+  EXPECT_EQ(url, 1);
+  EXPECT_TRUE(Sprite_Exists(url));
+  EXPECT_EQ(Sprite_Data(url)->m_frameCount, 0);  // empty until data would arrive
+  EXPECT_EQ(Sprite_AddAlpha(missing.c_str(), 1, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Count(), 2);
+}
+
+TEST_F(SpriteTableTest, ReplaceDuplicateAssignDelete) {
+  int a = Sprite_Add(png_.c_str(), 1, false, false, false, true, 0, 0);
+  int b = Sprite_AddEmpty();
+  EXPECT_FALSE(Sprite_Replace(7, png_.c_str(), 1, false, false, false, true, 0, 0));
+  EXPECT_TRUE(Sprite_Replace(b, png_.c_str(), 2, false, false, false, true, 0, 0));
+  EXPECT_EQ(Sprite_Data(b)->m_frameCount, 2);
+  int c = Sprite_Duplicate(a);
+  ASSERT_EQ(c, 2);
+  EXPECT_STREQ(Sprite_Name(c), "__newsprite2");
+  EXPECT_EQ(Sprite_Data(c)->m_width, 4);
+  EXPECT_NE(Sprite_Data(c)->GetTPE(0), Sprite_Data(a)->GetTPE(0));  // textures of its own
+  EXPECT_EQ(Sprite_Duplicate(9), -1);
+  EXPECT_TRUE(Sprite_Assign(a, b));
+  EXPECT_EQ(Sprite_Data(a)->m_frameCount, 2);
+  EXPECT_STREQ(Sprite_Name(a), "__newsprite0");  // the target keeps its name
+  EXPECT_TRUE(Sprite_Delete(b));
+  EXPECT_FALSE(Sprite_Exists(b));
+  EXPECT_FALSE(Sprite_Delete(b));
+  EXPECT_FALSE(Sprite_Assign(a, b));  // an empty source
+  EXPECT_TRUE(Sprite_Assign(b, a));   // an empty target gets a sprite
+  EXPECT_TRUE(Sprite_Exists(b));
+  EXPECT_EQ(Sprite_Count(), 3);       // slots are never reused
+}
+
+TEST_F(SpriteTableTest, BackgroundsFromFiles) {
+  const std::string missing = dir_ + "/missing.png";
+  EXPECT_EQ(Background_Add(missing.c_str(), false, false, true), -1);
+  EXPECT_EQ(Background_Count(), 0);
+  // A file that exists but does not decode: -1, yet the new slot stays.
+  EXPECT_EQ(Background_Add(junk_.c_str(), false, false, true), -1);
+  EXPECT_EQ(Background_Count(), 1);
+  int b = Background_Add(png_.c_str(), false, false, true);
+  ASSERT_EQ(b, 1);
+  EXPECT_STREQ(Background_Name(b), "__newbackground1");
+  EXPECT_EQ(Background_Data(b)->GetWidth(), 4);
+  EXPECT_TRUE(GR_Texture_Exists(Background_Data(b)->GetTexture()));
+  int copy = Background_Duplicate(b);
+  EXPECT_EQ(Background_Data(copy)->GetHeight(), 2);
+  EXPECT_TRUE(Background_Delete(b));
+  EXPECT_FALSE(Background_Exists(b));
+  EXPECT_FALSE(Background_Assign(0, b));
+  EXPECT_TRUE(Background_Assign(b, copy));
+  EXPECT_TRUE(Background_Exists(b));
+}
+
+}  // namespace
