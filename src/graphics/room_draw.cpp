@@ -119,6 +119,20 @@ int32_t LimitStep(int32_t previous, int32_t target, int32_t speed) {
 
 }  // namespace
 
+void Room_ViewDrawRectangle(const RoomView& v, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  *left = v.xview;
+  *top = v.yview;
+  *right = v.xview + v.wview;
+  *bottom = v.yview + v.hview;
+  // A rotated view shows more of the room: widen by half the other side each way.
+  if (std::fabs(v.angle) >= 0.001f) {
+    *left = v.xview - v.hview / 2;
+    *top = v.yview - v.wview / 2;
+    *right = v.xview + v.wview + v.hview / 2;
+    *bottom = v.yview + v.hview + v.wview / 2;
+  }
+}
+
 void Room_SetGUISize(int32_t width, int32_t height) {
   g_guiWidth = width;
   g_guiHeight = height;
@@ -231,13 +245,8 @@ void Room_Draw(CRoom* room) {
                       Real_RoundToInt32(v->wport * g_portScaleX), Real_RoundToInt32(v->hport * g_portScaleY));
       GR_Set_View_Projection(static_cast<float>(v->xview), static_cast<float>(v->yview), static_cast<float>(v->wview),
                              static_cast<float>(v->hview), v->angle);
-      int32_t l = v->xview, t = v->yview, r = v->xview + v->wview, b = v->yview + v->hview;
-      if (std::fabs(v->angle) >= 0.001f) {
-        l = v->xview - v->hview / 2;
-        t = v->yview - v->wview / 2;
-        r = v->xview + v->wview + v->hview / 2;
-        b = v->yview + v->hview + v->wview / 2;
-      }
+      int32_t l, t, r, b;
+      Room_ViewDrawRectangle(*v, &l, &t, &r, &b);
       Room_DrawView(room, l, t, r, b);
     }
     GR_D3D_Flush_Batch();

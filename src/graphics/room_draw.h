@@ -4,12 +4,15 @@
 #include <cstdint>
 
 class CRoom;
+struct RoomView;
 
 void Room_Draw(CRoom* room);
 void Room_UpdateViews(CRoom* room);
 void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The room area a view shows (left, top, right, bottom), widened when the view is rotated.
+void Room_ViewDrawRectangle(const RoomView& view, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 // The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
 void Room_SetGUISize(int32_t width, int32_t height);
 

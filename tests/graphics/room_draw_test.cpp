@@ -12,6 +12,9 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/room.h"
+#include "world/run_state.h"
+#include "graphics/graphics_draw_builtins.h"
+#include "script/function_table.h"
 
 namespace {
 
@@ -143,6 +146,59 @@ TEST_F(RoomViewTest, ViewsFollowTheirInstance) {
     room.m_Active.Remove(inst);
     delete inst;
   }
+}
+
+TEST(RoomViewRectangle, RotatedViewsShowAWiderArea) {
+  struct Case {
+    float angle;
+    int32_t left, top, right, bottom;
+  } cases[] = {{0, 10, 20, 310, 220}, {0.0005f, 10, 20, 310, 220}, {45, -90, -130, 410, 370}, {-90, -90, -130, 410, 370}};
+  for (const Case& c : cases) {
+    RoomView v;
+    v.xview = 10;
+    v.yview = 20;
+    v.wview = 300;
+    v.hview = 200;
+    v.angle = c.angle;
+    int32_t l, t, r, b;
+    Room_ViewDrawRectangle(v, &l, &t, &r, &b);
+    EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{c.left, c.top, c.right, c.bottom})) << c.angle;
+  }
+}
+
+TEST_F(RoomDrawTest, TileBuiltinsReadAndWriteTheCurrentRoomsTiles) {
+  CRoom* saved = g_RunState.room;
+  g_RunState.room = &room;
+  int id;
+  if (!Function_Find("tile_add", &id)) GfxDraw_Register();
+  auto call = [](const char* name, std::vector<double> args) {
+    int fid = -1;
+    const char* n;
+    TRoutine fn = nullptr;
+    int argc;
+    RValue result{};
+    if (!Function_Find(name, &fid) || !Function_GetInfo(fid, &n, &fn, &argc)) return -12345.0;
+    std::vector<RValue> a(args.size());
+    for (size_t i = 0; i < args.size(); ++i) a[i] = RValue{{args[i]}, VALUE_REAL, 0};
+    fn(result, nullptr, nullptr, static_cast<int>(a.size()), a.data());
+    return result.val;
+  };
+  double first = call("tile_add", {static_cast<double>(background), 0, 0, 2, 2, 10, 20, 100});
+  double second = call("tile_add", {static_cast<double>(background), 1, 1, 2, 2, 50, 60, 200});
+  ASSERT_NE(first, -1);
+  EXPECT_EQ(call("tile_exists", {first}), 1);
+  EXPECT_EQ(call("tile_get_x", {first}), 10);
+  EXPECT_EQ(call("tile_get_depth", {second}), 200);
+  call("tile_set_depth", {first, 500});
+  EXPECT_EQ(room.m_Tiles[0].id, static_cast<int32_t>(first));  // keeps its place
+  EXPECT_EQ(call("tile_get_depth", {first}), 500);
+  call("tile_set_region", {second, 0, 1, 1, 1});
+  EXPECT_EQ(call("tile_get_top", {second}), 1);
+  EXPECT_EQ(call("tile_find", {50, 60, 0}), second);
+  EXPECT_EQ(call("tile_find", {0, 0, 0}), -1);
+  call("tile_delete", {first});
+  EXPECT_EQ(call("tile_exists", {first}), 0);
+  g_RunState.room = saved;
 }
 
 }  // namespace
