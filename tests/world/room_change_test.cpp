@@ -194,3 +194,25 @@ TEST_F(RoomChangeTest, PendingRoomChangeRunsOnlyPersistentCreateEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomChangeTest, PausedFramesRunNoStepButTheDebugStepDoes) {
+  AddObject(0, "a");
+  AddEvent(0, 3, 0, "log(\"step\");");
+  AddRoom(0, "r0", false, {{0, 0, 0}});
+  SetOrder({0});
+  Start();
+  Run_Pause();
+  Frames(3);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(g_RunState.stepCount, 0);
+  Run_DebugStep();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"step"}));
+  g_RunState.paused = 0;
+  EXPECT_EQ(g_RunningFlag, 1);
+  Frames(2);
+  EXPECT_EQ(g_RunState.stepCount, 3);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "world_fixture.h"
 
+#include <SDL.h>
+
 #include <deque>
 #include <sstream>
 
@@ -118,6 +120,9 @@ void WorldTest::SetUp() {
   }
   Variable_Global_Init();
   g_ShowErrorForm = false;
+  g_ErrorAborting = false;  // an earlier test's aborted error ended its game, not this one
+  // Quit messages left by earlier tests' aborted errors must not end this test's game.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   Run_Init();
   Object_Init();
   Room_Init();
