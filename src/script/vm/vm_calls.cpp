@@ -2,12 +2,19 @@
 // a script call saves the caller in a frame and switches the state to the script's code, so
 // scripts nest on the value stack without native recursion.
 #include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 #include "script/vm/vm_links.h"
+#include "script/variables/variable_list.h"
 #include "script/vm/vm_state.h"
 
 namespace {
+
+// Local variable lists by call nesting depth, kept for reuse for the whole process (beside the
+// call code so that a script call's take and release inline).
+std::vector<CVariableList*>* const g_LocalPool = new std::vector<CVariableList*>();
+size_t g_LocalDepth = 0;
 
 void FreeArguments(uint8_t* sp, int count) {
   for (int i = 0; i < count; ++i) {
@@ -40,6 +47,20 @@ uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
 }
 
 }  // namespace
+
+CVariableList* VM_PushCallFrame() {
+  std::vector<CVariableList*>& pool = *g_LocalPool;
+  if (g_LocalDepth == pool.size()) pool.push_back(new CVariableList());
+  CVariableList* list = pool[g_LocalDepth++];
+  if (list->Count() > 0) list->Clear();
+  return list;
+}
+
+void VM_PopCallFrame() {
+  if (g_LocalDepth == 0) return;
+  CVariableList* list = (*g_LocalPool)[--g_LocalDepth];
+  if (list->Count() > 0) list->Clear();
+}
 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   if (VM_Type1(word) != VMT_INT) {

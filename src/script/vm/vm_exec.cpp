@@ -28,13 +28,6 @@ namespace {
 
 uint32_t g_ExecLevel = 0;
 
-// Local variable lists by call nesting depth, kept for reuse.
-// Lives until the process ends: the lists are reused by every run.
-std::vector<CVariableList*>& LocalPool() {
-  static auto* pool = new std::vector<CVariableList*>();
-  return *pool;
-}
-size_t g_LocalDepth = 0;
 
 // Every branch counts; each 4096th pumps the window messages so tight loops stay responsive.
 inline void CountBranch() {
@@ -68,20 +61,6 @@ char* VM_StrDup(const char* text) {
   auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
   std::memcpy(copy, text, n + 1);
   return copy;
-}
-
-CVariableList* VM_PushCallFrame() {
-  std::vector<CVariableList*>& pool = LocalPool();
-  if (g_LocalDepth == pool.size()) pool.push_back(new CVariableList());
-  CVariableList* list = pool[g_LocalDepth++];
-  if (list->Count() > 0) list->Clear();
-  return list;
-}
-
-void VM_PopCallFrame() {
-  if (g_LocalDepth == 0) return;
-  CVariableList* list = LocalPool()[--g_LocalDepth];
-  if (list->Count() > 0) list->Clear();
 }
 
 uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes) {
