@@ -133,6 +133,11 @@ bool Room_Assign(int destination, int source) {
   if (src == nullptr || !Room_Exists(destination)) return false;
   auto* room = new CRoom();
   room->Assign(src, true);
+  // A definition places instances through its record; instances of its own would sit in the
+  // id table and the object lists without being in any room that runs.
+  room->DeleteActiveInstances();
+  room->DeleteInactiveInstances();
+  room->m_CreatedIds.clear();
   OwnRecordWithFreshIds(room);
   RoomSlot& s = Table()[static_cast<size_t>(destination)];
   room->SetName(s.name.c_str());

@@ -49,6 +49,10 @@ TEST_F(RoomTableTest, AddedDuplicatedAndAssignedRoomsOwnTheirRecordsWithFreshIds
   EXPECT_EQ(Room_Duplicate(42), -1);
   ASSERT_TRUE(Room_Assign(3, 0));
   EXPECT_STREQ(Room_Name(3), "r");  // the destination keeps its name
+  // The new definition places the instance through its record but holds none itself.
+  EXPECT_EQ(Room_Data(3)->m_Active.count, 0);
+  EXPECT_EQ(Instance_Find(placed), nullptr);
+  EXPECT_EQ(Object_Data(0)->m_Instances.count, 0);
   EXPECT_FALSE(Room_Assign(3, 42));
   for (int index : {3, 6}) {
     CRoom* copy = Room_Data(index);
