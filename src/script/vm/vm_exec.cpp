@@ -3,6 +3,7 @@
 // the dispatch itself; everything else goes to the handlers of the other vm_*.cpp files.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/memory_manager.h"
@@ -51,6 +52,29 @@ int32_t LineOf(const VMCodeRef& code, int32_t pc) {
   int32_t position = code.lines[lo * 2 + 1];
   if (g_VMLinks.sourceLine != nullptr) return g_VMLinks.sourceLine(code.source, position);
   return position;
+}
+
+// First-size stack blocks of finished runs, kept for the next runs: code runs for every event of
+// every instance, and a fresh zeroed block each time would cost more than the code itself.
+std::vector<uint8_t*>& SpareStacks() {
+  static auto* spare = new std::vector<uint8_t*>();
+  return *spare;
+}
+
+uint8_t* TakeStack() {
+  std::vector<uint8_t*>& spare = SpareStacks();
+  if (spare.empty()) return static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
+  uint8_t* block = spare.back();
+  spare.pop_back();
+  // Only the guard zone above the top must read as zeros.
+  std::memset(block + VM_STACK_STEP, 0, VM_STACK_GUARD);
+  return block;
+}
+
+void ReleaseStack(uint8_t* block, uint32_t size) {
+  std::vector<uint8_t*>& spare = SpareStacks();
+  if (size == VM_STACK_STEP && spare.size() < 16) spare.push_back(block);
+  else QX_FREE(block);
 }
 
 }  // namespace
@@ -259,7 +283,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   st.level = ++g_ExecLevel;
   VMString_SetLevel(st.level);
   st.stackSize = VM_STACK_STEP;
-  st.stackBase = static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
+  st.stackBase = TakeStack();
   st.stackTop = st.stackBase + VM_STACK_STEP;
   st.self = self;
   st.other = other;
@@ -279,7 +303,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   g_ArgumentCount = savedArgumentCount;
   if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
   VM_PopCallFrame();
-  QX_FREE(st.stackBase);
+  ReleaseStack(st.stackBase, st.stackSize);
   g_pCurrentExec = outer;
   --g_ExecLevel;
   VMString_SetLevel(g_ExecLevel);
