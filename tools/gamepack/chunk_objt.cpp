@@ -12,6 +12,7 @@
 
 #include "gamepack.h"
 #include "pack_code.h"
+#include "world/event.h"
 
 // Shared with the ROOM writer: the index of a named object (-1 when none) and the tokens of a
 // manifest line with its key=value options.
@@ -147,7 +148,12 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
         w.U32(0);
         w.U32(w.Here() + 4);
         // The action record: word 8 the code index (bytecode), word 15 the source text.
-        std::string codeName = "gml_Object_" + names[i] + "_" + kEventTypes[t < 11 ? t : 0] + "_" + std::to_string(e.sub);
+        // The name the player gives the same code in the source form, so that messages of
+        // both forms read alike.
+        std::string eventName = t == 4 ? names[static_cast<size_t>(e.sub)] : EventShortName(t, e.sub);
+        std::string codeName = "Object." + names[i] + "." + eventName + ".0";
+        for (char& ch : codeName)
+          if (ch == ' ' || ch == '\t') ch = '_';
         int codeIndex = ctx.bytecode ? PackCode_Add(codeName, e.code) : -1;
         for (int word = 0; word < 16; ++word) {
           if (word == 8)

@@ -111,7 +111,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     std::string code;
     if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
     if (ctx.bytecode)
-      w.U32(code.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(PackCode_Add("gml_Room_" + room.words[0] + "_Create", code)));
+      w.U32(code.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(PackCode_Add("Room." + room.words[0], code)));
     else
       w.StringRef(code);
     w.U32(static_cast<uint32_t>((Num(o, "views", 0) != 0 ? 1 : 0) | (Num(o, "clear", 0) != 0 ? 2 : 0)));
@@ -163,7 +163,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
         ok = ctx.Fail("cannot read " + l.options.at("code"));
       if (ctx.bytecode)
         w.U32(icode.empty() ? 0xFFFFFFFFu
-                            : static_cast<uint32_t>(PackCode_Add("gml_RoomCC_" + room.words[0] + "_" + std::to_string(k), icode)));
+                            : static_cast<uint32_t>(PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode)));
       else
         w.StringRef(icode);
       double scale = Real(l.options, "scale", 1);
