@@ -196,10 +196,12 @@ bool Run_UpdateMotion(bool) {
   CInstance* inst = room->m_Active.first;
   while (inst != nullptr) {
     CInstance* next = inst->i_next;
-    Instance_ApplyFrictionAndGravity(inst);
-    if (Instance_AdvancePath(inst) && inst->i_createstamp <= stamp)
+    // Most instances have no friction, gravity or path: skip the calls that would do nothing.
+    if (inst->i_friction != 0 || inst->i_gravity != 0) Instance_ApplyFrictionAndGravity(inst);
+    if (inst->i_pathindex >= 0 && Instance_AdvancePath(inst) && inst->i_createstamp <= stamp)
       PerformInstanceEvent(inst, inst, EVENT_OTHER, 8);
-    inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
+    if (inst->i_hspeed != 0 || inst->i_vspeed != 0)
+      inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
     inst = next;
   }
   return false;
