@@ -72,6 +72,24 @@ CInstance* Instance_Find(int32_t id) {
 
 int Instance_Hash_Count() { return g_Count; }
 
+CInstance* Instance_IterateNext(InstanceTableIterator* it) {
+  while (it->bucket >= 0 && it->bucket < INSTANCE_HASH_BUCKETS) {
+    std::vector<CInstance*>& bucket = g_Buckets[it->bucket];
+    // The instance yielded last may have left the table: its successor moved into its place.
+    if (it->position > 0 && (it->position > static_cast<int>(bucket.size()) ||
+                             bucket[static_cast<size_t>(it->position - 1)] != it->last))
+      --it->position;
+    if (it->position < static_cast<int>(bucket.size())) {
+      it->last = bucket[static_cast<size_t>(it->position++)];
+      return it->last;
+    }
+    ++it->bucket;
+    it->position = 0;
+  }
+  it->bucket = -1;
+  return nullptr;
+}
+
 void Instance_DeleteAll() {
   for (auto& bucket : g_Buckets) {
     for (CInstance* inst : bucket) delete inst;

@@ -18,5 +18,13 @@ bool Instance_Hash_RemoveInstance(CInstance* inst);
 // The instance of an id, or null.
 CInstance* Instance_Find(int32_t id);
 int Instance_Hash_Count();
+// Walks the table bucket by bucket (0 upwards), each bucket in chain order; the bucket index
+// becomes -1 at the end. Removing the instance just yielded is allowed before the next call.
+struct InstanceTableIterator {
+  int bucket = 0;
+  int position = 0;
+  CInstance* last = nullptr;  // the instance yielded last
+};
+CInstance* Instance_IterateNext(InstanceTableIterator* it);
 // Removes and deletes every instance (shutdown, tests).
 void Instance_DeleteAll();

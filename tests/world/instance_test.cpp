@@ -124,3 +124,26 @@ TEST_F(InstanceTest, DumpPrintsPaddedFieldLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstanceTest, TableIterationSurvivesRemovingTheYieldedInstance) {
+  // Ids 1 and 513 share bucket 1; 2 is alone in bucket 2.
+  std::vector<CInstance*> made;
+  for (int32_t id : {513, 2, 1}) {
+    made.push_back(new CInstance(0, 0, id, -1, false));
+    Instance_Hash_Add(made.back());
+  }
+  std::vector<int32_t> seen;
+  InstanceTableIterator it;
+  while (CInstance* inst = Instance_IterateNext(&it)) {
+    seen.push_back(inst->i_id);
+    Instance_Hash_RemoveInstance(inst);
+    delete inst;
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{513, 1, 2}));
+  EXPECT_EQ(it.bucket, -1);
+  EXPECT_EQ(Instance_Hash_Count(), 0);
+}
+
+}  // namespace
