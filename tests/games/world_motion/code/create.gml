@@ -1,0 +1,3 @@
+hspeed = 30;
+alarm[3] = 2;
+steps = 0;
