@@ -1,0 +1,2 @@
+show_debug_message("room end");
+show_debug_message(x);

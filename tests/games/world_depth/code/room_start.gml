@@ -1,0 +1,2 @@
+show_debug_message("room start");
+show_debug_message(x);
