@@ -10,6 +10,7 @@
 #include "script/variables/constants.h"
 #include "world/event.h"
 #include "world/event_lists.h"
+#include "world/instance.h"
 #include "world/run_state.h"
 
 namespace {
@@ -257,6 +258,17 @@ bool Object_Delete(int index) {
   // Children keep their parent index but lose the pointer into the deleted object.
   for (CObjectQX* c : Table())
     if (c != nullptr && c->m_pParent == o) c->m_pParent = nullptr;
+  // Its instances stay, bound to no object: nothing may point into the deleted object.
+  while (o->m_Instances.first != nullptr) {
+    CInstance* inst = o->m_Instances.first->inst;
+    o->RemoveInstanceAll(inst);
+    if (inst->i_object == o) inst->i_object = nullptr;
+  }
+  for (int32_t i = 0; i < g_ObjectChanged.count; ++i) {
+    CInstance* inst = g_ObjectChanged.items[i];
+    if (inst->i_previousobject == o) inst->i_previousobject = nullptr;
+    if (inst->i_object == o) inst->i_object = nullptr;
+  }
   Table()[static_cast<size_t>(index)] = nullptr;
   delete o;
   return true;

@@ -219,3 +219,20 @@ TEST_F(EventsTest, ChangeObjectResetsImageIndexOnlyPastTheNewSpritesImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventsTest, DeletingAnObjectLeavesItsInstancesWithoutOne) {
+  AddObject(0, "base");
+  AddObject(1, "doomed", 0);
+  AddRoom(0, "r", false, {{1, 0, 0}});
+  SetOrder({0});
+  Start();
+  CInstance* inst = g_RunState.room->m_Active.first;
+  ASSERT_TRUE(Object_Delete(1));
+  EXPECT_EQ(inst->i_object, nullptr);
+  EXPECT_FALSE(Object_Data(0)->m_InstancesRecursive.Contains(inst));
+  g_RunState.room->DeleteInstance(inst);  // clean-up touches no freed object (sanitizer build)
+}
+
+}  // namespace
