@@ -270,11 +270,11 @@ void Run_DoAsyncEvents() {
 }
 
 void Run_DoCollisionEvents() {
-  int pairs = Object_CollisionPairCount();
-  const CollisionPair* list = Object_CollisionPairs();
-  for (int p = 0; p < pairs; ++p) {
-    CObjectQX* a = Object_Data(list[p].first);
-    CObjectQX* b = Object_Data(list[p].second);
+  // An event may change a parent and so rebuild the pair list: read it afresh for each pair.
+  for (int p = 0; p < Object_CollisionPairCount(); ++p) {
+    CollisionPair pair = Object_CollisionPairs()[p];
+    CObjectQX* a = Object_Data(pair.first);
+    CObjectQX* b = Object_Data(pair.second);
     if (a == nullptr || b == nullptr) continue;
     uint64_t stamp = Run_NextStamp();
     bool same = a == b;
