@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs the data-structure benchmarks beside the same work on Lua 5.4 tables and prints each
-# ratio ours / Lua (below 1: we are faster). Usage: bench/ds/run.sh [path to bench_ds, default build/bench/bench_ds]
+# ratio ours / Lua (below 1: we are faster). Usage: bench/ds/run.sh [path to bench_ds, default build/release/bench/bench_ds]
 set -e
 here=$(dirname "$0")
-bench=${1:-build/bench/bench_ds}
+bench=${1:-build/release/bench/bench_ds}
 out=$("$bench" --benchmark_format=csv 2>/dev/null)
 ours() { echo "$out" | grep "^\"$1\"" | cut -d, -f4; }  # CPU time in milliseconds, as os.clock measures
 ratio() {

@@ -18,12 +18,14 @@
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
+#include "script/code.h"
 #include "script/function_table.h"
 #include "script/script.h"
 #include "script/variables/constants.h"
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
+#include "script/vm/vm.h"
 #include "standin/standin.h"
 #include "world/run_state.h"
 
@@ -198,7 +200,7 @@ bool Velmor_StartUp() {
   g_pDebugConsole->Output("Debug Init Remote Interface\n");
   Debug_InitRemoteInterface();
   g_pDebugConsole->Output("VM Init\n");
-  VM_ClearAllBreakpoints();
+  VM_Init();
   if (g_GeneralHeader.debugOff == 0) {
     static bool serverStarted = false;
     if (!serverStarted) {
@@ -226,6 +228,7 @@ void ShutdownAll() {
   File_DeleteTempDirectory();
   Graphics_FreeAll();
   Script_Shutdown();
+  Code_Shutdown();
   Variable_BuiltIn_Free();
   Code_Variable_Free();
   VM_StringConstant_Clear();
