@@ -120,8 +120,8 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
     }
   }
   for (uint32_t i = 0; i < views.count; ++i) {
-    uint32_t at = 0, v[13];
-    if (!img.ReadListEntry(views, i, &at) || !Words(img, at, v, 13))
+    uint32_t at = 0, v[14];
+    if (!img.ReadListEntry(views, i, &at) || !Words(img, at, v, 14))
       return GameFile_Error(chunk, "room %s: bad view %u", m_Name.c_str(), i);
     RoomView& s = *m_Views[i];
     int32_t surface = s.surface;
@@ -130,7 +130,7 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
     s.visible = v[0] != 0;
     int32_t* fields[] = {&s.xview, &s.yview, &s.wview, &s.hview, &s.xport, &s.yport, &s.wport,
                          &s.hport, &s.hborder, &s.vborder, &s.hspeed, &s.vspeed, &s.object};
-    for (int k = 0; k < 12; ++k) *fields[k] = static_cast<int32_t>(v[k + 1]);
+    for (int k = 0; k < 13; ++k) *fields[k] = static_cast<int32_t>(v[k + 1]);
     s.angle = 0;
   }
   m_pRecord->instances.reserve(insts.count);

@@ -208,7 +208,7 @@ uint32_t WriteRoom(Image& img, const RoomSpec& r) {
   }
   for (uint32_t i = 0; i < r.views; ++i) {
     views.push_back(img.Here());
-    for (uint32_t w : {1u, 10u, 20u, 300u, 200u, 0u, 0u, 600u, 400u, 32u, 32u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu})
+    for (uint32_t w : {1u, 10u, 20u, 300u, 200u, 0u, 0u, 600u, 400u, 32u, 32u, 0xFFFFFFFFu, 0xFFFFFFFFu, 7u})
       img.U32(w);
   }
   for (int32_t object : {0, -1, 0}) {
@@ -273,6 +273,8 @@ TEST_F(RecordsTest, RoomRecordBuildsADefinitionAndItsLiveCopy) {
   EXPECT_EQ(def->m_Backgrounds[1]->hspeed, 2);
   EXPECT_EQ(def->m_Backgrounds[0]->xscale, 1);  // stretched, but the background does not exist
   EXPECT_EQ(def->m_Views[0]->wview, 300);
+  EXPECT_EQ(def->m_Views[0]->vspeed, -1);
+  EXPECT_EQ(def->m_Views[0]->object, 7);  // the last of the record's fourteen words
   EXPECT_EQ(def->m_Views[1]->visible, 0);
   EXPECT_EQ(def->m_TileCount, 1);
 
