@@ -173,10 +173,20 @@ void* ReAlloc(void* p, uint32_t size, const char* file, int line) {
   }
   uint32_t current = words.size & ~kTopBit;
   if (current >= size) return p;
-  void* grown = Alloc(size, file, line, true);
-  memcpy(grown, p, current);
-  Free(p);
-  return grown;
+  if (size > kMaxBlockSize) OutOfMemory();
+  // The runtime heap grows the block in place when it can (and copies otherwise), so a block
+  // that is grown step by step does not pay a full copy each time. The guards are cleared
+  // first: should the heap move the block, the old place no longer looks like ours.
+  MemoryBlockHeader* h = HeaderOf(p);
+  h->guard1 = 0;
+  h->guard2 = 0;
+  auto* grown = static_cast<MemoryBlockHeader*>(std::realloc(h, uint64_t(size) + sizeof(MemoryBlockHeader)));
+  if (grown == nullptr) OutOfMemory();
+  WriteHeader(grown, size);
+  g_bytesInUse.fetch_add(int64_t(size) - int64_t(current), std::memory_order_relaxed);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(grown + 1);
+  memset(bytes + current, 0, size - current);
+  return bytes;
 }
 
 void SetLength(void** pp, uint32_t size, const char* file, int line) {

@@ -49,19 +49,41 @@ void FreeBlock(ValueArray* block) {
   QX_FREE(block);
 }
 
+// The number of elements (of `unit` bytes) the block behind `p` can hold: rows and their
+// element lists keep spare room beyond their length, so appending one element at a time costs
+// amortised constant time instead of a copy of the whole row per element.
+uint32_t CapacityOf(const void* p, uint32_t unit) { return MemoryManager::GetSize(p) / unit; }
+
+// The size to grow a list to when `needed` entries must fit: at least double the current room,
+// never beyond the index limit, so a row is reallocated O(log n) times while it fills.
+uint32_t GrownCount(uint32_t capacity, uint32_t needed) {
+  uint32_t grown = capacity < 4 ? 4 : capacity * 2;
+  if (grown > static_cast<uint32_t>(ARRAY_ROW_STRIDE)) grown = ARRAY_ROW_STRIDE;
+  return grown < needed ? needed : grown;
+}
+
 // Grows the block so that (row, column) exists; both are already inside the limits.
-// New rows are empty, new elements are real 0 (zeroed memory is a real 0).
+// New rows are empty, new elements are real 0. Only the lengths count for scripts, the text
+// and the buffer forms; the spare room behind them is never read.
 RValue* GrowTo(ValueArray* block, int row, int column) {
   if (row >= block->rowCount) {
-    uint32_t bytes = static_cast<uint32_t>(row + 1) * sizeof(ValueArrayRow);
-    block->rows = static_cast<ValueArrayRow*>(QX_REALLOC(block->rows, bytes));
+    uint32_t needed = static_cast<uint32_t>(row + 1);
+    uint32_t capacity = CapacityOf(block->rows, sizeof(ValueArrayRow));
+    if (needed > capacity) {
+      uint32_t bytes = GrownCount(capacity, needed) * sizeof(ValueArrayRow);
+      block->rows = static_cast<ValueArrayRow*>(QX_REALLOC(block->rows, bytes));
+    }
     for (int r = block->rowCount; r <= row; ++r) block->rows[r] = ValueArrayRow{0, nullptr};
     block->rowCount = row + 1;
   }
   ValueArrayRow& r = block->rows[row];
   if (column >= r.length) {
-    uint32_t bytes = static_cast<uint32_t>(column + 1) * sizeof(RValue);
-    r.items = static_cast<RValue*>(QX_REALLOC(r.items, bytes));
+    uint32_t needed = static_cast<uint32_t>(column + 1);
+    uint32_t capacity = CapacityOf(r.items, sizeof(RValue));
+    if (needed > capacity) {
+      uint32_t bytes = GrownCount(capacity, needed) * sizeof(RValue);
+      r.items = static_cast<RValue*>(QX_REALLOC(r.items, bytes));
+    }
     for (int c = r.length; c <= column; ++c) r.items[c] = RValue{};
     r.length = column + 1;
   }
