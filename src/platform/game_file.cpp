@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,6 @@ GameFileReader::GameFileReader(uint8_t* image, uint32_t imageSize, uint32_t begi
 GameFileReader GameFileReader::Sub(uint32_t offset, uint32_t length) const {
   if (!Contains(offset, length)) return GameFileReader(image_, imageSize_, 0, 0);
   return GameFileReader(image_, imageSize_, offset, offset + length);
-}
-
-bool GameFileReader::WriteU32(uint32_t offset, uint32_t value) const {
-  if (image_ == nullptr || !Contains(offset, 4)) return false;
-  std::memcpy(image_ + offset, &value, 4);
-  return true;
 }
 
 bool GameFileReader::ReadText(uint32_t offset, const char** out) const {
@@ -67,6 +63,7 @@ struct LoadedFile {
   uint8_t* data = nullptr;
   uint32_t size = 0;
   bool mapped = false;  // from GameFile_MapFile: unmap instead of free
+  int fd = -1;          // the mapped file, kept open to fill private ranges in one read
   // String table: the file offset of its counted list (already checked whole).
   uint32_t stringListOffset = 0;
   uint32_t stringCount = 0;
@@ -107,8 +104,10 @@ bool GameFile_MapFile(const char* path) {
     return false;
   }
   void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (p == MAP_FAILED) return false;
+  if (p == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
   static bool handlerInstalled = false;
   if (!handlerInstalled) {
     handlerInstalled = true;
@@ -121,12 +120,79 @@ bool GameFile_MapFile(const char* path) {
   g_File.data = static_cast<uint8_t*>(p);
   g_File.size = static_cast<uint32_t>(st.st_size);
   g_File.mapped = true;
+  g_File.fd = fd;
+  return true;
+}
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// Reads [offset, offset + length) of the file into p; false on a read error or a file that
+// has become shorter.
+bool ReadAt(int fd, uint8_t* p, size_t length, uint64_t offset) {
+  while (length > 0) {
+    ssize_t n = pread(fd, p, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GameFile_MakePrivate(uint32_t begin, uint32_t end) {
+  if (!g_File.mapped || g_File.fd < 0 || begin >= end || end > g_File.size) return true;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t mapLength = (g_File.size + page - 1) & ~(page - 1);
+  const uintptr_t first = begin & ~(page - 1);
+  const uintptr_t last = (static_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+  const uintptr_t length = last - first;
+  // A new place for the whole image, chosen so that the private range starts on a huge-page
+  // boundary: the kernel can then back it with a few large pages instead of thousands of small
+  // ones, which is most of the cost of filling it.
+  void* reserved = mmap(nullptr, mapLength + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) return false;
+  const uintptr_t r = reinterpret_cast<uintptr_t>(reserved);
+  const uintptr_t base = ((r + first + kHugePage - 1) & ~(kHugePage - 1)) - first;
+  auto fail = [&]() {
+    munmap(reserved, mapLength + kHugePage);
+    return false;
+  };
+  auto* privatePart = static_cast<uint8_t*>(mmap(reinterpret_cast<void*>(base + first), length, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
+  if (privatePart == MAP_FAILED) return fail();
+#ifdef MADV_HUGEPAGE
+  madvise(privatePart, length, MADV_HUGEPAGE);
+#endif
+  // Bytes of the last page past the end of the file stay zero, as in the mapping.
+  const size_t fileBytes = std::min<uintptr_t>(length, g_File.size - first);
+  if (!ReadAt(g_File.fd, privatePart, fileBytes, first)) return fail();
+  // The rest of the image is mapped from the file again at its new place: nothing there has
+  // been written yet, and the pages already read come from the page cache.
+  if (first > 0 && mmap(reinterpret_cast<void*>(base), first, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
+                        g_File.fd, 0) == MAP_FAILED)
+    return fail();
+  if (last < mapLength && mmap(reinterpret_cast<void*>(base + last), mapLength - last, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_FIXED, g_File.fd, static_cast<off_t>(last)) == MAP_FAILED)
+    return fail();
+  // Give back the unused ends of the reservation and the old place of the image.
+  if (base > r) munmap(reserved, base - r);
+  if (r + mapLength + kHugePage > base + mapLength)
+    munmap(reinterpret_cast<void*>(base + mapLength), r + mapLength + kHugePage - (base + mapLength));
+  munmap(g_File.data, g_File.size);
+  g_File.data = reinterpret_cast<uint8_t*>(base);
   return true;
 }
 
 void GameFile_Free() {
   if (g_File.mapped) {
     munmap(g_File.data, g_File.size);
+    if (g_File.fd >= 0) close(g_File.fd);
+    g_File.fd = -1;
   } else {
     QX_FREE(g_File.data);
   }

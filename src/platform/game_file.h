@@ -81,7 +81,11 @@ class GameFileReader {
     return image_ + offset;
   }
   // Writable access for the loader's patches of reference chains (ids, never pointers).
-  bool WriteU32(uint32_t offset, uint32_t value) const;
+  bool WriteU32(uint32_t offset, uint32_t value) const {
+    if (image_ == nullptr || !Contains(offset, 4)) return false;
+    std::memcpy(image_ + offset, &value, 4);
+    return true;
+  }
 
   // A zero-terminated text at a file offset, as the name words of records hold. Offset 0 means
   // "no text": true with *out = null. Otherwise the text and its terminator must lie inside the
@@ -141,6 +145,12 @@ void GameFile_SetImage(uint8_t* data, uint32_t size);
 // the file, and parts the loader never touches are never read). False when it cannot be mapped
 // (an empty file, a special file); the caller then reads the file whole instead.
 bool GameFile_MapFile(const char* path);
+// Gives the bytes [begin, end) of a mapped image pages of their own, filled from the file in one
+// read, so that the loader's patches there do not take a copy-on-write fault page by page. The
+// image may move: call it before any pointer into the image is kept, and fetch GameFile_Image()
+// again afterwards. Nothing to do (true) for an image read whole, or an empty range; false, with
+// the image unchanged, when the system refuses (the patches then work on the shared pages).
+bool GameFile_MakePrivate(uint32_t begin, uint32_t end);
 // Frees or unmaps the image (shutdown).
 void GameFile_Free();
 // The whole image; an empty reader when no file is loaded.

@@ -251,14 +251,23 @@ void ReadIniOptions(IniFile* ini) {
 }
 
 bool LoadGameHeader() {
-  const GameFileReader image = GameFile_Image();
-  if (!GameFile_CheckContainer(image, true)) return false;
+  if (!GameFile_CheckContainer(GameFile_Image(), true)) return false;
   // Reference chains must stay inside the code chunk: find it first.
   GameCode_Reset();
-  ForEachChunk(image, [](const GameChunk& c) {
-    if (c.tag == GameFile_Tag("CODE")) GameCode_SetChunkBounds(c.offset, c.offset + c.length);
+  uint32_t codeBegin = 0, codeEnd = 0;
+  ForEachChunk(GameFile_Image(), [&](const GameChunk& c) {
+    if (c.tag == GameFile_Tag("CODE")) {
+      GameCode_SetChunkBounds(c.offset, c.offset + c.length);
+      codeBegin = c.offset;
+      codeEnd = c.offset + c.length;
+    }
     return true;
   });
+  // The passes patch operands all over the code: give it pages of its own in one read rather
+  // than have each first write to a page copy it. The image may move, so no pointer into it is
+  // kept before this.
+  GameFile_MakePrivate(codeBegin, codeEnd);
+  const GameFileReader image = GameFile_Image();
   bool ok = ForEachChunk(image, [](const GameChunk& c) {
     if (c.length == 0) return true;
     switch (c.tag) {

@@ -1,18 +1,35 @@
 // The constant string table behind push.s operands.
+//
+// A game file can bring hundreds of thousands of texts, all added while it loads, so the table is
+// built for many inserts: texts are copied into large blocks (one allocation per block, not per
+// text), and the index from text to number is an open-addressing table of numbers that keeps each
+// text's hash beside it, so every text is hashed once and growing the index never hashes again.
 #include "script/vm/string_constants.h"
 
 #include <cstring>
-#include <string>
-#include <string_view>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 namespace {
 
+struct Text {
+  const char* text;
+  uint32_t length;
+  uint32_t hash;
+};
+
+constexpr size_t kBlockBytes = 256 * 1024;
+
 struct ConstantTable {
   // Index 0 stays empty: it names no string.
-  std::vector<std::string*> texts{nullptr};
-  std::unordered_map<std::string_view, uint32_t> byText;
+  std::vector<Text> texts{Text{nullptr, 0, 0}};
+  // Open addressing with linear probing; a slot holds a text number, 0 when empty. Its size is
+  // a power of two and at most half of it is used.
+  std::vector<uint32_t> slots;
+  // The blocks that hold the texts, each text followed by a terminating zero.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free = nullptr;
+  size_t freeBytes = 0;
 };
 
 // Lives until the process ends: code objects keep naming its texts.
@@ -21,19 +38,92 @@ ConstantTable& Table() {
   return *table;
 }
 
+// A hash that takes the text eight bytes at a time: load-time texts are mostly short names and
+// messages, where a byte-at-a-time hash would cost more than the rest of the insert.
+uint32_t HashText(const char* p, size_t length) {
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  uint64_t h = length * kMul;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < length) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, length - i);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  h *= kMul;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// Rebuilds the index with room for at least `count` texts, from the stored hashes.
+void Grow(ConstantTable& table, size_t count) {
+  size_t size = 16;
+  while (size < count * 2) size *= 2;
+  if (size <= table.slots.size()) return;
+  table.slots.assign(size, 0);
+  const size_t mask = size - 1;
+  for (uint32_t n = 1; n < table.texts.size(); ++n) {
+    size_t at = table.texts[n].hash & mask;
+    while (table.slots[at] != 0) at = (at + 1) & mask;
+    table.slots[at] = n;
+  }
+}
+
+// A stable copy of the text with its terminator.
+const char* Store(ConstantTable& table, const char* text, size_t length) {
+  const size_t need = length + 1;
+  if (need > table.freeBytes) {
+    // A text longer than a block gets a block of its own; the current block keeps its rest.
+    const size_t bytes = need > kBlockBytes / 4 ? need : kBlockBytes;
+    table.blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    char* block = table.blocks.back().get();
+    if (bytes != kBlockBytes) {
+      if (length > 0) std::memcpy(block, text, length);
+      block[length] = 0;
+      return block;
+    }
+    table.free = block;
+    table.freeBytes = bytes;
+  }
+  char* stored = table.free;
+  if (length > 0) std::memcpy(stored, text, length);
+  stored[length] = 0;
+  table.free += need;
+  table.freeBytes -= need;
+  return stored;
+}
+
 }  // namespace
 
 uint32_t VM_StringConstant_Add(const char* text, size_t length) {
   ConstantTable& table = Table();
-  if (text == nullptr) length = 0;
-  std::string_view key(text != nullptr ? text : "", length);
-  auto found = table.byText.find(key);
-  if (found != table.byText.end()) return found->second;
+  if (text == nullptr) {
+    text = "";
+    length = 0;
+  }
+  // Lengths are kept in 32 bits; a longer text is not a constant any code could name.
+  if (length >= 0xffffffffu) return 0;
+  const uint32_t hash = HashText(text, length);
+  if (table.slots.empty()) Grow(table, 1);
+  size_t mask = table.slots.size() - 1;
+  size_t at = hash & mask;
+  for (uint32_t n; (n = table.slots[at]) != 0; at = (at + 1) & mask) {
+    const Text& t = table.texts[n];
+    if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) return n;
+  }
   if (table.texts.size() >= 0xffffffffu) return 0;
-  auto* stored = new std::string(key);
-  uint32_t index = static_cast<uint32_t>(table.texts.size());
-  table.texts.push_back(stored);
-  table.byText.emplace(std::string_view(*stored), index);
+  const uint32_t index = static_cast<uint32_t>(table.texts.size());
+  table.texts.push_back(Text{Store(table, text, length), static_cast<uint32_t>(length), hash});
+  if (table.texts.size() * 2 > table.slots.size()) {
+    Grow(table, table.texts.size());
+  } else {
+    table.slots[at] = index;
+  }
   return index;
 }
 
@@ -41,21 +131,33 @@ uint32_t VM_StringConstant_Add(const char* text) {
   return VM_StringConstant_Add(text, text != nullptr ? std::strlen(text) : 0);
 }
 
+void VM_StringConstant_Reserve(size_t count) {
+  ConstantTable& table = Table();
+  // Room for the texts already there and `count` more; a count beyond any real file is capped
+  // rather than trusted.
+  if (count > (size_t{1} << 26)) count = size_t{1} << 26;
+  table.texts.reserve(table.texts.size() + count);
+  Grow(table, table.texts.size() + count);
+}
+
 const char* VM_StringConstant_Get(uint32_t index) {
   ConstantTable& table = Table();
   if (index == 0 || index >= table.texts.size()) return nullptr;
-  return table.texts[index]->c_str();
+  return table.texts[index].text;
 }
 
 size_t VM_StringConstant_Length(uint32_t index) {
   ConstantTable& table = Table();
   if (index == 0 || index >= table.texts.size()) return 0;
-  return table.texts[index]->size();
+  return table.texts[index].length;
 }
 
 void VM_StringConstant_Clear() {
   ConstantTable& table = Table();
-  table.byText.clear();
-  for (std::string* text : table.texts) delete text;
-  table.texts.assign(1, nullptr);
+  table.texts.assign(1, Text{nullptr, 0, 0});
+  table.texts.shrink_to_fit();
+  table.slots = std::vector<uint32_t>();
+  table.blocks.clear();
+  table.free = nullptr;
+  table.freeBytes = 0;
 }

@@ -10,6 +10,9 @@
 // equal texts share one index). Returns 0 when the table is full.
 uint32_t VM_StringConstant_Add(const char* text, size_t length);
 uint32_t VM_StringConstant_Add(const char* text);
+// Makes room for `count` more texts, so that a loader that is about to add many does not grow
+// the table step by step. Changes no index.
+void VM_StringConstant_Reserve(size_t count);
 // The text of an index; null for index 0 and for indexes never handed out.
 const char* VM_StringConstant_Get(uint32_t index);
 // Length in bytes of the text of an index (0 for unknown indexes).
