@@ -224,7 +224,8 @@ void Generator::Unary(const CodeNode& n) {
       Op1(OP_NEG, t);
       break;
     case TOKEN_BIT_NOT:
-      if (t == VMT_DOUBLE || t == VMT_FLOAT || t == VMT_VAR) MakeType(VMT_INT);
+      // A bool would get the logical not: ~(a && b) must complement the bits of 0 or 1.
+      if (t == VMT_DOUBLE || t == VMT_FLOAT || t == VMT_VAR || t == VMT_BOOL) MakeType(VMT_INT);
       Op1(OP_NOT, TopType());
       break;
     default:

@@ -89,6 +89,12 @@ TEST_P(Listings, Program) {
 
 INSTANTIATE_TEST_SUITE_P(Generator, Listings, ::testing::ValuesIn(kListings));
 
+TEST(Generator, BitwiseNotOfABoolComplementsAnInteger) {
+  EXPECT_EQ(CompilerTest_Listing("a = ~(b && c)"),
+            "push.v $b$ | conv.v.b | push.v $c$ | conv.v.b | and.b.b | conv.b.i | not.i.d | "
+            "pop.v.i $a$");
+}
+
 TEST(Generator, ExpressionCodeLeavesAVariableValue) {
   EXPECT_EQ(CompilerTest_Listing("a + 1", true), "push.v $a$ | push.e 1 | add.i.v");
   EXPECT_EQ(CompilerTest_Listing("2", true), "push.e 2 | conv.i.v");

@@ -17,6 +17,8 @@ const ProgramCase kPrograms[] = {
     {"a = 5; b = 2; out(a div b, a mod b, a / b, a | b, a & b, a ^ b, a << b, a >> 1, ~a)",
      "2 1 2.50 7 0 7 20 2 -6"},
     {"a = 0.75; out(a && 1, a || 0, 0 ^^ 1, !a, -a, a == 0.75, a != 0.75)", "1 1 1 0 -0.75 1 0"},
+    // Bitwise not of a truth value complements 0 or 1 (not a logical not).
+    {"b = 1; out(~(b && 1), ~(b > 5), ~b)", "-2 -1 -2"},
     // Assignments.
     {"a = 1; a += 2; a *= 3; a -= 1; a /= 2; out(a); b = 6; b |= 1; b &= 5; b ^= 4; out(b)",
      "4 1"},

@@ -1,0 +1,258 @@
+// The run loop takes the commonest statement shapes after a push of a real variable at once
+// (x += k, x op= y, a test and its branch). Each program here runs through the run loop and
+// through the general handlers alone; both must give the same value, error and branch count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/vm/vm.h"
+#include "support/vm_test_host.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* program;
+  double real;  // expected result when `error` is false
+  bool error;   // the run must raise an error (the same text both ways)
+};
+
+class VMFusedForms : public VMTestHost, public ::testing::WithParamInterface<Case> {
+ protected:
+  struct Outcome {
+    std::string error;
+    int kind = -1;
+    double real = 0;
+    uint32_t branches = 0;
+  };
+  Outcome RunOnce(const std::string& program) {
+    Outcome o;
+    uint32_t before = g_VMBranchCount;
+    RValue r = Run(program);
+    o.branches = g_VMBranchCount - before;
+    o.error = Error();
+    o.kind = RValue_GetKind(&r);
+    if (o.kind == VALUE_REAL) o.real = r.val;
+    RValue_Free(&r);
+    return o;
+  }
+};
+
+TEST_P(VMFusedForms, SameOutcomeAsTheGeneralHandlers) {
+  const Case& c = GetParam();
+  Outcome fast = RunOnce(c.program);
+  g_VMGeneralDispatchOnly = true;
+  Outcome general = RunOnce(c.program);
+  g_VMGeneralDispatchOnly = false;
+  EXPECT_EQ(fast.error, general.error);
+  EXPECT_EQ(fast.kind, general.kind);
+  EXPECT_EQ(fast.real, general.real);
+  EXPECT_EQ(fast.branches, general.branches);
+  if (c.error) {
+    EXPECT_NE(fast.error, "");
+  } else {
+    EXPECT_EQ(fast.error, "");
+    EXPECT_EQ(fast.kind, VALUE_REAL);
+    EXPECT_EQ(fast.real, c.real);
+  }
+}
+
+// Words after the last statement keep the shapes away from the end of the code, so the
+// look-ahead applies to them.
+const char* const kTail = "\npush.e 0\npopz.i\npush.e 0\npopz.i\npush.e 0\npopz.i\n";
+
+std::string WithTail(const char* program) { return std::string(program) + kTail; }
+
+const Case kCases[] = {
+    {"CountingLoop", R"(
+        push.e 0
+        pop.v.i -7:100001
+      top:
+        push.v -7:100001
+        push.e 10000
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100001)", 10000, false},
+    {"SumOfVariables", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+        push.e 100
+        pop.v.i -7:100003
+      top:
+        push.v -7:100002
+        push.v -7:100003
+        sge.v.v
+        bt done
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v
+        pop.v.v -7:100001
+        push.v -7:100002
+        push.e -1
+        sub.i.v
+        pop.v.v -7:100002
+        b top
+      done:
+        push.v -7:100001)", 4950, false},
+    {"MulThenSub", R"(
+        push.e 3
+        pop.v.i -7:100001
+        push.e 5
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        mul.v.v
+        pop.v.v -7:100001
+        push.v -7:100001
+        push.v -7:100002
+        sub.v.v
+        pop.v.v -7:100001
+        push.v -7:100001
+        push.e 4
+        sub.i.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 6, false},
+    // The pop names another variable: the first keeps its value.
+    {"StoreIntoAnotherVariable", R"(
+        push.e 7
+        pop.v.i -7:100001
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100003
+        push.v -7:100003
+        add.v.v)", 22, false},
+    // Two pushes that no operator follows at once.
+    {"TwoPushesThenOtherWork", R"(
+        push.e 9
+        pop.v.i -7:100001
+        push.e 4
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        push.e 2
+        conv.i.v
+        mul.v.v
+        sub.v.v)", 1, false},
+    // Each comparison with a taken and a not-taken branch: 1 + 2 + 4 + 8 + 16 + 32.
+    {"EveryComparison", R"(
+        push.e 2
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100009
+        push.v -7:100001
+        push.e 3
+        slt.i.v
+        bf a
+        push.e 1
+        pop.v.i -7:100009
+      a:
+        push.v -7:100001
+        push.e 2
+        sle.i.v
+        bf b
+        push.v -7:100009
+        push.e 2
+        add.i.v
+        pop.v.v -7:100009
+      b:
+        push.v -7:100001
+        push.e 2
+        seq.i.v
+        bf c
+        push.v -7:100009
+        push.e 4
+        add.i.v
+        pop.v.v -7:100009
+      c:
+        push.v -7:100001
+        push.e 1
+        sne.i.v
+        bf d
+        push.v -7:100009
+        push.e 8
+        add.i.v
+        pop.v.v -7:100009
+      d:
+        push.v -7:100001
+        push.e 2
+        sge.i.v
+        bf e
+        push.v -7:100009
+        push.e 16
+        add.i.v
+        pop.v.v -7:100009
+      e:
+        push.v -7:100001
+        push.e 1
+        sgt.i.v
+        bt f
+        push.v -7:100009
+        push.e 64
+        add.i.v
+        pop.v.v -7:100009
+      f:
+        push.v -7:100001
+        push.e 2
+        sgt.i.v
+        bt g
+        push.v -7:100009
+        push.e 32
+        add.i.v
+        pop.v.v -7:100009
+      g:
+        push.v -7:100009)", 63, false},
+    // The second variable holds a string: the general path adds and reports as before.
+    {"StringOperandTakesTheGeneralPath", R"(
+        push.e 1
+        pop.v.i -7:100001
+        push.s "a"
+        pop.v.s -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 0, true},
+    // The pushed variable itself holds a string.
+    {"StringVariableFirst", R"(
+        push.s "a"
+        pop.v.s -7:100001
+        push.v -7:100001
+        push.e 1
+        slt.i.v
+        bf done
+      done:
+        push.e 5
+        conv.i.v)", 0, true},
+};
+
+std::vector<Case> AllCases() {
+  static std::vector<std::string> texts;
+  std::vector<Case> out;
+  for (const Case& c : kCases) {
+    out.push_back(c);
+    texts.push_back(WithTail(c.program));
+  }
+  for (size_t i = 0; i < out.size(); ++i) out[i].program = texts[i].c_str();
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
