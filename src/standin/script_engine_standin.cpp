@@ -12,11 +12,6 @@
 
 #define QX_STANDIN __attribute__((weak))
 
-QX_STANDIN bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result) {
-  Code_Report_Error(code, 0, "Internal Error: the tree interpreter is not available.");
-  return false;
-}
-
 QX_STANDIN int Extension_FunctionFind(const char* name) { return -1; }
 
 QX_STANDIN int Extension_FunctionGetArgCount(int id) { return -100; }
