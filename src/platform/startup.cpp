@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics_core.h"
+#include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -20,6 +21,7 @@
 #include "platform/general_header.h"
 #include "script/code.h"
 #include "script/function_table.h"
+#include "script/interpreter/engine_choice.h"
 #include "script/script.h"
 #include "script/variables/constants.h"
 #include "script/variables/variable_names.h"
@@ -176,6 +178,8 @@ bool Velmor_StartUp() {
     g_pDebugConsole->Output("Failed to load the game\n");
     return Fail(GameFile_LastError());
   }
+  // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
+  Code_ChooseEngine();
   g_pDebugConsole->Output("Create Window\n");
   CreateMainWindow(g_GeneralHeader.width, g_GeneralHeader.height);
   g_pDebugConsole->Output("Init Graphics\n");
@@ -254,11 +258,17 @@ int Platform_Main(int argc, char** argv) {
   ParseCommandLine(g_CommandLineArray);
 
   if (g_GameFileName.empty()) {
-    // The open-file dialog needs a display; SDL offers none, so both cases end with the usage.
-    if (HaveDisplay())
-      g_pDebugConsole->Output("No game data file: no open-file dialog is available here\n");
-    std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
-    return 1;
+    // No game named: ask with the open-file dialog where a display is present (the working
+    // directory's files are offered); without a display, or when cancelled, print the usage.
+    std::string chosen;
+    char cwd[4096];
+    const char* dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    if (HaveDisplay() && Dialog_OpenFile("Open game data file", dir, &chosen)) {
+      g_GameFileName = chosen;
+    } else {
+      std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
+      return 1;
+    }
   }
   // Files named with "@" are moved inside the game's own directory only.
   {

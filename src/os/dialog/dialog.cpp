@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -14,6 +19,20 @@ bool RealDisplayAvailable() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
   return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
+
+// A display that SDL could open a window on, whether or not SDL's video is running yet.
+bool DisplayPresent() {
+  if (RealDisplayAvailable()) return true;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0))
+    return false;
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  size_t n = strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
 }  // namespace
@@ -31,4 +50,30 @@ DialogAnswer Dialog_MessageBox(const char* text, const char* title) {
 
 DialogAnswer Dialog_ErrorForm(const char* text, const char* title, bool ignoreAllowed) {
   return Dialog_CurrentBackend()->ErrorForm(text ? text : "", title ? title : "", ignoreAllowed);
+}
+
+bool Dialog_OpenFile(const char* title, const char* directory, std::string* path) {
+  const DialogBackend* backend = g_forced.load();
+  if (backend == nullptr) backend = DisplayPresent() ? Dialog_SDL2Backend() : Dialog_DummyBackend();
+  return backend->OpenFile(title ? title : "", directory ? directory : ".", path);
+}
+
+std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {
+  std::vector<std::string> games, others;
+  std::string dir = (directory != nullptr && directory[0] != 0) ? directory : ".";
+  if (dir.back() != '/') dir += '/';
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      struct stat st;
+      if (name[0] == '.' || stat((dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      (EndsWith(name, ".win") ? games : others).push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(games.begin(), games.end());
+  std::sort(others.begin(), others.end());
+  games.insert(games.end(), others.begin(), others.end());
+  if (games.size() > limit) games.resize(limit);
+  return games;
 }

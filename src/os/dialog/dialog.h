@@ -1,7 +1,11 @@
-// Modal dialogs of the player: the message box (OK) and the error form (Abort / Ignore).
+// Modal dialogs of the player: the message box (OK), the error form (Abort / Ignore) and the
+// open-file dialog that picks the game data file when none was given.
 // One interface with two back ends: SDL message boxes when a real display is up, and a headless
 // back end that logs the text on the debug console and answers at once, never blocking.
 #pragma once
+
+#include <string>
+#include <vector>
 
 enum class DialogAnswer { Ok, Abort, Ignore };
 
@@ -12,6 +16,9 @@ struct DialogBackend {
   DialogAnswer (*MessageBox)(const char* text, const char* title);
   // The error form: shows the error text; Abort always, Ignore only when `ignoreAllowed`.
   DialogAnswer (*ErrorForm)(const char* text, const char* title, bool ignoreAllowed);
+  // Lets the user pick one file of `directory` (all files). False when cancelled or when no
+  // file can be chosen; *path then stays as it was.
+  bool (*OpenFile)(const char* title, const char* directory, std::string* path);
 };
 
 // Back ends (each in its own folder).
@@ -27,3 +34,11 @@ void Dialog_SetBackend(const DialogBackend* backend);
 // Front doors used by the rest of the player. Null texts are shown as empty.
 DialogAnswer Dialog_MessageBox(const char* text, const char* title);
 DialogAnswer Dialog_ErrorForm(const char* text, const char* title, bool ignoreAllowed);
+// The open-file dialog. Unlike the other two it may run before the game window exists: it uses
+// SDL when a display is there (starting SDL's video for the question), else the headless answer
+// (cancel).
+bool Dialog_OpenFile(const char* title, const char* directory, std::string* path);
+
+// The regular files of a directory as the open-file dialog offers them: names ending in ".win"
+// first, then the others, each group in byte order; at most `limit` names.
+std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);

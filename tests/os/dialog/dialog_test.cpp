@@ -50,7 +50,13 @@ DialogAnswer RecordErrorForm(const char* text, const char* title, bool ignoreAll
   return ignoreAllowed ? DialogAnswer::Ignore : DialogAnswer::Abort;
 }
 
-const DialogBackend kRecording = {"recording", RecordMessageBox, RecordErrorForm};
+bool RecordOpenFile(const char* title, const char* directory, std::string* path) {
+  g_recorded = {directory, title, false, g_recorded.calls + 1};
+  *path = std::string(directory) + "/chosen.win";
+  return true;
+}
+
+const DialogBackend kRecording = {"recording", RecordMessageBox, RecordErrorForm, RecordOpenFile};
 
 int g_frameFinished = 0;
 const char* Caption() { return "My Game"; }
@@ -105,4 +111,34 @@ TEST(ShowMessage, UsesTheWindowCaptionAndFinishesTheFrame) {
   EXPECT_EQ(g_frameFinished, 1);
   ShowMessage_SetHooks(nullptr, nullptr);
   Dialog_SetBackend(nullptr);
+}
+
+TEST(Dialog, HeadlessOpenFileCancelsAndLeavesThePath) {
+  DebugLog log;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::string path = "unchanged";
+  EXPECT_FALSE(Dialog_OpenFile("Open", "/tmp", &path));
+  EXPECT_EQ(path, "unchanged");
+  EXPECT_NE(log.Text().find("OpenFile [Open]"), std::string::npos);
+}
+
+TEST(Dialog, OpenFileGoesThroughTheForcedBackend) {
+  Dialog_SetBackend(&kRecording);
+  std::string path;
+  EXPECT_TRUE(Dialog_OpenFile("Open", "/games", &path));
+  Dialog_SetBackend(nullptr);
+  EXPECT_EQ(path, "/games/chosen.win");
+  EXPECT_EQ(g_recorded.text, "/games");
+}
+
+TEST(Dialog, FilesOfferedGameDataFirstThenOthersAndNoDirectories) {
+  std::string dir = ::testing::TempDir() + "dialog_files/";
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "sub.win'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const char* name : {"b.txt", "z.win", "a.win", "a.txt", ".hidden.win"})
+    std::ofstream(dir + name) << "x";
+  std::vector<std::string> all = Dialog_ListFiles(dir.c_str(), 10);
+  EXPECT_EQ(all, (std::vector<std::string>{"a.win", "z.win", "a.txt", "b.txt"}));
+  EXPECT_EQ(Dialog_ListFiles(dir.c_str(), 3), (std::vector<std::string>{"a.win", "z.win", "a.txt"}));
+  EXPECT_TRUE(Dialog_ListFiles((dir + "missing").c_str(), 10).empty());
 }

@@ -15,7 +15,12 @@ DialogAnswer Dummy_ErrorForm(const char* text, const char* title, bool ignoreAll
   return DialogAnswer::Abort;
 }
 
-const DialogBackend kDummyBackend = {"dummy", Dummy_MessageBox, Dummy_ErrorForm};
+bool Dummy_OpenFile(const char* title, const char* directory, std::string*) {
+  g_pDebugConsole->Output("OpenFile [%s]: no display to choose a file in %s on\n", title, directory);
+  return false;
+}
+
+const DialogBackend kDummyBackend = {"dummy", Dummy_MessageBox, Dummy_ErrorForm, Dummy_OpenFile};
 
 }  // namespace
 

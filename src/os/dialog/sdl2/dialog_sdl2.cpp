@@ -2,6 +2,9 @@
 // is busy or gone. When SDL cannot show a box the headless answer is given instead.
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "os/dialog/dialog.h"
 #include "platform/console.h"
 
@@ -36,7 +39,41 @@ DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllo
   return (ignoreAllowed && pressed == kButtonIgnore) ? DialogAnswer::Ignore : DialogAnswer::Abort;
 }
 
-const DialogBackend kSDL2Backend = {"sdl2", SDL2_MessageBox, SDL2_ErrorForm};
+// SDL has no file chooser: the files of the directory are offered as the buttons of a message
+// box, game data files first, with Cancel last.
+constexpr size_t kMaxFileButtons = 8;
+constexpr int kButtonCancel = 1000;
+
+bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) {
+  bool started = false;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      g_pDebugConsole->Output("OpenFile [%s]: %s\n", title, SDL_GetError());
+      return false;
+    }
+    started = true;
+  }
+  std::vector<std::string> files = Dialog_ListFiles(directory, kMaxFileButtons);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (size_t i = 0; i < files.size(); ++i)
+    buttons.push_back({i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u,
+                       static_cast<int>(i), files[i].c_str()});
+  buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"});
+  std::string text = files.empty() ? std::string("No files in ") + directory
+                                   : std::string("Choose a file (All Files (*.*)) in ") + directory;
+  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text.c_str(),
+                             static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  int pressed = kButtonCancel;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) pressed = kButtonCancel;
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (pressed < 0 || static_cast<size_t>(pressed) >= files.size()) return false;
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  *path = dir + files[static_cast<size_t>(pressed)];
+  return true;
+}
+
+const DialogBackend kSDL2Backend = {"sdl2", SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile};
 
 }  // namespace
 
