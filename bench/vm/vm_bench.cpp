@@ -2,6 +2,7 @@
 // same algorithm from lua/ with lua5.4, checks both print the same result, and prints the time
 // ratio (ours / Lua). Then compiles 5 MB of generated source and compares with `luac5.4 -p` on
 // the equivalent Lua text. Run: build/bench_vm [program name ...]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(QX_SOURCE_DIR) + "/bench/vm/";
   std::vector<std::string> names = {"fib", "loop", "strings", "array", "calls"};
   if (argc > 1) names.assign(argv + 1, argv + argc);
+  // The compile test runs with the whole set, or when named among the programs.
+  const bool runCompile = argc <= 1 || std::find(names.begin(), names.end(), "compile") != names.end();
   bool allMatch = true;
   double worst = 0.0;
   std::printf("%-10s %12s %12s %8s  %s\n", "program", "ours (s)", "lua5.4 (s)", "ratio", "result");
@@ -197,6 +200,11 @@ int main(int argc, char** argv) {
     if (ratio > worst) worst = ratio;
     std::printf("%-10s %12.4f %12.4f %8.2f  %s%s\n", name.c_str(), ours, lua, ratio, a.c_str(),
                 match ? "" : (" (lua: " + b + ")").c_str());
+  }
+
+  if (!runCompile) {
+    std::printf("worst run ratio %.2f (bar 2.0)%s\n", worst, allMatch ? "" : ", RESULTS DIFFER");
+    return allMatch ? 0 : 1;
   }
 
   // Compile speed: 5 MB of source.

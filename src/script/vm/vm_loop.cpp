@@ -76,6 +76,34 @@ inline bool Relation(uint32_t opcode, double d, double e) {
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
+// Word shapes the push of a real looks ahead for: a push of a short immediate or of a variable
+// (any deeper type nibble), and operators by their opcode and operand types.
+constexpr uint32_t kOpTypeMask = 0xff0f0000u;
+constexpr uint32_t kPushShort = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_NONE << 16);
+constexpr uint32_t kPushVar = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_VAR << 16);
+inline bool IsCompareOp(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
+inline uint32_t TypesOf(uint32_t word) { return (word >> 16) & 0xff; }
+
+// The node of a simple variable that holds a plain real, as the push handler finds it; null
+// when the push would take any other path.
+inline VariableNode* SimpleRealNode(VMExecState* s, int32_t scope, uint32_t varWord) {
+  if ((varWord & kSimpleVarMask) != kSimpleVar) return nullptr;
+  int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+  CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);
+  if (list == nullptr) return nullptr;
+  VariableNode* node = FindVariable(list, id);
+  return node != nullptr && node->value.kind == VALUE_REAL ? node : nullptr;
+}
+
+// Whether `w`, `varWord` is the pop of a variable value into the variable a push of `scope`,
+// `pushedVar` read, through the pop handler's direct path (local, or self with an instance).
+inline bool IsStoreBack(const VMExecState* s, uint32_t w, uint32_t varWord, int32_t scope,
+                        uint32_t pushedVar) {
+  return (w >> 16) == ((static_cast<uint32_t>(OP_POP) << 8) | 0x55) &&
+         VM_Operand16Signed(w) == scope && varWord == pushedVar &&
+         (scope == SCOPE_LOCAL || (scope == SCOPE_SELF && s->self != nullptr));
+}
+
 }  // namespace
 
 // Dispatch: a table of 65536 targets indexed by the word's top 16 bits (opcode and both type
@@ -284,6 +312,80 @@ push_8:
   pc += 8;
   VM_NEXT();
 
+// The push of a plain real from a simple variable. Before pushing, the words that follow are
+// checked for the shapes of the commonest statements and loop tests, which then run at once
+// with the same outcome as word by word (nothing in between could observe the difference):
+//   push.e k; add/sub.i.v; pop.v.v x    x += k, x -= k
+//   push.v y; add/sub/mul.v.v; pop.v.v x    x += y ...
+//   push.e k or push.v y; compare; bt/bf    the test and its branch
+//   push.v y (anything else)    both pushes
+// Only while nothing needs attention and all those words lie inside the code.
+#define VM_PUSH_REAL(NODE)                                                                  \
+  do {                                                                                     \
+    VariableNode* const pushed = (NODE);                                                   \
+    const double x = pushed->value.val;                                                    \
+    pc += 4;                                                                               \
+    if (static_cast<uint32_t>(pc) + 16 < lb.end) {                                         \
+      const uint32_t w1 = VM_ReadU32(lb.words + pc);                                       \
+      if ((w1 & kOpTypeMask) == kPushShort) {                                              \
+        const double k = VM_Operand16Signed(w1);                                           \
+        const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
+        const uint32_t op2 = w2 >> 24;                                                     \
+        if (TypesOf(w2) == 0x52) {                                                         \
+          if ((op2 == OP_ADD || op2 == OP_SUB) &&                                          \
+              IsStoreBack(s, VM_ReadU32(lb.words + pc + 8), VM_ReadU32(lb.words + pc + 12), \
+                          scope, varWord)) {                                               \
+            pushed->value.val = op2 == OP_ADD ? x + k : x - k;                             \
+            pc += 16;                                                                      \
+            VM_NEXT();                                                                     \
+          }                                                                                \
+          if (IsCompareOp(op2)) VM_FUSED_BRANCH(op2, x - k, pc + 8);                       \
+        }                                                                                  \
+      } else if ((w1 & kOpTypeMask) == kPushVar) {                                         \
+        const uint32_t v2 = VM_ReadU32(lb.words + pc + 4);                                 \
+        if (VariableNode* other = SimpleRealNode(s, VM_Operand16Signed(w1), v2)) {         \
+          const double y = other->value.val;                                               \
+          const uint32_t w3 = VM_ReadU32(lb.words + pc + 8);                               \
+          const uint32_t op3 = w3 >> 24;                                                   \
+          if (TypesOf(w3) == 0x55) {                                                       \
+            if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL) &&                       \
+                IsStoreBack(s, VM_ReadU32(lb.words + pc + 12),                             \
+                            VM_ReadU32(lb.words + pc + 16), scope, varWord)) {             \
+              pushed->value.val = op3 == OP_ADD ? x + y : op3 == OP_SUB ? x - y : x * y;   \
+              pc += 20;                                                                    \
+              VM_NEXT();                                                                   \
+            }                                                                              \
+            if (IsCompareOp(op3)) VM_FUSED_BRANCH(op3, x - y, pc + 12);                    \
+          }                                                                                \
+          pc += 8;                                                                         \
+          sp -= 32;                                                                        \
+          VM_WriteReal(sp + 16, x);                                                        \
+          VM_WriteReal(sp, y);                                                             \
+          VM_NEXT();                                                                       \
+        }                                                                                  \
+      }                                                                                    \
+    }                                                                                      \
+    sp -= 16;                                                                              \
+    VM_WriteReal(sp, x);                                                                   \
+    VM_NEXT();                                                                             \
+  } while (0)
+
+// A comparison on d = deeper - top whose bool a bt or bf at `at` would pop at once: the branch
+// is taken here (same outcome, branch count and pump as the words themselves).
+#define VM_FUSED_BRANCH(OPCODE, d, at)                                                     \
+  do {                                                                                     \
+    const uint32_t following = VM_ReadU32(lb.words + (at));                                \
+    const uint32_t branchOp = following >> 24;                                             \
+    if (branchOp == OP_BF || branchOp == OP_BT) {                                          \
+      const bool result = Relation(OPCODE, d, g_VMEpsilon);                                \
+      if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)         \
+        g_VMLinks.processMessages();                                                       \
+      pc = (at) + 4;                                                                       \
+      if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4;         \
+      VM_NEXT();                                                                           \
+    }                                                                                      \
+  } while (0)
+
 push_v: {
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   uint32_t varWord = VM_ReadU32(lb.words + pc);
@@ -292,20 +394,12 @@ push_v: {
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
     VariableNode* node = FindVariable(s->locals, id);
-    if (node != nullptr && node->value.kind == VALUE_REAL) {  // a plain real, no marks
-      pc += 4;
-      sp -= 16;
-      VM_WriteReal(sp, node->value.val);
-      VM_NEXT();
-    }
+    if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
+      VM_PUSH_REAL(node);
   } else if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
-    if (node != nullptr && node->value.kind == VALUE_REAL) {  // a plain real, no marks
-      pc += 4;
-      sp -= 16;
-      VM_WriteReal(sp, node->value.val);
-      VM_NEXT();
-    }
+    if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
+      VM_PUSH_REAL(node);
   } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
              (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
     int k = ArgumentOfRow(id);
@@ -335,6 +429,8 @@ push_v: {
   VM_WriteValue(sp, v);
   VM_NEXT();
 }
+#undef VM_PUSH_REAL
+#undef VM_FUSED_BRANCH
 
 // pop into a simple variable, one handler per value type (VT is a constant in each, so the
 // value-type tests fold away). Reals go straight into a node that holds a real; strings move

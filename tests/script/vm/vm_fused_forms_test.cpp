@@ -1,6 +1,7 @@
 // The run loop takes the commonest statement shapes after a push of a real variable at once
 // (x += k, x op= y, a test and its branch). Each program here runs through the run loop and
 // through the general handlers alone; both must give the same value, error and branch count.
+// Loop counters step through unfused forms, so a fault in a fused form fails rather than hangs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,7 +75,8 @@ const Case kCases[] = {
         bf done
         push.v -7:100001
         push.e 1
-        add.i.v
+        conv.i.v
+        add.v.v
         pop.v.v -7:100001
         b top
       done:
@@ -96,8 +98,9 @@ const Case kCases[] = {
         add.v.v
         pop.v.v -7:100001
         push.v -7:100002
-        push.e -1
-        sub.i.v
+        push.e 1
+        conv.i.v
+        add.v.v
         pop.v.v -7:100002
         b top
       done:
@@ -119,7 +122,15 @@ const Case kCases[] = {
         push.e 4
         sub.i.v
         pop.v.v -7:100001
-        push.v -7:100001)", 6, false},
+        push.v -7:100001
+        push.e -3
+        sub.i.v
+        pop.v.v -7:100001
+        push.v -7:100001
+        push.e 2
+        add.i.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 11, false},
     // The pop names another variable: the first keeps its value.
     {"StoreIntoAnotherVariable", R"(
         push.e 7
