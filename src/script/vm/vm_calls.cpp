@@ -46,9 +46,7 @@ uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
   return sp;
 }
 
-}  // namespace
-
-CVariableList* VM_PushCallFrame() {
+inline CVariableList* TakeLocals() {
   std::vector<CVariableList*>& pool = *g_LocalPool;
   if (g_LocalDepth == pool.size()) pool.push_back(new CVariableList());
   CVariableList* list = pool[g_LocalDepth++];
@@ -56,11 +54,30 @@ CVariableList* VM_PushCallFrame() {
   return list;
 }
 
-void VM_PopCallFrame() {
+inline void ReleaseLocals() {
   if (g_LocalDepth == 0) return;
   CVariableList* list = (*g_LocalPool)[--g_LocalDepth];
   if (list->Count() > 0) list->Clear();
 }
+
+// 16 bytes moved as one vector: a fixed run of these stays a handful of register stores, where
+// a fill or copy of the whole argument array may become a slow string instruction.
+typedef int64_t Slot16 __attribute__((vector_size(16), aligned(1), may_alias));
+
+// Puts the call's `count` values from the stack into the argument slots and clears the rest.
+inline void LoadArguments(const uint8_t* sp, int count) {
+  Slot16* slots = reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments));
+  const Slot16* values = reinterpret_cast<const Slot16*>(sp);
+  const Slot16 zero = {0, 0};
+#pragma GCC unroll 16
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) slots[i] = i < count ? values[i] : zero;
+}
+
+}  // namespace
+
+CVariableList* VM_PushCallFrame() { return TakeLocals(); }
+
+void VM_PopCallFrame() { ReleaseLocals(); }
 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   if (VM_Type1(word) != VMT_INT) {
@@ -119,9 +136,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   f.withRecords = static_cast<uint32_t>(s->withRecords.size());
   // The caller's argument values are kept whole; the call's values move in without copies.
   std::memcpy(f.arguments, g_Arguments, sizeof g_Arguments);
-  // Clear all sixteen with a fixed-size fill (a few vector stores), then move the arguments in.
-  std::memset(static_cast<void*>(g_Arguments), 0, sizeof g_Arguments);
-  for (int i = 0; i < count; ++i) std::memcpy(&g_Arguments[i], sp + 16 * i, 16);
+  LoadArguments(sp, count);
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
@@ -130,7 +145,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   s->reserved = 0;
   s->frameDistance = f.frameDistance;
   g_ArgumentCount = count;
-  s->locals = VM_PushCallFrame();
+  s->locals = TakeLocals();
   ++s->callDepth;
   return frame;
 }
@@ -144,7 +159,7 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   s->code = f.code;
   s->reserved = f.reserved;
   s->frameDistance = f.callerFrameDistance;
-  VM_PopCallFrame();
+  ReleaseLocals();
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
   for (RValue& a : g_Arguments)
@@ -156,7 +171,11 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
   uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
   uint8_t value[16] = {};
-  if (valueSrc != nullptr && valueSize > 0) std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
+  if (valueSize == 16) {
+    std::memcpy(value, valueSrc, 16);  // a whole value, the common case: a fixed-size move
+  } else if (valueSrc != nullptr && valueSize > 0) {
+    std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
+  }
   std::memcpy(dest, value, 16);
   return dest;
 }

@@ -76,6 +76,18 @@ inline bool Relation(uint32_t opcode, double d, double e) {
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
+// The element `index` of an array value when it exists and holds a plain real; null otherwise
+// (the general path then reads, writes, grows or reports).
+inline RValue* RealElement(RValue* value, int32_t index) {
+  if (value->kind != VALUE_ARRAY || index < 0 || value->pArray == nullptr) return nullptr;
+  ValueArray* block = value->pArray;
+  int32_t row = index / ARRAY_ROW_STRIDE;
+  int32_t column = index - row * ARRAY_ROW_STRIDE;
+  if (row >= block->rowCount || column >= block->rows[row].length) return nullptr;
+  RValue* element = &block->rows[row].items[column];
+  return element->kind == VALUE_REAL ? element : nullptr;
+}
+
 // Word shapes the push of a real looks ahead for: a push of a short immediate or of a variable
 // (any deeper type nibble), and operators by their opcode and operand types.
 constexpr uint32_t kOpTypeMask = 0xff0f0000u;
@@ -390,6 +402,25 @@ push_v: {
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   uint32_t varWord = VM_ReadU32(lb.words + pc);
   int32_t scope = VM_Operand16Signed(word);
+  if ((varWord & kSimpleVarMask) == 0 && lb.top - sp >= 8) {
+    // An element of a local array: index on top, the scope below it. A plain real element is
+    // read here; anything else (missing, other kinds, errors) takes the general path.
+    if (VM_ReadI32(sp + 4) == SCOPE_LOCAL) {
+      VariableNode* node = FindVariable(s->locals, static_cast<int32_t>(varWord & VARWORD_ID_MASK));
+      if (node != nullptr) {
+        if (RValue* element = RealElement(&node->value, VM_ReadI32(sp))) {
+          ValueArray* block = node->value.pArray;
+          if (block->owner == nullptr) block->owner = &node->value;
+          g_ArrayAccessError.flag = 0;
+          pc += 4;
+          sp += 8 - 16;
+          VM_WriteReal(sp, element->val);
+          VM_NEXT();
+        }
+      }
+    }
+    goto slow;
+  }
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
@@ -432,6 +463,43 @@ push_v: {
 #undef VM_PUSH_REAL
 #undef VM_FUSED_BRANCH
 
+// A plain real into an element of an existing local array: index on top, then the scope, then
+// the value. An existing real element of an unshared block is overwritten in place; other
+// elements go through the array's own write (which grows, unshares and reports as for any
+// store). Anything else takes the general path.
+#define VM_POP_ELEMENT()                                                                   \
+  do {                                                                                     \
+    if (lb.top - sp < 24 || VM_ReadI32(sp + 4) != SCOPE_LOCAL || !IsReal(sp + 8)) goto slow; \
+    const int32_t elementId = static_cast<int32_t>(varWord & VARWORD_ID_MASK);             \
+    VariableNode* const arrayNode = FindVariable(s->locals, elementId);                    \
+    if (arrayNode == nullptr) goto slow;                                                   \
+    const int32_t index = VM_ReadI32(sp);                                                  \
+    const double real = VM_ReadF64(sp + 8);                                                \
+    pc += 4;                                                                               \
+    sp += 24;                                                                              \
+    g_ArrayAccessError.flag = 0;                                                           \
+    RValue* element = RealElement(&arrayNode->value, index);                               \
+    ValueArray* block = arrayNode->value.pArray;                                           \
+    if (element != nullptr && block->refCount == 1 &&                                      \
+        (block->owner == &arrayNode->value || block->owner == nullptr)) {                  \
+      block->owner = &arrayNode->value;                                                    \
+      element->val = real;                                                                 \
+      element->spare = 0;                                                                  \
+      VM_NEXT();                                                                           \
+    }                                                                                      \
+    RValue stored;                                                                         \
+    stored.val = real;                                                                     \
+    stored.kind = VALUE_REAL;                                                              \
+    stored.spare = 0;                                                                      \
+    RValue_SetArrayElement(&arrayNode->value, &stored, index);                             \
+    if (g_ArrayAccessError.flag) {                                                         \
+      s->pc = pc;                                                                          \
+      VM_ReportStoreFailure(s, elementId);                                                 \
+      if (s->stopped) goto done;                                                           \
+    }                                                                                      \
+    VM_NEXT();                                                                             \
+  } while (0)
+
 // pop into a simple variable, one handler per value type (VT is a constant in each, so the
 // value-type tests fold away). Reals go straight into a node that holds a real; strings move
 // into a node that holds a real or a string (the stack slot owned them, no copy needed).
@@ -440,6 +508,7 @@ push_v: {
     if (static_cast<uint32_t>(pc) > lb.limit) goto slow;                                   \
     uint32_t varWord = VM_ReadU32(lb.words + pc);                                          \
     int32_t scope = VM_Operand16Signed(word);                                              \
+    if (VT == VMT_VAR && (varWord & kSimpleVarMask) == 0) VM_POP_ELEMENT();                \
     if ((varWord & kSimpleVarMask) != kSimpleVar ||                                        \
         (scope != SCOPE_LOCAL && (scope != SCOPE_SELF || s->self == nullptr)))             \
       goto slow;                                                                           \
@@ -505,6 +574,7 @@ push_v: {
   VM_POP(pop_v_double, VMT_DOUBLE)
   VM_POP(pop_v_string, VMT_STRING)
 #undef VM_POP
+#undef VM_POP_ELEMENT
 
 // add, sub, mul of one operand pair each. Ints wrap; a variable value must hold a real.
 #define VM_ARITH(name, OP)                                                  \

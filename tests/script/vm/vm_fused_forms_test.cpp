@@ -1,6 +1,7 @@
 // The run loop takes the commonest statement shapes after a push of a real variable at once
-// (x += k, x op= y, a test and its branch). Each program here runs through the run loop and
-// through the general handlers alone; both must give the same value, error and branch count.
+// (x += k, x op= y, a test and its branch), and reads and writes real elements of local arrays
+// directly. Each program here runs through the run loop and through the general handlers
+// alone; both must give the same value, error and branch count.
 // Loop counters step through unfused forms, so a fault in a fused form fails rather than hangs.
 #include <gtest/gtest.h>
 
@@ -248,6 +249,92 @@ const Case kCases[] = {
       done:
         push.e 5
         conv.i.v)", 0, true},
+    // Elements of a local array by popped scope and index: grown, overwritten in place, read.
+    {"ArrayElementsWrittenAndRead", R"(
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100001[]
+        push.e 2
+        conv.i.v
+        push.e -7
+        push.e 1
+        pop.v.v stack:100001[]
+        push.e 4
+        conv.i.v
+        push.e -7
+        push.i 32002
+        pop.v.v stack:100001[]
+        push.e 8
+        conv.i.v
+        push.e -7
+        push.e 1
+        pop.v.v stack:100001[]
+        push.e -7
+        push.e 0
+        push.v stack:100001[]
+        push.e -7
+        push.e 1
+        push.v stack:100001[]
+        add.v.v
+        push.e -7
+        push.i 32002
+        push.v stack:100001[]
+        add.v.v)", 13, false},
+    // A copy shares the block; writing through the copy leaves the original as it was.
+    {"WriteThroughACopyUnshares", R"(
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100001[]
+        push.v -7:100001
+        pop.v.v -7:100002
+        push.e 9
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100002[]
+        push.e -7
+        push.e 0
+        push.v stack:100001[]
+        push.e -7
+        push.e 0
+        push.v stack:100002[]
+        push.e 10
+        conv.i.v
+        mul.v.v
+        add.v.v)", 91, false},
+    {"ElementReadOutOfRange", R"(
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100001[]
+        push.e -7
+        push.e 5
+        push.v stack:100001[])", 0, true},
+    {"ElementWriteAtANegativeIndex", R"(
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100001[]
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e -3
+        pop.v.v stack:100001[]
+        push.e 2
+        conv.i.v)", 0, true},
+    // The variable holds a real, not an array: the element read takes the general path.
+    {"ElementOfANonArray", R"(
+        push.e 1
+        pop.v.i -7:100001
+        push.e -7
+        push.e 0
+        push.v stack:100001[])", 0, true},
 };
 
 std::vector<Case> AllCases() {
