@@ -387,8 +387,14 @@ bool GR_Texture_Draw_Tiled_Entry(TexturePageEntry* e, float xo, float yo, float 
     c = static_cast<int64_t>(std::fmod(static_cast<double>(c), static_cast<double>(step)));
     if (c > 0) c -= step;
     c = StepUpTo(c, step, viewStart);
-    // c + step >= viewStart here, so at most one step back is needed to start before the view's end.
-    if (static_cast<float>(c) >= viewStart + viewSize) c -= step;
+    // A view left of (or above) the first tile: step back until the tile starts before the
+    // view's end, in one jump so that a far view costs no time per tile.
+    float end = viewStart + viewSize;
+    if (static_cast<float>(c) >= end) {
+      double k = std::floor((static_cast<double>(c) - static_cast<double>(end)) / static_cast<double>(step)) + 1.0;
+      if (k > 0 && k < 9.0e15 / static_cast<double>(step)) c -= static_cast<int64_t>(k) * step;
+      while (static_cast<float>(c) >= end) c -= step;
+    }
     return c - step;
   };
   int64_t cx = Real_ToInt32((xo - e->targetX) * -xs) + static_cast<int64_t>(Real_ToInt32(x));

@@ -111,6 +111,9 @@ int32_t GR_Texture_CreateFromBitmap(const CBitmap32* b) {
 
 int32_t GR_Texture_CreateFromAlpha(int32_t w, int32_t h, const uint8_t* coverage) {
   if (w <= 0 || h <= 0 || !coverage) return -1;
+  // Sizes come from font data: a pixel block whose byte count does not fit is refused before
+  // anything is allocated or read.
+  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 > 0x7FFFFFFFu) return -1;
   auto* px = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
   for (int64_t i = 0; i < static_cast<int64_t>(w) * h; ++i) px[i] = static_cast<uint32_t>(coverage[i]) << 24 | 0xFFFFFFu;
   int32_t id = GR_Texture_CreateEmpty(w, h, false);

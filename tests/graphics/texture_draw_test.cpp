@@ -170,4 +170,28 @@ TEST_F(TextureDrawTest, TiledDrawCoversTheViewAndSkipsSubPixelTiles) {
   EXPECT_LE(device->Count("DrawPrimitive"), 4u);
 }
 
+TEST_F(TextureDrawTest, TiledEntryStartsOneTileBeforeTheViewOnEitherSide) {
+  // The 10-pixel-wide image (trimmed at x 2) tiled horizontally only: the target offset is part of
+  // every tile position, and the first tile drawn begins one step before the view.
+  struct Row {
+    float viewX, viewWidth;
+    std::vector<float> lefts;
+  };
+  const Row rows[] = {
+      {0, 30, {-18, -8, 2, 12, 22}},
+      {-100, 20, {-98, -88}},  // a view far left of the first tile
+      {95, 10, {82, 92, 102}},
+  };
+  for (const Row& row : rows) {
+    device->ClearCalls();
+    ASSERT_TRUE(GR_Texture_Draw_Tiled_Entry(&entry, 0, 0, 0, 0, 1, 1, true, false, row.viewX, 0, row.viewWidth, 8,
+                                            0xFFFFFF, 1));
+    GR_D3D_Flush_Batch();
+    std::vector<float> lefts;
+    if (device->Count("DrawPrimitive") == 1)
+      for (size_t i = 0; i < Drawn(0).size(); i += 6) lefts.push_back(Drawn(0)[i].x);
+    EXPECT_EQ(lefts, row.lefts) << "view x " << row.viewX;
+  }
+}
+
 }  // namespace

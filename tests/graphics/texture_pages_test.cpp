@@ -156,6 +156,16 @@ TEST_F(TexturePagesTest, RawBlocksAreCheckedAgainstTheirDataAndTheSizeLimit) {
   }
 }
 
+TEST_F(TexturePagesTest, CoverageImagesBecomeWhiteWithAlphaAndHugeSizesAreRefused) {
+  const uint8_t coverage[4] = {0, 0x40, 0x80, 0xFF};
+  int32_t id = GR_Texture_CreateFromAlpha(2, 2, coverage);
+  ASSERT_GE(id, 0);
+  EXPECT_TRUE(GR_Texture_Exists(id));
+  // A size whose pixel block does not fit in 32 bits is refused before anything is read.
+  EXPECT_EQ(GR_Texture_CreateFromAlpha(70000, 70000, coverage), -1);
+  EXPECT_EQ(GR_Texture_CreateFromAlpha(0, 2, coverage), -1);
+}
+
 TEST_F(TexturePagesTest, RawPixelsAreSwappedOnACopy) {
   image.assign(16, 0);
   PutRaw(0, 1, 1, 0, 4);
