@@ -298,7 +298,8 @@ void Run_DoCollisionEvents() {
             }
             PerformInstanceEvent(i, j, EVENT_COLLISION, j->i_objindex);
             PerformInstanceEvent(j, i, EVENT_COLLISION, i->i_objindex);
-            if (solid) {
+            // The events may have made either instance solid or not: ask again.
+            if (i->i_solid || j->i_solid) {
               for (CInstance* s : {i, j}) {
                 Instance_AdvancePath(s);
                 s->SetPosition(s->i_x + s->i_hspeed, s->i_y + s->i_vspeed);

@@ -1,6 +1,8 @@
 // One game step: input, the event phases in their fixed order (each followed by a flush of the
 // pending object, depth and activation changes, and ending the step when a room change became
 // pending), motion, drawing and background scrolling. Also the flushes themselves.
+#include <cmath>
+
 #include "os/window/game_window.h"
 #include "platform/options.h"
 #include "platform/timing.h"
@@ -27,10 +29,11 @@ void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
     inst->i_pathpositionprevious = inst->i_pathposition;
     inst->i_imageindex += inst->i_imagespeed;
     int n = inst->GetImageNumber();
-    if (static_cast<int64_t>(inst->i_imageindex) >= n && n > 0) {
+    // An instance without images (n = 0) reaches the end of its animation every step.
+    if (std::trunc(static_cast<double>(inst->i_imageindex)) >= n) {
       inst->i_imageindex -= static_cast<float>(n);
       PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
-    } else if (inst->i_imageindex < 0 && n > 0) {
+    } else if (inst->i_imageindex < 0) {
       inst->i_imageindex += static_cast<float>(n);
       PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
     }

@@ -237,3 +237,70 @@ TEST_F(StepTest, DeactivationMovesInstancesBetweenLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collision events that change the solid flag: whether the pair is moved on (and back when
+// they meet again) is decided by the flags as the events left them.
+TEST_F(StepTest, SolidFlagSetByTheCollisionEventsDecidesTheSecondMove) {
+  struct Case {
+    unsigned flags;
+    const char* create;
+    const char* collision;
+    float ax, bx;
+  } cases[] = {
+      // Solid pair put back to 10 and 35; the events clear solid and turn round: no second move.
+      {3, "if (x == 0) hspeed = 10; else hspeed = -10;", "solid = false; hspeed = -hspeed;", 10, 35},
+      // Non-solid pair meeting at 10 and 20; the events make them solid: moved on to 20 and 10,
+      // meeting again, so both go back to where they were before the step's motion.
+      {2, "if (x == 0) hspeed = 10; else hspeed = -10;", "solid = true;", 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collision);
+    TearDown();
+    SetUp();
+    AddObject(0, "S", -1, c.flags, 0, 0);
+    AddEvent(0, 0, 0, c.create);
+    AddEvent(0, 4, 0, c.collision);
+    AddRoom(0, "r", false, {{0, 0, 0}, {0, c.flags == 3 ? 45 : 30, 0}});
+    SetOrder({0});
+    StartQuiet();
+    CInstance* a = g_RunState.room->m_Active.first;
+    CInstance* b = a->i_next;
+    Run_Step();
+    if (c.flags == 3) Run_Step();
+    EXPECT_EQ(a->i_x, c.ax);
+    EXPECT_EQ(b->i_x, c.bx);
+  }
+}
+
+TEST_F(StepTest, AnimationEndWrapsTheImageIndexAndFiresEvenWithoutImages) {
+  struct Case {
+    int sprite;
+    const char* create;
+    int fires;
+    float index;
+  } cases[] = {
+      {0, "image_speed = 0.5;", 1, 0},   // one image: 0.5, then 1.0 wraps to 0 in the second step
+      {0, "image_speed = -1;", 2, 0},    // below 0 each step: back by one image
+      {-1, "image_speed = 1;", 2, 2},    // no images: the end is reached every step
+      {0, "image_speed = 0;", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.create);
+    TearDown();
+    SetUp();
+    AddObject(0, "A", -1, 2, 0, c.sprite);
+    AddEvent(0, 0, 0, c.create);
+    AddEvent(0, 7, 7, "log(\"end\");");
+    AddRoom(0, "r", false, {{0, 0, 0}});
+    SetOrder({0});
+    StartQuiet();
+    Run_Step();
+    Run_Step();
+    EXPECT_EQ(static_cast<int>(Lines().size()), c.fires);
+    EXPECT_EQ(g_RunState.room->m_Active.first->i_imageindex, c.index);
+  }
+}
+
+}  // namespace
