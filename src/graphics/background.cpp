@@ -16,8 +16,9 @@
 namespace {
 
 constexpr float kPi = 3.1415927410125732f;
-// The largest texture side we create; larger images are replaced (see LoadFromPixels).
-constexpr int32_t kMaxTextureSide = 8192;
+// The largest texture side the texture layer makes; larger images are replaced (see
+// LoadFromPixels), since no texture could hold them.
+constexpr int32_t kMaxTextureSide = static_cast<int32_t>(Texture_MaxSize());
 
 BitmapView ViewOf(const uint32_t* pixels, int32_t width, int32_t height) {
   return BitmapView{width, height, 7, reinterpret_cast<const uint8_t*>(pixels), width * 4};

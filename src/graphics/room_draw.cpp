@@ -10,6 +10,7 @@
 #include "graphics/batcher.h"
 #include "graphics/gr_3d.h"
 #include "graphics/graphics_core.h"
+#include "graphics/render_state_block.h"
 #include "graphics/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/window_mapping.h"
@@ -260,7 +261,8 @@ void Room_Draw(CRoom* room) {
     GR_Set_View_Projection(0, 0, static_cast<float>(room->m_Width), static_cast<float>(room->m_Height), 0);
     Room_DrawView(room, 0, 0, room->m_Width, room->m_Height);
   }
-  bool was3D = GR_3D_Mode();
+  // Switching the mode also sets the perspective preference: both are put back afterwards.
+  bool was3D = GR_3D_Mode(), wasPerspective = GR_3D_GetPerspective();
   GR_3D_Start(false);
   int32_t guiW = g_guiWidth >= 0 ? g_guiWidth : areaW, guiH = g_guiHeight >= 0 ? g_guiHeight : areaH;
   GR_Set_Viewport(0, 0, areaW, areaH);
@@ -272,5 +274,6 @@ void Room_Draw(CRoom* room) {
     cursor->Draw(g_RunState.stepCount, static_cast<float>(x), static_cast<float>(y), 1, 1, 0, 0xFFFFFF, 1);
   }
   GR_3D_Start(was3D);
+  GR_3D_SetPerspective(wasPerspective);
   g_RunState.viewCurrent = 0;
 }

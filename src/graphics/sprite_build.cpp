@@ -170,7 +170,7 @@ bool CSprite::Merge(const CSprite& source) {
     m_width = source.m_width;
     m_height = source.m_height;
   }
-  if (m_bitmaps.empty() && m_frameCount > 0) {
+  if (m_bitmaps.empty()) {
     Error_Show_Runtime("sprite_merge() requires the destination sprite to have been duplicated", false);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "gfx_fixture.h"
 #include "graphics/background.h"
 #include "graphics/graphics_core.h"
+#include "graphics/gr_3d.h"
 #include "graphics/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
@@ -96,6 +97,21 @@ TEST_F(RoomDrawTest, HiddenMarkedAndDeactivatedInstancesAndHiddenTilesAreSkipped
   room.SortTiles();
   Room_DrawByDepth(&room, 0, 0, 100, 100);
   EXPECT_EQ(DrawnXs(), (std::vector<float>{40}));
+}
+
+TEST_F(RoomDrawTest, TheGuiPassRestoresTheThreeDModeAndThePerspectivePreference) {
+  struct Case {
+    bool mode, perspective;
+  } cases[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    GR_3D_Start(c.mode);
+    GR_3D_SetPerspective(c.perspective);
+    Room_Draw(&room);
+    EXPECT_EQ(GR_3D_Mode(), c.mode);
+    EXPECT_EQ(GR_3D_GetPerspective(), c.perspective) << "3-D mode " << c.mode;
+  }
+  GR_3D_Start(false);
+  GR_3D_SetPerspective(true);
 }
 
 class RoomViewTest : public RoomDrawTest {

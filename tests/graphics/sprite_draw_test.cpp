@@ -105,6 +105,22 @@ TEST_F(SpriteDrawTest, RunTimeStripHasTexturesLocalEntriesAndBox) {
   EXPECT_EQ(sprite.m_bboxMode, 0);
 }
 
+TEST_F(SpriteDrawTest, MergeAppendsResizedFramesAndNeedsPixelCopiesOnBothSides) {
+  Build(1, 4, 4);
+  CSprite source;
+  std::vector<uint32_t> px(2 * 2 * 2, 0xFF00FF00u);
+  ASSERT_TRUE(source.LoadFromPixels(px.data(), 4, 2, 2, false, false, false, 0, 0, true));
+  EXPECT_TRUE(sprite.Merge(source));
+  EXPECT_EQ(sprite.m_frameCount, 3);
+  ASSERT_EQ(sprite.m_bitmaps.size(), 3u);
+  EXPECT_EQ(sprite.m_bitmaps[2]->width, 4);  // the source's 2 x 2 frames take the destination's size
+  // A destination without pixel copies (here: no frames at all) merges nothing.
+  CSprite empty;
+  EXPECT_FALSE(empty.Merge(source));
+  EXPECT_EQ(empty.m_frameCount, 0);
+  source.Clear();
+}
+
 TEST_F(SpriteDrawTest, FailedDrawsOfAFrameWithoutTextureAreOnlyLogged) {
   Build(1, 4, 4);
   GR_Texture_Free(sprite.m_textures[0]);

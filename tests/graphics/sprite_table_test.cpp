@@ -130,4 +130,15 @@ TEST_F(SpriteTableTest, BackgroundsFromFiles) {
   EXPECT_TRUE(Background_Exists(b));
 }
 
+TEST_F(SpriteTableTest, BackgroundsWiderThanTheLargestTextureBecomeABlueImageOfThatSize) {
+  std::vector<uint32_t> pixels(4097, 0xFF00FF00u);
+  CBackground b;
+  ASSERT_TRUE(b.LoadFromPixels(pixels.data(), 4097, 1, false, false, false, false));
+  EXPECT_EQ(b.GetWidth(), 4096);
+  EXPECT_EQ(b.GetHeight(), 1);
+  ASSERT_NE(b.Bitmap(), nullptr);
+  EXPECT_EQ(b.Bitmap()->pixels[0], 0xFF0000FFu);  // opaque blue, not the image's green
+  EXPECT_TRUE(GR_Texture_Exists(b.GetTexture()));
+}
+
 }  // namespace
