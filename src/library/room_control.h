@@ -18,10 +18,13 @@ int Transition_Script(int kind);
 // True for the built-in transition kinds 1 to 21; other kinds log "TransFunctionExists()".
 bool TransFunctionExists(int kind);
 
-// Sleeps ms milliseconds (rounded to whole microseconds), pumping window messages; negative or
-// NaN waits sleep 0, and the wait ends early when the game is quitting.
+// Sleeps ms milliseconds (rounded to whole microseconds, at most 3 s), pumping window messages;
+// negative or NaN waits sleep 0, and the wait ends early when the game is quitting.
 void Game_Sleep(double ms);
 int64_t Game_SleepMicroseconds(double ms);
+// The microseconds one sleep waits: the rounded request, at most the clock's longest precise
+// wait (3 s), as every other precise wait of the player.
+int64_t Game_SleepLength(double ms);
 // The game is ending: an end or error abort is pending, or the window was closed since the wait
 // began (`wasRunning`: the running flag was set then).
 bool Game_IsQuitting(bool wasRunning);

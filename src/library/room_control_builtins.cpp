@@ -181,8 +181,15 @@ int64_t Game_SleepMicroseconds(double ms) {
   return static_cast<int64_t>(us);
 }
 
+int64_t Game_SleepLength(double ms) {
+  // One sleep is one precise wait of the clock, which never waits more than 3 s.
+  constexpr int64_t kLongestWait = 3000000;
+  int64_t us = Game_SleepMicroseconds(ms);
+  return us > kLongestWait ? kLongestWait : us;
+}
+
 void Game_Sleep(double ms) {
-  int64_t remaining = Game_SleepMicroseconds(ms);
+  int64_t remaining = Game_SleepLength(ms);
   bool wasRunning = g_RunningFlag != 0;
   // The wait is cut into short slices (the clock pumps the window messages in each), so that a
   // close of the window or an end of the game stops it.

@@ -48,10 +48,8 @@ VAR_BUILTIN(variable_global_exists) {
   Result.val = 0.0;
   int id = NameId(argc, arg);
   if (id < 0) return;
-  if (id < VARIABLE_ID_USER_MIN) {
-    Result.val = 1.0;  // a built-in variable always has a value
-    return;
-  }
+  // The global scope is one variable list: a built-in variable's name counts only once a value
+  // was stored under it there (its getters belong to instances, not to the global scope).
   CVariableList* list = Variable_Global_List();
   Result.val = list != nullptr && list->Exists(id) ? 1.0 : 0.0;
 }

@@ -75,6 +75,13 @@ TEST_F(VariablesByName, LocalsIncludeBuiltInVariables) {
   EXPECT_EQ(CallSelf("variable_local_exists", {T("l_hp")}).val, 1);
   EXPECT_EQ(CallSelf("variable_local_get", {T("l_hp")}).val, 5);
   EXPECT_EQ(Num("variable_global_exists", {T("l_hp")}), 0);  // not a global
+  // A built-in variable's name exists for the instance, but in the global scope only once a
+  // value was stored under it there.
+  EXPECT_EQ(CallSelf("variable_local_exists", {T("direction")}).val, 1);
+  EXPECT_EQ(Num("variable_global_exists", {T("direction")}), 0);
+  Call("variable_global_set", {T("direction"), R(3)});
+  EXPECT_EQ(Num("variable_global_exists", {T("direction")}), 1);
+  EXPECT_EQ(Num("variable_global_get", {T("direction")}), 3);
   EXPECT_EQ(CallSelf("variable_local_get", {T("x")}).val, 10);
   CallSelf("variable_local_set", {T("x"), R(64)});
   EXPECT_EQ(CallSelf("variable_local_get", {T("x")}).val, 64);

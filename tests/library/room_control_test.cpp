@@ -127,6 +127,10 @@ TEST_F(RoomControl, SleepRules) {
     int64_t us;
   } cases[] = {{-5, 0}, {NAN, 0}, {0, 0}, {1.5, 1500}, {0.0004, 0}, {0.0006, 1}, {2e20, INT64_MAX}};
   for (const Case& c : cases) EXPECT_EQ(Game_SleepMicroseconds(c.ms), c.us) << c.ms;
+  // What one sleep waits: the clock's precise wait, which stops at 3 s.
+  const Case waits[] = {{-5, 0}, {1.5, 1500}, {2999.9994, 2999999}, {3000, 3000000},
+                        {10000, 3000000}, {2e20, 3000000}};
+  for (const Case& c : waits) EXPECT_EQ(Game_SleepLength(c.ms), c.us) << c.ms;
   g_RunState.roomChange = ROOM_CHANGE_NONE;
   EXPECT_FALSE(Game_IsQuitting(false));
   g_RunState.roomChange = ROOM_CHANGE_END;
