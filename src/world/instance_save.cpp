@@ -1,6 +1,7 @@
 // The instance block of a saved game and the instance dump.
 #include <cmath>
 
+#include "graphics/sprite.h"
 #include "platform/console.h"
 #include "script/variables/variable_list.h"
 #include "world/instance.h"
@@ -98,7 +99,7 @@ bool CInstance::GameLoad(IBuffer* buffer, bool link) {
 
 void CInstance::Dump(tagIConsole* c) {
   c->Output("i_id                   = %d\n", i_id);
-  c->Output("i_spriteindex          = %d(%s)\n", i_spriteindex, "");
+  c->Output("i_spriteindex          = %d(%s)\n", i_spriteindex, Sprite_Name(i_spriteindex));
   c->Output("i_imageindex           = %f\n", i_imageindex);
   c->Output("i_imagespeed           = %f\n", i_imagespeed);
   c->Output("i_imagescalex          = %f\n", i_imagescalex);

@@ -117,6 +117,7 @@ TEST_F(InstanceTest, DumpPrintsPaddedFieldLines) {
   inst.Dump(&console);
   for (const char* line : {"i_id                   = 100033\n", "i_x                    = 1.500000\n",
                            "i_timer[2]           = 9\n", "i_bbox.left            = 0\n",
+                           "i_spriteindex          = -1(<undefined>)\n",
                            "i_timelinerunning\t     = 0\n"})
     EXPECT_NE(console.text.find(line), std::string::npos) << line;
   EXPECT_LT(console.text.find("i_id "), console.text.find("i_spriteindex"));
