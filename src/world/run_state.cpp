@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/memory_manager.h"
+#include "platform/startup.h"
 #include "script/error.h"
 #include "world/event.h"
 #include "world/instance.h"
@@ -74,6 +75,7 @@ void PointerArray_Free(PointerArray* array) {
 void Run_Init() {
   Run_Free();
   g_RunState = RunState{};
+  g_RunningFlag = 0;
   g_RunState.captionScore = CopyText("Score: ");
   g_RunState.captionLives = CopyText("Lives: ");
   g_RunState.captionHealth = CopyText("Health: ");

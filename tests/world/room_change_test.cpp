@@ -215,4 +215,17 @@ TEST_F(RoomChangeTest, PausedFramesRunNoStepButTheDebugStepDoes) {
   EXPECT_EQ(g_RunState.stepCount, 3);
 }
 
+TEST_F(RoomChangeTest, RunInitClearsRunningAndPausedAndRestoresTheDefaults) {
+  g_RunningFlag = 1;
+  g_RunState.paused = 1;
+  g_RunState.lives = 3;
+  g_RunState.roomChange = 2;
+  Run_Init();
+  EXPECT_EQ(g_RunningFlag, 0);
+  EXPECT_EQ(g_RunState.paused, 0);
+  EXPECT_EQ(g_RunState.lives, -1);
+  EXPECT_EQ(g_RunState.roomChange, ROOM_CHANGE_NONE);
+  EXPECT_STREQ(g_RunState.captionScore, "Score: ");
+}
+
 }  // namespace
