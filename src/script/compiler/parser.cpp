@@ -221,8 +221,11 @@ int Parser::Statement(int i, CodeNode* node) {
       i = VarList(i, node);
       break;
     case TOKEN_SEMICOLON:
+      // The semicolons after it are skipped below like after any statement, so that
+      // "if a ;; else b = 1" still finds its else.
       node->kind = NODE_EMPTY;
-      return i + 1;
+      ++i;
+      break;
     default:
       i = Assignment(i, node);
       break;

@@ -24,6 +24,7 @@ const ProgramCase kPrograms[] = {
      "4 1"},
     // Control flow.
     {"if 0.5 out(1) else out(2); if 0.6 out(3) else out(4)", "2 3"},
+    {"a = 0; if a ;; else out(5); if !a ; else out(6)", "5"},
     {"i = 0; while i < 3 { i += 1; out(i) }", "1 2 3"},
     {"i = 0; do { i += 1; if i == 2 continue; out(i) } until i >= 4", "1 3 4"},
     {"for (i = 0; i < 5; i += 1) { if i == 1 continue; if i == 3 break; out(i) }", "0 2"},
