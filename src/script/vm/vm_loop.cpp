@@ -31,22 +31,26 @@ inline VariableNode* FindVariable(const CVariableList* list, int32_t id) {
 
 // Rows of the built-in variable table that read argument0 .. argument15 (-1 for other rows),
 // found by name once the table has been filled, so reads of arguments skip the row's getter.
-int8_t ArgumentOfRow(int32_t id) {
-  static std::vector<int8_t> rows;
-  static int rowCount = -1;
-  int count = Variable_BuiltIn_Count();
-  if (count != rowCount) {
-    rowCount = count;
-    rows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
-    char name[32];
-    for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
-      std::snprintf(name, sizeof name, "argument%d", k);
-      int row = Variable_BuiltIn_Find(name);
-      if (row >= 0 && row < count) rows[static_cast<size_t>(row)] = static_cast<int8_t>(k);
-    }
+// Plain namespace-level state: the read below runs on every argument push.
+std::vector<int8_t> g_ArgumentRows;
+int g_ArgumentRowCount = -1;
+
+void FillArgumentRows(int count) {
+  g_ArgumentRowCount = count;
+  g_ArgumentRows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+  char name[32];
+  for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
+    std::snprintf(name, sizeof name, "argument%d", k);
+    int row = Variable_BuiltIn_Find(name);
+    if (row >= 0 && row < count) g_ArgumentRows[static_cast<size_t>(row)] = static_cast<int8_t>(k);
   }
-  if (id < 0 || static_cast<size_t>(id) >= rows.size()) return -1;
-  return rows[static_cast<size_t>(id)];
+}
+
+inline int ArgumentOfRow(int32_t id) {
+  int count = Variable_BuiltIn_Count();
+  if (count != g_ArgumentRowCount) FillArgumentRows(count);
+  if (id < 0 || static_cast<size_t>(id) >= g_ArgumentRows.size()) return -1;
+  return g_ArgumentRows[static_cast<size_t>(id)];
 }
 
 // The variable list a simple scope names for a user variable id, or null for the general path.
@@ -93,18 +97,31 @@ inline RValue* RealElement(RValue* value, int32_t index) {
 constexpr uint32_t kOpTypeMask = 0xff0f0000u;
 constexpr uint32_t kPushShort = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_NONE << 16);
 constexpr uint32_t kPushVar = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_VAR << 16);
+constexpr uint32_t kPushInt = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_INT << 16);
 inline bool IsCompareOp(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
 inline uint32_t TypesOf(uint32_t word) { return (word >> 16) & 0xff; }
 
-// The node of a simple variable that holds a plain real, as the push handler finds it; null
-// when the push would take any other path.
-inline VariableNode* SimpleRealNode(VMExecState* s, int32_t scope, uint32_t varWord) {
-  if ((varWord & kSimpleVarMask) != kSimpleVar) return nullptr;
+// The value of a simple variable that holds a plain real, read as the push handler reads it
+// (a local or instance variable's node, or an argument slot); false when the push would take
+// any other path.
+__attribute__((always_inline)) inline bool SimpleReal(VMExecState* s, int32_t scope, uint32_t varWord, double* out) {
+  if ((varWord & kSimpleVarMask) != kSimpleVar) return false;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);
-  if (list == nullptr) return nullptr;
-  VariableNode* node = FindVariable(list, id);
-  return node != nullptr && node->value.kind == VALUE_REAL ? node : nullptr;
+  if (list != nullptr) {
+    VariableNode* node = FindVariable(list, id);
+    if (node == nullptr || node->value.kind != VALUE_REAL) return false;
+    *out = node->value.val;
+    return true;
+  }
+  if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
+      (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
+    int k = ArgumentOfRow(id);
+    if (k < 0 || g_Arguments[k].kind != VALUE_REAL) return false;
+    *out = g_Arguments[k].val;
+    return true;
+  }
+  return false;
 }
 
 // Whether `w`, `varWord` is the pop of a variable value into the variable a push of `scope`,
@@ -306,6 +323,15 @@ slow:
   VM_NEXT();
 
 push_e:
+  // A short immediate that is converted to a value at once (an argument or a store) is pushed
+  // as that value.
+  if (static_cast<uint32_t>(pc) < lb.end &&
+      (VM_ReadU32(lb.words + pc) >> 16) == ((static_cast<uint32_t>(OP_CONV) << 8) | 0x52)) {
+    pc += 4;
+    sp -= 16;
+    VM_WriteReal(sp, VM_Operand16Signed(word));
+    VM_NEXT();
+  }
   sp -= 4;
   VM_WriteI32(sp, VM_Operand16Signed(word));
   VM_NEXT();
@@ -325,49 +351,71 @@ push_8:
   VM_NEXT();
 
 // The push of a plain real from a simple variable. Before pushing, the words that follow are
-// checked for the shapes of the commonest statements and loop tests, which then run at once
-// with the same outcome as word by word (nothing in between could observe the difference):
-//   push.e k; add/sub.i.v; pop.v.v x    x += k, x -= k
-//   push.v y; add/sub/mul.v.v; pop.v.v x    x += y ...
-//   push.e k or push.v y; compare; bt/bf    the test and its branch
-//   push.v y (anything else)    both pushes
+// checked for the shapes of the commonest statements, expressions and loop tests, which then
+// run at once with the same outcome as word by word (nothing in between could observe the
+// difference):
+//   push.e/.i k; add/sub.i.v; pop.v.v x     x += k, x -= k (x's own node, NODE not null)
+//   push.v y; add/sub/mul.v.v; pop.v.v x    x += y, x -= y, x *= y
+//   push.e/.i k or push.v y; compare; bt/bf the test and its branch
+//   push.e/.i k or push.v y; add/sub/mul    the result pushed
+//   push.v y (anything else)                both pushes
 // Only while nothing needs attention and all those words lie inside the code.
-#define VM_PUSH_REAL(NODE)                                                                  \
+#define VM_PUSH_REAL(NODE, X)                                                               \
   do {                                                                                     \
     VariableNode* const pushed = (NODE);                                                   \
-    const double x = pushed->value.val;                                                    \
+    const double x = (X);                                                                  \
     pc += 4;                                                                               \
-    if (static_cast<uint32_t>(pc) + 16 < lb.end) {                                         \
+    /* bytes of words that may be read from pc on (none while anything needs attention) */ \
+    const uint32_t room = lb.end > static_cast<uint32_t>(pc) ? lb.end - pc : 0;            \
+    if (room > 4) {                                                                        \
       const uint32_t w1 = VM_ReadU32(lb.words + pc);                                       \
-      if ((w1 & kOpTypeMask) == kPushShort) {                                              \
-        const double k = VM_Operand16Signed(w1);                                           \
-        const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
+      /* an int immediate: short (in the word) or a 4-byte operand after it */             \
+      const uint32_t imm = (w1 & kOpTypeMask) == kPushShort ? 0u                           \
+                         : (w1 & kOpTypeMask) == kPushInt ? 4u : 8u;                       \
+      if (imm != 8u && room > imm + 4) {                                                   \
+        const double k = imm == 0 ? VM_Operand16Signed(w1) : VM_ReadI32(lb.words + pc + 4); \
+        const uint32_t w2 = VM_ReadU32(lb.words + pc + imm + 4);                           \
         const uint32_t op2 = w2 >> 24;                                                     \
         if (TypesOf(w2) == 0x52) {                                                         \
-          if ((op2 == OP_ADD || op2 == OP_SUB) &&                                          \
-              IsStoreBack(s, VM_ReadU32(lb.words + pc + 8), VM_ReadU32(lb.words + pc + 12), \
-                          scope, varWord)) {                                               \
-            pushed->value.val = op2 == OP_ADD ? x + k : x - k;                             \
-            pc += 16;                                                                      \
+          if (op2 == OP_ADD || op2 == OP_SUB || op2 == OP_MUL) {                           \
+            const double result = op2 == OP_ADD ? x + k : op2 == OP_SUB ? x - k : x * k;   \
+            if (pushed != nullptr && op2 != OP_MUL && room > imm + 12 &&                   \
+                IsStoreBack(s, VM_ReadU32(lb.words + pc + imm + 8),                        \
+                            VM_ReadU32(lb.words + pc + imm + 12), scope, varWord)) {       \
+              pushed->value.val = result;                                                  \
+              pc += imm + 16;                                                              \
+              VM_NEXT();                                                                   \
+            }                                                                              \
+            pc += imm + 8;                                                                 \
+            sp -= 16;                                                                      \
+            VM_WriteReal(sp, result);                                                      \
             VM_NEXT();                                                                     \
           }                                                                                \
-          if (IsCompareOp(op2)) VM_FUSED_BRANCH(op2, x - k, pc + 8);                       \
+          if (IsCompareOp(op2) && room > imm + 8)                                          \
+            VM_FUSED_BRANCH(op2, x - k, pc + imm + 8);                                     \
         }                                                                                  \
       } else if ((w1 & kOpTypeMask) == kPushVar) {                                         \
-        const uint32_t v2 = VM_ReadU32(lb.words + pc + 4);                                 \
-        if (VariableNode* other = SimpleRealNode(s, VM_Operand16Signed(w1), v2)) {         \
-          const double y = other->value.val;                                               \
+        double y;                                                                          \
+        if (room > 8 &&                                                                    \
+            SimpleReal(s, VM_Operand16Signed(w1), VM_ReadU32(lb.words + pc + 4), &y)) {    \
           const uint32_t w3 = VM_ReadU32(lb.words + pc + 8);                               \
           const uint32_t op3 = w3 >> 24;                                                   \
           if (TypesOf(w3) == 0x55) {                                                       \
-            if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL) &&                       \
-                IsStoreBack(s, VM_ReadU32(lb.words + pc + 12),                             \
-                            VM_ReadU32(lb.words + pc + 16), scope, varWord)) {             \
-              pushed->value.val = op3 == OP_ADD ? x + y : op3 == OP_SUB ? x - y : x * y;   \
-              pc += 20;                                                                    \
+            if (op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL) {                         \
+              const double result = op3 == OP_ADD ? x + y : op3 == OP_SUB ? x - y : x * y; \
+              if (pushed != nullptr && room > 16 &&                                        \
+                  IsStoreBack(s, VM_ReadU32(lb.words + pc + 12),                           \
+                              VM_ReadU32(lb.words + pc + 16), scope, varWord)) {           \
+                pushed->value.val = result;                                                \
+                pc += 20;                                                                  \
+                VM_NEXT();                                                                 \
+              }                                                                            \
+              pc += 12;                                                                    \
+              sp -= 16;                                                                    \
+              VM_WriteReal(sp, result);                                                    \
               VM_NEXT();                                                                   \
             }                                                                              \
-            if (IsCompareOp(op3)) VM_FUSED_BRANCH(op3, x - y, pc + 12);                    \
+            if (IsCompareOp(op3) && room > 12) VM_FUSED_BRANCH(op3, x - y, pc + 12);       \
           }                                                                                \
           pc += 8;                                                                         \
           sp -= 32;                                                                        \
@@ -426,20 +474,15 @@ push_v: {
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
     VariableNode* node = FindVariable(s->locals, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
-      VM_PUSH_REAL(node);
+      VM_PUSH_REAL(node, node->value.val);
   } else if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
-      VM_PUSH_REAL(node);
+      VM_PUSH_REAL(node, node->value.val);
   } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
              (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
     int k = ArgumentOfRow(id);
-    if (k >= 0 && g_Arguments[k].kind == VALUE_REAL) {
-      pc += 4;
-      sp -= 16;
-      VM_WriteReal(sp, g_Arguments[k].val);
-      VM_NEXT();
-    }
+    if (k >= 0 && g_Arguments[k].kind == VALUE_REAL) VM_PUSH_REAL(nullptr, g_Arguments[k].val);
   }
   RValue v;
   v.ptr = nullptr;

@@ -249,6 +249,38 @@ const Case kCases[] = {
       done:
         push.e 5
         conv.i.v)", 0, true},
+    // Int immediates with their own operand word, results pushed rather than stored, and short
+    // immediates converted to values at once.
+    {"WideImmediatesAndPushedResults", R"(
+        push.e 0
+        pop.v.i -7:100001
+      top:
+        push.v -7:100001
+        push.i 40000
+        sge.i.v
+        bt done
+        push.v -7:100001
+        push.i 10000
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100001
+        push.i 70000
+        sub.i.v
+        push.v -7:100001
+        push.e 3
+        mul.i.v
+        add.v.v
+        push.v -7:100001
+        push.v -7:100001
+        mul.v.v
+        push.e 2
+        conv.i.v
+        push.v -7:100001
+        sub.v.v
+        add.v.v
+        add.v.v)", 40000 - 70000 + 120000 + 1600000000.0 + 2 - 40000, false},
     // Elements of a local array by popped scope and index: grown, overwritten in place, read.
     {"ArrayElementsWrittenAndRead", R"(
         push.e 1
