@@ -170,7 +170,11 @@ bool CBackground::MakeBitmapFromTexture() {
   if (m_bitmap != nullptr || Entry() == nullptr) return false;
   const TexturePageEntry* e = m_entry;
   GR_D3D_Texture* page = GR_Texture_GetBackend(e->texture);
-  if (page == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0) return false;
+  // A source rectangle that runs off its page would be read back cut short: refused.
+  if (page == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0 || e->sourceX < 0 || e->sourceY < 0 ||
+      e->sourceX + e->sourceWidth > static_cast<int32_t>(Texture_Width(page)) ||
+      e->sourceY + e->sourceHeight > static_cast<int32_t>(Texture_Height(page)))
+    return false;
   uint32_t* rows = GR_D3D_Read_Surface(page, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
   if (rows == nullptr) return false;
   m_bitmap = new CBitmap32(ViewOf(rows, e->sourceWidth, e->sourceHeight), false, false, true);

@@ -20,6 +20,14 @@ BitmapView ViewOf(const uint32_t* pixels, int32_t width, int32_t height) {
   return BitmapView{width, height, 7, reinterpret_cast<const uint8_t*>(pixels), width * 4};
 }
 
+// Whether an entry's source rectangle lies on its page: a read-back cut at the page's edge
+// would give fewer rows and columns than the entry names.
+bool PageHoldsSource(GR_D3D_Texture* page, const TexturePageEntry* e) {
+  return e->sourceX >= 0 && e->sourceY >= 0 &&
+         e->sourceX + e->sourceWidth <= static_cast<int32_t>(Texture_Width(page)) &&
+         e->sourceY + e->sourceHeight <= static_cast<int32_t>(Texture_Height(page));
+}
+
 }  // namespace
 
 void CSprite::InitTexture() {
@@ -237,7 +245,7 @@ bool CSprite::ReadBackFrames() {
   for (size_t i = 0; ok && i < m_entries.size(); ++i) {
     const TexturePageEntry* e = m_entries[i];
     GR_D3D_Texture* page = e != nullptr ? GR_Texture_GetBackend(e->texture) : nullptr;
-    if (page == nullptr || e->fullWidth <= 0 || e->fullHeight <= 0) {
+    if (page == nullptr || e->fullWidth <= 0 || e->fullHeight <= 0 || !PageHoldsSource(page, e)) {
       ok = false;
       break;
     }

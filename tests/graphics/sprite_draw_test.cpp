@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "graphics/background.h"
 #include "graphics/graphics_core.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
@@ -179,6 +180,24 @@ TEST_F(SpriteReadBackTest, AnEntryReachingPastItsFullFrameIsClipped) {
   ASSERT_EQ(b->width * b->height, 25);
   EXPECT_EQ(b->pixels[24], 0xFF000000u | (2 * 8 + 2));
   EXPECT_EQ(b->pixels[23], 0u);
+}
+
+TEST_F(SpriteReadBackTest, AnEntryWhoseSourceRunsOffItsPageIsNotReadBack) {
+  Page(0, 0, 3);
+  CSprite copy;
+  copy.Assign(source);
+  // The 3 x 3 source at (6, 6) of the 8 x 8 page: the page holds only 2 x 2 of it.
+  entry.sourceX = entry.sourceY = 6;
+  EXPECT_FALSE(copy.ReadBackFrames());
+  EXPECT_FALSE(copy.HasBitmaps());
+  entry.sourceX = -1;
+  entry.sourceY = 2;
+  EXPECT_FALSE(copy.ReadBackFrames());
+  CBackground background;
+  background.m_entry = &entry;
+  EXPECT_FALSE(background.MakeBitmapFromTexture());
+  EXPECT_EQ(background.Bitmap(), nullptr);
+  background.m_entry = nullptr;
 }
 
 }  // namespace
