@@ -234,8 +234,16 @@ const char* Object_Name(int index) {
 
 int Object_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (CObjectQX* o : Table())
-    if (o != nullptr && o->m_pName != nullptr && strcmp(o->m_pName, name) == 0) return o->m_Index;
+  // The table's order is that of a 512-bucket hash keyed by index: bucket by bucket, and within
+  // a bucket by ascending index, so of two equal names the one in the lower bucket is found.
+  constexpr size_t kBuckets = 512;
+  const std::vector<CObjectQX*>& table = Table();
+  for (size_t bucket = 0; bucket < kBuckets && bucket < table.size(); ++bucket) {
+    for (size_t i = bucket; i < table.size(); i += kBuckets) {
+      const CObjectQX* o = table[i];
+      if (o != nullptr && o->m_pName != nullptr && strcmp(o->m_pName, name) == 0) return o->m_Index;
+    }
+  }
   return -1;
 }
 

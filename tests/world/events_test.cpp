@@ -204,6 +204,19 @@ TEST_F(EventsTest, ObjectTableNamesAndAdditions) {
   EXPECT_STREQ(Object_Name(3), "<undefined>");
 }
 
+TEST_F(EventsTest, FindSearchesTheTableBucketByBucket) {
+  // Index 512 sits in bucket 0 (before 1's bucket) and 513 in bucket 1 (before 2's): a name
+  // shared by 1 and 512 is found at 512, one shared by 2 and 513 at 513.
+  for (int i = 0; i < 514; ++i) AddObject(i, Name(i).c_str());
+  Object_Data(1)->SetName("twin");
+  Object_Data(512)->SetName("twin");
+  Object_Data(2)->SetName("pair");
+  Object_Data(513)->SetName("pair");
+  EXPECT_EQ(Object_Find("twin"), 512);
+  EXPECT_EQ(Object_Find("pair"), 513);
+  EXPECT_EQ(Object_Find("o300"), 300);
+}
+
 TEST_F(EventsTest, ChangeObjectResetsImageIndexOnlyPastTheNewSpritesImages) {
   AddObject(0, "a");
   AddObject(1, "b");
