@@ -135,18 +135,13 @@ void CVariableList::FreeValues() {
 void CVariableList::Assign(CVariableList* other) {
   Clear();
   if (other == nullptr || other == this) return;
-  // Nodes are added oldest first so that every bucket keeps the other list's order.
-  int total = other->m_count;
-  if (total <= 0) return;
-  VariableNode** nodes =
-      static_cast<VariableNode**>(QX_ALLOC(static_cast<uint32_t>(total) * sizeof(void*), false));
-  int n = 0;
-  for (VariableNode* c = other->m_chain; c != nullptr && n < total; c = c->chainNext) nodes[n++] = c;
-  for (int i = n - 1; i >= 0; --i) {
-    VariableNode* copy = AddNode(nodes[i]->id);
-    RValue_CopyDeep(&copy->value, &nodes[i]->value);
-  }
-  QX_FREE(nodes);
+  // The other list is visited in its own order and each copy goes to the head of its bucket,
+  // as any new variable does, so every bucket of the copy holds its variables in the reverse
+  // of the other list's order. Dumps and saved games of a copied instance show that order.
+  other->ForEach([this](VariableNode* n) {
+    VariableNode* copy = AddNode(n->id);
+    RValue_CopyDeep(&copy->value, &n->value);
+  });
 }
 
 void CVariableList::Serialise(IBuffer* buffer) {

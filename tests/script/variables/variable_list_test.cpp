@@ -120,16 +120,21 @@ TEST_F(VariableListTest, ArrayElementsAndBadIndex) {
   EXPECT_EQ(g_ArrayAccessError.flag, 0);
 }
 
-TEST_F(VariableListTest, AssignCopiesDeeplyAndKeepsOrder) {
+TEST_F(VariableListTest, AssignCopiesDeeplyAndReversesEachBucket) {
   CVariableList source;
   RValue v = Real(4);
-  source.SetVar(100005, 1, &v);  // an array
+  source.SetVar(100005, 1, &v);  // an array; 100005, 100069 and 100133 share bucket 37
   RValue w = Real(6);
   source.SetVar(100069, -1, &w);
   source.SetVar(100133, -1, &w);
+  source.SetVar(100000, -1, &w);  // bucket 32
+  ASSERT_EQ(IdsInOrder(source), (std::vector<int>{100000, 100133, 100069, 100005}));
   CVariableList copy;
   copy.Assign(&source);
-  EXPECT_EQ(IdsInOrder(copy), IdsInOrder(source));
+  // The copy is made in the source's order, each variable put at the head of its bucket like
+  // any new one: buckets stay in order, each bucket comes out reversed.
+  EXPECT_EQ(IdsInOrder(copy), (std::vector<int>{100000, 100005, 100069, 100133}));
+  EXPECT_EQ(copy.Count(), 4);
   // Changing the copy's array leaves the source's alone.
   RValue x = Real(8);
   copy.SetVar(100005, 1, &x);
