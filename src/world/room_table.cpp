@@ -38,6 +38,14 @@ void OwnRecordWithFreshIds(CRoom* room) {
   room->m_pRecord = copy;
 }
 
+// Clears the current room and deletes every definition; the room order stays (the general
+// header that sets it is read before the ROOM chunk).
+void DeleteRooms() {
+  g_RunState.room = nullptr;
+  for (RoomSlot& s : Table()) delete s.room;
+  Table().clear();
+}
+
 std::string NewRoomName(int index) {
   char name[32];
   snprintf(name, sizeof name, "__newroom%d", index);
@@ -55,7 +63,7 @@ bool Room_Load(const GameChunk& chunk) {
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.payload.Begin(), &list))
     return GameFile_Error(chunk, "bad room list");
-  Room_FreeAll();
+  DeleteRooms();
   Room_ResetRecordBudget();
   Table().resize(list.count);
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -147,9 +155,8 @@ bool Room_Assign(int destination, int source) {
 }
 
 void Room_FreeAll() {
-  g_RunState.room = nullptr;
-  for (RoomSlot& s : Table()) delete s.room;
-  Table().clear();
+  DeleteRooms();
+  Order().clear();
 }
 
 void Room_SetOrder(const int32_t* rooms, int count) {

@@ -298,6 +298,24 @@ TEST_F(RecordsTest, RoomRecordBuildsADefinitionAndItsLiveCopy) {
   EXPECT_EQ(Room_Data(0)->m_Physics, 0);
 }
 
+TEST_F(RecordsTest, RoomOrderIsClearedByInitAndFreeButKeptByTheRoomChunk) {
+  g_GeneralHeader.version = 8;
+  const int32_t order[] = {2, 0};
+  Room_SetOrder(order, 2);
+  Room_Init();
+  EXPECT_EQ(Room_OrderCount(), 0);
+  // The general header (read before the ROOM chunk) sets the order; reading rooms keeps it.
+  Room_SetOrder(order, 2);
+  Image img;
+  uint32_t payload = WriteRoom(img, RoomSpec{});
+  ASSERT_TRUE(Room_Load(img.Chunk(payload))) << GameFile_LastError();
+  EXPECT_EQ(Room_OrderCount(), 2);
+  EXPECT_EQ(Room_First(), 2);
+  Room_FreeAll();
+  EXPECT_EQ(Room_OrderCount(), 0);
+  EXPECT_EQ(Room_Count(), 0);
+}
+
 TEST_F(RecordsTest, BadRoomRecordsAreRefused) {
   g_GeneralHeader.version = 8;
   RoomSpec nine;
