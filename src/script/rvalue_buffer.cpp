@@ -33,9 +33,13 @@ void WriteF64(IBuffer* buffer, double d) {
 }
 
 void Write(const RValue* v, IBuffer* buffer, int depth) {
-  WriteS32(buffer, static_cast<int32_t>(v->kind));
-  // The whole kind word decides: a value carrying a map or list mark writes nothing more.
-  switch (v->kind) {
+  // A real marked as the index of a map or list is written as the plain real: the mark means
+  // nothing outside this process, and the number must survive the trip.
+  uint32_t kind = v->kind;
+  if ((kind & KIND_MASK) == VALUE_REAL && (kind & (KIND_MAP_MARK | KIND_LIST_MARK)) != 0)
+    kind = VALUE_REAL;
+  WriteS32(buffer, static_cast<int32_t>(kind));
+  switch (kind) {
     case VALUE_REAL:
       WriteF64(buffer, v->val);
       IBuffer::WriteString(buffer, nullptr);

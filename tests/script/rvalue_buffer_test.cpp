@@ -104,8 +104,9 @@ TEST(RValueBufferTest, RoundTripOfStringsArraysAndMarks) {
   EXPECT_EQ(noText->kind, static_cast<uint32_t>(VALUE_STRING));
   EXPECT_EQ(noText->str, nullptr);
 
-  // A marked value is its kind word alone.
-  EXPECT_EQ(r3.kind, KIND_MAP_MARK);
+  // A value marked as a map index comes back as the plain real.
+  EXPECT_EQ(r3.kind, static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r3.val, 7.0);
 
   for (RValue* v : {&inner, &s, &outer, &r1, &r2}) RValue_Free(v);
 }
