@@ -139,10 +139,11 @@ STRING_BUILTIN(string_copy) {
   int64_t length = UTF8_Length(text);
   if (i - 1 + n > length) n = length - (i - 1);
   if (n < 0) {
-    char message[256];
-    snprintf(message, sizeof message, "string_copy(%.200s, %d, %d): Index is out of bounds", text,
-             index, count);
-    Library_ReportRuntime(message, false);
+    // The string is named whole, however long it is.
+    char numbers[64];
+    snprintf(numbers, sizeof numbers, ", %d, %d): Index is out of bounds", index, count);
+    std::string message = std::string("string_copy(") + text + numbers;
+    Library_ReportRuntime(message.c_str(), false);
     Library_SetString(Result, "");
     return;
   }

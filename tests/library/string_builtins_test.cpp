@@ -149,6 +149,12 @@ TEST_F(LibraryTest, StringReports) {
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0], "string_copy(abc, 5, 1): Index is out of bounds");
   Reports().clear();
+  // A long string is named whole in the report.
+  const std::string longText(300, 'q');
+  EXPECT_EQ(Str("string_copy", {T(longText.c_str()), R(400), R(2)}), "");
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0], "string_copy(" + longText + ", 400, 2): Index is out of bounds");
+  Reports().clear();
   EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(4), R(65)}), "abc");
   EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(0), R(65)}), "abc");
   ASSERT_EQ(Reports().size(), 2u);
