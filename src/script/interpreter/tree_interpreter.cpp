@@ -1,6 +1,9 @@
 #include "script/interpreter/tree_interpreter.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +28,39 @@
 namespace {
 
 int g_Depth = 0;
+
+// Scripts calling scripts nest native frames: every run and every tree level takes some, and a
+// deep expression in a deeply recursing script overran the thread's stack long before the run
+// depth bound was reached. A run stops with an error once the stack is nearly used up instead.
+uintptr_t g_StackLimit = 0;
+
+inline uintptr_t FrameAddress() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+// Lowest frame address the interpreter may reach on this thread: the stack's low end plus a
+// headroom for the built-ins and events a run calls between two checks.
+uintptr_t StackLimitOfThisThread() {
+  thread_local uintptr_t limit = 0;
+  if (limit != 0) return limit;
+  const uintptr_t here = FrameAddress();
+  uintptr_t low = 0;
+  size_t size = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* address = nullptr;
+    if (pthread_attr_getstack(&attr, &address, &size) == 0) low = reinterpret_cast<uintptr_t>(address);
+    pthread_attr_destroy(&attr);
+  }
+  if (low == 0 || low >= here) {
+    // Unknown bounds: allow half a megabyte below the first run.
+    low = here > (512u << 10) ? here - (512u << 10) : 0;
+    size = 0;
+  }
+  const uintptr_t headroom = std::min<uintptr_t>(1u << 20, size / 4);
+  limit = low + headroom < here ? low + headroom : low;
+  return limit;
+}
+
+inline bool StackNearlyFull() { return FrameAddress() < g_StackLimit; }
 
 inline bool IsReal(const RValue& v) { return (v.kind & KIND_MASK) == VALUE_REAL; }
 
@@ -215,6 +251,7 @@ int Interpreter::Call(const CodeNode& n, RValue* out) {
 }
 
 int Interpreter::Evaluate(const CodeNode& n, RValue* out) {
+  if (StackNearlyFull()) return Error(n, "Script calls nested too deeply.");
   switch (n.kind) {
     case NODE_CONSTANT:
       RValue_Free(out);
@@ -419,6 +456,7 @@ int Interpreter::Switch(const CodeNode& n, RValue* result) {
 }
 
 int Interpreter::Statement(const CodeNode& n, RValue* result) {
+  if (StackNearlyFull()) return Error(n, "Script calls nested too deeply.");
   switch (n.kind) {
     case NODE_BLOCK:
       for (const CodeNode& s : n.children) {
@@ -489,6 +527,7 @@ bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue*
     Compile_Error(code, 0, "Script calls nested too deeply.");
     return false;
   }
+  if (g_Depth == 0) g_StackLimit = StackLimitOfThisThread();
   ++g_Depth;
   Interpreter interpreter(code, self, other);
   const CodeNode& root = *code->m_pTree;

@@ -96,6 +96,17 @@ TEST_F(EngineTest, RecursionDepthIsBounded) {
   EXPECT_EQ(out.rfind("run error: In script forever:\n", 0), 0u) << out;
 }
 
+TEST_F(EngineTest, DeepExpressionsInRecursionStopBeforeTheStackRunsOut) {
+  // Fewer runs than the run depth bound, but each holds a thousand tree levels on the native
+  // stack while it waits for the next: the run fails with an error report, not a crash.
+  std::string body = "if argument0 <= 0 return 0; return r(argument0 - 1)";
+  for (int i = 0; i < 1000; ++i) body += " + 1";
+  const std::string out = Run("out(r(1000))", false, {{"r", body}});
+  EXPECT_EQ(out.rfind("run error: In script r:\n", 0), 0u) << out.substr(0, 200);
+  // Ordinary recursion still runs.
+  EXPECT_EQ(Run("out(r(50))", false, {{"r", body}}), "50000");
+}
+
 }  // namespace
 
 namespace {
