@@ -55,6 +55,22 @@ float ToFloat(double d) {
   return static_cast<float>(d);
 }
 
+// The value of type T stored at `in` (little-endian, any alignment).
+template <typename T>
+T LoadAs(const uint8_t* in) {
+  T v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+
+// The first address in a block of size + alignment bytes that is a multiple of the alignment
+// (a power of two).
+uint8_t* AlignedStart(uint8_t* raw, int alignment) {
+  uintptr_t addr = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t mask = static_cast<uintptr_t>(alignment) - 1;
+  return reinterpret_cast<uint8_t*>((addr + mask) & ~mask);
+}
+
 }  // namespace
 
 int BufferPriv_Encode(int type, const RValue* value, uint8_t* out) {
@@ -98,6 +114,21 @@ int BufferPriv_Encode(int type, const RValue* value, uint8_t* out) {
   }
 }
 
+int64_t BufferPriv_ValueBytes(int type, const RValue* value, uint8_t* scratch,
+                              const uint8_t** bytes) {
+  if (type == BUFFER_STRING) {
+    // A string goes in with its terminating zero; anything but a string is the empty text.
+    const char* text = (value != nullptr && RValue_GetKind(value) == VALUE_STRING && value->str)
+                           ? value->str
+                           : "";
+    *bytes = reinterpret_cast<const uint8_t*>(text);
+    return static_cast<int64_t>(std::strlen(text)) + 1;
+  }
+  *bytes = scratch;
+  if (type == BUFFER_F16 || Buffer_SizeOf(type) == 0) return 0;
+  return BufferPriv_Encode(type, value, scratch);
+}
+
 double BufferPriv_Decode(int type, const uint8_t* in) {
   switch (type) {
     case BUFFER_U8:
@@ -105,36 +136,18 @@ double BufferPriv_Decode(int type, const uint8_t* in) {
       return in[0];
     case BUFFER_S8:
       return static_cast<int8_t>(in[0]);
-    case BUFFER_U16: {
-      uint16_t w;
-      std::memcpy(&w, in, 2);
-      return w;
-    }
-    case BUFFER_S16: {
-      int16_t w;
-      std::memcpy(&w, in, 2);
-      return w;
-    }
-    case BUFFER_U32: {
-      uint32_t w;
-      std::memcpy(&w, in, 4);
-      return w;
-    }
-    case BUFFER_S32: {
-      int32_t w;
-      std::memcpy(&w, in, 4);
-      return w;
-    }
-    case BUFFER_F32: {
-      float f;
-      std::memcpy(&f, in, 4);
-      return f;
-    }
-    case BUFFER_F64: {
-      double d;
-      std::memcpy(&d, in, 8);
-      return d;
-    }
+    case BUFFER_U16:
+      return LoadAs<uint16_t>(in);
+    case BUFFER_S16:
+      return LoadAs<int16_t>(in);
+    case BUFFER_U32:
+      return LoadAs<uint32_t>(in);
+    case BUFFER_S32:
+      return LoadAs<int32_t>(in);
+    case BUFFER_F32:
+      return LoadAs<float>(in);
+    case BUFFER_F64:
+      return LoadAs<double>(in);
     default:
       return 0.0;
   }
@@ -173,9 +186,7 @@ IBuffer::IBuffer(int size, int kind, int alignment) {
   m_Size = size;
   m_BlockSize = size + m_Alignment;
   m_pRaw = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(m_BlockSize), true));
-  uintptr_t addr = reinterpret_cast<uintptr_t>(m_pRaw);
-  uintptr_t mask = static_cast<uintptr_t>(m_Alignment) - 1;
-  m_pData = reinterpret_cast<uint8_t*>((addr + mask) & ~mask);
+  m_pData = AlignedStart(m_pRaw, m_Alignment);
   m_OwnsData = true;
 }
 
@@ -227,17 +238,8 @@ int IBuffer::Write(int type, RValue* value) {
 
   uint8_t scratch[8];
   const uint8_t* bytes = scratch;
-  int64_t n;
-  if (type == BUFFER_STRING) {
-    const char* text = (value != nullptr && RValue_GetKind(value) == VALUE_STRING && value->str)
-                           ? value->str
-                           : "";
-    bytes = reinterpret_cast<const uint8_t*>(text);
-    n = static_cast<int64_t>(std::strlen(text)) + 1;
-  } else {
-    if (type == BUFFER_F16 || Buffer_SizeOf(type) == 0) return BUFFER_BAD_TYPE;
-    n = BufferPriv_Encode(type, value, scratch);
-  }
+  int64_t n = BufferPriv_ValueBytes(type, value, scratch, &bytes);
+  if (n == 0) return BUFFER_BAD_TYPE;
 
   if (m_Cursor + n > m_Size) {
     if (m_Kind == BUFFER_GROW) {
@@ -370,17 +372,8 @@ void IBuffer::Poke(int offset, int type, RValue* value) {
   if (offset < 0 || m_Size <= 0) return;
   uint8_t scratch[8];
   const uint8_t* bytes = scratch;
-  int64_t n;
-  if (type == BUFFER_STRING) {
-    const char* text = (value != nullptr && RValue_GetKind(value) == VALUE_STRING && value->str)
-                           ? value->str
-                           : "";
-    bytes = reinterpret_cast<const uint8_t*>(text);
-    n = static_cast<int64_t>(std::strlen(text)) + 1;
-  } else {
-    if (type == BUFFER_F16 || Buffer_SizeOf(type) == 0) return;
-    n = BufferPriv_Encode(type, value, scratch);
-  }
+  int64_t n = BufferPriv_ValueBytes(type, value, scratch, &bytes);
+  if (n == 0) return;
   if (Wraps()) {
     int pos = offset % m_Size;
     for (int64_t i = 0; i < n; ++i) {
@@ -397,9 +390,7 @@ bool IBuffer::Resize(int newSize) {
   if (newSize < 1 || newSize > BUFFER_MAX_SIZE) return false;
   uint32_t block = static_cast<uint32_t>(newSize) + static_cast<uint32_t>(m_Alignment);
   uint8_t* raw = static_cast<uint8_t*>(QX_ALLOC(block, true));
-  uintptr_t addr = reinterpret_cast<uintptr_t>(raw);
-  uintptr_t mask = static_cast<uintptr_t>(m_Alignment) - 1;
-  uint8_t* data = reinterpret_cast<uint8_t*>((addr + mask) & ~mask);
+  uint8_t* data = AlignedStart(raw, m_Alignment);
   int keep = newSize < m_Size ? newSize : m_Size;
   if (keep > 0 && m_pData != nullptr) std::memcpy(data, m_pData, static_cast<size_t>(keep));
   if (m_OwnsData && m_pRaw != nullptr) QX_FREE(m_pRaw);

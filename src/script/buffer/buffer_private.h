@@ -11,6 +11,11 @@ constexpr int32_t BUFFER_MAX_SIZE = 0x7FFFFC00;
 // The bytes of a real for a non-string type (little-endian); returns the count (0 for an
 // unknown type or float16).
 int BufferPriv_Encode(int type, const RValue* value, uint8_t* out);
+// The bytes a value is written as: a string's text with its zero (the empty text for a
+// non-string), or the encoded real in `scratch`. Sets `bytes` and returns the count; 0 for
+// float16 and unknown types, which cannot be written.
+int64_t BufferPriv_ValueBytes(int type, const RValue* value, uint8_t* scratch,
+                              const uint8_t** bytes);
 // The real of the bytes of a type; 0 for float16, strings and unknown types.
 double BufferPriv_Decode(int type, const uint8_t* in);
 // Releases what `out` holds and makes it a real / a new string of `length` bytes.

@@ -196,17 +196,8 @@ void IBuffer::Fill(int offset, int size, int type, RValue* value, int stride, bo
   if (m_Size <= 0) return;
   uint8_t scratch[8];
   const uint8_t* bytes = scratch;
-  int64_t n;
-  if (type == BUFFER_STRING) {
-    const char* text = (value != nullptr && RValue_GetKind(value) == VALUE_STRING && value->str)
-                           ? value->str
-                           : "";
-    bytes = reinterpret_cast<const uint8_t*>(text);
-    n = static_cast<int64_t>(std::strlen(text)) + 1;
-  } else {
-    if (type == BUFFER_F16 || Buffer_SizeOf(type) == 0) return;
-    n = BufferPriv_Encode(type, value, scratch);
-  }
+  int64_t n = BufferPriv_ValueBytes(type, value, scratch, &bytes);
+  if (n == 0) return;
 
   bool wraps = Wraps();
   if (!wraps && (offset < 0 || offset >= m_Size)) return;

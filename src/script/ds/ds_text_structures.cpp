@@ -33,27 +33,37 @@ RValue* ReadValues(DS_RecordReader& r, int count, int capacity) {
 
 bool StartRecord(DS_RecordReader& r, int32_t id) { return r.Int() == id && !r.Failed(); }
 
-}  // namespace
-
-char* CDS_Stack::WriteToString() const {
+// Stacks and lists share one record form: the id, the count, then the values in order.
+char* WriteCountedValues(int32_t id, const RValue* values, int count) {
   DS_RecordWriter w;
-  w.Int(ID_STACK);
-  w.Int(m_Count);
-  for (int i = 0; i < m_Count; ++i) w.Value(&m_pValues[i]);
+  w.Int(id);
+  w.Int(count);
+  for (int i = 0; i < count; ++i) w.Value(&values[i]);
   return w.ToText();
 }
 
-bool CDS_Stack::ReadFromString(const char* text) {
+// Reads that record and, only when all of it is good, puts its values in place of the old
+// ones (the array then holds exactly `count` records).
+bool ReadCountedValues(const char* text, int32_t id, RValue*& values, int32_t& count,
+                       int32_t& capacity) {
   DS_RecordReader r(text);
-  if (!StartRecord(r, ID_STACK)) return false;
-  int32_t count = r.Int();
-  if (r.Failed() || !r.CanHold(count, 4)) return false;
-  RValue* values = ReadValues(r, count, count);
+  if (!StartRecord(r, id)) return false;
+  int32_t newCount = r.Int();
+  if (r.Failed() || !r.CanHold(newCount, 4)) return false;
+  RValue* newValues = ReadValues(r, newCount, newCount);
   if (r.Failed()) return false;
-  DS_FreeValues(m_pValues, m_Capacity);
-  m_pValues = values;
-  m_Count = m_Capacity = count;
+  DS_FreeValues(values, capacity);
+  values = newValues;
+  count = capacity = newCount;
   return true;
+}
+
+}  // namespace
+
+char* CDS_Stack::WriteToString() const { return WriteCountedValues(ID_STACK, m_pValues, m_Count); }
+
+bool CDS_Stack::ReadFromString(const char* text) {
+  return ReadCountedValues(text, ID_STACK, m_pValues, m_Count, m_Capacity);
 }
 
 char* CDS_Queue::WriteToString() const {
@@ -82,25 +92,10 @@ bool CDS_Queue::ReadFromString(const char* text) {
   return true;
 }
 
-char* CDS_List::WriteToString() const {
-  DS_RecordWriter w;
-  w.Int(ID_LIST);
-  w.Int(m_Count);
-  for (int i = 0; i < m_Count; ++i) w.Value(&m_pValues[i]);
-  return w.ToText();
-}
+char* CDS_List::WriteToString() const { return WriteCountedValues(ID_LIST, m_pValues, m_Count); }
 
 bool CDS_List::ReadFromString(const char* text) {
-  DS_RecordReader r(text);
-  if (!StartRecord(r, ID_LIST)) return false;
-  int32_t count = r.Int();
-  if (r.Failed() || !r.CanHold(count, 4)) return false;
-  RValue* values = ReadValues(r, count, count);
-  if (r.Failed()) return false;
-  DS_FreeValues(m_pValues, m_Capacity);
-  m_pValues = values;
-  m_Count = m_Capacity = count;
-  return true;
+  return ReadCountedValues(text, ID_LIST, m_pValues, m_Count, m_Capacity);
 }
 
 char* CDS_Priority::WriteToString() const {
