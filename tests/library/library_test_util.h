@@ -12,22 +12,14 @@
 #include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "script/function_table.h"
+#include "support/builtin_call.h"
+#include "support/test_values.h"
 
 namespace libtest {
 
-inline RValue R(double d) {
-  RValue v{};
-  v.val = d;
-  return v;
-}
-
+inline RValue R(double d) { return testvalues::Real(d); }
 // Borrows the text: such values are never released by the tests.
-inline RValue T(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
+inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 
 inline std::vector<std::string>& Reports() {
   static std::vector<std::string> r;
@@ -66,14 +58,7 @@ class LibraryTest : public ::testing::Test {
   }
   // Calls a registered built-in with a zeroed result (real 0), as the engine does.
   RValue& Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue_Free(&m_Result);
-    m_Result = RValue{};
-    if (id < 0) return m_Result;
-    Function_Record(id)->function(m_Result, self, nullptr, static_cast<int>(args.size()),
-                                  args.data());
-    return m_Result;
+    return testvalues::CallBuiltin(m_Result, 0, name, args, self);
   }
   double Num(const char* name, std::vector<RValue> args) {
     RValue& r = Call(name, std::move(args));
@@ -81,9 +66,7 @@ class LibraryTest : public ::testing::Test {
     return r.val;
   }
   std::string Str(const char* name, std::vector<RValue> args) {
-    RValue& r = Call(name, std::move(args));
-    if (RValue_GetKind(&r) != VALUE_STRING) return "<not a string>";
-    return r.str ? r.str : "<no text>";
+    return testvalues::ResultText(Call(name, std::move(args)));
   }
   int ArgCount(const char* name) {
     int id = -1;

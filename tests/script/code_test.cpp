@@ -9,15 +9,11 @@
 #include "script/code.h"
 #include "script/error.h"
 #include "world/instance.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
 class CodeTest : public ::testing::Test {
  protected:

@@ -8,25 +8,13 @@
 #include "platform/memory_manager.h"
 #include "script/buffer/buffer.h"
 #include "script/rvalue.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
-RValue String(const char* text) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  if (text == nullptr) return v;
-  size_t n = strlen(text) + 1;
-  v.str = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n), false));
-  memcpy(v.str, text, n);
-  return v;
-}
+RValue String(const char* text) { return testvalues::OwnedText(text); }
 
 std::vector<uint8_t> Bytes(const IBuffer& b) {
   return std::vector<uint8_t>(b.m_pData, b.m_pData + b.m_Cursor);

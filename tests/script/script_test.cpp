@@ -14,24 +14,13 @@
 #include "script/function_table.h"
 #include "script/script.h"
 #include "world/instance.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
-RValue String(const char* text) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  size_t n = strlen(text) + 1;
-  v.str = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n), false));
-  memcpy(v.str, text, n);
-  return v;
-}
+RValue String(const char* text) { return testvalues::OwnedText(text); }
 
 class ScriptTest : public ::testing::Test {
  protected:

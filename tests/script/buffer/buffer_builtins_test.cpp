@@ -8,24 +8,16 @@
 #include "script/buffer/buffer.h"
 #include "script/ds/ds_report.h"
 #include "script/function_table.h"
+#include "support/builtin_call.h"
+#include "support/test_values.h"
 
 namespace {
 
 std::vector<std::string> g_Reports;
 void Capture(const char* message, bool) { g_Reports.push_back(message); }
 
-RValue R(double d) {
-  RValue v{};
-  v.val = d;
-  return v;
-}
-
-RValue T(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
+RValue R(double d) { return testvalues::Real(d); }
+RValue T(const char* s) { return testvalues::BorrowedText(s); }
 
 class BufferBuiltins : public ::testing::Test {
  protected:
@@ -43,14 +35,8 @@ class BufferBuiltins : public ::testing::Test {
   }
   // Calls a registered built-in; the result is kept in `m_Result`.
   RValue& Call(const char* name, std::vector<RValue> args) {
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue_Free(&m_Result);
-    m_Result = RValue{};
-    m_Result.val = 12345;  // the built-in must set its preset
-    Function_Record(id)->function(m_Result, nullptr, nullptr, static_cast<int>(args.size()),
-                                  args.data());
-    return m_Result;
+    // The preset shows a built-in that does not set its result.
+    return testvalues::CallBuiltin(m_Result, 12345, name, args);
   }
   RValue m_Result{};
   static int s_Dummy;

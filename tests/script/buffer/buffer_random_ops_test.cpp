@@ -6,18 +6,12 @@
 #include <memory>
 
 #include "script/buffer/buffer.h"
+#include "support/test_rng.h"
 
 namespace {
 
-struct Rng {
-  uint64_t s = 0x9E3779B97F4A7C15ull;
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<uint32_t>(s >> 16);
-  }
-  int Pick(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+struct Rng : testvalues::XorShiftRng {
+  Rng() : XorShiftRng(0x9E3779B97F4A7C15ull) {}
   // Mostly small numbers, sometimes extremes.
   int Arg() {
     static const int extremes[] = {-1, 0, 1, 2, 3, 7, 511, 512, 513, -2147483647 - 1, 2147483647};

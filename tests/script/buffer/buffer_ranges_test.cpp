@@ -12,14 +12,11 @@
 #include "script/buffer/buffer.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
 void FillBytes(IBuffer& b, const char* bytes) { std::memcpy(b.m_pData, bytes, std::strlen(bytes)); }
 

@@ -8,22 +8,13 @@
 
 #include "platform/memory_manager.h"
 #include "script/buffer/buffer.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
-RValue Text(const char* s) {  // borrows the text: never passed to RValue_Free
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
+RValue Text(const char* s) { return testvalues::BorrowedText(s); }
 
 double ReadReal(IBuffer& b, int type, int* code = nullptr) {
   RValue out{};

@@ -6,20 +6,14 @@
 
 #include "script/ds/ds_tables.h"
 #include "ds_test_util.h"
+#include "support/test_rng.h"
 
 using namespace dstest;
 
 namespace {
 
-struct Rng {
-  uint64_t s = 0x2545F4914F6CDD1Dull;
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<uint32_t>(s >> 16);
-  }
-  int Pick(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+struct Rng : testvalues::XorShiftRng {
+  Rng() : XorShiftRng(0x2545F4914F6CDD1Dull) {}
 };
 
 TEST_F(DSBuiltins, RandomCallsWithHostileArguments) {

@@ -11,32 +11,16 @@
 #include "script/ds/ds.h"
 #include "script/ds/ds_report.h"
 #include "script/function_table.h"
+#include "support/builtin_call.h"
+#include "support/test_values.h"
 
 namespace dstest {
 
-inline RValue R(double d) {
-  RValue v{};
-  v.val = d;
-  return v;
-}
-
+inline RValue R(double d) { return testvalues::Real(d); }
 // Borrows the text: such values are never released by the tests.
-inline RValue T(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
-
+inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 // An owned copy of a text (for values stored and released by the code under test).
-inline RValue OwnedText(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  size_t n = std::char_traits<char>::length(s);
-  v.str = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
-  std::char_traits<char>::copy(v.str, s, n + 1);
-  return v;
-}
+using testvalues::OwnedText;
 
 inline std::vector<std::string>& Reports() {
   static std::vector<std::string> r;
@@ -70,21 +54,11 @@ class DSBuiltins : public ::testing::Test {
   }
   // Calls a registered built-in; the result starts as the real -777 so that "unchanged" shows.
   RValue& Call(const char* name, std::vector<RValue> args) {
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue_Free(&m_Result);
-    m_Result = RValue{};
-    m_Result.val = -777;
-    if (id < 0) return m_Result;
-    Function_Record(id)->function(m_Result, nullptr, nullptr, static_cast<int>(args.size()),
-                                  args.data());
-    return m_Result;
+    return testvalues::CallBuiltin(m_Result, -777, name, args);
   }
   double Num(const char* name, std::vector<RValue> args) { return Call(name, std::move(args)).val; }
   std::string Str(const char* name, std::vector<RValue> args) {
-    RValue& r = Call(name, std::move(args));
-    if (RValue_GetKind(&r) != VALUE_STRING) return "<not a string>";
-    return r.str ? r.str : "<no text>";
+    return testvalues::ResultText(Call(name, std::move(args)));
   }
   RValue m_Result{};
 };

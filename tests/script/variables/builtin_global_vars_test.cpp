@@ -16,22 +16,13 @@
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
-RValue Text(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);  // only read by the setters
-  return v;
-}
+RValue Text(const char* s) { return testvalues::BorrowedText(s); }
 
 std::vector<std::pair<int, int>> g_Events;
 void RecordEvent(CInstance*, int type, int number) { g_Events.emplace_back(type, number); }

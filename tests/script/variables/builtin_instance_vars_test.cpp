@@ -7,15 +7,11 @@
 #include "world/instance.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
 class BuiltinInstanceVarsTest : public ::testing::Test {
  protected:

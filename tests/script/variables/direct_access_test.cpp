@@ -6,15 +6,11 @@
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
 // A room with objects 0 and 1 and instances made through the fixture.
 class DirectAccessTest : public ::testing::Test {

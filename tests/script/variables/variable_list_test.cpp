@@ -8,15 +8,11 @@
 #include "capture_console.h"
 #include "script/buffer/buffer.h"
 #include "script/variables/variable_names.h"
+#include "support/test_values.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 
 double ReadReal(CVariableList& list, int id, int index = -1) {
   RValue out = Real(-999);
