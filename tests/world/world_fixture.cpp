@@ -14,6 +14,7 @@
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
+#include "support/free_tables.h"
 #include "world/event.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
@@ -205,17 +206,12 @@ void WorldTest::Frames(int n) {
 
 namespace {
 
-// The name, constant and function tables live for the whole process; free them when the tests
-// end so that leak checking sees only real leaks.
-class FreeTables : public ::testing::Environment {
+// World tests also fill the object records; they are freed first.
+class FreeTables : public FreeScriptTables {
  public:
   void TearDown() override {
     Object_FreeAll();
-    Code_Variable_Free();
-    Code_Constant_Free();
-    VM_StringConstant_Clear();
-    Variable_BuiltIn_Free();
-    Function_Free();
+    FreeScriptTables::TearDown();
   }
 };
 

@@ -16,6 +16,7 @@
 #include "script/function_table.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
+#include "support/free_tables.h"
 
 namespace {
 void Nothing(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -122,19 +123,6 @@ std::string CompilerTest_Tokens(const std::string& text) {
 
 namespace {
 
-// The name, constant and function tables live for the whole process; free them when the tests
-// end so that leak checking sees only real leaks.
-class FreeTables : public ::testing::Environment {
- public:
-  void TearDown() override {
-    Code_Variable_Free();
-    Code_Constant_Free();
-    VM_StringConstant_Clear();
-    Variable_BuiltIn_Free();
-    Function_Free();
-  }
-};
-
-const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeTables);
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeScriptTables);
 
 }  // namespace

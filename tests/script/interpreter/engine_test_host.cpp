@@ -11,6 +11,7 @@
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
+#include "support/free_tables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
@@ -105,19 +106,6 @@ std::string EngineTest::RunBoth(const std::string& program,
 
 namespace {
 
-// The name, constant and function tables live for the whole process; free them when the tests
-// end so that leak checking sees only real leaks.
-class FreeTables : public ::testing::Environment {
- public:
-  void TearDown() override {
-    Code_Variable_Free();
-    Code_Constant_Free();
-    VM_StringConstant_Clear();
-    Variable_BuiltIn_Free();
-    Function_Free();
-  }
-};
-
-const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeTables);
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeScriptTables);
 
 }  // namespace
