@@ -52,6 +52,12 @@ Matrix Scaling(float x, float y, float z) {
   m.m[10] = z;
   return m;
 }
+// A rotation about one of the main axes, built by the given matrix routine.
+Matrix Rotation(void (*build)(Matrix*, float), float angle) {
+  Matrix m;
+  build(&m, angle);
+  return m;
+}
 Matrix RotationAxis(float x, float y, float z, float angle) {
   Matrix m;
   Vec3 axis{x, y, z};
@@ -147,39 +153,15 @@ void GR_3D_Transform_SetIdentity() {
 }
 void GR_3D_Transform_SetTranslation(float x, float y, float z) { SetWorld(Translation(x, y, z)); }
 void GR_3D_Transform_SetScaling(float x, float y, float z) { SetWorld(Scaling(x, y, z)); }
-void GR_3D_Transform_SetRotationX(float angle) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, angle);
-  SetWorld(m);
-}
-void GR_3D_Transform_SetRotationY(float angle) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, angle);
-  SetWorld(m);
-}
-void GR_3D_Transform_SetRotationZ(float angle) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, angle);
-  SetWorld(m);
-}
+void GR_3D_Transform_SetRotationX(float angle) { SetWorld(Rotation(Matrix_BuildRotationX, angle)); }
+void GR_3D_Transform_SetRotationY(float angle) { SetWorld(Rotation(Matrix_BuildRotationY, angle)); }
+void GR_3D_Transform_SetRotationZ(float angle) { SetWorld(Rotation(Matrix_BuildRotationZ, angle)); }
 void GR_3D_Transform_SetRotationAxis(float x, float y, float z, float angle) { SetWorld(RotationAxis(x, y, z, angle)); }
 void GR_3D_Transform_AddTranslation(float x, float y, float z) { AddWorld(Translation(x, y, z)); }
 void GR_3D_Transform_AddScaling(float x, float y, float z) { AddWorld(Scaling(x, y, z)); }
-void GR_3D_Transform_AddRotationX(float angle) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, angle);
-  AddWorld(m);
-}
-void GR_3D_Transform_AddRotationY(float angle) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, angle);
-  AddWorld(m);
-}
-void GR_3D_Transform_AddRotationZ(float angle) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, angle);
-  AddWorld(m);
-}
+void GR_3D_Transform_AddRotationX(float angle) { AddWorld(Rotation(Matrix_BuildRotationX, angle)); }
+void GR_3D_Transform_AddRotationY(float angle) { AddWorld(Rotation(Matrix_BuildRotationY, angle)); }
+void GR_3D_Transform_AddRotationZ(float angle) { AddWorld(Rotation(Matrix_BuildRotationZ, angle)); }
 void GR_3D_Transform_AddRotationAxis(float x, float y, float z, float angle) { AddWorld(RotationAxis(x, y, z, angle)); }
 
 void GR_3D_TransformStack_Clear() { g_top = -1; }

@@ -24,18 +24,20 @@ namespace {
     return true;                                                          \
   }
 
-// Float fields written through the instance's own setter (which keeps dependants in step).
-#define FLOAT_SETTER(NAME, FIELD, SETTER)                                 \
+// Fields written through the instance's own setter (which keeps dependants in step), the
+// value taken with the given conversion.
+#define CONVERTED_SETTER(NAME, FIELD, SETTER, CONVERT)                    \
   bool Get_##NAME(CInstance* inst, int, RValue* out) {                    \
     if (inst == nullptr) return false;                                    \
-    SetReal(out, inst->FIELD);                                            \
+    SetReal(out, static_cast<double>(inst->FIELD));                       \
     return true;                                                          \
   }                                                                       \
   bool Set_##NAME(CInstance* inst, int, RValue* v) {                      \
     if (inst == nullptr) return false;                                    \
-    inst->SETTER(AsFloat(v));                                             \
+    inst->SETTER(CONVERT(v));                                             \
     return true;                                                          \
   }
+#define FLOAT_SETTER(NAME, FIELD, SETTER) CONVERTED_SETTER(NAME, FIELD, SETTER, AsFloat)
 
 // Integer or flag fields with the given conversion.
 #define CONVERTED_FIELD(NAME, FIELD, CONVERT)                             \
@@ -109,11 +111,8 @@ CONVERTED_FIELD(solid, i_solid, AsFlagNonZero)
 CONVERTED_FIELD(visible, i_visible, AsFlagNonZero)
 CONVERTED_FIELD(persistent, i_persistent, AsFlagNonZero)
 
-bool Get_depth(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, inst->i_depth);
-  return true;
-}
+// Writing depth goes through Variable_Set_depth below, which also lists the instance as moved.
+READ_ONLY(depth, inst->i_depth)
 
 // The bounding box is recomputed first when a change marked it.
 int32_t BBoxEdge(CInstance* inst, int which) {
@@ -130,16 +129,7 @@ READ_ONLY(bbox_right, BBoxEdge(inst, 1))
 READ_ONLY(bbox_top, BBoxEdge(inst, 2))
 READ_ONLY(bbox_bottom, BBoxEdge(inst, 3))
 
-bool Get_sprite_index(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, inst->i_spriteindex);
-  return true;
-}
-bool Set_sprite_index(CInstance* inst, int, RValue* v) {
-  if (inst == nullptr) return false;
-  inst->SetSprite(AsFloatRounded(v));
-  return true;
-}
+CONVERTED_SETTER(sprite_index, i_spriteindex, SetSprite, AsFloatRounded)
 
 FLOAT_FIELD(image_index, i_imageindex)
 
@@ -196,16 +186,7 @@ bool Set_image_blend(CInstance* inst, int, RValue* v) {
 
 FLOAT_FIELD(image_speed, i_imagespeed)
 
-bool Get_mask_index(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, inst->i_maskindex);
-  return true;
-}
-bool Set_mask_index(CInstance* inst, int, RValue* v) {
-  if (inst == nullptr) return false;
-  inst->SetMaskIndex(AsFloatRounded(v));
-  return true;
-}
+CONVERTED_SETTER(mask_index, i_maskindex, SetMaskIndex, AsFloatRounded)
 
 READ_ONLY(path_index, inst->i_pathindex)
 FLOAT_SETTER(path_position, i_pathposition, SetPathPosition)
