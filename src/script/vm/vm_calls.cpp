@@ -162,8 +162,13 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   ReleaseLocals();
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
-  for (RValue& a : g_Arguments)
-    if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
+  // The callee's slots are released (reals need nothing), then the caller's come back.
+  uint32_t kinds = 0;
+#pragma GCC unroll 16
+  for (const RValue& a : g_Arguments) kinds |= a.kind & KIND_MASK;
+  if (kinds != VALUE_REAL)
+    for (RValue& a : g_Arguments)
+      if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
   std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
   // With-environments the callee left open (code that returned from inside a with) go too.
   if (s->withRecords.size() > f.withRecords) s->withRecords.resize(f.withRecords);

@@ -60,16 +60,18 @@ bool CollectCandidates(int32_t target, std::vector<CInstance*>* out) {
 bool FindScript(int32_t index, VMCodeRef* code) {
   CScript* script = Script_Data(index);
   if (script == nullptr) return false;
-  *code = VMCodeRef{};
   CCode* c = script->GetCode();
-  if (c == nullptr || c->m_pVM == nullptr || c->m_pVM->m_pBuffer == nullptr) return true;
+  if (c == nullptr || c->m_pVM == nullptr || c->m_pVM->m_pBuffer == nullptr) {
+    *code = VMCodeRef{};
+    return true;
+  }
+  // Every field written once (this runs on every script call).
   code->words = c->m_pVM->m_pBuffer;
   code->size = c->m_pVM->m_size;
   code->name = c->GetName();
-  if (c->m_pLineInfo != nullptr && c->m_pLineInfo->m_pBuffer != nullptr) {
-    code->lines = reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer);
-    code->lineCount = c->m_pLineInfo->m_size / 8;
-  }
+  const bool hasLines = c->m_pLineInfo != nullptr && c->m_pLineInfo->m_pBuffer != nullptr;
+  code->lines = hasLines ? reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer) : nullptr;
+  code->lineCount = hasLines ? c->m_pLineInfo->m_size / 8 : 0;
   code->source = c;
   return true;
 }

@@ -65,7 +65,7 @@ inline CVariableList* ListOfScope(VMExecState* s, int32_t scope, int32_t id) {
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
 
 // The relation of a comparison opcode on d = left - right with the epsilon.
-inline bool Relation(uint32_t opcode, double d, double e) {
+__attribute__((always_inline)) inline bool Relation(uint32_t opcode, double d, double e) {
   switch (opcode) {
     case OP_SLT: return d < -e;
     case OP_SLE: return d <= e;
@@ -99,7 +99,6 @@ constexpr uint32_t kPushShort = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_NO
 constexpr uint32_t kPushVar = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_VAR << 16);
 constexpr uint32_t kPushInt = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_INT << 16);
 inline bool IsCompareOp(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
-inline uint32_t TypesOf(uint32_t word) { return (word >> 16) & 0xff; }
 
 // The value of a simple variable that holds a plain real, read as the push handler reads it
 // (a local or instance variable's node, or an argument slot); false when the push would take
@@ -124,14 +123,24 @@ __attribute__((always_inline)) inline bool SimpleReal(VMExecState* s, int32_t sc
   return false;
 }
 
-// Whether `w`, `varWord` is the pop of a variable value into the variable a push of `scope`,
-// `pushedVar` read, through the pop handler's direct path (local, or self with an instance).
-inline bool IsStoreBack(const VMExecState* s, uint32_t w, uint32_t varWord, int32_t scope,
-                        uint32_t pushedVar) {
-  return (w >> 16) == ((static_cast<uint32_t>(OP_POP) << 8) | 0x55) &&
-         VM_Operand16Signed(w) == scope && varWord == pushedVar &&
-         (scope == SCOPE_LOCAL || (scope == SCOPE_SELF && s->self != nullptr));
+// The two words (pop instruction, variable word) of a store of a variable value back into the
+// variable a push of `scope`, `varWord` read, read as one 8-byte value; 0 when that store would
+// not go through the pop handler's direct path (local, or self with an instance), so no code
+// matches it (a pop word is never 0).
+inline uint64_t StoreBackWords(const VMExecState* s, int32_t scope, uint32_t varWord) {
+  if (scope != SCOPE_LOCAL && (scope != SCOPE_SELF || s->self == nullptr)) return 0;
+  uint32_t pop = (static_cast<uint32_t>(OP_POP) << 24) | (0x55u << 16) |
+                 (static_cast<uint32_t>(scope) & 0xffffu);
+  return (static_cast<uint64_t>(varWord) << 32) | pop;
 }
+inline uint64_t ReadU64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Operator keys (opcode and operand types) the look-ahead matches.
+constexpr uint32_t Key(uint32_t opcode, uint32_t types) { return (opcode << 8) | types; }
 
 }  // namespace
 
@@ -367,56 +376,59 @@ push_8:
     pc += 4;                                                                               \
     /* bytes of words that may be read from pc on (none while anything needs attention) */ \
     const uint32_t room = lb.end > static_cast<uint32_t>(pc) ? lb.end - pc : 0;            \
-    if (room > 4) {                                                                        \
+    if (room > 8) {                                                                        \
       const uint32_t w1 = VM_ReadU32(lb.words + pc);                                       \
+      const uint32_t shape = w1 & kOpTypeMask;                                             \
       /* an int immediate: short (in the word) or a 4-byte operand after it */             \
-      const uint32_t imm = (w1 & kOpTypeMask) == kPushShort ? 0u                           \
-                         : (w1 & kOpTypeMask) == kPushInt ? 4u : 8u;                       \
-      if (imm != 8u && room > imm + 4) {                                                   \
+      if (shape == kPushShort || (shape == kPushInt && room > 12)) {                       \
+        const uint32_t imm = shape == kPushShort ? 0u : 4u;                                \
         const double k = imm == 0 ? VM_Operand16Signed(w1) : VM_ReadI32(lb.words + pc + 4); \
         const uint32_t w2 = VM_ReadU32(lb.words + pc + imm + 4);                           \
-        const uint32_t op2 = w2 >> 24;                                                     \
-        if (TypesOf(w2) == 0x52) {                                                         \
-          if (op2 == OP_ADD || op2 == OP_SUB || op2 == OP_MUL) {                           \
-            const double result = op2 == OP_ADD ? x + k : op2 == OP_SUB ? x - k : x * k;   \
-            if (pushed != nullptr && op2 != OP_MUL && room > imm + 12 &&                   \
-                IsStoreBack(s, VM_ReadU32(lb.words + pc + imm + 8),                        \
-                            VM_ReadU32(lb.words + pc + imm + 12), scope, varWord)) {       \
+        const uint32_t key2 = w2 >> 16;                                                    \
+        if (key2 == Key(OP_ADD, 0x52) || key2 == Key(OP_SUB, 0x52)) {                      \
+          const double result = key2 == Key(OP_ADD, 0x52) ? x + k : x - k;                 \
+          if (pushed != nullptr && room > imm + 12 &&                                      \
+              ReadU64(lb.words + pc + imm + 8) == StoreBackWords(s, scope, varWord)) {     \
+            pushed->value.val = result;                                                    \
+            pc += imm + 16;                                                                \
+            VM_NEXT();                                                                     \
+          }                                                                                \
+          pc += imm + 8;                                                                   \
+          sp -= 16;                                                                        \
+          VM_WriteReal(sp, result);                                                        \
+          VM_NEXT();                                                                       \
+        }                                                                                  \
+        if (key2 == Key(OP_MUL, 0x52)) {                                                   \
+          pc += imm + 8;                                                                   \
+          sp -= 16;                                                                        \
+          VM_WriteReal(sp, x * k);                                                         \
+          VM_NEXT();                                                                       \
+        }                                                                                  \
+        if (IsCompareOp(w2 >> 24) && (key2 & 0xff) == 0x52 && room > imm + 8)              \
+          VM_FUSED_BRANCH(w2 >> 24, x - k, pc + imm + 8);                                  \
+      } else if (shape == kPushVar) {                                                      \
+        double y;                                                                          \
+        if (SimpleReal(s, VM_Operand16Signed(w1), VM_ReadU32(lb.words + pc + 4), &y)) {    \
+          const uint32_t w3 = VM_ReadU32(lb.words + pc + 8);                               \
+          const uint32_t key3 = w3 >> 16;                                                  \
+          if (key3 == Key(OP_ADD, 0x55) || key3 == Key(OP_SUB, 0x55) ||                    \
+              key3 == Key(OP_MUL, 0x55)) {                                                 \
+            const double result = key3 == Key(OP_ADD, 0x55)   ? x + y                     \
+                                  : key3 == Key(OP_SUB, 0x55) ? x - y                     \
+                                                              : x * y;                    \
+            if (pushed != nullptr && room > 16 &&                                          \
+                ReadU64(lb.words + pc + 12) == StoreBackWords(s, scope, varWord)) {        \
               pushed->value.val = result;                                                  \
-              pc += imm + 16;                                                              \
+              pc += 20;                                                                    \
               VM_NEXT();                                                                   \
             }                                                                              \
-            pc += imm + 8;                                                                 \
+            pc += 12;                                                                      \
             sp -= 16;                                                                      \
             VM_WriteReal(sp, result);                                                      \
             VM_NEXT();                                                                     \
           }                                                                                \
-          if (IsCompareOp(op2) && room > imm + 8)                                          \
-            VM_FUSED_BRANCH(op2, x - k, pc + imm + 8);                                     \
-        }                                                                                  \
-      } else if ((w1 & kOpTypeMask) == kPushVar) {                                         \
-        double y;                                                                          \
-        if (room > 8 &&                                                                    \
-            SimpleReal(s, VM_Operand16Signed(w1), VM_ReadU32(lb.words + pc + 4), &y)) {    \
-          const uint32_t w3 = VM_ReadU32(lb.words + pc + 8);                               \
-          const uint32_t op3 = w3 >> 24;                                                   \
-          if (TypesOf(w3) == 0x55) {                                                       \
-            if (op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL) {                         \
-              const double result = op3 == OP_ADD ? x + y : op3 == OP_SUB ? x - y : x * y; \
-              if (pushed != nullptr && room > 16 &&                                        \
-                  IsStoreBack(s, VM_ReadU32(lb.words + pc + 12),                           \
-                              VM_ReadU32(lb.words + pc + 16), scope, varWord)) {           \
-                pushed->value.val = result;                                                \
-                pc += 20;                                                                  \
-                VM_NEXT();                                                                 \
-              }                                                                            \
-              pc += 12;                                                                    \
-              sp -= 16;                                                                    \
-              VM_WriteReal(sp, result);                                                    \
-              VM_NEXT();                                                                   \
-            }                                                                              \
-            if (IsCompareOp(op3) && room > 12) VM_FUSED_BRANCH(op3, x - y, pc + 12);       \
-          }                                                                                \
+          if (IsCompareOp(w3 >> 24) && (key3 & 0xff) == 0x55 && room > 12)                 \
+            VM_FUSED_BRANCH(w3 >> 24, x - y, pc + 12);                                     \
           pc += 8;                                                                         \
           sp -= 32;                                                                        \
           VM_WriteReal(sp + 16, x);                                                        \
@@ -830,7 +842,9 @@ op_call:
 op_ret:
   s->pc = pc;
   s->sp = sp;
-  sp = VM_DoRet(VMT_VAR, sp, s);
+  // A script's value goes back to its caller; the outermost code ends (the general handler).
+  if (s->callDepth > 0 && lb.top - sp >= 16) sp = VM_ReturnFromScript(sp, 16, s);
+  else sp = VM_DoRet(VMT_VAR, sp, s);
   VM_RELOAD();
   VM_NEXT();
 
