@@ -6,24 +6,18 @@
 #include <limits>
 
 #include "library/date_calc.h"
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "platform/number.h"
 #include "script/function_table.h"
 
+using namespace library_args;
+
 namespace {
 
 #define DATE_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-void SetReal(RValue& result, double value) {
-  result.kind = VALUE_REAL;
-  result.val = value;
-}
-
-double Arg(int argc, RValue* arg, int i) {
-  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
-}
 
 // A field for a calendar record: kept inside the int range so that the system's conversion
 // can normalise it.

@@ -1,5 +1,6 @@
 // Running events on demand: event_perform, event_user, event_perform_object, event_inherited.
 // The dispatcher (the game world) follows parent chains and limits the nesting depth.
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "platform/number.h"
@@ -7,6 +8,8 @@
 #include "world/event.h"
 #include "world/object.h"
 #include "world/run_state.h"
+
+using namespace library_args;
 
 namespace {
 
@@ -16,10 +19,6 @@ namespace {
 // Event type of the user events; user event n is number n + 10.
 constexpr int kEventOther = 7;
 constexpr int kUserEventBase = 10;
-
-int Rounded(int argc, RValue* arg, int i) {
-  return i < argc ? Real_RoundToInt32(Library_Real(arg[i])) : 0;
-}
 
 EVENT_BUILTIN(event_perform) {
   (void)Result;

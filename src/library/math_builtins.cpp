@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/math_functions.h"
@@ -13,20 +14,12 @@
 #include "script/function_table.h"
 #include "script/vm/vm.h"
 
+using namespace library_args;
+
 namespace {
 
 #define MATH_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-void SetReal(RValue& result, double value) {
-  result.kind = VALUE_REAL;
-  result.val = value;
-}
-
-// Argument i as a real, 0 when it was not passed.
-double Arg(int argc, RValue* arg, int i) {
-  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
-}
 
 // --- kind tests and array sizes ------------------------------------------------------------
 // The kind tests compare the whole kind word: a real marked as a map or list index is none of

@@ -1,5 +1,6 @@
 // The random built-ins over the system's one WELL512a generator, and the group registrar of
 // the mathematics family.
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/math_functions.h"
@@ -8,19 +9,12 @@
 #include "platform/timing.h"
 #include "script/function_table.h"
 
+using namespace library_args;
+
 namespace {
 
 #define RANDOM_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-void SetReal(RValue& result, double value) {
-  result.kind = VALUE_REAL;
-  result.val = value;
-}
-
-double Arg(int argc, RValue* arg, int i) {
-  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
-}
 
 RANDOM_BUILTIN(random) { SetReal(Result, Math_Random(Arg(argc, arg, 0))); }
 RANDOM_BUILTIN(random_range) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/room_control.h"
@@ -19,14 +20,12 @@
 #include "world/run_loop.h"
 #include "world/run_state.h"
 
+using namespace library_args;
+
 namespace {
 
 #define ROOM_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-int Rounded(int argc, RValue* arg, int i) {
-  return i < argc ? Real_RoundToInt32(Library_Real(arg[i])) : 0;
-}
 
 void Abort(const char* message) {
   Library_ReportRuntime(message, true);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/string_ops.h"
@@ -17,25 +18,12 @@
 #include "platform/number.h"
 #include "script/function_table.h"
 
+using namespace library_args;
+
 namespace {
 
 #define STRING_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-void SetReal(RValue& result, double value) {
-  result.kind = VALUE_REAL;
-  result.val = value;
-}
-
-// The text of argument i when it is a string, else null.
-const char* StringArg(int argc, RValue* arg, int i) {
-  if (i >= argc || !Library_IsString(arg[i])) return nullptr;
-  return Library_Text(arg[i]);
-}
-
-double Arg(int argc, RValue* arg, int i) {
-  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
-}
 
 STRING_BUILTIN(real) {
   SetReal(Result, 0.0);

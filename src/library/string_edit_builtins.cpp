@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "library/library_args.h"
 #include "library/library_report.h"
 #include "library/string_ops.h"
 #include "library/utf8.h"
 #include "platform/console.h"
 #include "platform/number.h"
 #include "script/function_table.h"
+
+using namespace library_args;
 
 namespace {
 
@@ -18,15 +21,6 @@ namespace {
 // Longest text a string built-in builds; longer results are refused (the memory manager sizes
 // blocks in 32 bits).
 constexpr size_t kMaxResultBytes = 0x40000000;
-
-const char* StringArg(int argc, RValue* arg, int i) {
-  if (i >= argc || !Library_IsString(arg[i])) return nullptr;
-  return Library_Text(arg[i]);
-}
-
-double Arg(int argc, RValue* arg, int i) {
-  return (i < argc && arg != nullptr) ? Library_Real(arg[i]) : 0.0;
-}
 
 void SetStd(RValue& result, const std::string& text) {
   Library_SetString(result, text.data(), text.size());
