@@ -11,15 +11,7 @@
 #include "pack_code.h"
 #include "texture_pack.h"
 
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
-
 namespace {
-
-int64_t Opt(const std::map<std::string, std::string>& o, const char* key, int64_t def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : std::strtoll(it->second.c_str(), nullptr, 0);
-}
 
 bool WriteBackgrounds(PackContext& ctx, PackWriter& w) {
   const PackedImages* packed = nullptr;
@@ -35,9 +27,9 @@ bool WriteBackgrounds(PackContext& ctx, PackWriter& w) {
     PackCode_AddConstant(image.name, static_cast<double>(i));
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(image.name);
-    w.U32(static_cast<uint32_t>(Opt(o, "transparent", 0) != 0));
-    w.U32(static_cast<uint32_t>(Opt(o, "smooth", 0) != 0));
-    w.U32(static_cast<uint32_t>(Opt(o, "preload", 1) != 0));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "transparent", 0) != 0));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "smooth", 0) != 0));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "preload", 1) != 0));
     w.Ref("tpag:" + image.frames[0].entry);
   }
   return true;

@@ -14,12 +14,6 @@
 #include "pack_code.h"
 #include "world/event.h"
 
-// Shared with the ROOM writer: the index of a named object (-1 when none) and the tokens of a
-// manifest line with its key=value options.
-int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
-
 namespace {
 
 const char* const kEventTypes[] = {"create", "destroy", "alarm",  "step",     "collision", "keyboard",
@@ -35,8 +29,7 @@ int TypeOf(const std::string& word) {
 }
 
 int IntOption(const std::map<std::string, std::string>& o, const char* key, int def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : static_cast<int>(strtol(it->second.c_str(), nullptr, 0));
+  return static_cast<int>(PackOption_Int(o, key, def));
 }
 
 struct PackedEvent {

@@ -18,16 +18,7 @@
 #include "gamepack.h"
 #include "pack_code.h"
 
-int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
-
 namespace {
-
-int64_t Num(const std::map<std::string, std::string>& o, const char* key, int64_t def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : strtoll(it->second.c_str(), nullptr, 0);
-}
 
 double Real(const std::map<std::string, std::string>& o, const char* key, double def) {
   auto it = o.find(key);
@@ -102,19 +93,19 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     uint32_t rec = w.Here();
     w.StringRef(room.words[0]);
     w.StringRef(o.count("caption") ? o.at("caption") : std::string());
-    w.I32(static_cast<int32_t>(Num(o, "width", 640)));
-    w.I32(static_cast<int32_t>(Num(o, "height", 480)));
-    w.I32(static_cast<int32_t>(Num(o, "speed", 30)));
-    w.U32(static_cast<uint32_t>(Num(o, "persistent", 0)));
-    w.U32(static_cast<uint32_t>(Num(o, "colour", 0xC0C0C0)));
-    w.U32(static_cast<uint32_t>(Num(o, "show_colour", 1)));
+    w.I32(static_cast<int32_t>(PackOption_Int(o, "width", 640)));
+    w.I32(static_cast<int32_t>(PackOption_Int(o, "height", 480)));
+    w.I32(static_cast<int32_t>(PackOption_Int(o, "speed", 30)));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "persistent", 0)));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "colour", 0xC0C0C0)));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "show_colour", 1)));
     std::string code;
     if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
     if (ctx.bytecode)
       w.U32(code.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(PackCode_Add("Room." + room.words[0], code)));
     else
       w.StringRef(code);
-    w.U32(static_cast<uint32_t>((Num(o, "views", 0) != 0 ? 1 : 0) | (Num(o, "clear", 0) != 0 ? 2 : 0)));
+    w.U32(static_cast<uint32_t>((PackOption_Int(o, "views", 0) != 0 ? 1 : 0) | (PackOption_Int(o, "clear", 0) != 0 ? 2 : 0)));
     for (int k = 0; k < 4; ++k) w.U32(0);  // the four list offsets, patched below
     w.U32(0);                              // no physics
     for (int k = 0; k < 4; ++k) w.U32(0);
@@ -125,23 +116,23 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     RecordList(w, rec + 40, mine[0].size(), [&](size_t k) {
       const Line& l = *mine[0][k];
       const auto& b = l.options;
-      w.U32(static_cast<uint32_t>(Num(b, "visible", 1)));
-      w.U32(static_cast<uint32_t>(Num(b, "foreground", 0)));
+      w.U32(static_cast<uint32_t>(PackOption_Int(b, "visible", 1)));
+      w.U32(static_cast<uint32_t>(PackOption_Int(b, "foreground", 0)));
       w.I32(static_cast<int32_t>(strtol(l.words[1].c_str(), nullptr, 0)));
-      for (const char* key : {"x", "y"}) w.I32(static_cast<int32_t>(Num(b, key, 0)));
-      for (const char* key : {"htiled", "vtiled"}) w.U32(static_cast<uint32_t>(Num(b, key, 1)));
-      for (const char* key : {"hspeed", "vspeed"}) w.I32(static_cast<int32_t>(Num(b, key, 0)));
-      w.U32(static_cast<uint32_t>(Num(b, "stretch", 0)));
+      for (const char* key : {"x", "y"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
+      for (const char* key : {"htiled", "vtiled"}) w.U32(static_cast<uint32_t>(PackOption_Int(b, key, 1)));
+      for (const char* key : {"hspeed", "vspeed"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
+      w.U32(static_cast<uint32_t>(PackOption_Int(b, "stretch", 0)));
     });
     RecordList(w, rec + 44, mine[1].size(), [&](size_t k) {
       const Line& l = *mine[1][k];
-      w.U32(static_cast<uint32_t>(Num(l.options, "visible", 1)));
+      w.U32(static_cast<uint32_t>(PackOption_Int(l.options, "visible", 1)));
       for (int f = 1; f <= 8; ++f) w.I32(static_cast<int32_t>(strtol(l.words[f].c_str(), nullptr, 0)));
-      w.I32(static_cast<int32_t>(Num(l.options, "hborder", 32)));
-      w.I32(static_cast<int32_t>(Num(l.options, "vborder", 32)));
-      w.I32(static_cast<int32_t>(Num(l.options, "hspeed", -1)));
-      w.I32(static_cast<int32_t>(Num(l.options, "vspeed", -1)));
-      w.I32(static_cast<int32_t>(Num(l.options, "follow", -1)));
+      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "hborder", 32)));
+      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "vborder", 32)));
+      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "hspeed", -1)));
+      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "vspeed", -1)));
+      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "follow", -1)));
     });
     bool ok = true;
     RecordList(w, rec + 48, mine[2].size(), [&](size_t k) {
@@ -169,7 +160,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       double scale = Real(l.options, "scale", 1);
       w.F32(static_cast<float>(Real(l.options, "xscale", scale)));
       w.F32(static_cast<float>(Real(l.options, "yscale", scale)));
-      w.U32(static_cast<uint32_t>(Num(l.options, "colour", 0xFFFFFFFF)));
+      w.U32(static_cast<uint32_t>(PackOption_Int(l.options, "colour", 0xFFFFFFFF)));
       w.F32(static_cast<float>(Real(l.options, "angle", 0)));
     });
     RecordList(w, rec + 52, mine[3].size(), [&](size_t k) {

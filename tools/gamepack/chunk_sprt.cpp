@@ -15,15 +15,7 @@
 #include "pack_code.h"
 #include "texture_pack.h"
 
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
-
 namespace {
-
-int64_t Opt(const std::map<std::string, std::string>& o, const char* key, int64_t def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : std::strtoll(it->second.c_str(), nullptr, 0);
-}
 
 // The automatic box: the union of the frames' opaque pixels (the full frame without any).
 void AutoBox(const PackedImage& image, int32_t box[4]) {
@@ -51,8 +43,8 @@ bool WriteSprites(PackContext& ctx, PackWriter& w) {
     PackWorld_Split(lines[i], &words, &o);
     const PackedImage& image = packed->sprites[i];
     PackCode_AddConstant(image.name, static_cast<double>(i));
-    int64_t mode = Opt(o, "bbox_mode", 0);
-    bool transparent = Opt(o, "transparent", 1) != 0, precise = Opt(o, "precise", 0) != 0;
+    int64_t mode = PackOption_Int(o, "bbox_mode", 0);
+    bool transparent = PackOption_Int(o, "transparent", 1) != 0, precise = PackOption_Int(o, "precise", 0) != 0;
     int32_t box[4] = {0, 0, image.width - 1, image.height - 1};
     if (mode == 0 && transparent) AutoBox(image, box);
     if (mode == 2 && o.count("bbox") &&
@@ -67,12 +59,12 @@ bool WriteSprites(PackContext& ctx, PackWriter& w) {
     w.I32(box[3]);
     w.I32(box[1]);
     w.U32(transparent ? 1 : 0);
-    w.U32(static_cast<uint32_t>(Opt(o, "smooth", 0) != 0));
-    w.U32(static_cast<uint32_t>(Opt(o, "preload", 1) != 0));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "smooth", 0) != 0));
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "preload", 1) != 0));
     w.I32(static_cast<int32_t>(mode));
     w.U32(precise ? 1 : 0);
-    w.I32(static_cast<int32_t>(Opt(o, "xorigin", 0)));
-    w.I32(static_cast<int32_t>(Opt(o, "yorigin", 0)));
+    w.I32(static_cast<int32_t>(PackOption_Int(o, "xorigin", 0)));
+    w.I32(static_cast<int32_t>(PackOption_Int(o, "yorigin", 0)));
     w.U32(static_cast<uint32_t>(image.frames.size()));
     for (const PackedFrame& f : image.frames) w.Ref("tpag:" + f.entry);
     w.U32(precise ? static_cast<uint32_t>(image.frames.size()) : 0);

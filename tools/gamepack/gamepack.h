@@ -25,6 +25,18 @@ struct Manifest {
   std::vector<std::pair<std::string, std::string>> WithPrefix(const std::string& prefix) const;
 };
 
+struct PackContext;
+
+// The tokens of a manifest line: plain words, and key=value options (into `options` when it is
+// not null). False when the line has no plain word.
+bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
+                     std::map<std::string, std::string>* options);
+// An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
+int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
+                       int64_t def);
+// The index of a named object (-1 when none); shared by the object and room writers.
+int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
+
 struct PackContext {
   std::string folder;  // the game folder, with a trailing "/"
   Manifest manifest;

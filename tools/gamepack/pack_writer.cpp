@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,12 @@ int64_t Manifest::GetInt(const std::string& key, int64_t def) const {
   if (!Has(key)) return def;
   std::string v = Get(key);
   return static_cast<int64_t>(std::stoll(v, nullptr, 0));
+}
+
+int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
+                       int64_t def) {
+  auto it = options.find(key);
+  return it == options.end() ? def : std::strtoll(it->second.c_str(), nullptr, 0);
 }
 
 std::vector<std::string> Manifest::GetAll(const std::string& key) const {

@@ -139,11 +139,6 @@ bool EncodePage(PackContext& ctx, const std::vector<uint32_t>& argb, int32_t w, 
   return ok ? true : ctx.Fail("cannot encode a texture page");
 }
 
-int64_t Opt(const std::map<std::string, std::string>& o, const char* key, int64_t def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : std::strtoll(it->second.c_str(), nullptr, 0);
-}
-
 const PackContext* g_packedFor = nullptr;
 PackedImages g_packed;
 std::vector<Pixels> g_pictures;
@@ -171,7 +166,7 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
       if (!Decode(ctx, words[1], &p)) return false;
       PackedImage image;
       image.name = words[0];
-      int64_t frames = kind == 0 ? Opt(o, "frames", 1) : 1;
+      int64_t frames = kind == 0 ? PackOption_Int(o, "frames", 1) : 1;
       if (frames < 1 || frames > p.width) return ctx.Fail("sprite " + words[0] + ": bad frame count");
       image.width = p.width / static_cast<int32_t>(frames);
       image.height = p.height;
