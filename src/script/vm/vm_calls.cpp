@@ -2,6 +2,7 @@
 // a script call saves the caller in a frame and switches the state to the script's code, so
 // scripts nest on the value stack without native recursion.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/console.h"
@@ -48,15 +49,16 @@ uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
 
 inline CVariableList* TakeLocals() {
   std::vector<CVariableList*>& pool = *g_LocalPool;
-  if (g_LocalDepth == pool.size()) pool.push_back(new CVariableList());
-  CVariableList* list = pool[g_LocalDepth++];
+  // Compared as pointers: no division by the element size on every call.
+  if (pool.data() + g_LocalDepth == std::to_address(pool.end())) pool.push_back(new CVariableList());
+  CVariableList* list = pool.data()[g_LocalDepth++];
   if (list->Count() > 0) list->Clear();
   return list;
 }
 
 inline void ReleaseLocals() {
   if (g_LocalDepth == 0) return;
-  CVariableList* list = (*g_LocalPool)[--g_LocalDepth];
+  CVariableList* list = g_LocalPool->data()[--g_LocalDepth];
   if (list->Count() > 0) list->Clear();
 }
 
@@ -70,7 +72,8 @@ inline void LoadArguments(const uint8_t* sp, int count) {
   const Slot16* values = reinterpret_cast<const Slot16*>(sp);
   const Slot16 zero = {0, 0};
 #pragma GCC unroll 16
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) slots[i] = i < count ? values[i] : zero;
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) slots[i] = zero;
+  for (int i = 0; i < count; ++i) slots[i] = values[i];
 }
 
 }  // namespace
@@ -123,8 +126,8 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
 
   // Frame records are kept for reuse: deep recursion fills them once.
-  if (static_cast<size_t>(s->callDepth) == s->frames.size()) s->frames.emplace_back();
-  VMFrame& f = s->frames[static_cast<size_t>(s->callDepth)];
+  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) s->frames.emplace_back();
+  VMFrame& f = s->frames.data()[s->callDepth];
   f.pc = s->pc;
   f.self = s->self;
   f.other = s->other;
@@ -152,7 +155,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
 
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   --s->callDepth;
-  VMFrame& f = s->frames[static_cast<size_t>(s->callDepth)];
+  VMFrame& f = s->frames.data()[s->callDepth];
   s->self = f.self;
   s->other = f.other;
   s->pc = f.pc;
@@ -171,7 +174,11 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
       if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
   std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
   // With-environments the callee left open (code that returned from inside a with) go too.
-  if (s->withRecords.size() > f.withRecords) s->withRecords.resize(f.withRecords);
+  // Compared in bytes: no division by the record size on every return.
+  if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
+                          reinterpret_cast<const char*>(s->withRecords.data())) >
+      f.withRecords * sizeof(VMWithRecord))
+    s->withRecords.resize(f.withRecords);
 
   // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
   uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;

@@ -33,11 +33,13 @@ inline VariableNode* FindVariable(const CVariableList* list, int32_t id) {
 // found by name once the table has been filled, so reads of arguments skip the row's getter.
 // Plain namespace-level state: the read below runs on every argument push.
 std::vector<int8_t> g_ArgumentRows;
+uint32_t g_ArgumentRowSize = 0;
 int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
   g_ArgumentRows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+  g_ArgumentRowSize = static_cast<uint32_t>(g_ArgumentRows.size());
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
     std::snprintf(name, sizeof name, "argument%d", k);
@@ -49,8 +51,8 @@ void FillArgumentRows(int count) {
 inline int ArgumentOfRow(int32_t id) {
   int count = Variable_BuiltIn_Count();
   if (count != g_ArgumentRowCount) FillArgumentRows(count);
-  if (id < 0 || static_cast<size_t>(id) >= g_ArgumentRows.size()) return -1;
-  return g_ArgumentRows[static_cast<size_t>(id)];
+  if (static_cast<uint32_t>(id) >= g_ArgumentRowSize) return -1;
+  return g_ArgumentRows.data()[id];
 }
 
 // The variable list a simple scope names for a user variable id, or null for the general path.
@@ -367,6 +369,7 @@ push_8:
 //   push.v y; add/sub/mul.v.v; pop.v.v x    x += y, x -= y, x *= y
 //   push.e/.i k or push.v y; compare; bt/bf the test and its branch
 //   push.e/.i k or push.v y; add/sub/mul    the result pushed
+//   push.e k; conv.i.v                      both pushed
 //   push.v y (anything else)                both pushes
 // Only while nothing needs attention and all those words lie inside the code.
 #define VM_PUSH_REAL(NODE, X)                                                               \
@@ -396,6 +399,13 @@ push_8:
           pc += imm + 8;                                                                   \
           sp -= 16;                                                                        \
           VM_WriteReal(sp, result);                                                        \
+          VM_NEXT();                                                                       \
+        }                                                                                  \
+        if (imm == 0 && key2 == Key(OP_CONV, 0x52)) { /* both pushed, k as a value */       \
+          pc += 8;                                                                         \
+          sp -= 32;                                                                        \
+          VM_WriteReal(sp + 16, x);                                                        \
+          VM_WriteReal(sp, k);                                                             \
           VM_NEXT();                                                                       \
         }                                                                                  \
         if (key2 == Key(OP_MUL, 0x52)) {                                                   \

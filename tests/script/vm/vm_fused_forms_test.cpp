@@ -280,7 +280,12 @@ const Case kCases[] = {
         push.v -7:100001
         sub.v.v
         add.v.v
-        add.v.v)", 40000 - 70000 + 120000 + 1600000000.0 + 2 - 40000, false},
+        add.v.v
+        push.v -7:100001
+        push.e -5
+        conv.i.v
+        sub.v.v
+        add.v.v)", 40000 - 70000 + 120000 + 1600000000.0 + 2 - 40000 + 40005, false},
     // Elements of a local array by popped scope and index: grown, overwritten in place, read.
     {"ArrayElementsWrittenAndRead", R"(
         push.e 1
