@@ -48,9 +48,14 @@ void FillArgumentRows(int count) {
   }
 }
 
-inline int ArgumentOfRow(int32_t id) {
+// Brings the rows up to date with the built-in table; the run loop calls it on entry (the table
+// does not change while code runs), so the read below is a bounds check and a load.
+void UpdateArgumentRows() {
   int count = Variable_BuiltIn_Count();
   if (count != g_ArgumentRowCount) FillArgumentRows(count);
+}
+
+inline int ArgumentOfRow(int32_t id) {
   if (static_cast<uint32_t>(id) >= g_ArgumentRowSize) return -1;
   return g_ArgumentRows.data()[id];
 }
@@ -228,6 +233,8 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_KEY(OP_BREAK, 0xff)] = &&break_e;
     tableReady = true;
   }
+
+  UpdateArgumentRows();
 
   // Kept in the state rather than in locals: fewer values live across the handlers keeps the
   // compiler from shuffling registers at every dispatch.
