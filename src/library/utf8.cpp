@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/memory_manager.h"
+#include "script/text_copy.h"
 
 namespace {
 
@@ -104,13 +105,7 @@ int UTF8_CompareN(const char* a, const char* b, int n) {
 
 int UTF8_Compare(const char* a, const char* b) { return UTF8_CompareN(a, b, 0x7FFFFFFF); }
 
-char* UTF8_Copy(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = strlen(text);
-  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
-  memcpy(copy, text, n + 1);
-  return copy;
-}
+char* UTF8_Copy(const char* text) { return Text_Copy(text); }
 
 const char* UTF8_Skip(const char* text, int index) {
   if (text == nullptr) return "";

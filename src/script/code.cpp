@@ -18,6 +18,7 @@
 #include "script/compiler/resolver.h"
 #include "script/engine_entry.h"
 #include "script/error.h"
+#include "script/text_copy.h"
 #include "script/vm/vm.h"
 
 bool g_fUseVM = true;
@@ -35,14 +36,6 @@ bool g_CodeTablePresent = false;
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
 uint8_t g_ActionRelative = 0;
-
-char* DuplicateText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t length = strlen(text);
-  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
 
 }  // namespace
 
@@ -67,7 +60,7 @@ CCode::CCode(int index, int expression) {
   if (entry != nullptr) {
     if (entry->bytecode != nullptr && entry->size > 0)
       m_pVM = new VMBuffer(entry->bytecode, entry->size, false);
-    m_pName = DuplicateText(entry->name);
+    m_pName = Text_Copy(entry->name);
     if (entry->source != nullptr) m_pText = entry->source;
     if (entry->lineInfo != nullptr)
       m_pLineInfo = new VMBuffer(entry->lineInfo, entry->lineInfoSize, false);
@@ -141,7 +134,7 @@ bool CCode::Compile(const char* name) {
 
   if (g_fUseVM) {
     if (m_ownsDebugText) QX_FREE(m_pDebugText);
-    m_pDebugText = DuplicateText(m_pText != nullptr ? m_pText : "");
+    m_pDebugText = Text_Copy(m_pText != nullptr ? m_pText : "");
     m_ownsDebugText = true;
     if (m_kind != CODE_CONSTANT) {
       VMCodeGen generator;
@@ -239,7 +232,7 @@ bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RV
   if (result == nullptr) return false;
   RValue_Free(result);
   result->kind = VALUE_STRING;
-  result->str = DuplicateText("ERROR");
+  result->str = Text_Copy("ERROR");
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "script/text_copy.h"
 #include "script/vm/vm.h"
 
 bool g_ErrorAborting = false;
@@ -25,16 +26,8 @@ char* g_CodeErrorText = nullptr;
 char* g_LastErrorText = nullptr;
 bool g_ErrorOccurred = false;
 
-char* Duplicate(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t length = strlen(text);
-  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
-
 void Replace(char** slot, const char* text) {
-  char* copy = Duplicate(text);  // before the free: text may be the old block itself
+  char* copy = Text_Copy(text);  // before the free: text may be the old block itself
   QX_FREE(*slot);
   *slot = copy;
 }
@@ -95,7 +88,7 @@ void Code_Report_Error(CCode* code, int position, const char* message) {
   }
   report += head;
   report += message;
-  g_CodeErrorText = Duplicate(report.c_str());
+  g_CodeErrorText = Text_Copy(report.c_str());
 }
 
 void Error_Show(const char* text, bool abort) {
@@ -143,7 +136,7 @@ char* Error_Dialog_FormatText(const char* text) {
       }
     }
   }
-  return Duplicate(out.c_str());
+  return Text_Copy(out.c_str());
 }
 
 bool Error_Dialog_Fill(const char* text, bool ignoreAllowed) {

@@ -14,6 +14,7 @@
 #include "script/arguments.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "script/text_copy.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ void RebuildIndex() {
     if (g_Scripts[i] != nullptr && g_ScriptNames[i] != nullptr)
       g_ScriptIndex.emplace(g_ScriptNames[i], i);  // keeps the first (lowest) slot of a name
   g_ScriptIndexStale = false;
-}
-
-char* Duplicate(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t length = strlen(text);
-  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
 }
 
 // Resizes both arrays to `count` slots; new slots are empty.
@@ -86,7 +79,7 @@ void StoreScript(int index, CScript* script) {
   delete g_Scripts[index];
   g_Scripts[index] = script;
   QX_FREE(g_ScriptNames[index]);
-  g_ScriptNames[index] = Duplicate(script->m_pName);
+  g_ScriptNames[index] = Text_Copy(script->m_pName);
   g_ScriptIndexStale = true;
 }
 
@@ -146,7 +139,7 @@ bool Script_Load(const GameChunk& chunk) {
         return GameFile_Error(chunk, "script %u (%s): bad source text offset", i,
                               name != nullptr ? name : "");
       }
-      script->m_pText = Duplicate(text);
+      script->m_pText = Text_Copy(text);
     }
     StoreScript(static_cast<int>(i), script);
   }
@@ -158,7 +151,7 @@ int Script_Add(const char* name, const char* text, int codeIndex) {
   Resize(g_ScriptCount + 1);
   auto* script = new CScript();
   script->m_pName = name;
-  script->m_pText = Duplicate(text);
+  script->m_pText = Text_Copy(text);
   script->m_codeIndex = codeIndex;
   StoreScript(index, script);
   return index;

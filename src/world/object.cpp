@@ -1,4 +1,5 @@
 // Objects' events, parent chains, instance lists and the table of objects by index.
+#include "script/text_copy.h"
 #include "world/object.h"
 
 #include <cstdio>
@@ -109,9 +110,7 @@ void CObjectQX::SetName(const char* text) {
   if (m_pName != nullptr) QX_FREE(m_pName);
   m_pName = nullptr;
   if (text == nullptr || text[0] == 0) return;
-  size_t length = strlen(text);
-  m_pName = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(m_pName, text, length + 1);
+  m_pName = Text_Copy(text);
 }
 
 void CObjectQX::AddInstance(CInstance* inst) {

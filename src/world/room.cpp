@@ -1,4 +1,5 @@
 // Room construction, reset, copies, records made at run time, window size and scrolling.
+#include "script/text_copy.h"
 #include "world/room.h"
 
 #include <cstdio>
@@ -84,11 +85,7 @@ void CRoom::Reset() {
 
 void CRoom::SetCaption(const char* text) {
   if (m_pCaption != nullptr) QX_FREE(m_pCaption);
-  m_pCaption = nullptr;
-  if (text == nullptr) return;
-  size_t length = strlen(text);
-  m_pCaption = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(m_pCaption, text, length + 1);
+  m_pCaption = Text_Copy(text);
 }
 
 void CRoom::SetName(const char* text) { m_Name = text != nullptr ? text : ""; }

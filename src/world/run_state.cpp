@@ -1,4 +1,5 @@
 // The run state globals, the pending instance lists and the room order.
+#include "script/text_copy.h"
 #include "world/run_state.h"
 
 #include <cstdio>
@@ -23,13 +24,6 @@ PointerArray g_ActivationChanged;
 namespace {
 
 TPerformEvent g_PerformEvent = nullptr;
-
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
 
 void FreeText(char*& text) {
   if (text != nullptr) QX_FREE(text);
@@ -76,9 +70,9 @@ void Run_Init() {
   Run_Free();
   g_RunState = RunState{};
   g_RunningFlag = 0;
-  g_RunState.captionScore = CopyText("Score: ");
-  g_RunState.captionLives = CopyText("Lives: ");
-  g_RunState.captionHealth = CopyText("Health: ");
+  g_RunState.captionScore = Text_Copy("Score: ");
+  g_RunState.captionLives = Text_Copy("Lives: ");
+  g_RunState.captionHealth = Text_Copy("Health: ");
   World_InstallErrorHooks();
 }
 

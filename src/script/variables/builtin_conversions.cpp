@@ -1,4 +1,5 @@
 // Text helpers of the built-in variables.
+#include "script/text_copy.h"
 #include "script/variables/builtin_conversions.h"
 
 #include <cstring>
@@ -7,15 +8,8 @@
 
 namespace builtin_vars {
 
-static char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
-
 void SetString(RValue* out, const char* text) {
-  char* copy = text != nullptr ? CopyText(text) : nullptr;
+  char* copy = text != nullptr ? Text_Copy(text) : nullptr;
   RValue_Free(out);
   if (RValue_GetKind(out) == VALUE_STRING && out->str != nullptr) QX_FREE(out->str);
   out->kind = VALUE_STRING;
@@ -24,7 +18,7 @@ void SetString(RValue* out, const char* text) {
 
 char* CopyValueText(const RValue* v) {
   if (RValue_GetKind(v) != VALUE_STRING || v->str == nullptr) return nullptr;
-  return CopyText(v->str);
+  return Text_Copy(v->str);
 }
 
 }  // namespace builtin_vars

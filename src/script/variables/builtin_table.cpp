@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/memory_manager.h"
+#include "script/text_copy.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 
@@ -34,12 +35,7 @@ void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutin
     return;
   }
   BuiltinVariable& row = g_BuiltinRows[g_BuiltinCount];
-  row.name = nullptr;
-  if (name != nullptr) {
-    size_t length = strlen(name);
-    row.name = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-    memcpy(row.name, name, length + 1);
-  }
+  row.name = Text_Copy(name);
   row.getter = getter;
   row.setter = setter;
   row.canSet = setter != nullptr;

@@ -1,5 +1,6 @@
 // The constant table and the resolution of bare names. Entries are only appended and searched
 // from the last one back, so a later definition of a name hides an earlier one.
+#include "script/text_copy.h"
 #include "script/variables/constants.h"
 
 #include <cctype>
@@ -29,13 +30,6 @@ std::vector<ConstantEntry>& Table() {
 
 TResourceFinder g_Finders[CONSTANT_RESOURCE_KIND_COUNT] = {};
 TConstantEvaluator g_Evaluator = nullptr;
-
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
 
 bool IsNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -246,7 +240,7 @@ int Code_Constant_BuiltinCount() {
 
 void Code_Constant_Add(const char* name, const RValue* value) {
   ConstantEntry entry{};
-  entry.name = name != nullptr ? CopyText(name) : nullptr;
+  entry.name = name != nullptr ? Text_Copy(name) : nullptr;
   entry.value.kind = VALUE_REAL;
   if (value != nullptr) RValue_Copy(&entry.value, value);
   Table().push_back(entry);

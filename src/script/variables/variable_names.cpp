@@ -1,6 +1,7 @@
 // The user variable name table. Ids are 100000 + the position of the name, so a name keeps its
 // id for the whole run. A hash index beside the ordered array keeps lookups fast for games with
 // many names; the array alone decides the ids.
+#include "script/text_copy.h"
 #include "script/variables/variable_names.h"
 
 #include <cstring>
@@ -31,13 +32,6 @@ std::unordered_map<std::string_view, int>& Index() {
   return index;
 }
 
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  memcpy(copy, text, length + 1);
-  return copy;
-}
-
 }  // namespace
 
 int Code_Variable_FindUser(const char* name) {
@@ -50,7 +44,7 @@ int Code_Variable_Add(const char* name) {
   if (name == nullptr) name = "";
   int id = Code_Variable_FindUser(name);
   if (id >= 0) return id;
-  char* copy = CopyText(name);
+  char* copy = Text_Copy(name);
   int position = static_cast<int>(Names().size());
   Names().push_back(copy);
   Index().emplace(std::string_view(copy), position);
