@@ -1,10 +1,13 @@
 #include "platform/code_chunks.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/load_workers.h"
 #include "script/function_table.h"
 #include "script/variables/variable_names.h"
 #include "script/vm/instruction.h"
@@ -168,15 +171,84 @@ bool FUNC_Load(const GameChunk& chunk) {
   });
 }
 
-bool CODE_PatchStrings(const GameChunk& chunk) {
-  const uint32_t stringCount = GameFile_StringCount();
-  // Two entries may share one block of code: patch each block once.
+namespace {
+
+// Code at least this large is scanned by several workers.
+uint32_t g_SplitMinimum = 1u << 20;
+
+// The unique blocks of code in table order: two entries may share one block, which is patched
+// once, for the first of them.
+std::vector<uint32_t> UniqueEntries() {
   std::unordered_set<uint32_t> done;
-  // The constant index of each string-table entry, made on its first use (0: not yet).
-  std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
+  std::vector<uint32_t> order;
+  order.reserve(g_Code.entries.size());
   for (uint32_t i = 0; i < g_Code.entries.size(); ++i) {
     const GameCodeEntry& e = g_Code.entries[i];
-    if (e.words == nullptr || !done.insert(e.offset).second) continue;
+    if (e.words != nullptr && done.insert(e.offset).second) order.push_back(i);
+  }
+  return order;
+}
+
+// Whether the blocks can be scanned apart: none overlaps another. (Overlapping blocks would see
+// each other's patches, so only the one-after-another order gives their result.)
+bool BlocksApart(const std::vector<uint32_t>& order, uint64_t* bytes) {
+  std::vector<std::pair<uint32_t, uint32_t>> spans;
+  spans.reserve(order.size());
+  *bytes = 0;
+  for (uint32_t i : order) {
+    spans.emplace_back(g_Code.entries[i].offset, g_Code.entries[i].length);
+    *bytes += g_Code.entries[i].length;
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t k = 1; k < spans.size(); ++k)
+    if (static_cast<uint64_t>(spans[k - 1].first) + spans[k - 1].second > spans[k].first) return false;
+  return true;
+}
+
+// The string operands of one block in order, up to its first fault.
+struct BlockScan {
+  struct Operand {
+    uint32_t offset;  // file offset of the operand word
+    uint32_t index;   // the string-table index it holds
+  };
+  std::vector<Operand> operands;
+  enum Fault : uint8_t { kNone, kRunsPast, kBadString } fault = kNone;
+  uint32_t faultPos = 0, faultIndex = 0;
+};
+
+void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, BlockScan* out) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(e.words);
+  for (uint32_t pos = 0; pos < e.length;) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes + pos, 4);
+    uint32_t size = static_cast<uint32_t>(VM_InstructionSize(word));
+    if (size > e.length - pos) {
+      out->fault = BlockScan::kRunsPast;
+      out->faultPos = pos;
+      return;
+    }
+    if (VM_HasExtraOperand(VM_Opcode(word)) && VM_Type1(word) == VMT_STRING) {
+      uint32_t index = 0;
+      std::memcpy(&index, bytes + pos + 4, 4);
+      if (index >= stringCount) {
+        out->fault = BlockScan::kBadString;
+        out->faultPos = pos;
+        out->faultIndex = index;
+        return;
+      }
+      out->operands.push_back(BlockScan::Operand{e.offset + pos + 4, index});
+    }
+    pos += size;
+  }
+}
+
+// One block after another: each string gets its constant on first use.
+bool PatchStringsInOrder(const GameChunk& chunk, const std::vector<uint32_t>& order) {
+  const uint32_t stringCount = GameFile_StringCount();
+  // The constant index of each string-table entry, made on its first use (0: not yet).
+  std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
+  for (uint32_t i : order) {
+    const GameCodeEntry& e = g_Code.entries[i];
     for (uint32_t pos = 0; pos < e.length;) {
       uint32_t word = 0;
       std::memcpy(&word, reinterpret_cast<const uint8_t*>(e.words) + pos, 4);
@@ -199,4 +271,108 @@ bool CODE_PatchStrings(const GameChunk& chunk) {
     }
   }
   return true;
+}
+
+// The same result in three steps: the workers scan the blocks for string operands; then, in
+// block order, each string met for the first time gets its constant (so the constant table is
+// filled in the same order as above, and the same fault stops the pass at the same place); then
+// the workers write the constants into the operands that the in-order pass would have reached.
+bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& order) {
+  const uint32_t stringCount = GameFile_StringCount();
+  std::vector<BlockScan> scans(order.size());
+  const size_t workers = LoadWorkers_Count();
+  constexpr size_t kBatch = 8;
+  std::atomic<size_t> next{0};
+  auto scan = [&](size_t) {
+    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < order.size();)
+      for (size_t k = first; k < order.size() && k < first + kBatch; ++k)
+        ScanBlock(g_Code.entries[order[k]], stringCount, &scans[k]);
+  };
+  LoadWorkers_ForEach(workers, scan);
+
+  // The strings in the order of their first use, up to the first fault of a scan.
+  struct FirstUse {
+    uint32_t index;
+    uint32_t block;
+    uint32_t operand;
+  };
+  std::vector<FirstUse> fresh;
+  std::vector<uint64_t> seen((static_cast<size_t>(stringCount) + 63) / 64, 0);
+  // Where the in-order pass stops: blocks before `stopBlock` whole, then `stopOperand`
+  // operands of that block.
+  size_t stopBlock = scans.size(), stopOperand = 0;
+  for (size_t k = 0; k < scans.size(); ++k) {
+    const BlockScan& sc = scans[k];
+    for (size_t n = 0; n < sc.operands.size(); ++n) {
+      const uint32_t index = sc.operands[n].index;
+      uint64_t& bits = seen[index >> 6];
+      const uint64_t bit = uint64_t{1} << (index & 63);
+      if (bits & bit) continue;
+      bits |= bit;
+      fresh.push_back(FirstUse{index, static_cast<uint32_t>(k), static_cast<uint32_t>(n)});
+    }
+    if (sc.fault != BlockScan::kNone) {
+      stopBlock = k;
+      stopOperand = sc.operands.size();
+      break;
+    }
+  }
+  // Their texts, read by the workers (each lookup is a read at an unpredictable place).
+  std::vector<const char*> texts(fresh.size());
+  std::vector<uint32_t> lengths(fresh.size()), added(fresh.size());
+  auto look = [&](size_t worker) {
+    const size_t share = (fresh.size() + workers - 1) / workers;
+    for (size_t j = worker * share; j < fresh.size() && j < (worker + 1) * share; ++j) {
+      texts[j] = GameFile_String(fresh[j].index);
+      lengths[j] = GameFile_StringLength(fresh[j].index);
+    }
+  };
+  LoadWorkers_ForEach(workers, look);
+  const size_t made = VM_StringConstant_AddMany(texts.data(), lengths.data(), fresh.size(), added.data());
+  std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
+  for (size_t j = 0; j < made; ++j) constants[fresh[j].index] = added[j];
+  bool ok = true;
+  if (made < fresh.size()) {
+    ok = GameFile_Error(chunk, "too many string constants");
+    stopBlock = fresh[made].block;
+    stopOperand = fresh[made].operand;
+  } else if (stopBlock < scans.size()) {
+    const BlockScan& sc = scans[stopBlock];
+    const uint32_t i = order[stopBlock];
+    if (sc.fault == BlockScan::kRunsPast)
+      ok = GameFile_Error(chunk, "code entry %u: instruction at %u runs past its end", i, sc.faultPos);
+    else
+      ok = GameFile_Error(chunk, "code entry %u: string %u of %u at %u", i, sc.faultIndex, stringCount, sc.faultPos);
+  }
+
+  uint8_t* image = const_cast<uint8_t*>(chunk.image.ImageData());
+  next.store(0, std::memory_order_relaxed);
+  const size_t blocks = stopBlock < scans.size() ? stopBlock + 1 : scans.size();
+  auto write = [&](size_t) {
+    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < blocks;) {
+      for (size_t k = first; k < blocks && k < first + kBatch; ++k) {
+        const BlockScan& sc = scans[k];
+        const size_t count = k == stopBlock ? stopOperand : sc.operands.size();
+        for (size_t n = 0; n < count; ++n) {
+          const uint32_t constant = constants[sc.operands[n].index];
+          // The offsets come from blocks checked to lie inside the code chunk.
+          std::memcpy(image + sc.operands[n].offset, &constant, 4);
+        }
+      }
+    }
+  };
+  LoadWorkers_ForEach(workers, write);
+  return ok;
+}
+
+}  // namespace
+
+void GameCode_SetSplitMinimum(uint32_t bytes) { g_SplitMinimum = bytes; }
+
+bool CODE_PatchStrings(const GameChunk& chunk) {
+  const std::vector<uint32_t> order = UniqueEntries();
+  uint64_t bytes = 0;
+  if (BlocksApart(order, &bytes) && bytes >= g_SplitMinimum && LoadWorkers_Count() > 1)
+    return PatchStringsSplit(chunk, order);
+  return PatchStringsInOrder(chunk, order);
 }

@@ -23,9 +23,10 @@ constexpr size_t kBlockBytes = 256 * 1024;
 struct ConstantTable {
   // Index 0 stays empty: it names no string.
   std::vector<Text> texts{Text{nullptr, 0, 0}};
-  // Open addressing with linear probing; a slot holds a text number, 0 when empty. Its size is
-  // a power of two and at most half of it is used.
-  std::vector<uint32_t> slots;
+  // Open addressing with linear probing; a slot holds a text number in its low half (0 when
+  // empty) and the text's hash in its high half, so a probe rarely has to look at the text.
+  // Its size is a power of two and at most half of it is used.
+  std::vector<uint64_t> slots;
   // The blocks that hold the texts, each text followed by a terminating zero.
   std::vector<std::unique_ptr<char[]>> blocks;
   char* free = nullptr;
@@ -68,9 +69,10 @@ void Grow(ConstantTable& table, size_t count) {
   table.slots.assign(size, 0);
   const size_t mask = size - 1;
   for (uint32_t n = 1; n < table.texts.size(); ++n) {
-    size_t at = table.texts[n].hash & mask;
+    const uint32_t hash = table.texts[n].hash;
+    size_t at = hash & mask;
     while (table.slots[at] != 0) at = (at + 1) & mask;
-    table.slots[at] = n;
+    table.slots[at] = static_cast<uint64_t>(hash) << 32 | n;
   }
 }
 
@@ -98,23 +100,15 @@ const char* Store(ConstantTable& table, const char* text, size_t length) {
   return stored;
 }
 
-}  // namespace
-
-uint32_t VM_StringConstant_Add(const char* text, size_t length) {
-  ConstantTable& table = Table();
-  if (text == nullptr) {
-    text = "";
-    length = 0;
-  }
-  // Lengths are kept in 32 bits; a longer text is not a constant any code could name.
-  if (length >= 0xffffffffu) return 0;
-  const uint32_t hash = HashText(text, length);
+// Adds a text whose hash is known.
+uint32_t AddHashed(ConstantTable& table, const char* text, size_t length, uint32_t hash) {
   if (table.slots.empty()) Grow(table, 1);
-  size_t mask = table.slots.size() - 1;
+  const size_t mask = table.slots.size() - 1;
   size_t at = hash & mask;
-  for (uint32_t n; (n = table.slots[at]) != 0; at = (at + 1) & mask) {
-    const Text& t = table.texts[n];
-    if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) return n;
+  for (uint64_t slot; (slot = table.slots[at]) != 0; at = (at + 1) & mask) {
+    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+    const Text& t = table.texts[static_cast<uint32_t>(slot)];
+    if (t.length == length && std::memcmp(t.text, text, length) == 0) return static_cast<uint32_t>(slot);
   }
   if (table.texts.size() >= 0xffffffffu) return 0;
   const uint32_t index = static_cast<uint32_t>(table.texts.size());
@@ -122,9 +116,42 @@ uint32_t VM_StringConstant_Add(const char* text, size_t length) {
   if (table.texts.size() * 2 > table.slots.size()) {
     Grow(table, table.texts.size());
   } else {
-    table.slots[at] = index;
+    table.slots[at] = static_cast<uint64_t>(hash) << 32 | index;
   }
   return index;
+}
+
+}  // namespace
+
+uint32_t VM_StringConstant_Add(const char* text, size_t length) {
+  if (text == nullptr) {
+    text = "";
+    length = 0;
+  }
+  // Lengths are kept in 32 bits; a longer text is not a constant any code could name.
+  if (length >= 0xffffffffu) return 0;
+  return AddHashed(Table(), text, length, HashText(text, length));
+}
+
+size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, size_t count, uint32_t* indexes) {
+  ConstantTable& table = Table();
+  if (count <= (size_t{1} << 26)) Grow(table, table.texts.size() + count);
+  // Hashing reads each text and inserting reads one slot, both at places that are hard to
+  // guess; asking for them some steps ahead lets those reads overlap instead of queueing.
+  constexpr size_t kAhead = 8;
+  std::vector<uint32_t> hashes(count);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count && texts[k + kAhead] != nullptr) __builtin_prefetch(texts[k + kAhead]);
+    hashes[k] = texts[k] != nullptr ? HashText(texts[k], lengths[k]) : HashText("", 0);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(&table.slots[hashes[k + kAhead] & (table.slots.size() - 1)]);
+    const char* text = texts[k] != nullptr ? texts[k] : "";
+    const size_t length = texts[k] != nullptr ? lengths[k] : 0;
+    indexes[k] = length < 0xffffffffu ? AddHashed(table, text, length, hashes[k]) : 0;
+    if (indexes[k] == 0) return k;
+  }
+  return count;
 }
 
 uint32_t VM_StringConstant_Add(const char* text) {
@@ -156,7 +183,7 @@ void VM_StringConstant_Clear() {
   ConstantTable& table = Table();
   table.texts.assign(1, Text{nullptr, 0, 0});
   table.texts.shrink_to_fit();
-  table.slots = std::vector<uint32_t>();
+  table.slots = std::vector<uint64_t>();
   table.blocks.clear();
   table.free = nullptr;
   table.freeBytes = 0;

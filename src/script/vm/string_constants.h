@@ -10,6 +10,10 @@
 // equal texts share one index). Returns 0 when the table is full.
 uint32_t VM_StringConstant_Add(const char* text, size_t length);
 uint32_t VM_StringConstant_Add(const char* text);
+// Adds count texts as count calls of Add would, in order, and stores their indexes; a null
+// text counts as empty. Returns how many were added: fewer than count when the table became
+// full (the index at that place is 0).
+size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, size_t count, uint32_t* indexes);
 // Makes room for `count` more texts, so that a loader that is about to add many does not grow
 // the table step by step. Changes no index.
 void VM_StringConstant_Reserve(size_t count);

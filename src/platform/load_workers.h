@@ -1,0 +1,21 @@
+// A few worker threads for the loader's long passes over the code (scanning every instruction
+// of a large code chunk is bound by the latency of one load after another, so splitting it over
+// cores is what makes it fast).
+#pragma once
+
+#include <cstddef>
+
+// Runs work(worker) for worker = 0 .. count-1, on count-1 threads and the calling one, and
+// returns when all are done. A thread that cannot be started has its share run by the caller,
+// so the work is always done whole.
+void LoadWorkers_Run(size_t count, void (*work)(void* context, size_t worker), void* context);
+
+// How many workers a pass should use on this machine (at least 1, at most 8).
+size_t LoadWorkers_Count();
+
+// Calls fn(worker) on LoadWorkers_Run's workers.
+template <typename Fn>
+void LoadWorkers_ForEach(size_t count, Fn& fn) {
+  LoadWorkers_Run(
+      count, [](void* context, size_t worker) { (*static_cast<Fn*>(context))(worker); }, &fn);
+}
