@@ -13,6 +13,7 @@
 #include "platform/memory_manager.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
+#include "support/captured_messages.h"
 #include "support/test_values.h"
 
 namespace libtest {
@@ -21,14 +22,8 @@ inline RValue R(double d) { return testvalues::Real(d); }
 // Borrows the text: such values are never released by the tests.
 inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> r;
-  return r;
-}
-inline std::vector<std::string>& ConsoleLines() {
-  static std::vector<std::string> r;
-  return r;
-}
+inline std::vector<std::string>& Reports() { return testvalues::CapturedReports(); }
+inline std::vector<std::string>& ConsoleLines() { return testvalues::CapturedConsoleLines(); }
 
 // Registers the library's groups once per test program.
 inline void RegisterLibraryOnce() {
@@ -43,17 +38,9 @@ inline void RegisterLibraryOnce() {
 class LibraryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterLibraryOnce(); }
-  void SetUp() override {
-    Reports().clear();
-    ConsoleLines().clear();
-    Library_SetErrorSink([](const char* m, bool fatal) {
-      Reports().push_back(std::string(fatal ? "FATAL:" : "") + m);
-    });
-    Console_SetCaptureSink([](const char* text) { ConsoleLines().push_back(text); });
-  }
+  void SetUp() override { testvalues::StartCapture(Library_SetErrorSink); }
   void TearDown() override {
-    Library_SetErrorSink(nullptr);
-    Console_SetCaptureSink(nullptr);
+    testvalues::StopCapture(Library_SetErrorSink);
     RValue_Free(&m_Result);
   }
   // Calls a registered built-in with a zeroed result (real 0), as the engine does.

@@ -12,6 +12,7 @@
 #include "script/ds/ds_report.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
+#include "support/captured_messages.h"
 #include "support/test_values.h"
 
 namespace dstest {
@@ -22,14 +23,15 @@ inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 // An owned copy of a text (for values stored and released by the code under test).
 using testvalues::OwnedText;
 
-inline std::vector<std::string>& Reports() {
-  static std::vector<std::string> r;
-  return r;
+// The text of a block returned by a WriteToString, which is then freed.
+inline std::string Take(char* text) {
+  std::string s = text ? text : "";
+  QX_FREE(text);
+  return s;
 }
-inline std::vector<std::string>& ConsoleLines() {
-  static std::vector<std::string> r;
-  return r;
-}
+
+inline std::vector<std::string>& Reports() { return testvalues::CapturedReports(); }
+inline std::vector<std::string>& ConsoleLines() { return testvalues::CapturedConsoleLines(); }
 
 class DSBuiltins : public ::testing::Test {
  protected:
@@ -39,16 +41,10 @@ class DSBuiltins : public ::testing::Test {
   }
   void SetUp() override {
     DS_DestroyAll();
-    Reports().clear();
-    ConsoleLines().clear();
-    DS_SetErrorSink([](const char* m, bool fatal) {
-      Reports().push_back(std::string(fatal ? "FATAL:" : "") + m);
-    });
-    Console_SetCaptureSink([](const char* text) { ConsoleLines().push_back(text); });
+    testvalues::StartCapture(DS_SetErrorSink);
   }
   void TearDown() override {
-    DS_SetErrorSink(nullptr);
-    Console_SetCaptureSink(nullptr);
+    testvalues::StopCapture(DS_SetErrorSink);
     RValue_Free(&m_Result);
     DS_DestroyAll();
   }

@@ -12,12 +12,6 @@ using namespace dstest;
 
 namespace {
 
-std::string Take(char* text) {
-  std::string s = text ? text : "";
-  QX_FREE(text);
-  return s;
-}
-
 // All damaged forms of a text: each prefix, and each position replaced by a few characters.
 std::vector<std::string> Damaged(const std::string& text) {
   std::vector<std::string> out;

@@ -12,12 +12,6 @@ using namespace dstest;
 
 namespace {
 
-std::string Take(char* text) {
-  std::string s = text ? text : "";
-  QX_FREE(text);
-  return s;
-}
-
 const std::string kReal1 = "00000000000000000000F03F";  // kind 0, then 1.0
 
 TEST(DSText, StackAndListGoldens) {
