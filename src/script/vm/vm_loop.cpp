@@ -377,6 +377,7 @@ push_8:
 //   push.e/.i k or push.v y; compare; bt/bf the test and its branch
 //   push.e/.i k or push.v y; add/sub/mul    the result pushed
 //   push.e k; conv.i.v                      both pushed
+//   conv.v.i (break index check)            the int pushed (and the check passed)
 //   push.v y (anything else)                both pushes
 // Only while nothing needs attention and all those words lie inside the code.
 #define VM_PUSH_REAL(NODE, X)                                                               \
@@ -389,6 +390,17 @@ push_8:
     if (room > 8) {                                                                        \
       const uint32_t w1 = VM_ReadU32(lb.words + pc);                                       \
       const uint32_t shape = w1 & kOpTypeMask;                                             \
+      if ((w1 >> 16) == Key(OP_CONV, 0x25)) { /* to an int, maybe checked as an index */    \
+        const int32_t asInt = Real_ToInt32(x);                                             \
+        const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
+        pc += 4;                                                                           \
+        if ((w2 >> 16) == Key(OP_BREAK, 0xff) && (w2 & 0xffff) == BREAK_CHECK_INDEX &&     \
+            asInt >= 0 && asInt < 32000)                                                   \
+          pc += 4;                                                                         \
+        sp -= 4;                                                                           \
+        VM_WriteI32(sp, asInt);                                                            \
+        VM_NEXT();                                                                         \
+      }                                                                                    \
       /* an int immediate: short (in the word) or a 4-byte operand after it */             \
       if (shape == kPushShort || (shape == kPushInt && room > 12)) {                       \
         const uint32_t imm = shape == kPushShort ? 0u : 4u;                                \

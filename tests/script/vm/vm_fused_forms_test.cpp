@@ -319,6 +319,38 @@ const Case kCases[] = {
         push.i 32002
         push.v stack:100001[]
         add.v.v)", 13, false},
+    // Indices converted from variables and checked, in range and out of it.
+    {"ConvertedIndices", R"(
+        push.e 6
+        pop.v.i -7:100001
+        push.e 7
+        conv.i.v
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        pop.v.v stack:100002[]
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100002[]
+        push.v -7:100001
+        conv.v.i
+        conv.i.v
+        add.v.v)", 13, false},
+    {"ConvertedIndexOutOfRange", R"(
+        push.e -2
+        pop.v.i -7:100001
+        push.e 7
+        conv.i.v
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        pop.v.v stack:100002[]
+        push.e 1
+        conv.i.v)", 0, true},
     // A copy shares the block; writing through the copy leaves the original as it was.
     {"WriteThroughACopyUnshares", R"(
         push.e 1
