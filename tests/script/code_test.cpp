@@ -10,30 +10,23 @@
 #include "script/error.h"
 #include "world/instance.h"
 #include "support/test_values.h"
+#include "quiet_errors_fixture.h"
 
 namespace {
 
 using testvalues::Real;
 
-class CodeTest : public ::testing::Test {
+class CodeTest : public QuietErrorsTest {
  protected:
   void SetUp() override {
-    savedHooks_ = g_ErrorHooks;
-    g_ErrorHooks = ErrorHooks{};
-    g_ShowErrorForm = false;
-    g_ErrorAborting = false;
-    g_fUseVM = true;
+    QuietErrorsTest::SetUp();
     Code_Error_Clear();
     CodeTable_Clear();
   }
   void TearDown() override {
-    g_fUseVM = true;
-    g_ShowErrorForm = true;
-    g_ErrorAborting = false;
-    g_ErrorHooks = savedHooks_;
+    QuietErrorsTest::TearDown();
     CodeTable_Clear();
   }
-  ErrorHooks savedHooks_;
 };
 
 }  // namespace

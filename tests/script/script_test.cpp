@@ -15,6 +15,7 @@
 #include "script/script.h"
 #include "world/instance.h"
 #include "support/test_values.h"
+#include "quiet_errors_fixture.h"
 
 namespace {
 
@@ -22,14 +23,10 @@ using testvalues::Real;
 
 RValue String(const char* text) { return testvalues::OwnedText(text); }
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public QuietErrorsTest {
  protected:
   void SetUp() override {
-    savedHooks_ = g_ErrorHooks;
-    g_ErrorHooks = ErrorHooks{};
-    g_ShowErrorForm = false;
-    g_ErrorAborting = false;
-    g_fUseVM = true;
+    QuietErrorsTest::SetUp();
     Script_Clear();
     CodeTable_Clear();
     GameFile_ClearError();
@@ -39,12 +36,8 @@ class ScriptTest : public ::testing::Test {
     Script_Clear();
     CodeTable_Clear();
     GameFile_ClearError();
-    g_fUseVM = true;
-    g_ShowErrorForm = true;
-    g_ErrorAborting = false;
-    g_ErrorHooks = savedHooks_;
+    QuietErrorsTest::TearDown();
   }
-  ErrorHooks savedHooks_;
 };
 
 // A small SCPT chunk: a file image holding "SCPT", the length, the payload (count, entry
