@@ -239,22 +239,19 @@ void Run_DoOtherEvents() {
   stamp = Run_NextStamp();
   DispatchList(EVENT_OTHER, 1, stamp, [&](CInstance* i) { return crossesRect(i, 0, 0, w, h); });
   if (!room->m_EnableViews) return;
-  stamp = Run_NextStamp();
-  for (int v = 0; v < ROOM_VIEW_COUNT; ++v) {
-    RoomView* view = room->m_Views[v];
-    if (!view->visible) continue;
-    float l = static_cast<float>(view->xview), t = static_cast<float>(view->yview);
-    float r = l + static_cast<float>(view->wview), b = t + static_cast<float>(view->hview);
-    DispatchList(EVENT_OTHER, 40 + v, stamp, [&](CInstance* i) { return outsideRect(i, l, t, r, b); });
-  }
-  stamp = Run_NextStamp();
-  for (int v = 0; v < ROOM_VIEW_COUNT; ++v) {
-    RoomView* view = room->m_Views[v];
-    if (!view->visible) continue;
-    float l = static_cast<float>(view->xview), t = static_cast<float>(view->yview);
-    float r = l + static_cast<float>(view->wview), b = t + static_cast<float>(view->hview);
-    DispatchList(EVENT_OTHER, 50 + v, stamp, [&](CInstance* i) { return crossesRect(i, l, t, r, b); });
-  }
+  // Outside view v is event 40 + v, boundary of view v is 50 + v; each set has its own stamp.
+  auto dispatchPerView = [&](int firstSub, auto test) {
+    uint64_t viewStamp = Run_NextStamp();
+    for (int v = 0; v < ROOM_VIEW_COUNT; ++v) {
+      RoomView* view = room->m_Views[v];
+      if (!view->visible) continue;
+      float l = static_cast<float>(view->xview), t = static_cast<float>(view->yview);
+      float r = l + static_cast<float>(view->wview), b = t + static_cast<float>(view->hview);
+      DispatchList(EVENT_OTHER, firstSub + v, viewStamp, [&](CInstance* i) { return test(i, l, t, r, b); });
+    }
+  };
+  dispatchPerView(40, outsideRect);
+  dispatchPerView(50, crossesRect);
 }
 
 void Run_PerformAsyncEvent(int sub) {

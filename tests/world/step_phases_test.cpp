@@ -67,6 +67,38 @@ TEST_F(StepTest, PhasesRunInOrderAndChildrenRunInheritedEvents) {
   EXPECT_EQ(g_RunState.stepCount, 2);
 }
 
+TEST_F(StepTest, ViewEventsFireForEachVisibleViewInTurn) {
+  AddObject(0, "point");
+  AddObject(1, "box", -1, 2, 0, 0);  // a 16 x 16 sprite
+  const struct {
+    int sub;
+    const char* name;
+  } events[] = {{40, "outside0"}, {41, "outside1"}, {42, "outside2"},
+                {50, "boundary0"}, {51, "boundary1"}, {52, "boundary2"}};
+  for (int object = 0; object < 2; ++object)
+    for (const auto& e : events)
+      AddEvent(object, 7, e.sub, std::string("log(\"") + e.name + "\", object_index);");
+  AddRoom(0, "r", false, {{0, 50, 50}, {1, 95, 50}});
+  SetOrder({0});
+  StartQuiet();
+  CRoom* room = g_RunState.room;
+  ASSERT_NE(room, nullptr);
+  room->m_EnableViews = 1;
+  *room->m_Views[0] = RoomView{};
+  room->m_Views[0]->visible = 1;
+  room->m_Views[0]->wview = room->m_Views[0]->hview = 100;  // 0..100: the box crosses its edge
+  *room->m_Views[1] = RoomView{};
+  room->m_Views[1]->visible = 1;
+  room->m_Views[1]->xview = 90;  // 90..190: the point is outside, the box inside
+  room->m_Views[1]->wview = room->m_Views[1]->hview = 100;
+  *room->m_Views[2] = RoomView{};  // not visible: no events
+  Run_Step();
+  // All outside-view events first (views in order), then all boundary events; a point is on a
+  // boundary whenever it is outside.
+  std::vector<std::string> expected = {"outside1 0", "boundary0 1", "boundary1 0"};
+  EXPECT_EQ(Lines(), expected);
+}
+
 TEST_F(StepTest, InstancesMadeDuringAPhaseMissThatPhaseOnly) {
   AddObject(0, "maker");
   AddObject(1, "made");
