@@ -75,15 +75,18 @@ void Place(Corner* k, float x, float y, float angle, float threshold) {
   }
 }
 
-// Six vertices TL, TR, BR, BR, BL, TL.
-void EmitList(GR_D3D_Texture* t, const Corner* k, float ul, float vt, float ur, float vb, const uint32_t* colours) {
+// The usual list order of the six vertices: TL, TR, BR, BR, BL, TL.
+constexpr int kListOrder[6] = {0, 1, 2, 2, 3, 0};
+
+// Six vertices of corners k (TL, TR, BR, BL) in the given order.
+void EmitList(GR_D3D_Texture* t, const Corner* k, float ul, float vt, float ur, float vb, const uint32_t* colours,
+              const int* order = kListOrder) {
   auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(4, t, 24, 6));
   float z = GR_3D_GetDepth();
   const float u[4] = {ul, ur, ur, ul}, w[4] = {vt, vt, vb, vb};
-  static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
   static const uint32_t kCodes[4] = {kCornerTL, kCornerTR, kCornerBR, kCornerBL};
   for (int i = 0; i < 6; ++i) {
-    int c = kOrder[i];
+    int c = order[i];
     v[i] = {k[c].x, k[c].y, z, Mark(colours[c], kCodes[c]), u[c], w[c]};
   }
 }
@@ -253,15 +256,9 @@ bool GR_Texture_Draw_Part_Entry(TexturePageEntry* e, float left, float top, floa
   float vt = (e->sourceY + ky * t.oy) * r->texelHeight;
   float vb = (e->sourceY + ky * t.oy + ky * t.H) * r->texelHeight;
   // This drawer's own order: TL, TR, BL, TR, BR, BL.
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(4, r->texture, 24, 6));
-  float z = GR_3D_GetDepth();
-  const float u[4] = {ul, ur, ur, ul}, vv[4] = {vt, vt, vb, vb};
   static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
-  static const uint32_t kCodes[4] = {kCornerTL, kCornerTR, kCornerBR, kCornerBL};
-  for (int i = 0; i < 6; ++i) {
-    int q = kOrder[i];
-    v[i] = {k[q].x, k[q].y, z, Mark(col, kCodes[q]), u[q], vv[q]};
-  }
+  const uint32_t colours[4] = {col, col, col, col};
+  EmitList(r->texture, k, ul, vt, ur, vb, colours, kOrder);
   return true;
 }
 
