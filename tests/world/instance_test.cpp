@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "support/capture_console.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
@@ -17,19 +18,6 @@
 namespace {
 
 using InstanceTest = WorldTest;
-
-struct CaptureConsole : tagIConsole {
-  std::string text;
-  bool IsActive() override { return true; }
-  void Output(const char* format, ...) override {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    text += buffer;
-  }
-};
 
 TEST_F(InstanceTest, ActiveListKeepsInsertionOrderAmongEqualDepths) {
   CRoom room;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_console.h"
+#include "support/capture_console.h"
 #include "platform/files.h"
 #include "platform/general_header.h"
 #include "platform/options.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_console.h"
+#include "support/capture_console.h"
 #include "script/buffer/buffer.h"
 #include "script/variables/variable_names.h"
 #include "support/test_values.h"
