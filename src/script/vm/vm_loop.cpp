@@ -356,6 +356,16 @@ push_e:
 
 push_4:
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
+  if (static_cast<uint32_t>(pc) + 4 < lb.end && ((word >> 16) & 0x0f) == VMT_INT) {
+    // An int operand for the int operator that follows: applied to the int below at once.
+    const uint32_t next = VM_ReadU32(lb.words + pc + 4) >> 16;
+    if (next == Key(OP_ADD, 0x22) || next == Key(OP_SUB, 0x22) || next == Key(OP_MUL, 0x22)) {
+      const uint32_t r = VM_ReadU32(lb.words + pc), l = VM_ReadU32(sp);
+      VM_WriteU32(sp, next == Key(OP_ADD, 0x22) ? l + r : next == Key(OP_SUB, 0x22) ? l - r : l * r);
+      pc += 8;
+      VM_NEXT();
+    }
+  }
   sp -= 4;
   std::memcpy(sp, lb.words + pc, 4);
   pc += 4;
@@ -377,7 +387,7 @@ push_8:
 //   push.e/.i k or push.v y; compare; bt/bf the test and its branch
 //   push.e/.i k or push.v y; add/sub/mul    the result pushed
 //   push.e k; conv.i.v                      both pushed
-//   conv.v.i (break index check)            the int pushed (and the check passed)
+//   conv.v.i (break index check (add.i.i))  the int pushed (the check passed, the sum taken)
 //   push.v y (anything else)                both pushes
 // Only while nothing needs attention and all those words lie inside the code.
 #define VM_PUSH_REAL(NODE, X)                                                               \
@@ -393,10 +403,17 @@ push_8:
       if ((w1 >> 16) == Key(OP_CONV, 0x25)) { /* to an int, maybe checked as an index */    \
         const int32_t asInt = Real_ToInt32(x);                                             \
         const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
-        pc += 4;                                                                           \
         if ((w2 >> 16) == Key(OP_BREAK, 0xff) && (w2 & 0xffff) == BREAK_CHECK_INDEX &&     \
-            asInt >= 0 && asInt < 32000)                                                   \
+            asInt >= 0 && asInt < 32000) {                                                 \
+          /* the checked index added to the row offset below it (add.i.i) */               \
+          if (room > 12 && (VM_ReadU32(lb.words + pc + 8) >> 16) == Key(OP_ADD, 0x22)) {     \
+            pc += 12;                                                                      \
+            VM_WriteU32(sp, VM_ReadU32(sp) + static_cast<uint32_t>(asInt));                \
+            VM_NEXT();                                                                     \
+          }                                                                                \
           pc += 4;                                                                         \
+        }                                                                                  \
+        pc += 4;                                                                           \
         sp -= 4;                                                                           \
         VM_WriteI32(sp, asInt);                                                            \
         VM_NEXT();                                                                         \

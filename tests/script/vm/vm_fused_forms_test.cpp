@@ -339,6 +339,35 @@ const Case kCases[] = {
         conv.v.i
         conv.i.v
         add.v.v)", 13, false},
+    // Row and column from variables: row * 32000 + column, as compiled element indices are.
+    {"TwoDimensionalIndex", R"(
+        push.e 2
+        pop.v.i -7:100001
+        push.e 5
+        pop.v.i -7:100003
+        push.e 9
+        conv.i.v
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.i 32000
+        mul.i.i
+        push.v -7:100003
+        conv.v.i
+        break -1
+        add.i.i
+        pop.v.v stack:100002[]
+        push.e -7
+        push.i 64005
+        push.v stack:100002[]
+        push.i 70000
+        push.i 3
+        sub.i.i
+        push.i 2147483647
+        add.i.i
+        conv.i.v
+        add.v.v)", 9 + (69997.0 + 2147483647.0 - 4294967296.0), false},
     {"ConvertedIndexOutOfRange", R"(
         push.e -2
         pop.v.i -7:100001
