@@ -108,24 +108,13 @@ void Run_DoKeyboardEvents() {
   Run_PerformKeyReleaseEvent(anyReleased ? 1 : 0);
 }
 
-void Run_PerformMouseEvent(int sub) {
-  const EventObjectList& list = Object_EventList(EVENT_MOUSE, sub);
-  for (int32_t k = 0; k < list.count; ++k) {
-    uint64_t stamp = Run_NextStamp();
-    CObjectQX* o = Object_Data(list.objects[k]);
-    if (o == nullptr) continue;
-    for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
-      InstanceListNode* next = n->next;
-      if (Live(n->inst) && n->inst->i_createstamp <= stamp)
-        PerformInstanceEvent(n->inst, n->inst, EVENT_MOUSE, sub);
-      n = next;
-    }
-  }
-}
+namespace {
 
-void Run_PerformMouseEventAt(int sub) {
+// Mouse (and joystick) event `sub` for the live instances of the listed objects that `filter`
+// accepts. Each object takes a new stamp, unlike DispatchList.
+template <typename Filter>
+void DispatchMouse(int sub, Filter filter) {
   const EventObjectList& list = Object_EventList(EVENT_MOUSE, sub);
-  float mx = static_cast<float>(g_MouseX), my = static_cast<float>(g_MouseY);
   for (int32_t k = 0; k < list.count; ++k) {
     uint64_t stamp = Run_NextStamp();
     CObjectQX* o = Object_Data(list.objects[k]);
@@ -133,11 +122,22 @@ void Run_PerformMouseEventAt(int sub) {
     for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && Instance_CollisionPoint(inst, mx, my))
+      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst))
         PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
       n = next;
     }
   }
+}
+
+}  // namespace
+
+void Run_PerformMouseEvent(int sub) {
+  DispatchMouse(sub, [](CInstance*) { return true; });
+}
+
+void Run_PerformMouseEventAt(int sub) {
+  float mx = static_cast<float>(g_MouseX), my = static_cast<float>(g_MouseY);
+  DispatchMouse(sub, [&](CInstance* inst) { return Instance_CollisionPoint(inst, mx, my); });
 }
 
 void Run_PerformJoystickEvent(int sub) { Run_PerformMouseEvent(sub); }

@@ -99,6 +99,23 @@ TEST_F(StepTest, ViewEventsFireForEachVisibleViewInTurn) {
   EXPECT_EQ(Lines(), expected);
 }
 
+TEST_F(StepTest, MouseEventsReachEveryInstanceOrOnlyThoseUnderThePointer) {
+  AddObject(0, "box", -1, 2, 0, 0);  // a 16 x 16 sprite
+  AddObject(1, "point");
+  for (int object = 0; object < 2; ++object) {
+    AddEvent(object, 6, 3, "log(\"under\", x);");
+    AddEvent(object, 6, 50, "log(\"global\", x);");
+  }
+  // The pointer has not moved: it is at (0, 0), inside the first box only.
+  AddRoom(0, "r", false, {{0, -5, -5}, {0, 50, 50}, {1, 7, 7}});
+  SetOrder({0});
+  StartQuiet();
+  Run_PerformMouseEventAt(3);
+  Run_PerformMouseEvent(50);
+  std::vector<std::string> expected = {"under -5", "global -5", "global 50", "global 7"};
+  EXPECT_EQ(Lines(), expected);
+}
+
 TEST_F(StepTest, InstancesMadeDuringAPhaseMissThatPhaseOnly) {
   AddObject(0, "maker");
   AddObject(1, "made");
