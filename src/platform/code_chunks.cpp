@@ -22,6 +22,9 @@ struct CodeTable {
 };
 CodeTable g_Code;
 
+// A code chunk at least this large is worked on by several workers.
+uint32_t g_SplitMinimum = 1u << 20;
+
 // Reads a reference-chain record {u32 name offset; u32 occurrences; u32 first reference}.
 struct ChainRecord {
   const char* name = nullptr;
@@ -95,6 +98,110 @@ bool WalkChains(const GameChunk& chunk, const std::vector<ChainRecord>& records,
   return true;
 }
 
+// The same walk split over workers, for a large code chunk, in three steps. First each worker
+// walks whole chains without writing anything: it checks every link, marks each operand word it
+// visits in a bitmap of its own and notes the new value. Then the bitmaps are compared: when every
+// link was sound and no word was visited twice (by one chain or two), no chain could ever have
+// read a word that another step of the walk above had written, so the noted values are exactly
+// that walk's result, and the workers write them. Otherwise (a bad link, an unaligned reference,
+// chains that meet) nothing has been written and the walk above runs instead, giving the same
+// faults and the same partial result as always.
+template <typename Patch>
+bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& records, Patch patch) {
+  const GameFileReader code = chunk.image.Sub(g_Code.chunkBegin, g_Code.chunkEnd - g_Code.chunkBegin);
+  uint8_t* image = const_cast<uint8_t*>(code.ImageData());
+  if (image == nullptr || code.Empty()) return WalkChains(chunk, records, patch);
+  const uint32_t firstWord = code.Begin() / 4;
+  const size_t bitmapWords = (code.End() / 4 - firstWord) / 64 + 2;
+  struct Patched {
+    uint32_t offset;
+    uint32_t value;
+  };
+  struct Worker {
+    std::vector<uint64_t> visited;
+    std::vector<Patched> patches;
+  };
+  const size_t workers = LoadWorkers_Count();
+  std::vector<Worker> work(workers);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> giveUp{false};
+  constexpr size_t kGroup = 16;
+  auto walk = [&](size_t worker) {
+    std::vector<uint64_t>& visited = work[worker].visited;
+    std::vector<Patched>& patches = work[worker].patches;
+    visited.assign(bitmapWords, 0);
+    for (size_t first; (first = next.fetch_add(kGroup, std::memory_order_relaxed)) < records.size();) {
+      ChainCursor cursors[kGroup];
+      size_t active = 0;
+      for (size_t r = first; r < records.size() && r < first + kGroup; ++r)
+        if (records[r].count > 0) cursors[active++] = ChainCursor{r, records[r].first, 0};
+      while (active > 0) {
+        if (giveUp.load(std::memory_order_relaxed)) return;
+        for (size_t c = 0; c < active;) {
+          ChainCursor& cur = cursors[c];
+          if (cur.offset < 0 || cur.offset > UINT32_MAX - 8 || cur.offset % 4 != 0 ||
+              !code.Contains(static_cast<uint32_t>(cur.offset), 8)) {
+            giveUp.store(true, std::memory_order_relaxed);
+            return;
+          }
+          const uint32_t at = static_cast<uint32_t>(cur.offset) + 4;
+          const uint32_t word = at / 4 - firstWord;
+          uint64_t& bits = visited[word >> 6];
+          const uint64_t bit = uint64_t{1} << (word & 63);
+          if (bits & bit) {
+            giveUp.store(true, std::memory_order_relaxed);
+            return;
+          }
+          bits |= bit;
+          uint32_t operand = 0;
+          std::memcpy(&operand, image + at, 4);
+          int64_t distance = 0;
+          patches.push_back(Patched{at, patch(cur.record, operand, &distance)});
+          cur.offset += distance;
+          if (++cur.done == records[cur.record].count) {
+            cur = cursors[--active];
+            continue;
+          }
+          if (cur.offset >= 0 && cur.offset < static_cast<int64_t>(code.ImageSize()))
+            __builtin_prefetch(image + cur.offset);
+          ++c;
+        }
+      }
+    }
+  };
+  LoadWorkers_ForEach(workers, walk);
+  if (!giveUp.load()) {
+    // Each worker compares one stretch of the bitmaps.
+    auto compare = [&](size_t worker) {
+      const size_t share = (bitmapWords + workers - 1) / workers;
+      for (size_t i = worker * share; i < bitmapWords && i < (worker + 1) * share; ++i) {
+        uint64_t seen = 0;
+        for (const Worker& w : work) {
+          if (seen & w.visited[i]) {
+            giveUp.store(true, std::memory_order_relaxed);
+            return;
+          }
+          seen |= w.visited[i];
+        }
+      }
+    };
+    LoadWorkers_ForEach(workers, compare);
+  }
+  if (giveUp.load()) return WalkChains(chunk, records, patch);
+  auto write = [&](size_t worker) {
+    for (const Patched& p : work[worker].patches) std::memcpy(image + p.offset, &p.value, 4);
+  };
+  LoadWorkers_ForEach(workers, write);
+  return true;
+}
+
+template <typename Patch>
+bool WalkAllChains(const GameChunk& chunk, const std::vector<ChainRecord>& records, Patch patch) {
+  if (g_Code.chunkEnd - g_Code.chunkBegin >= g_SplitMinimum && LoadWorkers_Count() > 1)
+    return WalkChainsSplit(chunk, records, patch);
+  return WalkChains(chunk, records, patch);
+}
+
 }  // namespace
 
 bool GameCode_HasBytecode() { return g_Code.hasBytecode; }
@@ -147,7 +254,7 @@ bool VARI_Load(const GameChunk& chunk) {
     if (id < 0) return GameFile_Error(chunk, "Error on load\nUnable to find variable %s", records[r].name);
     ids[r] = static_cast<uint32_t>(id) & VARWORD_ID_MASK;
   }
-  return WalkChains(chunk, records, [&ids](size_t r, uint32_t old, int64_t* distance) {
+  return WalkAllChains(chunk, records, [&ids](size_t r, uint32_t old, int64_t* distance) {
     // The low 29 bits hold the signed distance to the next reference; the top three bits are the
     // variable word's flags and stay.
     *distance = static_cast<int32_t>(old << 3) >> 3;
@@ -165,16 +272,13 @@ bool FUNC_Load(const GameChunk& chunk) {
       return GameFile_Error(chunk, "Error on load\nUnable to find function %s", records[r].name);
     indexes[r] = static_cast<uint32_t>(index);
   }
-  return WalkChains(chunk, records, [&indexes](size_t r, uint32_t old, int64_t* distance) {
+  return WalkAllChains(chunk, records, [&indexes](size_t r, uint32_t old, int64_t* distance) {
     *distance = static_cast<int32_t>(old);
     return indexes[r];
   });
 }
 
 namespace {
-
-// Code at least this large is scanned by several workers.
-uint32_t g_SplitMinimum = 1u << 20;
 
 // The unique blocks of code in table order: two entries may share one block, which is patched
 // once, for the first of them.

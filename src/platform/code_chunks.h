@@ -30,8 +30,9 @@ void GameCode_SetChunkBounds(uint32_t begin, uint32_t end);
 bool Code_Load(const GameChunk& chunk);
 // Header pass: resolves each variable name to its id and writes it along the chain.
 bool VARI_Load(const GameChunk& chunk);
-// Code of at least this many bytes is scanned for string operands by several workers (the
-// result is the same either way; tests lower it to run the split scan on small files).
+// A code chunk of at least this many bytes has its string operands and reference chains worked
+// on by several workers (the result is the same either way; tests lower it to run the split
+// passes on small files).
 void GameCode_SetSplitMinimum(uint32_t bytes);
 // Main pass: turns string operands (string-table indices) into constant-table indices.
 bool CODE_PatchStrings(const GameChunk& chunk);

@@ -1,7 +1,8 @@
 // The loader's fast paths give the same result as the plain ones: a mapped file whose code gets
 // private pages loads to the same bytes as a file read whole (and the file on disk stays as it
-// was), and the string-operand scan split over workers patches the same operands, fills the
-// constant table in the same order and stops at the same fault as the scan in order.
+// was), and the passes split over workers (reference chains, string operands) patch the same
+// operands, fill the constant table in the same order and stop at the same fault as the passes
+// in order, damaged chains included.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ struct Layout {
   bool overlap;          // a table entry starts inside the first block
   int badStringEntry;    // block whose last string operand names no string (-1: none)
   int runsPastEntry;     // block whose last instruction runs past its end (-1: none)
+  enum Chains { kSound, kMeet, kLeave, kSelf } chains = kSound;
 };
 
 constexpr uint32_t kTexts = 40;
@@ -106,6 +108,17 @@ std::vector<uint8_t> BuildFile(const Layout& l) {
     const std::vector<uint32_t>& r = refs[v];
     for (size_t i = 0; i + 1 < r.size(); ++i) b.Patch(r[i] + 4, 0x80000000u | ((r[i + 1] - r[i]) & 0x1fffffff));
   }
+  // Damaged chains: from the last reference on to another variable's first one, to outside the
+  // code, or back to itself; those that come back count one step more, so that the walk goes on
+  // from a word it has already rewritten.
+  auto extend = [&](uint32_t v, uint32_t target) {
+    b.Patch(refs[v].back() + 4, 0x80000000u | ((target - refs[v].back()) & 0x1fffffff));
+    refs[v].push_back(target);  // counted; the walk takes it from the distance
+    if (l.chains != Layout::kLeave) refs[v].push_back(target);
+  };
+  if (l.chains == Layout::kMeet) extend(1, refs[0][0]);
+  if (l.chains == Layout::kLeave) extend(2, refs[2].back() + 0x100000);
+  if (l.chains == Layout::kSelf) extend(0, refs[0].back());
   if (l.codeLast) {
     std::vector<uint32_t> words = vari();
     for (uint32_t i = 0; i < words.size(); ++i) b.Patch(variHeader + 8 + i * 4, words[i]);
@@ -170,22 +183,27 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
     }
 }
 
-TEST_P(LoaderFastPaths, SplitStringScanGivesTheInOrderResult) {
+TEST_P(LoaderFastPaths, SplitPassesGiveTheInOrderResult) {
   const std::vector<uint8_t> file = BuildFile(GetParam());
   const Outcome inOrder = LoadBytes(file, UINT32_MAX);
   const Outcome split = LoadBytes(file, 0);
   ExpectSame(inOrder, split);
   const Layout& l = GetParam();
-  const bool faulty = l.badStringEntry >= 0 || l.runsPastEntry >= 0;
-  EXPECT_EQ(inOrder.ok, !faulty) << inOrder.error;
+  const bool faulty = l.badStringEntry >= 0 || l.runsPastEntry >= 0 || l.chains == Layout::kLeave;
+  // Where a chain goes on from a rewritten word depends on the variable's id.
+  if (l.chains != Layout::kMeet && l.chains != Layout::kSelf) {
+    EXPECT_EQ(inOrder.ok, !faulty) << inOrder.error;
+  }
   // The fault met first in block order is the one reported.
   if (l.badStringEntry >= 0 && (l.runsPastEntry < 0 || l.badStringEntry < l.runsPastEntry)) {
     EXPECT_NE(inOrder.error.find("string 1000000 of"), std::string::npos) << inOrder.error;
   } else if (l.runsPastEntry >= 0) {
     EXPECT_NE(inOrder.error.find("runs past its end"), std::string::npos) << inOrder.error;
+  } else if (l.chains == Layout::kLeave) {
+    EXPECT_NE(inOrder.error.find("lies outside the code"), std::string::npos) << inOrder.error;
   }
   // Equal texts share a constant; every text met gets one.
-  if (!faulty && !l.overlap) {
+  if (inOrder.ok && !l.overlap) {
     EXPECT_EQ(inOrder.constants.size(), std::min<size_t>(30, l.entries * l.groups));
   }
 }
@@ -228,6 +246,9 @@ const Layout kLayouts[] = {
     {"BadStringInThirdBlock", 100, 6, 40, false, false, false, 2, -1},
     {"RunsPastInSecondBlock", 100, 6, 40, false, false, false, -1, 1},
     {"BothFaultsFirstWins", 100, 6, 40, false, false, false, 4, 3},
+    {"ChainsMeet", 8, 6, 40, false, false, false, -1, -1, Layout::kMeet},
+    {"ChainLeavesTheCode", 8, 6, 40, false, false, false, -1, -1, Layout::kLeave},
+    {"ChainComesBackToItself", 8, 6, 40, false, false, false, -1, -1, Layout::kSelf},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoaderFastPaths, ::testing::ValuesIn(kLayouts),
