@@ -84,7 +84,12 @@ RValue* GrowTo(ValueArray* block, int row, int column) {
       uint32_t bytes = GrownCount(capacity, needed) * sizeof(RValue);
       r.items = static_cast<RValue*>(QX_REALLOC(r.items, bytes));
     }
-    for (int c = r.length; c <= column; ++c) r.items[c] = RValue{};
+    if (column == r.length) {
+      r.items[column] = RValue{};  // one appended element, the common case: no fill call
+    } else {
+      memset(static_cast<void*>(&r.items[r.length]), 0,
+             static_cast<size_t>(column + 1 - r.length) * sizeof(RValue));
+    }
     r.length = column + 1;
   }
   return &r.items[column];
@@ -298,7 +303,14 @@ bool RValue_SetArrayElementAt(RValue* dest, RValue* src, int row, int column) {
     return false;
   }
   RValue copy{};
-  RValue_Copy(&copy, src);
+  uint32_t kind = src->kind & KIND_MASK;
+  if (kind != VALUE_STRING && kind != VALUE_ARRAY) {
+    // What RValue_Copy does for these kinds (no storage of their own): payload and kind word.
+    copy.ptr = src->ptr;
+    copy.kind = src->kind;
+  } else {
+    RValue_Copy(&copy, src);
+  }
   PrepareForWrite(dest, false);
   RValue* slot = GrowTo(dest->pArray, row, column);
   RValue_Free(slot);
