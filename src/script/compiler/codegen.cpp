@@ -45,6 +45,16 @@ void Generator::Assignment(const CodeNode& n) {
   VariableAccess(target, true, VMT_VAR);
 }
 
+void Generator::Body(const CodeNode& n, VMLabel* breakTo, VMLabel* continueTo) {
+  VMLabel* savedBreak = g_->breakLabel;
+  VMLabel* savedContinue = g_->continueLabel;
+  g_->breakLabel = breakTo;
+  g_->continueLabel = continueTo;
+  Statement(n);
+  g_->breakLabel = savedBreak;
+  g_->continueLabel = savedContinue;
+}
+
 // While, do ... until and for.
 void Generator::Loop(const CodeNode& n) {
   VMLabel end{g_->breakLabel, "End"};
@@ -54,15 +64,7 @@ void Generator::Loop(const CodeNode& n) {
     MakeType(VMT_BOOL);
     PopType();
   };
-  auto body = [&](const CodeNode& b, VMLabel* continueTo) {
-    VMLabel* savedBreak = g_->breakLabel;
-    VMLabel* savedContinue = g_->continueLabel;
-    g_->breakLabel = &end;
-    g_->continueLabel = continueTo;
-    Statement(b);
-    g_->breakLabel = savedBreak;
-    g_->continueLabel = savedContinue;
-  };
+  auto body = [&](const CodeNode& b, VMLabel* continueTo) { Body(b, &end, continueTo); };
   if (n.kind == NODE_WHILE) {
     Place(&repeat);
     condition(n.children[0]);
@@ -104,15 +106,9 @@ void Generator::Repeat(const CodeNode& n) {
   Op2(OP_SLE, VMT_INT, VMT_INT);
   Branch(OP_BT, &end);
   Place(&repeat);
-  VMLabel* savedBreak = g_->breakLabel;
-  VMLabel* savedContinue = g_->continueLabel;
-  g_->breakLabel = &end;
-  g_->continueLabel = &next;  // continue counts the pass like the end of the body does
   g_->open.push_back({NODE_REPEAT, VMT_INT});
-  Statement(n.children[1]);
+  Body(n.children[1], &end, &next);  // continue counts the pass like the end of the body does
   g_->open.pop_back();
-  g_->breakLabel = savedBreak;
-  g_->continueLabel = savedContinue;
   Place(&next);
   PushInt32Immediate(1);
   Op2(OP_SUB, VMT_INT, VMT_INT);
@@ -134,15 +130,9 @@ void Generator::With(const CodeNode& n) {
   PopType();
   Branch(OP_PUSHENV, &popEnv);
   Place(&start);
-  VMLabel* savedBreak = g_->breakLabel;
-  VMLabel* savedContinue = g_->continueLabel;
-  g_->breakLabel = &end;
-  g_->continueLabel = &popEnv;
   g_->open.push_back({NODE_WITH, VMT_NONE});
-  Statement(n.children[1]);
+  Body(n.children[1], &end, &popEnv);
   g_->open.pop_back();
-  g_->breakLabel = savedBreak;
-  g_->continueLabel = savedContinue;
   Place(&popEnv);
   Branch(OP_POPENV, &start);
   if (end.breakCount == 0) {

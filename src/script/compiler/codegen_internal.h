@@ -95,6 +95,8 @@ class Generator {
   void Unary(const CodeNode& n);
   void Binary(const CodeNode& n);
   void Assignment(const CodeNode& n);
+  // The body of a loop or with: break and continue inside it go to the given labels.
+  void Body(const CodeNode& n, VMLabel* breakTo, VMLabel* continueTo);
   void Loop(const CodeNode& n);
   void Repeat(const CodeNode& n);
   void With(const CodeNode& n);

@@ -103,12 +103,9 @@ TEST(Generator, ExpressionCodeLeavesAVariableValue) {
 TEST(Generator, ShortPushWordAndVariableWord) {
   CompileResult r = CompilerTest_Compile("a = 5");
   ASSERT_TRUE(r.ok);
-  VMCodeGen gen;
-  VMCodeGen_Init(&gen, 16, 16);
-  VMCodeGen_Program(&gen, r.root.get());
   VMBuffer* code = nullptr;
   VMBuffer* lines = nullptr;
-  VMCodeGen_Finish(&gen, &code, &lines);
+  CompilerTest_Generate(r.root.get(), false, &code, &lines);
   ASSERT_EQ(code->m_size, 12);
   uint32_t words[3];
   std::memcpy(words, code->m_pBuffer, 12);
@@ -126,12 +123,9 @@ TEST(Generator, ShortPushWordAndVariableWord) {
 TEST(Generator, LineTableHasOneEntryPerStatementStart) {
   CompileResult r = CompilerTest_Compile("a = 1\nb = 2\n\nc = 3");
   ASSERT_TRUE(r.ok);
-  VMCodeGen gen;
-  VMCodeGen_Init(&gen, 16, 16);
-  VMCodeGen_Program(&gen, r.root.get());
   VMBuffer* code = nullptr;
   VMBuffer* lines = nullptr;
-  VMCodeGen_Finish(&gen, &code, &lines);
+  CompilerTest_Generate(r.root.get(), false, &code, &lines);
   ASSERT_NE(lines, nullptr);
   ASSERT_EQ(lines->m_size, 24);
   int32_t entries[6];

@@ -65,16 +65,22 @@ CompileResult CompilerTest_Compile(const std::string& text, bool expression, boo
   return r;
 }
 
+void CompilerTest_Generate(const CodeNode* root, bool expression, VMBuffer** code, VMBuffer** lines) {
+  VMCodeGen gen;
+  VMCodeGen_Init(&gen, 16, 16);
+  if (expression) VMCodeGen_ExpressionCode(&gen, root);
+  else VMCodeGen_Program(&gen, root);
+  *code = nullptr;
+  *lines = nullptr;
+  VMCodeGen_Finish(&gen, code, lines);
+}
+
 std::string CompilerTest_Listing(const std::string& text, bool expression) {
   CompileResult r = CompilerTest_Compile(text, expression);
   if (!r.ok) return std::string("error: ").append(r.message);
-  VMCodeGen gen;
-  VMCodeGen_Init(&gen, 16, 16);
-  if (expression) VMCodeGen_ExpressionCode(&gen, r.root.get());
-  else VMCodeGen_Program(&gen, r.root.get());
   VMBuffer* code = nullptr;
   VMBuffer* lines = nullptr;
-  VMCodeGen_Finish(&gen, &code, &lines);
+  CompilerTest_Generate(r.root.get(), expression, &code, &lines);
   const std::string listing =
       CompilerTest_Compact(VM_DisassembleAllText(code->m_pBuffer, code->m_size));
   delete code;

@@ -22,6 +22,8 @@ struct CompileResult {
 // Runs lexing, resolution, parsing (program or expression) and, unless `fold` is false, folding.
 CompileResult CompilerTest_Compile(const std::string& text, bool expression = false,
                                    bool fold = true);
+// Generates the code of a compiled program or expression root; the caller deletes both buffers.
+void CompilerTest_Generate(const CodeNode* root, bool expression, VMBuffer** code, VMBuffer** lines);
 // The generated code of a program or expression as "mnemonic operand | ..." (disassembly
 // without offsets and bytes), or "error: <message>".
 std::string CompilerTest_Listing(const std::string& text, bool expression = false);
