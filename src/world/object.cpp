@@ -1,5 +1,4 @@
 // Objects' events, parent chains, instance lists and the table of objects by index.
-#include "script/text_copy.h"
 #include "world/object.h"
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/memory_manager.h"
+#include "script/text_copy.h"
 #include "script/variables/constants.h"
 #include "world/event.h"
 #include "world/event_lists.h"

@@ -1,5 +1,4 @@
 // Room construction, reset, copies, records made at run time, window size and scrolling.
-#include "script/text_copy.h"
 #include "world/room.h"
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "graphics/graphics_core.h"
 #include "platform/memory_manager.h"
 #include "platform/number.h"
+#include "script/text_copy.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 

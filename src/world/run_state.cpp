@@ -1,5 +1,4 @@
 // The run state globals, the pending instance lists and the room order.
-#include "script/text_copy.h"
 #include "world/run_state.h"
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include "platform/memory_manager.h"
 #include "platform/startup.h"
 #include "script/error.h"
+#include "script/text_copy.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/room.h"

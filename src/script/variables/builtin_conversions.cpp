@@ -1,15 +1,15 @@
 // Text helpers of the built-in variables.
-#include "script/text_copy.h"
 #include "script/variables/builtin_conversions.h"
 
 #include <cstring>
 
 #include "platform/memory_manager.h"
+#include "script/text_copy.h"
 
 namespace builtin_vars {
 
 void SetString(RValue* out, const char* text) {
-  char* copy = text != nullptr ? Text_Copy(text) : nullptr;
+  char* copy = Text_Copy(text);
   RValue_Free(out);
   if (RValue_GetKind(out) == VALUE_STRING && out->str != nullptr) QX_FREE(out->str);
   out->kind = VALUE_STRING;

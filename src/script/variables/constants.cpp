@@ -1,6 +1,5 @@
 // The constant table and the resolution of bare names. Entries are only appended and searched
 // from the last one back, so a later definition of a name hides an earlier one.
-#include "script/text_copy.h"
 #include "script/variables/constants.h"
 
 #include <cctype>
@@ -15,6 +14,7 @@
 #include "platform/options.h"
 #include "script/code.h"
 #include "script/script.h"
+#include "script/text_copy.h"
 
 namespace {
 
@@ -240,7 +240,7 @@ int Code_Constant_BuiltinCount() {
 
 void Code_Constant_Add(const char* name, const RValue* value) {
   ConstantEntry entry{};
-  entry.name = name != nullptr ? Text_Copy(name) : nullptr;
+  entry.name = Text_Copy(name);
   entry.value.kind = VALUE_REAL;
   if (value != nullptr) RValue_Copy(&entry.value, value);
   Table().push_back(entry);

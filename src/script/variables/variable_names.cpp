@@ -1,7 +1,6 @@
 // The user variable name table. Ids are 100000 + the position of the name, so a name keeps its
 // id for the whole run. A hash index beside the ordered array keeps lookups fast for games with
 // many names; the array alone decides the ids.
-#include "script/text_copy.h"
 #include "script/variables/variable_names.h"
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/memory_manager.h"
+#include "script/text_copy.h"
 #include "script/variables/variables.h"
 
 namespace {
