@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/load_workers.h"
 #include "platform/memory_manager.h"
 
 GameFileReader::GameFileReader(uint8_t* image, uint32_t imageSize, uint32_t begin, uint32_t end)
@@ -170,7 +172,19 @@ bool GameFile_MakePrivate(uint32_t begin, uint32_t end) {
 #endif
   // Bytes of the last page past the end of the file stay zero, as in the mapping.
   const size_t fileBytes = std::min<uintptr_t>(length, g_File.size - first);
-  if (!ReadAt(g_File.fd, privatePart, fileBytes, first)) return fail();
+  // A large range is read by several workers, in pieces of whole huge pages (the copy from the
+  // page cache and the clearing of each new page are what it costs).
+  const size_t workers = fileBytes >= 8 * kHugePage ? LoadWorkers_Count() : 1;
+  const size_t piece = ((fileBytes / workers) + kHugePage - 1) & ~(kHugePage - 1);
+  std::atomic<bool> readFailed{false};
+  auto read = [&](size_t worker) {
+    const size_t from = worker * piece;
+    if (from >= fileBytes) return;
+    const size_t bytes = std::min(piece, fileBytes - from);
+    if (!ReadAt(g_File.fd, privatePart + from, bytes, first + from)) readFailed.store(true);
+  };
+  LoadWorkers_ForEach(workers, read);
+  if (readFailed.load()) return fail();
   // The rest of the image is mapped from the file again at its new place: nothing there has
   // been written yet, and the pages already read come from the page cache.
   if (first > 0 && mmap(reinterpret_cast<void*>(base), first, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,

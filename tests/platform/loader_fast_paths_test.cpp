@@ -256,9 +256,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LoaderFastPaths, ::testing::ValuesIn(kLayouts)
 
 // The private copy of a range of a mapped image: any range, the last partial page included,
 // keeps every byte, and writes into it stay in memory.
-TEST(GameFileMakePrivate, KeepsEveryByteAndTheFile) {
-  std::vector<uint8_t> bytes(3 * 4096 + 123);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+class GameFileMakePrivate : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(GameFileMakePrivate, KeepsEveryByteAndTheFile) {
+  // A small file, and one large enough to be read in pieces by several workers.
+  std::vector<uint8_t> bytes(GetParam());
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + i / 4093);
   char dir[] = "/tmp/qx_make_private_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/image.bin";
@@ -267,7 +270,8 @@ TEST(GameFileMakePrivate, KeepsEveryByteAndTheFile) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   const uint32_t size = static_cast<uint32_t>(bytes.size());
-  const std::pair<uint32_t, uint32_t> ranges[] = {{0, size}, {5000, size}, {100, 200}, {4096, 8192}, {7, 7}, {10, size + 1}};
+  const std::pair<uint32_t, uint32_t> ranges[] = {{0, size},    {5000, size}, {100, 200}, {4096, 8192},
+                                                   {7, 7},       {10, size + 1}, {size / 3, size - 5}};
   for (const auto& [begin, end] : ranges) {
     ASSERT_TRUE(GameFile_MapFile(path.c_str()));
     const bool made = GameFile_MakePrivate(begin, end);
@@ -293,5 +297,7 @@ TEST(GameFileMakePrivate, KeepsEveryByteAndTheFile) {
   std::remove(path.c_str());
   rmdir(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GameFileMakePrivate, ::testing::Values(3 * 4096 + 123, (37u << 20) + 4095));
 
 }  // namespace
