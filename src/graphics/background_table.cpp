@@ -21,13 +21,6 @@ struct BackgroundSlot {
 // owned) after static destructors run at exit, when the graphics may already be gone.
 std::vector<BackgroundSlot>& g_backgrounds = *new std::vector<BackgroundSlot>();
 
-char* CopyName(const char* text) {
-  size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 void FreeSlot(BackgroundSlot& slot) {
   delete slot.background;
   delete[] slot.name;
@@ -39,11 +32,9 @@ int AddSlot() {
   int index = static_cast<int>(g_backgrounds.size());
   char name[48];
   std::snprintf(name, sizeof name, "__newbackground%d", index);
-  g_backgrounds.push_back(BackgroundSlot{new CBackground(), CopyName(name)});
+  g_backgrounds.push_back(BackgroundSlot{new CBackground(), Sprite_CopySlotName(name)});
   return index;
 }
-
-bool IsUrl(const char* file) { return std::strncmp(file, "http://", 7) == 0 || std::strncmp(file, "https://", 8) == 0; }
 
 bool QueryBackground(int index, int32_t* width, int32_t* height) {
   CBackground* b = Background_Data(index);
@@ -76,7 +67,7 @@ bool Background_Load(const GameChunk& chunk) {
       return GameFile_Error(chunk, "background %u has a bad name", i);
     BackgroundSlot& slot = g_backgrounds[i];
     slot.background = new CBackground();
-    slot.name = CopyName(name != nullptr ? name : "");
+    slot.name = Sprite_CopySlotName(name != nullptr ? name : "");
     if (!slot.background->LoadFromChunk(chunk, rec)) return false;
   }
   World_SetBackgroundQuery(QueryBackground);
@@ -120,7 +111,7 @@ int Background_Find(const char* name) {
 
 int Background_Add(const char* file, bool transparent, bool smooth, bool preload) {
   if (file == nullptr) return -1;
-  if (IsUrl(file)) {
+  if (Sprite_IsUrl(file)) {
     // No HTTP layer in this build: the background stays empty, as a failed request leaves it.
     int index = AddSlot();
     g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", file);
@@ -135,7 +126,7 @@ int Background_Add(const char* file, bool transparent, bool smooth, bool preload
 }
 
 bool Background_Replace(int index, const char* file, bool transparent, bool smooth, bool preload) {
-  if (file == nullptr || index < 0 || static_cast<size_t>(index) >= g_backgrounds.size() || IsUrl(file)) return false;
+  if (file == nullptr || index < 0 || static_cast<size_t>(index) >= g_backgrounds.size() || Sprite_IsUrl(file)) return false;
   char path[4096];
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
   BackgroundSlot& slot = g_backgrounds[static_cast<size_t>(index)];

@@ -181,3 +181,8 @@ int Sprite_HttpResult(int index, int frames, int xorigin, int yorigin, uint32_t 
                       int httpStatus, const uint8_t* data, uint32_t size, int resultMap);
 // Finds a file of the game: the save area first, then the game directory. False when in neither.
 bool Sprite_FindFile(const char* file, char* out, size_t outSize);
+// True for a web address ("http://" or "https://"): there is no HTTP layer, so the sprite and
+// background tables never load one.
+bool Sprite_IsUrl(const char* file);
+// A copy of a table slot's name in a new[] block (released with delete[]).
+char* Sprite_CopySlotName(const char* text);

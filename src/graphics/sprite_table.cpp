@@ -22,13 +22,6 @@ struct SpriteSlot {
 // owned) after static destructors run at exit, when the graphics may already be gone.
 std::vector<SpriteSlot>& g_sprites = *new std::vector<SpriteSlot>();
 
-char* CopyName(const char* text) {
-  size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
 void FreeSlot(SpriteSlot& slot) {
   delete slot.sprite;
   delete[] slot.name;
@@ -42,7 +35,7 @@ int AddSlot() {
   char name[48];
   std::snprintf(name, sizeof name, "__newsprite%d", index);
   SpriteSlot slot;
-  slot.name = CopyName(name);
+  slot.name = Sprite_CopySlotName(name);
   slot.sprite = new CSprite();
   slot.sprite->m_index = index;
   slot.sprite->m_name = slot.name;
@@ -56,7 +49,6 @@ void DropLastSlot() {
   g_sprites.pop_back();
 }
 
-bool IsUrl(const char* file) { return std::strncmp(file, "http://", 7) == 0 || std::strncmp(file, "https://", 8) == 0; }
 
 // What the instance code needs to know of a sprite.
 bool QuerySprite(int index, SpriteGeometry* out) {
@@ -76,6 +68,17 @@ bool QuerySprite(int index, SpriteGeometry* out) {
 }
 
 }  // namespace
+
+bool Sprite_IsUrl(const char* file) {
+  return std::strncmp(file, "http://", 7) == 0 || std::strncmp(file, "https://", 8) == 0;
+}
+
+char* Sprite_CopySlotName(const char* text) {
+  size_t n = std::strlen(text);
+  char* copy = new char[n + 1];
+  std::memcpy(copy, text, n + 1);
+  return copy;
+}
 
 bool Sprite_FindFile(const char* file, char* out, size_t outSize) {
   if (file == nullptr || *file == 0 || outSize == 0) return false;
@@ -113,7 +116,7 @@ bool Sprite_Load(const GameChunk& chunk) {
     CSprite* sprite = new CSprite();
     SpriteSlot& slot = g_sprites[i];
     slot.sprite = sprite;
-    slot.name = CopyName(name != nullptr ? name : "");
+    slot.name = Sprite_CopySlotName(name != nullptr ? name : "");
     if (!sprite->LoadFromChunk(chunk, rec)) return false;
     sprite->m_index = static_cast<int32_t>(i);
     sprite->m_name = slot.name;
@@ -160,7 +163,7 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
                int yorigin) {
   if (file == nullptr) return -1;
   int index = AddSlot();
-  if (IsUrl(file)) {
+  if (Sprite_IsUrl(file)) {
     // No HTTP layer in this build: the sprite stays empty, as a failed request leaves it.
     g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", file);
     return index;
@@ -181,7 +184,7 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
 bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool transparent, bool smooth,
                     bool preload, int xorigin, int yorigin) {
   if (file == nullptr || index < 0 || static_cast<size_t>(index) >= g_sprites.size()) return false;
-  if (IsUrl(file)) return false;
+  if (Sprite_IsUrl(file)) return false;
   char path[4096];
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
   SpriteSlot& slot = g_sprites[static_cast<size_t>(index)];
@@ -190,7 +193,7 @@ bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool 
     if (slot.name == nullptr) {
       char name[48];
       std::snprintf(name, sizeof name, "__newsprite%d", index);
-      slot.name = CopyName(name);
+      slot.name = Sprite_CopySlotName(name);
     }
   }
   slot.sprite->m_index = index;
