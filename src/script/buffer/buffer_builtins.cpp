@@ -45,6 +45,19 @@ IBuffer* CheckBuffer(const RValue& v) {
   return b;
 }
 
+// A new buffer that `fill` fills takes a slot and its index is the result; when `fill` fails,
+// the buffer is dropped and the failure reported (the result is left alone).
+template <typename Fill>
+void AddFilledBuffer(RValue& Result, Fill fill) {
+  IBuffer* b = new Buffer_Standard();
+  if (!fill(b)) {
+    delete b;
+    Fail("Cannot load buffer file");
+    return;
+  }
+  SetReal(Result, Buffer_Add(b));
+}
+
 IBuffer* Check(int argc, RValue* arg, const char* kinds) {
   if (!CheckArgs(argc, arg, kinds)) return nullptr;
   return CheckBuffer(arg[0]);
@@ -139,13 +152,7 @@ void F_buffer_save_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 void F_buffer_load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   SetReal(Result, -1);
   if (!CheckArgs(argc, arg, "T")) return;
-  IBuffer* b = new Buffer_Standard();
-  if (!b->Load(arg[0].str, 0, -1, 0)) {
-    delete b;
-    Fail("Cannot load buffer file");
-    return;
-  }
-  SetReal(Result, Buffer_Add(b));
+  AddFilledBuffer(Result, [&](IBuffer* b) { return b->Load(arg[0].str, 0, -1, 0); });
 }
 
 void F_buffer_load_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -231,13 +238,7 @@ void F_buffer_base64_encode(RValue& Result, CInstance*, CInstance*, int argc, RV
 void F_buffer_base64_decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   SetReal(Result, -1);
   if (!CheckArgs(argc, arg, "T")) return;
-  IBuffer* b = new Buffer_Standard();
-  if (!b->Base64Decode(arg[0].str, 0, -1)) {
-    delete b;
-    Fail("Cannot load buffer file");
-    return;
-  }
-  SetReal(Result, Buffer_Add(b));
+  AddFilledBuffer(Result, [&](IBuffer* b) { return b->Base64Decode(arg[0].str, 0, -1); });
 }
 
 void F_buffer_base64_decode_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
