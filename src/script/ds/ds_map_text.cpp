@@ -7,6 +7,7 @@
 
 #include "platform/memory_manager.h"
 #include "script/ds/ds_map_class.h"
+#include "script/ds/ds_text.h"
 #include "script/ds/ds_values.h"
 
 namespace {
@@ -33,20 +34,13 @@ void AppendSide(std::string& out, const RValue* v) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Reads one side at `pos` up to ":", "," or the end into `out`; false when the digits are not
 // whole hexadecimal pairs (or, for a real, more than 8 bytes).
 bool ReadSide(const char* text, size_t& pos, bool isText, RValue* out) {
   std::vector<uint8_t> bytes;
   while (text[pos] != 0 && text[pos] != ':' && text[pos] != ',') {
-    int hi = HexDigit(text[pos]);
-    int lo = HexDigit(text[pos + 1]);
+    int hi = DS_HexDigit(text[pos]);
+    int lo = DS_HexDigit(text[pos + 1]);
     if (hi < 0 || lo < 0) return false;
     bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
     pos += 2;

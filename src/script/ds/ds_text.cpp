@@ -10,13 +10,6 @@ namespace {
 
 constexpr int kMaxArrayDepth = 32;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void DS_RecordWriter::Int(int32_t v) { Bytes(&v, 4); }
@@ -46,7 +39,7 @@ DS_RecordReader::DS_RecordReader(const char* text) {
   // Pairs of hexadecimal digits (either case) up to the first pair that is not one; an odd
   // last digit is ignored.
   for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; i += 2) {
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    int hi = DS_HexDigit(text[i]), lo = DS_HexDigit(text[i + 1]);
     if (hi < 0 || lo < 0) break;
     m_Bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
   }

@@ -9,6 +9,14 @@
 
 #include "script/rvalue.h"
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+inline int DS_HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // Appends little-endian fields; converts to hexadecimal text at the end.
 class DS_RecordWriter {
  public:
