@@ -400,24 +400,6 @@ push_8:
     if (room > 8) {                                                                        \
       const uint32_t w1 = VM_ReadU32(lb.words + pc);                                       \
       const uint32_t shape = w1 & kOpTypeMask;                                             \
-      if ((w1 >> 16) == Key(OP_CONV, 0x25)) { /* to an int, maybe checked as an index */    \
-        const int32_t asInt = Real_ToInt32(x);                                             \
-        const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
-        if ((w2 >> 16) == Key(OP_BREAK, 0xff) && (w2 & 0xffff) == BREAK_CHECK_INDEX &&     \
-            asInt >= 0 && asInt < 32000) {                                                 \
-          /* the checked index added to the row offset below it (add.i.i) */               \
-          if (room > 12 && (VM_ReadU32(lb.words + pc + 8) >> 16) == Key(OP_ADD, 0x22)) {     \
-            pc += 12;                                                                      \
-            VM_WriteU32(sp, VM_ReadU32(sp) + static_cast<uint32_t>(asInt));                \
-            VM_NEXT();                                                                     \
-          }                                                                                \
-          pc += 4;                                                                         \
-        }                                                                                  \
-        pc += 4;                                                                           \
-        sp -= 4;                                                                           \
-        VM_WriteI32(sp, asInt);                                                            \
-        VM_NEXT();                                                                         \
-      }                                                                                    \
       /* an int immediate: short (in the word) or a 4-byte operand after it */             \
       if (shape == kPushShort || (shape == kPushInt && room > 12)) {                       \
         const uint32_t imm = shape == kPushShort ? 0u : 4u;                                \
@@ -481,6 +463,23 @@ push_8:
           VM_WriteReal(sp, y);                                                             \
           VM_NEXT();                                                                       \
         }                                                                                  \
+      } else if ((w1 >> 16) == Key(OP_CONV, 0x25)) { /* to an int, maybe checked as an index */    \
+        const int32_t asInt = Real_ToInt32(x);                                             \
+        const uint32_t w2 = VM_ReadU32(lb.words + pc + 4);                                 \
+        if ((w2 >> 16) == Key(OP_BREAK, 0xff) && (w2 & 0xffff) == BREAK_CHECK_INDEX &&     \
+            asInt >= 0 && asInt < 32000) {                                                 \
+          /* the checked index added to the row offset below it (add.i.i) */               \
+          if (room > 12 && (VM_ReadU32(lb.words + pc + 8) >> 16) == Key(OP_ADD, 0x22)) {     \
+            pc += 12;                                                                      \
+            VM_WriteU32(sp, VM_ReadU32(sp) + static_cast<uint32_t>(asInt));                \
+            VM_NEXT();                                                                     \
+          }                                                                                \
+          pc += 4;                                                                         \
+        }                                                                                  \
+        pc += 4;                                                                           \
+        sp -= 4;                                                                           \
+        VM_WriteI32(sp, asInt);                                                            \
+        VM_NEXT();                                                                         \
       }                                                                                    \
     }                                                                                      \
     sp -= 16;                                                                              \
