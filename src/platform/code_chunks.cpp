@@ -170,13 +170,14 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
     }
   };
   LoadWorkers_ForEach(workers, walk);
+  constexpr size_t kPiece = 1 << 14;
   if (!giveUp.load()) {
-    // Each worker compares one stretch of the bitmaps.
-    auto compare = [&](size_t worker) {
-      const size_t share = (bitmapWords + workers - 1) / workers;
-      for (size_t i = worker * share; i < bitmapWords && i < (worker + 1) * share; ++i) {
+    // The bitmaps are compared stretch by stretch.
+    auto compare = [&](size_t piece) {
+      for (size_t i = piece * kPiece; i < bitmapWords && i < (piece + 1) * kPiece; ++i) {
         uint64_t seen = 0;
         for (const Worker& w : work) {
+          if (w.visited.empty()) continue;  // a worker that found no work
           if (seen & w.visited[i]) {
             giveUp.store(true, std::memory_order_relaxed);
             return;
@@ -185,13 +186,19 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
         }
       }
     };
-    LoadWorkers_ForEach(workers, compare);
+    LoadWorkers_ForEachPiece(workers, (bitmapWords + kPiece - 1) / kPiece, compare);
   }
   if (giveUp.load()) return WalkChains(chunk, records, patch);
-  auto write = [&](size_t worker) {
-    for (const Patched& p : work[worker].patches) std::memcpy(image + p.offset, &p.value, 4);
+  // The noted values are written in pieces of each worker's list.
+  std::vector<std::pair<size_t, size_t>> pieces;
+  for (size_t w = 0; w < workers; ++w)
+    for (size_t from = 0; from < work[w].patches.size(); from += kPiece) pieces.emplace_back(w, from);
+  auto write = [&](size_t piece) {
+    const std::vector<Patched>& list = work[pieces[piece].first].patches;
+    const size_t end = std::min(list.size(), pieces[piece].second + kPiece);
+    for (size_t n = pieces[piece].second; n < end; ++n) std::memcpy(image + list[n].offset, &list[n].value, 4);
   };
-  LoadWorkers_ForEach(workers, write);
+  LoadWorkers_ForEachPiece(workers, pieces.size(), write);
   return true;
 }
 
@@ -424,14 +431,14 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
   // Their texts, read by the workers (each lookup is a read at an unpredictable place).
   std::vector<const char*> texts(fresh.size());
   std::vector<uint32_t> lengths(fresh.size()), added(fresh.size());
-  auto look = [&](size_t worker) {
-    const size_t share = (fresh.size() + workers - 1) / workers;
-    for (size_t j = worker * share; j < fresh.size() && j < (worker + 1) * share; ++j) {
+  constexpr size_t kLookPiece = 4096;
+  auto look = [&](size_t piece) {
+    for (size_t j = piece * kLookPiece; j < fresh.size() && j < (piece + 1) * kLookPiece; ++j) {
       texts[j] = GameFile_String(fresh[j].index);
       lengths[j] = GameFile_StringLength(fresh[j].index);
     }
   };
-  LoadWorkers_ForEach(workers, look);
+  LoadWorkers_ForEachPiece(workers, (fresh.size() + kLookPiece - 1) / kLookPiece, look);
   const size_t made = VM_StringConstant_AddMany(texts.data(), lengths.data(), fresh.size(), added.data());
   std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
   for (size_t j = 0; j < made; ++j) constants[fresh[j].index] = added[j];

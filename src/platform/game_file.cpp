@@ -174,16 +174,14 @@ bool GameFile_MakePrivate(uint32_t begin, uint32_t end) {
   const size_t fileBytes = std::min<uintptr_t>(length, g_File.size - first);
   // A large range is read by several workers, in pieces of whole huge pages (the copy from the
   // page cache and the clearing of each new page are what it costs).
-  const size_t workers = fileBytes >= 8 * kHugePage ? LoadWorkers_Count() : 1;
-  const size_t piece = ((fileBytes / workers) + kHugePage - 1) & ~(kHugePage - 1);
+  const size_t pieces = (fileBytes + 2 * kHugePage - 1) / (2 * kHugePage);
   std::atomic<bool> readFailed{false};
-  auto read = [&](size_t worker) {
-    const size_t from = worker * piece;
-    if (from >= fileBytes) return;
-    const size_t bytes = std::min(piece, fileBytes - from);
+  auto read = [&](size_t piece) {
+    const size_t from = piece * 2 * kHugePage;
+    const size_t bytes = std::min<size_t>(2 * kHugePage, fileBytes - from);
     if (!ReadAt(g_File.fd, privatePart + from, bytes, first + from)) readFailed.store(true);
   };
-  LoadWorkers_ForEach(workers, read);
+  LoadWorkers_ForEachPiece(fileBytes >= 8 * kHugePage ? LoadWorkers_Count() : 1, pieces, read);
   if (readFailed.load()) return fail();
   // The rest of the image is mapped from the file again at its new place: nothing there has
   // been written yet, and the pages already read come from the page cache.

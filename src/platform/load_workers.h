@@ -3,6 +3,7 @@
 // cores is what makes it fast).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Runs work(worker) for worker = 0 .. count-1, on count-1 threads and the calling one, and
@@ -18,4 +19,16 @@ template <typename Fn>
 void LoadWorkers_ForEach(size_t count, Fn& fn) {
   LoadWorkers_Run(
       count, [](void* context, size_t worker) { (*static_cast<Fn*>(context))(worker); }, &fn);
+}
+
+// Calls fn(piece) for piece = 0 .. pieces-1 on `count` workers, each taking the next piece as it
+// becomes free: a worker that starts late (a busy machine) simply takes fewer pieces, and the
+// calling thread never waits for work that another could have done.
+template <typename Fn>
+void LoadWorkers_ForEachPiece(size_t count, size_t pieces, Fn& fn) {
+  std::atomic<size_t> next{0};
+  auto run = [&](size_t) {
+    for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) fn(piece);
+  };
+  LoadWorkers_ForEach(count < pieces ? count : pieces, run);
 }

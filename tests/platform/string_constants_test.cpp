@@ -3,10 +3,12 @@
 // adding them one by one.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "script/vm/string_constants.h"
 
 namespace {
@@ -83,6 +85,23 @@ TEST_F(StringConstants, AddManyMatchesAddOneByOne) {
   EXPECT_EQ(many, one);
   EXPECT_EQ(many.back(), many[many.size() - 2]);
   EXPECT_STREQ(VM_StringConstant_Get(many[1234]), texts[1234].c_str());
+}
+
+// The blocks behind the table: every size gives a whole, writable block, the large ones on a
+// huge-page boundary.
+TEST(LargePages, BlocksOfEverySizeAreWhole) {
+  for (size_t bytes : {size_t{0}, size_t{1}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{5} << 20) + 3}) {
+    auto* p = static_cast<unsigned char*>(LargePages_Alloc(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    if (bytes >= (size_t{2} << 20)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20), 0u) << bytes;
+    }
+    for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(i);
+    size_t wrong = 0;
+    for (size_t i = 0; i < bytes; ++i) wrong += p[i] != static_cast<unsigned char>(i);
+    EXPECT_EQ(wrong, 0u) << bytes;
+    LargePages_Free(p, bytes);
+  }
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include "script/vm/string_constants.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "platform/large_pages.h"
 
 namespace {
 
@@ -22,13 +23,17 @@ constexpr size_t kBlockBytes = 256 * 1024;
 
 struct ConstantTable {
   // Index 0 stays empty: it names no string.
-  std::vector<Text> texts{Text{nullptr, 0, 0}};
+  std::vector<Text, LargePageAllocator<Text>> texts{Text{nullptr, 0, 0}};
   // Open addressing with linear probing; a slot holds a text number in its low half (0 when
   // empty) and the text's hash in its high half, so a probe rarely has to look at the text.
   // Its size is a power of two and at most half of it is used.
-  std::vector<uint64_t> slots;
+  std::vector<uint64_t, LargePageAllocator<uint64_t>> slots;
   // The blocks that hold the texts, each text followed by a terminating zero.
-  std::vector<std::unique_ptr<char[]>> blocks;
+  struct Block {
+    char* bytes;
+    size_t size;
+  };
+  std::vector<Block> blocks;
   char* free = nullptr;
   size_t freeBytes = 0;
 };
@@ -53,7 +58,7 @@ uint32_t HashText(const char* p, size_t length) {
   }
   if (i < length) {
     uint64_t w = 0;
-    std::memcpy(&w, p + i, length - i);
+    for (size_t k = 0; i + k < length; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[i + k])) << (8 * k);
     h = (h ^ w) * kMul;
     h ^= h >> 29;
   }
@@ -76,14 +81,20 @@ void Grow(ConstantTable& table, size_t count) {
   }
 }
 
+char* NewBlock(ConstantTable& table, size_t bytes) {
+  auto* block = static_cast<char*>(LargePages_Alloc(bytes));
+  if (block == nullptr) throw std::bad_alloc();  // as the standard containers do
+  table.blocks.push_back(ConstantTable::Block{block, bytes});
+  return block;
+}
+
 // A stable copy of the text with its terminator.
 const char* Store(ConstantTable& table, const char* text, size_t length) {
   const size_t need = length + 1;
   if (need > table.freeBytes) {
     // A text longer than a block gets a block of its own; the current block keeps its rest.
     const size_t bytes = need > kBlockBytes / 4 ? need : kBlockBytes;
-    table.blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-    char* block = table.blocks.back().get();
+    char* block = NewBlock(table, bytes);
     if (bytes != kBlockBytes) {
       if (length > 0) std::memcpy(block, text, length);
       block[length] = 0;
@@ -137,15 +148,31 @@ size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengt
   ConstantTable& table = Table();
   if (count <= (size_t{1} << 26)) Grow(table, table.texts.size() + count);
   // Hashing reads each text and inserting reads one slot, both at places that are hard to
-  // guess; asking for them some steps ahead lets those reads overlap instead of queueing.
+  // guess. One pass asks for text k + 2d, hashes text k + d and asks for its slot, and inserts
+  // text k: the reads of different texts overlap instead of queueing, and each text is read
+  // from memory once.
   constexpr size_t kAhead = 8;
   std::vector<uint32_t> hashes(count);
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count && texts[k + kAhead] != nullptr) __builtin_prefetch(texts[k + kAhead]);
-    hashes[k] = texts[k] != nullptr ? HashText(texts[k], lengths[k]) : HashText("", 0);
+  uint64_t bytes = 0;
+  for (size_t k = 0; k < count; ++k) bytes += (texts[k] != nullptr ? lengths[k] : 0) + uint64_t{1};
+  // One block for the whole batch (at most; equal texts take no room) and room for every entry
+  // at once, instead of many blocks and a list that grows step by step.
+  if (count <= (size_t{1} << 26)) table.texts.reserve(table.texts.size() + count);
+  if (bytes > table.freeBytes && bytes <= (uint64_t{1} << 28)) {
+    const size_t size = bytes > kBlockBytes ? static_cast<size_t>(bytes) : kBlockBytes;
+    table.free = NewBlock(table, size);
+    table.freeBytes = size;
   }
+  auto hashAt = [&](size_t k) {
+    hashes[k] = texts[k] != nullptr ? HashText(texts[k], lengths[k]) : HashText("", 0);
+    __builtin_prefetch(&table.slots[hashes[k] & (table.slots.size() - 1)]);
+  };
+  for (size_t k = 0; k < count && k < 2 * kAhead; ++k)
+    if (texts[k] != nullptr) __builtin_prefetch(texts[k]);
+  for (size_t k = 0; k < count && k < kAhead; ++k) hashAt(k);
   for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&table.slots[hashes[k + kAhead] & (table.slots.size() - 1)]);
+    if (k + 2 * kAhead < count && texts[k + 2 * kAhead] != nullptr) __builtin_prefetch(texts[k + 2 * kAhead]);
+    if (k + kAhead < count) hashAt(k + kAhead);
     const char* text = texts[k] != nullptr ? texts[k] : "";
     const size_t length = texts[k] != nullptr ? lengths[k] : 0;
     indexes[k] = length < 0xffffffffu ? AddHashed(table, text, length, hashes[k]) : 0;
@@ -183,7 +210,8 @@ void VM_StringConstant_Clear() {
   ConstantTable& table = Table();
   table.texts.assign(1, Text{nullptr, 0, 0});
   table.texts.shrink_to_fit();
-  table.slots = std::vector<uint64_t>();
+  table.slots = decltype(table.slots)();
+  for (const ConstantTable::Block& b : table.blocks) LargePages_Free(b.bytes, b.size);
   table.blocks.clear();
   table.free = nullptr;
   table.freeBytes = 0;
