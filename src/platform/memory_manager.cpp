@@ -122,7 +122,10 @@ void* AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line
   if (sizeWord > kMaxBlockSize) OutOfMemory();
   auto* h = static_cast<MemoryBlockHeader*>(
       TakeFromHeap(uint64_t(size) + alignment + 15));
-  WriteHeader(h, static_cast<uint32_t>(sizeWord));
+  // The size word's top bit (masked off wherever the size is read) marks the block as aligned,
+  // so that ReAlloc refuses it even when the rounding left the pointer right behind the header
+  // and no distance word stands in front of it.
+  WriteHeader(h, static_cast<uint32_t>(sizeWord) | kTopBit);
   g_bytesInUse.fetch_add(static_cast<int64_t>(sizeWord), std::memory_order_relaxed);
   g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
   uint8_t* headerEnd = reinterpret_cast<uint8_t*>(h + 1);
@@ -171,7 +174,12 @@ void* ReAlloc(void* p, uint32_t size, const char* file, int line) {
                             file ? file : "?", line);
     std::abort();
   }
-  uint32_t current = words.size & ~kTopBit;
+  if (words.size & kTopBit) {
+    g_pDebugConsole->Output("MemoryManager::ReAlloc: aligned block refused (%s:%d)\n",
+                            file ? file : "?", line);
+    return nullptr;
+  }
+  uint32_t current = words.size;
   if (current >= size) return p;
   if (size > kMaxBlockSize) OutOfMemory();
   // The runtime heap grows the block in place when it can (and copies otherwise), so a block
