@@ -76,6 +76,50 @@ inline void LoadArguments(const uint8_t* sp, int count) {
   for (int i = 0; i < count; ++i) slots[i] = values[i];
 }
 
+// The caller's sixteen slots into the frame, then the call's values into the slots; and back on
+// return. On processors with 32-byte vector moves these run as half as many moves (chosen once).
+inline void SaveAndLoadArguments(RValue* saved, const uint8_t* sp, int count) {
+  std::memcpy(saved, g_Arguments, sizeof g_Arguments);
+  LoadArguments(sp, count);
+}
+inline void RestoreArguments(const RValue* saved) { std::memcpy(g_Arguments, saved, sizeof g_Arguments); }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+typedef int64_t Slot32 __attribute__((vector_size(32), aligned(1), may_alias));
+
+__attribute__((target("avx2"), noinline)) void SaveAndLoadArguments32(RValue* saved, const uint8_t* sp,
+                                                                     int count) {
+  Slot32* slots = reinterpret_cast<Slot32*>(static_cast<void*>(g_Arguments));
+  Slot32* into = reinterpret_cast<Slot32*>(static_cast<void*>(saved));
+  const Slot32 zero = {0, 0, 0, 0};
+#pragma GCC unroll 8
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT / 2; ++i) {
+    into[i] = slots[i];
+    slots[i] = zero;
+  }
+  Slot16* single = reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments));
+  const Slot16* values = reinterpret_cast<const Slot16*>(sp);
+  for (int i = 0; i < count; ++i) single[i] = values[i];
+}
+__attribute__((target("avx2"), noinline)) void RestoreArguments32(const RValue* saved) {
+  Slot32* slots = reinterpret_cast<Slot32*>(static_cast<void*>(g_Arguments));
+  const Slot32* from = reinterpret_cast<const Slot32*>(static_cast<const void*>(saved));
+#pragma GCC unroll 8
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT / 2; ++i) slots[i] = from[i];
+}
+bool DetectWideMoves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool g_WideMoves = DetectWideMoves();
+#else
+constexpr bool g_WideMoves = false;
+inline void SaveAndLoadArguments32(RValue* saved, const uint8_t* sp, int count) {
+  SaveAndLoadArguments(saved, sp, count);
+}
+inline void RestoreArguments32(const RValue* saved) { RestoreArguments(saved); }
+#endif
+
 }  // namespace
 
 CVariableList* VM_PushCallFrame() { return TakeLocals(); }
@@ -138,8 +182,8 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   f.locals = s->locals;
   f.withRecords = static_cast<uint32_t>(s->withRecords.size());
   // The caller's argument values are kept whole; the call's values move in without copies.
-  std::memcpy(f.arguments, g_Arguments, sizeof g_Arguments);
-  LoadArguments(sp, count);
+  if (g_WideMoves) SaveAndLoadArguments32(f.arguments, sp, count);
+  else SaveAndLoadArguments(f.arguments, sp, count);
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
@@ -172,7 +216,8 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   if (kinds != VALUE_REAL)
     for (RValue& a : g_Arguments)
       if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
-  std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
+  if (g_WideMoves) RestoreArguments32(f.arguments);
+  else RestoreArguments(f.arguments);
   // With-environments the callee left open (code that returned from inside a with) go too.
   // Compared in bytes: no division by the record size on every return.
   if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
