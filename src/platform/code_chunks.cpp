@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/large_pages.h"
 #include "platform/load_workers.h"
 #include "script/function_table.h"
 #include "script/variables/variable_names.h"
@@ -118,18 +119,28 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
     uint32_t value;
   };
   struct Worker {
-    std::vector<uint64_t> visited;
-    std::vector<Patched> patches;
+    uint64_t* visited = nullptr;
+    std::vector<Patched, LargePageAllocator<Patched>> patches;
   };
   const size_t workers = LoadWorkers_Count();
   std::vector<Worker> work(workers);
+  // The bitmaps in one block; each worker clears its own.
+  const size_t bitmapBytes = workers * bitmapWords * sizeof(uint64_t);
+  auto* bitmaps = static_cast<uint64_t*>(LargePages_Alloc(bitmapBytes));
+  if (bitmaps == nullptr) return WalkChains(chunk, records, patch);
+  struct FreeBitmaps {
+    uint64_t* p;
+    size_t bytes;
+    ~FreeBitmaps() { LargePages_Free(p, bytes); }
+  } freeBitmaps{bitmaps, bitmapBytes};
+  for (size_t w = 0; w < workers; ++w) work[w].visited = bitmaps + w * bitmapWords;
   std::atomic<size_t> next{0};
   std::atomic<bool> giveUp{false};
-  constexpr size_t kGroup = 16;
+  constexpr size_t kGroup = 32;
   auto walk = [&](size_t worker) {
-    std::vector<uint64_t>& visited = work[worker].visited;
-    std::vector<Patched>& patches = work[worker].patches;
-    visited.assign(bitmapWords, 0);
+    uint64_t* visited = work[worker].visited;
+    auto& patches = work[worker].patches;
+    std::memset(visited, 0, bitmapWords * sizeof(uint64_t));
     for (size_t first; (first = next.fetch_add(kGroup, std::memory_order_relaxed)) < records.size();) {
       ChainCursor cursors[kGroup];
       size_t active = 0;
@@ -177,7 +188,6 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
       for (size_t i = piece * kPiece; i < bitmapWords && i < (piece + 1) * kPiece; ++i) {
         uint64_t seen = 0;
         for (const Worker& w : work) {
-          if (w.visited.empty()) continue;  // a worker that found no work
           if (seen & w.visited[i]) {
             giveUp.store(true, std::memory_order_relaxed);
             return;
@@ -194,7 +204,7 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
   for (size_t w = 0; w < workers; ++w)
     for (size_t from = 0; from < work[w].patches.size(); from += kPiece) pieces.emplace_back(w, from);
   auto write = [&](size_t piece) {
-    const std::vector<Patched>& list = work[pieces[piece].first].patches;
+    const auto& list = work[pieces[piece].first].patches;
     const size_t end = std::min(list.size(), pieces[piece].second + kPiece);
     for (size_t n = pieces[piece].second; n < end; ++n) std::memcpy(image + list[n].offset, &list[n].value, 4);
   };
@@ -317,17 +327,28 @@ bool BlocksApart(const std::vector<uint32_t>& order, uint64_t* bytes) {
 }
 
 // The string operands of one block in order, up to its first fault.
+struct StringOperand {
+  uint32_t offset;  // file offset of the operand word
+  uint32_t index;   // the string-table index it holds
+};
+using OperandList = std::vector<StringOperand, LargePageAllocator<StringOperand>>;
+
+// Each worker appends the operands of the blocks it scans to a list of its own; a block keeps
+// where its run lies.
 struct BlockScan {
-  struct Operand {
-    uint32_t offset;  // file offset of the operand word
-    uint32_t index;   // the string-table index it holds
-  };
-  std::vector<Operand> operands;
+  uint32_t worker = 0;
+  size_t first = 0, count = 0;
   enum Fault : uint8_t { kNone, kRunsPast, kBadString } fault = kNone;
   uint32_t faultPos = 0, faultIndex = 0;
 };
 
-void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, BlockScan* out) {
+void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, OperandList& list, BlockScan* out) {
+  out->first = list.size();
+  struct Count {
+    OperandList& list;
+    BlockScan* out;
+    ~Count() { out->count = list.size() - out->first; }
+  } count{list, out};
   const auto* bytes = reinterpret_cast<const uint8_t*>(e.words);
   for (uint32_t pos = 0; pos < e.length;) {
     uint32_t word = 0;
@@ -347,7 +368,7 @@ void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, BlockScan* out) {
         out->faultIndex = index;
         return;
       }
-      out->operands.push_back(BlockScan::Operand{e.offset + pos + 4, index});
+      list.push_back(StringOperand{e.offset + pos + 4, index});
     }
     pos += size;
   }
@@ -392,14 +413,18 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
   const uint32_t stringCount = GameFile_StringCount();
   std::vector<BlockScan> scans(order.size());
   const size_t workers = LoadWorkers_Count();
+  std::vector<OperandList> lists(workers);
   constexpr size_t kBatch = 8;
   std::atomic<size_t> next{0};
-  auto scan = [&](size_t) {
+  auto scan = [&](size_t worker) {
     for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < order.size();)
-      for (size_t k = first; k < order.size() && k < first + kBatch; ++k)
-        ScanBlock(g_Code.entries[order[k]], stringCount, &scans[k]);
+      for (size_t k = first; k < order.size() && k < first + kBatch; ++k) {
+        scans[k].worker = static_cast<uint32_t>(worker);
+        ScanBlock(g_Code.entries[order[k]], stringCount, lists[worker], &scans[k]);
+      }
   };
   LoadWorkers_ForEach(workers, scan);
+  auto operands = [&](const BlockScan& sc) { return lists[sc.worker].data() + sc.first; };
 
   // The strings in the order of their first use, up to the first fault of a scan.
   struct FirstUse {
@@ -414,8 +439,9 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
   size_t stopBlock = scans.size(), stopOperand = 0;
   for (size_t k = 0; k < scans.size(); ++k) {
     const BlockScan& sc = scans[k];
-    for (size_t n = 0; n < sc.operands.size(); ++n) {
-      const uint32_t index = sc.operands[n].index;
+    const StringOperand* ops = operands(sc);
+    for (size_t n = 0; n < sc.count; ++n) {
+      const uint32_t index = ops[n].index;
       uint64_t& bits = seen[index >> 6];
       const uint64_t bit = uint64_t{1} << (index & 63);
       if (bits & bit) continue;
@@ -424,22 +450,25 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
     }
     if (sc.fault != BlockScan::kNone) {
       stopBlock = k;
-      stopOperand = sc.operands.size();
+      stopOperand = sc.count;
       break;
     }
   }
-  // Their texts, read by the workers (each lookup is a read at an unpredictable place).
+  // Their texts and hashes, worked out by the workers (each lookup is a read at an
+  // unpredictable place).
   std::vector<const char*> texts(fresh.size());
-  std::vector<uint32_t> lengths(fresh.size()), added(fresh.size());
+  std::vector<uint32_t> lengths(fresh.size()), hashes(fresh.size()), added(fresh.size());
   constexpr size_t kLookPiece = 4096;
   auto look = [&](size_t piece) {
     for (size_t j = piece * kLookPiece; j < fresh.size() && j < (piece + 1) * kLookPiece; ++j) {
       texts[j] = GameFile_String(fresh[j].index);
       lengths[j] = GameFile_StringLength(fresh[j].index);
+      hashes[j] = VM_StringConstant_Hash(texts[j], lengths[j]);
     }
   };
   LoadWorkers_ForEachPiece(workers, (fresh.size() + kLookPiece - 1) / kLookPiece, look);
-  const size_t made = VM_StringConstant_AddMany(texts.data(), lengths.data(), fresh.size(), added.data());
+  const size_t made =
+      VM_StringConstant_AddMany(texts.data(), lengths.data(), hashes.data(), fresh.size(), added.data());
   std::vector<uint32_t> constants(stringCount, VM_STRING_CONSTANT_NONE);
   for (size_t j = 0; j < made; ++j) constants[fresh[j].index] = added[j];
   bool ok = true;
@@ -463,11 +492,12 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
     for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < blocks;) {
       for (size_t k = first; k < blocks && k < first + kBatch; ++k) {
         const BlockScan& sc = scans[k];
-        const size_t count = k == stopBlock ? stopOperand : sc.operands.size();
+        const StringOperand* ops = operands(sc);
+        const size_t count = k == stopBlock ? stopOperand : sc.count;
         for (size_t n = 0; n < count; ++n) {
-          const uint32_t constant = constants[sc.operands[n].index];
+          const uint32_t constant = constants[ops[n].index];
           // The offsets come from blocks checked to lie inside the code chunk.
-          std::memcpy(image + sc.operands[n].offset, &constant, 4);
+          std::memcpy(image + ops[n].offset, &constant, 4);
         }
       }
     }

@@ -81,8 +81,18 @@ TEST_F(StringConstants, AddManyMatchesAddOneByOne) {
   VM_StringConstant_Clear();
   VM_StringConstant_Add("t5");
   std::vector<uint32_t> many(pointers.size(), 12345);
-  EXPECT_EQ(VM_StringConstant_AddMany(pointers.data(), lengths.data(), pointers.size(), many.data()), pointers.size());
+  EXPECT_EQ(VM_StringConstant_AddMany(pointers.data(), lengths.data(), nullptr, pointers.size(), many.data()),
+            pointers.size());
   EXPECT_EQ(many, one);
+  // The same with the hashes worked out by the caller.
+  std::vector<uint32_t> hashes;
+  for (size_t i = 0; i < pointers.size(); ++i) hashes.push_back(VM_StringConstant_Hash(pointers[i], lengths[i]));
+  VM_StringConstant_Clear();
+  VM_StringConstant_Add("t5");
+  std::vector<uint32_t> hashed(pointers.size(), 12345);
+  EXPECT_EQ(VM_StringConstant_AddMany(pointers.data(), lengths.data(), hashes.data(), pointers.size(), hashed.data()),
+            pointers.size());
+  EXPECT_EQ(hashed, one);
   EXPECT_EQ(many.back(), many[many.size() - 2]);
   EXPECT_STREQ(VM_StringConstant_Get(many[1234]), texts[1234].c_str());
 }

@@ -144,7 +144,12 @@ uint32_t VM_StringConstant_Add(const char* text, size_t length) {
   return AddHashed(Table(), text, length, HashText(text, length));
 }
 
-size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, size_t count, uint32_t* indexes) {
+uint32_t VM_StringConstant_Hash(const char* text, size_t length) {
+  return text != nullptr ? HashText(text, length) : HashText("", 0);
+}
+
+size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, const uint32_t* givenHashes,
+                                 size_t count, uint32_t* indexes) {
   ConstantTable& table = Table();
   if (count <= (size_t{1} << 26)) Grow(table, table.texts.size() + count);
   // Hashing reads each text and inserting reads one slot, both at places that are hard to
@@ -152,7 +157,8 @@ size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengt
   // text k: the reads of different texts overlap instead of queueing, and each text is read
   // from memory once.
   constexpr size_t kAhead = 8;
-  std::vector<uint32_t> hashes(count);
+  std::vector<uint32_t> made(givenHashes != nullptr ? 0 : count);
+  uint32_t* hashes = givenHashes != nullptr ? const_cast<uint32_t*>(givenHashes) : made.data();
   uint64_t bytes = 0;
   for (size_t k = 0; k < count; ++k) bytes += (texts[k] != nullptr ? lengths[k] : 0) + uint64_t{1};
   // One block for the whole batch (at most; equal texts take no room) and room for every entry
@@ -164,7 +170,7 @@ size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengt
     table.freeBytes = size;
   }
   auto hashAt = [&](size_t k) {
-    hashes[k] = texts[k] != nullptr ? HashText(texts[k], lengths[k]) : HashText("", 0);
+    if (givenHashes == nullptr) hashes[k] = VM_StringConstant_Hash(texts[k], lengths[k]);
     __builtin_prefetch(&table.slots[hashes[k] & (table.slots.size() - 1)]);
   };
   for (size_t k = 0; k < count && k < 2 * kAhead; ++k)

@@ -11,9 +11,14 @@
 uint32_t VM_StringConstant_Add(const char* text, size_t length);
 uint32_t VM_StringConstant_Add(const char* text);
 // Adds count texts as count calls of Add would, in order, and stores their indexes; a null
-// text counts as empty. Returns how many were added: fewer than count when the table became
-// full (the index at that place is 0).
-size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, size_t count, uint32_t* indexes);
+// text counts as empty. `hashes` holds VM_StringConstant_Hash of each text (a caller can work
+// them out in parallel while it gathers the texts), or is null to have them worked out here.
+// Returns how many were added: fewer than count when the table became full (the index at that
+// place is 0).
+size_t VM_StringConstant_AddMany(const char* const* texts, const uint32_t* lengths, const uint32_t* hashes,
+                                 size_t count, uint32_t* indexes);
+// The hash the table files a text under (a null text counts as empty).
+uint32_t VM_StringConstant_Hash(const char* text, size_t length);
 // Makes room for `count` more texts, so that a loader that is about to add many does not grow
 // the table step by step. Changes no index.
 void VM_StringConstant_Reserve(size_t count);
