@@ -3,9 +3,30 @@
 // Script calls of the virtual machine and of the tree interpreter save, fill and restore them.
 #pragma once
 
+#include <cstring>
+
 #include "script/rvalue.h"
 
 constexpr int SCRIPT_ARGUMENT_COUNT = 16;
 
 extern RValue g_Arguments[SCRIPT_ARGUMENT_COUNT];
 extern int g_ArgumentCount;
+
+// Every slot at or above this index holds the cleared value (all bytes zero: the real 0), so a
+// script call saves and clears only the slots below it, and most calls touch one or two slots
+// instead of sixteen. Whatever writes a slot raises it first (Arguments_Touch); code that writes
+// the array directly afterwards calls Arguments_Recount.
+extern int g_ArgumentMark;
+
+inline void Arguments_Touch(int slot) {
+  if (slot >= g_ArgumentMark)
+    g_ArgumentMark = slot < SCRIPT_ARGUMENT_COUNT ? slot + 1 : SCRIPT_ARGUMENT_COUNT;
+}
+
+// Sets the mark from what the slots hold (one past the last slot that is not all zero bytes).
+inline void Arguments_Recount() {
+  static const RValue cleared{};
+  int mark = SCRIPT_ARGUMENT_COUNT;
+  while (mark > 0 && std::memcmp(&g_Arguments[mark - 1], &cleared, sizeof(RValue)) == 0) --mark;
+  g_ArgumentMark = mark;
+}

@@ -16,6 +16,8 @@
 #include "script/error.h"
 #include "script/text_copy.h"
 
+int g_ArgumentMark = 0;
+
 namespace {
 
 CScript** g_Scripts = nullptr;
@@ -211,6 +213,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
   }
   int savedCount = g_ArgumentCount;
   g_ArgumentCount = argc;
+  g_ArgumentMark = argc;  // the fresh slots above argc are cleared
 
   bool ok = Code_Execute_ErrorString(self, other, script->GetCode(), result);
   if (!ok) {
@@ -224,6 +227,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
     g_Arguments[i] = saved[i];
   }
   g_ArgumentCount = savedCount;
+  Arguments_Recount();  // the caller's slots are back whole, also any written directly
   return ok;
 }
 

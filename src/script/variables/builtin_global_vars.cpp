@@ -44,6 +44,7 @@ bool Get_argument(CInstance*, int index, RValue* out) {
 
 bool Set_argument(CInstance*, int index, RValue* v) {
   int slot = index >= 0 && index < SCRIPT_ARGUMENT_COUNT ? index : 0;
+  Arguments_Touch(slot);
   RValue_SetArrayElement(&g_Arguments[slot], v, -1);
   return true;
 }
@@ -54,6 +55,7 @@ bool Get_argumentK(CInstance*, int index, RValue* out) {
 }
 template <int K>
 bool Set_argumentK(CInstance*, int index, RValue* v) {
+  Arguments_Touch(K);
   RValue_SetArrayElement(&g_Arguments[K], v, index);
   return true;
 }

@@ -62,65 +62,67 @@ inline void ReleaseLocals() {
   if (list->Count() > 0) list->Clear();
 }
 
-// 16 bytes moved as one vector: a fixed run of these stays a handful of register stores, where
-// a fill or copy of the whole argument array may become a slow string instruction.
+// 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
+// handful of register moves: a loop over a run of slots may become a library copy or fill call,
+// which costs more than the one or two slots a call usually moves.
 typedef int64_t Slot16 __attribute__((vector_size(16), aligned(1), may_alias));
 
-// Puts the call's `count` values from the stack into the argument slots and clears the rest.
-inline void LoadArguments(const uint8_t* sp, int count) {
-  Slot16* slots = reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments));
-  const Slot16* values = reinterpret_cast<const Slot16*>(sp);
-  const Slot16 zero = {0, 0};
-#pragma GCC unroll 16
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) slots[i] = zero;
-  for (int i = 0; i < count; ++i) slots[i] = values[i];
-}
+#define QX_SLOT_CASE(n) \
+  case n:               \
+    to[n - 1] = from[n - 1]; \
+    [[fallthrough]];
 
-// The caller's sixteen slots into the frame, then the call's values into the slots; and back on
-// return. On processors with 32-byte vector moves these run as half as many moves (chosen once).
-inline void SaveAndLoadArguments(RValue* saved, const uint8_t* sp, int count) {
-  std::memcpy(saved, g_Arguments, sizeof g_Arguments);
-  LoadArguments(sp, count);
-}
-inline void RestoreArguments(const RValue* saved) { std::memcpy(g_Arguments, saved, sizeof g_Arguments); }
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-typedef int64_t Slot32 __attribute__((vector_size(32), aligned(1), may_alias));
-
-__attribute__((target("avx2"), noinline)) void SaveAndLoadArguments32(RValue* saved, const uint8_t* sp,
-                                                                     int count) {
-  Slot32* slots = reinterpret_cast<Slot32*>(static_cast<void*>(g_Arguments));
-  Slot32* into = reinterpret_cast<Slot32*>(static_cast<void*>(saved));
-  const Slot32 zero = {0, 0, 0, 0};
-#pragma GCC unroll 8
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT / 2; ++i) {
-    into[i] = slots[i];
-    slots[i] = zero;
+// Copies the first n (0 to 16) slots.
+inline void CopySlots(Slot16* to, const Slot16* from, int n) {
+  switch (n) {
+    QX_SLOT_CASE(16) QX_SLOT_CASE(15) QX_SLOT_CASE(14) QX_SLOT_CASE(13)
+    QX_SLOT_CASE(12) QX_SLOT_CASE(11) QX_SLOT_CASE(10) QX_SLOT_CASE(9)
+    QX_SLOT_CASE(8) QX_SLOT_CASE(7) QX_SLOT_CASE(6) QX_SLOT_CASE(5)
+    QX_SLOT_CASE(4) QX_SLOT_CASE(3) QX_SLOT_CASE(2) QX_SLOT_CASE(1)
+    default:
+      break;
   }
-  Slot16* single = reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments));
-  const Slot16* values = reinterpret_cast<const Slot16*>(sp);
-  for (int i = 0; i < count; ++i) single[i] = values[i];
 }
-__attribute__((target("avx2"), noinline)) void RestoreArguments32(const RValue* saved) {
-  Slot32* slots = reinterpret_cast<Slot32*>(static_cast<void*>(g_Arguments));
-  const Slot32* from = reinterpret_cast<const Slot32*>(static_cast<const void*>(saved));
-#pragma GCC unroll 8
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT / 2; ++i) slots[i] = from[i];
+#undef QX_SLOT_CASE
+
+// Clears the first n (0 to 16) slots.
+inline void ClearSlots(Slot16* to, int n) {
+  static const Slot16 zeros[SCRIPT_ARGUMENT_COUNT] = {};
+  CopySlots(to, zeros, n);
 }
-bool DetectWideMoves() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+
+inline Slot16* ArgumentSlots() { return reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments)); }
+
+// The caller's written slots (those below the mark) go into the frame, the call's `count`
+// values from the stack move into the slots without copies, and the caller's other written
+// slots are cleared; every slot from `count` up then holds the cleared value.
+inline void SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
+  Slot16* slots = ArgumentSlots();
+  const int mark = g_ArgumentMark;
+  f->argumentMark = mark;
+  CopySlots(reinterpret_cast<Slot16*>(static_cast<void*>(f->arguments)), slots, mark);
+  CopySlots(slots, reinterpret_cast<const Slot16*>(sp), count);
+  if (mark > count) ClearSlots(slots + count, mark - count);
+  g_ArgumentMark = count;
 }
-const bool g_WideMoves = DetectWideMoves();
-#else
-constexpr bool g_WideMoves = false;
-inline void SaveAndLoadArguments32(RValue* saved, const uint8_t* sp, int count) {
-  SaveAndLoadArguments(saved, sp, count);
-}
-inline void RestoreArguments32(const RValue* saved) { RestoreArguments(saved); }
-#endif
 
 }  // namespace
+
+void VM_RestoreCallerArguments(const VMFrame& f) {
+  // The callee's slots are released (reals need nothing); those the caller had not written are
+  // cleared, then the caller's come back.
+  const int mark = g_ArgumentMark;
+  uint32_t kinds = VALUE_REAL;
+  for (int i = 0; i < mark; ++i) kinds |= g_Arguments[i].kind & KIND_MASK;
+  if (kinds != VALUE_REAL)
+    for (int i = 0; i < mark; ++i)
+      if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
+  Slot16* slots = ArgumentSlots();
+  const int saved = f.argumentMark;
+  if (mark > saved) ClearSlots(slots + saved, mark - saved);
+  CopySlots(slots, reinterpret_cast<const Slot16*>(static_cast<const void*>(f.arguments)), saved);
+  g_ArgumentMark = saved;
+}
 
 CVariableList* VM_PushCallFrame() { return TakeLocals(); }
 
@@ -181,9 +183,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   f.callerFrameDistance = s->frameDistance;
   f.locals = s->locals;
   f.withRecords = static_cast<uint32_t>(s->withRecords.size());
-  // The caller's argument values are kept whole; the call's values move in without copies.
-  if (g_WideMoves) SaveAndLoadArguments32(f.arguments, sp, count);
-  else SaveAndLoadArguments(f.arguments, sp, count);
+  SaveAndLoadArguments(&f, sp, count);
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
@@ -209,15 +209,7 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   ReleaseLocals();
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
-  // The callee's slots are released (reals need nothing), then the caller's come back.
-  uint32_t kinds = 0;
-#pragma GCC unroll 16
-  for (const RValue& a : g_Arguments) kinds |= a.kind & KIND_MASK;
-  if (kinds != VALUE_REAL)
-    for (RValue& a : g_Arguments)
-      if (RValue_GetKind(&a) != VALUE_REAL) RValue_Free(&a);
-  if (g_WideMoves) RestoreArguments32(f.arguments);
-  else RestoreArguments(f.arguments);
+  VM_RestoreCallerArguments(f);
   // With-environments the callee left open (code that returned from inside a with) go too.
   // Compared in bytes: no division by the record size on every return.
   if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -

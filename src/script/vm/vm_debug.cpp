@@ -82,8 +82,7 @@ void VM_UnwindAfterError(VMExecState* s) {
   // back, each call's local list is released.
   while (s->callDepth > 0) {
     VMFrame& f = s->frames[static_cast<size_t>(--s->callDepth)];
-    for (RValue& a : g_Arguments) RValue_Free(&a);
-    std::memcpy(g_Arguments, f.arguments, sizeof g_Arguments);
+    VM_RestoreCallerArguments(f);
     g_ArgumentCount = f.argumentCount;
     VM_PopCallFrame();
     s->locals = f.locals;

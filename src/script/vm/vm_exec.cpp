@@ -291,6 +291,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   st.frameDistance = 16;
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
+  Arguments_Recount();  // the slots may have been written directly since the last run
   st.locals = VM_PushCallFrame();
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;

@@ -35,6 +35,7 @@ struct VMFrame {
   CVariableList* locals;
   uint32_t frameDistance;        // this frame's address as distance from the stack top
   uint32_t withRecords;          // with-records that existed when the call was made
+  int32_t argumentMark;          // caller's argument mark: arguments[0 .. mark-1] are saved
   RValue arguments[SCRIPT_ARGUMENT_COUNT];
 };
 
@@ -138,6 +139,8 @@ uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
 uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s);
+// Releases the callee's argument slots and puts the caller's (saved in the frame) back.
+void VM_RestoreCallerArguments(const VMFrame& f);
 // The end of a script's code: return real 0 to the caller.
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s);
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);

@@ -10,6 +10,7 @@
 
 #include "engine_test_host.h"
 #include "script/arguments.h"
+#include "script/vm/vm.h"
 
 namespace {
 
@@ -109,14 +110,20 @@ INSTANTIATE_TEST_SUITE_P(Calls, ArgumentSlots, ::testing::ValuesIn(Cases()),
 // A run that stops on an error deep inside calls leaves the slots of the code that started
 // it as they were.
 TEST_F(SlotTest, ErrorInsideCallsLeavesOuterSlots) {
+  const char* kAfter = "out(argument_count, argument4, argument7, argument9, argument0)";
   const Scripts scripts = {{"deep", "argument7 = 'k'; deeper(1, 2)"},
                            {"deeper", "argument9 = 3; s = 'x'; a = -s"}};
-  for (bool virtualMachine : {true, false}) {
-    EXPECT_NE(Run("argument4 = 2; deep(5, 6, 7)", virtualMachine, scripts).find("run error"),
-              std::string::npos);
-    EXPECT_EQ(Run("out(argument_count, argument4, argument7, argument9, argument0)", virtualMachine),
-              "0 2 0 0 0");
-  }
+  // The machine's errors end the process unless caught; caught, they end only the run.
+  const bool caught = g_VMErrorsCaught;
+  g_VMErrorsCaught = true;
+  g_VMErrorOccurred = false;
+  Run("argument4 = 2; deep(5, 6, 7)", true, scripts);
+  EXPECT_TRUE(g_VMErrorOccurred);
+  g_VMErrorsCaught = caught;
+  EXPECT_EQ(Run(kAfter, true), "0 2 0 0 0");
+
+  EXPECT_EQ(Run("argument4 = 3; deep(5, 6, 7)", false, scripts).rfind("run error", 0), 0u);
+  EXPECT_EQ(Run(kAfter, false), "0 3 0 0 0");
 }
 
 }  // namespace
