@@ -47,19 +47,23 @@ uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
   return sp;
 }
 
+// The rare steps of the call path stay out of line, so the common path saves few registers.
+__attribute__((noinline, cold)) void GrowLocalPool() { g_LocalPool->push_back(new CVariableList()); }
+__attribute__((noinline)) void ClearLocals(CVariableList* list) { list->Clear(); }
+
 inline CVariableList* TakeLocals() {
   std::vector<CVariableList*>& pool = *g_LocalPool;
   // Compared as pointers: no division by the element size on every call.
-  if (pool.data() + g_LocalDepth == std::to_address(pool.end())) pool.push_back(new CVariableList());
+  if (pool.data() + g_LocalDepth == std::to_address(pool.end())) GrowLocalPool();
   CVariableList* list = pool.data()[g_LocalDepth++];
-  if (list->Count() > 0) list->Clear();
+  if (list->Count() > 0) ClearLocals(list);
   return list;
 }
 
 inline void ReleaseLocals() {
   if (g_LocalDepth == 0) return;
   CVariableList* list = g_LocalPool->data()[--g_LocalDepth];
-  if (list->Count() > 0) list->Clear();
+  if (list->Count() > 0) ClearLocals(list);
 }
 
 // 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
@@ -100,6 +104,19 @@ inline void SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
   Slot16* slots = ArgumentSlots();
   const int mark = g_ArgumentMark;
   f->argumentMark = mark;
+  if (mark <= 2 && count <= 2) {
+    // The common case: the first two slots as two fixed moves each way (a slot at or above the
+    // mark is cleared, so moving it along changes nothing).
+    const Slot16 zero = {0, 0};
+    const Slot16* values = reinterpret_cast<const Slot16*>(sp);
+    Slot16* saved = reinterpret_cast<Slot16*>(static_cast<void*>(f->arguments));
+    saved[0] = slots[0];
+    saved[1] = slots[1];
+    slots[0] = count > 0 ? values[0] : zero;
+    slots[1] = count > 1 ? values[1] : zero;
+    g_ArgumentMark = count;
+    return;
+  }
   CopySlots(reinterpret_cast<Slot16*>(static_cast<void*>(f->arguments)), slots, mark);
   CopySlots(slots, reinterpret_cast<const Slot16*>(sp), count);
   if (mark > count) ClearSlots(slots + count, mark - count);
@@ -108,20 +125,104 @@ inline void SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
 
 }  // namespace
 
-void VM_RestoreCallerArguments(const VMFrame& f) {
-  // The callee's slots are released (reals need nothing); those the caller had not written are
-  // cleared, then the caller's come back.
+namespace {
+
+__attribute__((noinline)) void FreeFirstTwo() {
+  RValue_Free(&g_Arguments[0]);
+  RValue_Free(&g_Arguments[1]);
+}
+
+// The callee's slots are released (reals need nothing); those the caller had not written are
+// cleared, then the caller's come back.
+inline void RestoreArguments(const VMFrame& f) {
   const int mark = g_ArgumentMark;
+  const int saved = f.argumentMark;
+  Slot16* slots = ArgumentSlots();
+  if (mark <= 2 && saved <= 2) {
+    // The common case, as in the call: two fixed moves.
+    if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) FreeFirstTwo();
+    const Slot16 zero = {0, 0};
+    const Slot16* from = reinterpret_cast<const Slot16*>(static_cast<const void*>(f.arguments));
+    slots[0] = saved > 0 ? from[0] : zero;
+    slots[1] = saved > 1 ? from[1] : zero;
+    g_ArgumentMark = saved;
+    return;
+  }
   uint32_t kinds = VALUE_REAL;
   for (int i = 0; i < mark; ++i) kinds |= g_Arguments[i].kind & KIND_MASK;
   if (kinds != VALUE_REAL)
     for (int i = 0; i < mark; ++i)
       if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
-  Slot16* slots = ArgumentSlots();
-  const int saved = f.argumentMark;
   if (mark > saved) ClearSlots(slots + saved, mark - saved);
   CopySlots(slots, reinterpret_cast<const Slot16*>(static_cast<const void*>(f.arguments)), saved);
   g_ArgumentMark = saved;
+}
+
+// Scripts found on the call path, by index: a call finds its callee with one compare instead of
+// the script table's chain of loads. Entries hold only while the epoch stays; it moves on with
+// every start and end of a run, so a changed script table or changed hooks are never seen stale.
+struct CachedScript {
+  int32_t index = -1;
+  uint32_t epoch = 0;
+  VMCodeRef code;
+};
+constexpr int32_t SCRIPT_CACHE_SIZE = 256;  // a power of two
+CachedScript g_ScriptCache[SCRIPT_CACHE_SIZE];
+uint32_t g_ScriptCacheEpoch = 1;
+
+// Built-in and extension functions: they run at once with the values on the stack.
+__attribute__((noinline)) uint8_t* CallFunction(int32_t id, int count, uint8_t* sp,
+                                                VMExecState* s) {
+  if (id >= VM_FUNCTION_EXTENSION_BASE) {
+    int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
+    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
+      if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
+    });
+  }
+  if (g_VMCallTrace) {
+    const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
+    g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
+  }
+  CInstance* self = s->self;
+  CInstance* other = s->other;
+  return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
+    bool called = g_VMLinks.callBuiltin != nullptr &&
+                  g_VMLinks.callBuiltin(id, result, self, other, count, args);
+    if (!called) g_pDebugConsole->Output("call to non-existent function %d\n", id);
+  });
+}
+
+// A script without code: its values are dropped and the call gives real 0.
+__attribute__((noinline)) uint8_t* CallEmptyScript(int count, uint8_t* sp) {
+  return CallWithArguments(sp, count, [](RValue*, RValue*) {});
+}
+
+__attribute__((noinline, cold)) void GrowFrames(VMExecState* s) { s->frames.emplace_back(); }
+
+__attribute__((noinline)) void DropWithRecords(VMExecState* s, uint32_t count) {
+  s->withRecords.resize(count);
+}
+
+// Looks a script up through the hooks and keeps it: null when there is no such script.
+__attribute__((noinline)) const VMCodeRef* FindAndCacheScript(int32_t index) {
+  VMCodeRef code;
+  if (g_VMLinks.findScript == nullptr || !g_VMLinks.findScript(index, &code)) return nullptr;
+  CachedScript& entry = g_ScriptCache[index & (SCRIPT_CACHE_SIZE - 1)];
+  entry.index = index;
+  entry.epoch = g_ScriptCacheEpoch;
+  entry.code = code;
+  return &entry.code;
+}
+
+}  // namespace
+
+void VM_RestoreCallerArguments(const VMFrame& f) { RestoreArguments(f); }
+
+void VM_ForgetScripts() {
+  if (++g_ScriptCacheEpoch == 0) {  // wrapped: old entries could match again
+    for (CachedScript& entry : g_ScriptCache) entry = CachedScript{};
+    g_ScriptCacheEpoch = 1;
+  }
 }
 
 CVariableList* VM_PushCallFrame() { return TakeLocals(); }
@@ -140,39 +241,24 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
     return sp;
   }
 
-  if (id >= VM_FUNCTION_EXTENSION_BASE) {
-    int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
-    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
-      if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
-    });
-  }
+  if (id >= VM_FUNCTION_EXTENSION_BASE || id < VM_FUNCTION_SCRIPT_BASE)
+    return CallFunction(id, count, sp, s);
 
-  if (id < VM_FUNCTION_SCRIPT_BASE) {
-    if (g_VMCallTrace) {
-      const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
-      g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
-    }
-    CInstance* self = s->self;
-    CInstance* other = s->other;
-    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
-      bool called = g_VMLinks.callBuiltin != nullptr &&
-                    g_VMLinks.callBuiltin(id, result, self, other, count, args);
-      if (!called) g_pDebugConsole->Output("call to non-existent function %d\n", id);
-    });
-  }
-
-  VMCodeRef callee;
-  if (g_VMLinks.findScript == nullptr || !g_VMLinks.findScript(id - VM_FUNCTION_SCRIPT_BASE, &callee)) {
+  const int32_t index = id - VM_FUNCTION_SCRIPT_BASE;
+  const CachedScript& entry = g_ScriptCache[index & (SCRIPT_CACHE_SIZE - 1)];
+  const VMCodeRef* found = entry.index == index && entry.epoch == g_ScriptCacheEpoch
+                               ? &entry.code
+                               : FindAndCacheScript(index);
+  if (found == nullptr) {
     VM_Error(s, "call to non-existent script\n");
     return sp;
   }
-  if (callee.words == nullptr || callee.size < 4) {
-    return CallWithArguments(sp, count, [](RValue*, RValue*) {});
-  }
+  const VMCodeRef& callee = *found;
+  if (callee.words == nullptr || callee.size < 4) return CallEmptyScript(count, sp);
   if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
 
   // Frame records are kept for reuse: deep recursion fills them once.
-  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) s->frames.emplace_back();
+  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) GrowFrames(s);
   VMFrame& f = s->frames.data()[s->callDepth];
   f.pc = s->pc;
   f.self = s->self;
@@ -209,13 +295,13 @@ uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
   ReleaseLocals();
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
-  VM_RestoreCallerArguments(f);
+  RestoreArguments(f);
   // With-environments the callee left open (code that returned from inside a with) go too.
   // Compared in bytes: no division by the record size on every return.
   if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
                           reinterpret_cast<const char*>(s->withRecords.data())) >
       f.withRecords * sizeof(VMWithRecord))
-    s->withRecords.resize(f.withRecords);
+    DropWithRecords(s, f.withRecords);
 
   // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
   uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;

@@ -292,6 +292,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
   Arguments_Recount();  // the slots may have been written directly since the last run
+  VM_ForgetScripts();   // and the script table or the hooks may have changed
   st.locals = VM_PushCallFrame();
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;
@@ -308,6 +309,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   g_pCurrentExec = outer;
   --g_ExecLevel;
   VMString_SetLevel(g_ExecLevel);
+  VM_ForgetScripts();
 }
 
 bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, int32_t* pc) {

@@ -141,6 +141,8 @@ uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s);
 // Releases the callee's argument slots and puts the caller's (saved in the frame) back.
 void VM_RestoreCallerArguments(const VMFrame& f);
+// Drops the scripts the call path has kept (every run's start and end does this).
+void VM_ForgetScripts();
 // The end of a script's code: return real 0 to the caller.
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s);
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
