@@ -2,51 +2,119 @@
 
 #include <unistd.h>
 
-#include <memory>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "platform/thread.h"
 
 namespace {
 
-struct WorkerSlot {
-  Thread thread;
-  void (*work)(void*, size_t) = nullptr;
-  void* context = nullptr;
-  size_t worker = 0;
-  bool started = false;
+constexpr size_t kMaxWorkers = 8;
+
+// The worker threads are started on the first parallel pass and then sleep between passes
+// (starting seven threads costs about a quarter of a millisecond, and a load runs several
+// passes). The pool lives until the process ends: a sleeping thread cannot be joined at exit.
+//
+// A pass is a number of shares. The caller and the threads take shares one at a time from
+// `claim`, which holds the pass number in its high bits and the next share in its low ones, so
+// a thread that wakes late cannot take a share of a pass that is over, and the caller waits
+// only for shares that were taken, never for a thread that has not woken up yet.
+struct Pool {
+  std::mutex lock;
+  std::condition_variable wake, done;
+  std::atomic<uint64_t> claim{0};
+  std::atomic<void (*)(void*, size_t)> work{nullptr};
+  std::atomic<void*> context{nullptr};
+  std::atomic<size_t> count{0};
+  std::atomic<size_t> finished{0};  // shares of the current pass done
+  size_t threads = 0;
+  std::mutex busy;  // one pass at a time
+  Thread slots[kMaxWorkers - 1];
 };
 
-int32_t RunSlot(Thread* thread) {
-  auto* slot = static_cast<WorkerSlot*>(thread->GetArgument());
-  slot->work(slot->context, slot->worker);
-  return 0;
+constexpr unsigned kShareBits = 16;
+constexpr uint64_t kShareMask = (uint64_t{1} << kShareBits) - 1;
+
+// Takes and runs shares of the pass `pass` until none is left.
+void TakeShares(Pool& pool, uint64_t pass) {
+  for (;;) {
+    uint64_t c = pool.claim.load(std::memory_order_acquire);
+    if (c >> kShareBits != pass) return;
+    const size_t share = static_cast<size_t>(c & kShareMask);
+    void (*work)(void*, size_t) = pool.work.load(std::memory_order_relaxed);
+    void* context = pool.context.load(std::memory_order_relaxed);
+    if (share >= pool.count.load(std::memory_order_relaxed)) return;
+    // The exchange fails when another took the share or the pass changed, so what was read
+    // above belongs to this share's pass when it succeeds.
+    if (!pool.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
+    work(context, share);
+    if (pool.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pool.count.load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> hold(pool.lock);
+      pool.done.notify_all();
+    }
+  }
+}
+
+int32_t RunWorker(Thread* thread) {
+  Pool& pool = *static_cast<Pool*>(thread->GetArgument());
+  uint64_t seen = 0;
+  for (;;) {
+    auto next = [&] { return pool.claim.load(std::memory_order_acquire) >> kShareBits != seen; };
+    {
+      std::unique_lock<std::mutex> hold(pool.lock);
+      pool.wake.wait(hold, next);
+    }
+    seen = pool.claim.load(std::memory_order_acquire) >> kShareBits;
+    TakeShares(pool, seen);
+  }
+}
+
+Pool* StartedPool() {
+  static Pool* pool = [] {
+    auto* p = new Pool();
+    for (size_t i = 0; i + 1 < kMaxWorkers; ++i) {
+      if (!p->slots[p->threads].Start(RunWorker, p)) break;
+      ++p->threads;
+    }
+    return p;
+  }();
+  return pool;
 }
 
 }  // namespace
 
 void LoadWorkers_Run(size_t count, void (*work)(void* context, size_t worker), void* context) {
   if (count == 0) return;
-  std::unique_ptr<WorkerSlot[]> slots(new WorkerSlot[count]);
-  for (size_t w = 1; w < count; ++w) {
-    slots[w].work = work;
-    slots[w].context = context;
-    slots[w].worker = w;
-    slots[w].started = slots[w].thread.Start(RunSlot, &slots[w]);
+  Pool* pool = count > 1 && count <= kShareMask ? StartedPool() : nullptr;
+  // A single share, a pass started while another runs, or no thread to help: done here whole
+  // (the result of a pass never depends on which thread did which share).
+  std::unique_lock<std::mutex> busy;
+  if (pool != nullptr) busy = std::unique_lock<std::mutex>(pool->busy, std::try_to_lock);
+  if (pool == nullptr || !busy.owns_lock() || pool->threads == 0) {
+    for (size_t w = 0; w < count; ++w) work(context, w);
+    return;
   }
-  work(context, 0);
-  // The loader's output does not depend on which thread did a share, so a share whose thread
-  // did not start is simply done here.
-  for (size_t w = 1; w < count; ++w) {
-    if (slots[w].started) {
-      slots[w].thread.WaitForExit();
-    } else {
-      work(context, w);
-    }
+  const uint64_t pass = (pool->claim.load(std::memory_order_relaxed) >> kShareBits) + 1;
+  pool->work.store(work, std::memory_order_relaxed);
+  pool->context.store(context, std::memory_order_relaxed);
+  pool->count.store(count, std::memory_order_relaxed);
+  pool->finished.store(0, std::memory_order_relaxed);
+  {
+    // Under the lock, so that a thread about to sleep cannot miss the new pass.
+    std::lock_guard<std::mutex> hold(pool->lock);
+    pool->claim.store(pass << kShareBits, std::memory_order_release);
   }
+  pool->wake.notify_all();
+  TakeShares(*pool, pass);
+  std::unique_lock<std::mutex> hold(pool->lock);
+  pool->done.wait(hold, [&] { return pool->finished.load(std::memory_order_acquire) == count; });
 }
 
 size_t LoadWorkers_Count() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   if (n < 1) return 1;
-  return n > 8 ? 8 : static_cast<size_t>(n);
+  return static_cast<size_t>(n) > kMaxWorkers ? kMaxWorkers : static_cast<size_t>(n);
 }

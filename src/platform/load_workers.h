@@ -6,9 +6,10 @@
 #include <atomic>
 #include <cstddef>
 
-// Runs work(worker) for worker = 0 .. count-1, on count-1 threads and the calling one, and
-// returns when all are done. A thread that cannot be started has its share run by the caller,
-// so the work is always done whole.
+// Runs work(worker) for worker = 0 .. count-1, on the calling thread and up to count-1 pool
+// threads (started on first use, then kept asleep between passes), and returns when all are
+// done. Shares that no thread can take (a thread that could not be started, a pass started
+// while another runs) are run by the caller, so the work is always done whole.
 void LoadWorkers_Run(size_t count, void (*work)(void* context, size_t worker), void* context);
 
 // How many workers a pass should use on this machine (at least 1, at most 8).
