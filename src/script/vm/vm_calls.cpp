@@ -9,13 +9,14 @@
 #include "script/vm/vm_links.h"
 #include "script/variables/variable_list.h"
 #include "script/vm/vm_state.h"
+#include "script/vm/vm_call_path.h"
+
+std::vector<CVariableList*>* const g_VMLocalPool = new std::vector<CVariableList*>();
+size_t g_VMLocalDepth = 0;
+VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
+uint32_t g_VMScriptCacheEpoch = 1;
 
 namespace {
-
-// Local variable lists by call nesting depth, kept for reuse for the whole process (beside the
-// call code so that a script call's take and release inline).
-std::vector<CVariableList*>* const g_LocalPool = new std::vector<CVariableList*>();
-size_t g_LocalDepth = 0;
 
 void FreeArguments(uint8_t* sp, int count) {
   for (int i = 0; i < count; ++i) {
@@ -47,132 +48,36 @@ uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
   return sp;
 }
 
-// The rare steps of the call path stay out of line, so the common path saves few registers.
-__attribute__((noinline, cold)) void GrowLocalPool() { g_LocalPool->push_back(new CVariableList()); }
-__attribute__((noinline)) void ClearLocals(CVariableList* list) { list->Clear(); }
-
-inline CVariableList* TakeLocals() {
-  std::vector<CVariableList*>& pool = *g_LocalPool;
-  // Compared as pointers: no division by the element size on every call.
-  if (pool.data() + g_LocalDepth == std::to_address(pool.end())) GrowLocalPool();
-  CVariableList* list = pool.data()[g_LocalDepth++];
-  if (list->Count() > 0) ClearLocals(list);
-  return list;
-}
-
-inline void ReleaseLocals() {
-  if (g_LocalDepth == 0) return;
-  CVariableList* list = g_LocalPool->data()[--g_LocalDepth];
-  if (list->Count() > 0) ClearLocals(list);
-}
-
-// 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
-// handful of register moves: a loop over a run of slots may become a library copy or fill call,
-// which costs more than the one or two slots a call usually moves.
-typedef int64_t Slot16 __attribute__((vector_size(16), aligned(1), may_alias));
-
-#define QX_SLOT_CASE(n) \
-  case n:               \
-    to[n - 1] = from[n - 1]; \
-    [[fallthrough]];
-
-// Copies the first n (0 to 16) slots.
-inline void CopySlots(Slot16* to, const Slot16* from, int n) {
-  switch (n) {
-    QX_SLOT_CASE(16) QX_SLOT_CASE(15) QX_SLOT_CASE(14) QX_SLOT_CASE(13)
-    QX_SLOT_CASE(12) QX_SLOT_CASE(11) QX_SLOT_CASE(10) QX_SLOT_CASE(9)
-    QX_SLOT_CASE(8) QX_SLOT_CASE(7) QX_SLOT_CASE(6) QX_SLOT_CASE(5)
-    QX_SLOT_CASE(4) QX_SLOT_CASE(3) QX_SLOT_CASE(2) QX_SLOT_CASE(1)
-    default:
-      break;
-  }
-}
-#undef QX_SLOT_CASE
-
-// Clears the first n (0 to 16) slots.
-inline void ClearSlots(Slot16* to, int n) {
-  static const Slot16 zeros[SCRIPT_ARGUMENT_COUNT] = {};
-  CopySlots(to, zeros, n);
-}
-
-inline Slot16* ArgumentSlots() { return reinterpret_cast<Slot16*>(static_cast<void*>(g_Arguments)); }
-
-// The caller's written slots (those below the mark) go into the frame, the call's `count`
-// values from the stack move into the slots without copies, and the caller's other written
-// slots are cleared; every slot from `count` up then holds the cleared value.
-inline void SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
-  Slot16* slots = ArgumentSlots();
-  const int mark = g_ArgumentMark;
-  f->argumentMark = mark;
-  if (mark <= 2 && count <= 2) {
-    // The common case: the first two slots as two fixed moves each way (a slot at or above the
-    // mark is cleared, so moving it along changes nothing).
-    const Slot16 zero = {0, 0};
-    const Slot16* values = reinterpret_cast<const Slot16*>(sp);
-    Slot16* saved = reinterpret_cast<Slot16*>(static_cast<void*>(f->arguments));
-    saved[0] = slots[0];
-    saved[1] = slots[1];
-    slots[0] = count > 0 ? values[0] : zero;
-    slots[1] = count > 1 ? values[1] : zero;
-    g_ArgumentMark = count;
-    return;
-  }
-  CopySlots(reinterpret_cast<Slot16*>(static_cast<void*>(f->arguments)), slots, mark);
-  CopySlots(slots, reinterpret_cast<const Slot16*>(sp), count);
-  if (mark > count) ClearSlots(slots + count, mark - count);
-  g_ArgumentMark = count;
-}
-
 }  // namespace
 
-namespace {
+void VM_GrowLocalPool() { g_VMLocalPool->push_back(new CVariableList()); }
 
-__attribute__((noinline)) void FreeFirstTwo() {
+void VM_ClearLocals(CVariableList* list) { list->Clear(); }
+
+void VM_FreeFirstTwoArguments() {
   RValue_Free(&g_Arguments[0]);
   RValue_Free(&g_Arguments[1]);
 }
 
-// The callee's slots are released (reals need nothing); those the caller had not written are
-// cleared, then the caller's come back.
-inline void RestoreArguments(const VMFrame& f) {
-  const int mark = g_ArgumentMark;
-  const int saved = f.argumentMark;
-  Slot16* slots = ArgumentSlots();
-  if (mark <= 2 && saved <= 2) {
-    // The common case, as in the call: two fixed moves.
-    if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) FreeFirstTwo();
-    const Slot16 zero = {0, 0};
-    const Slot16* from = reinterpret_cast<const Slot16*>(static_cast<const void*>(f.arguments));
-    slots[0] = saved > 0 ? from[0] : zero;
-    slots[1] = saved > 1 ? from[1] : zero;
-    g_ArgumentMark = saved;
-    return;
-  }
-  uint32_t kinds = VALUE_REAL;
-  for (int i = 0; i < mark; ++i) kinds |= g_Arguments[i].kind & KIND_MASK;
-  if (kinds != VALUE_REAL)
-    for (int i = 0; i < mark; ++i)
-      if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
-  if (mark > saved) ClearSlots(slots + saved, mark - saved);
-  CopySlots(slots, reinterpret_cast<const Slot16*>(static_cast<const void*>(f.arguments)), saved);
-  g_ArgumentMark = saved;
+void VM_GrowFrames(VMExecState* s) { s->frames.emplace_back(); }
+
+void VM_DropWithRecords(VMExecState* s, uint32_t count) { s->withRecords.resize(count); }
+
+const VMCodeRef* VM_FindAndCacheScript(int32_t index) {
+  VMCodeRef code;
+  if (g_VMLinks.findScript == nullptr || !g_VMLinks.findScript(index, &code)) return nullptr;
+  VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
+  entry.index = index;
+  entry.epoch = g_VMScriptCacheEpoch;
+  entry.code = code;
+  return &entry.code;
 }
 
-// Scripts found on the call path, by index: a call finds its callee with one compare instead of
-// the script table's chain of loads. Entries hold only while the epoch stays; it moves on with
-// every start and end of a run, so a changed script table or changed hooks are never seen stale.
-struct CachedScript {
-  int32_t index = -1;
-  uint32_t epoch = 0;
-  VMCodeRef code;
-};
-constexpr int32_t SCRIPT_CACHE_SIZE = 256;  // a power of two
-CachedScript g_ScriptCache[SCRIPT_CACHE_SIZE];
-uint32_t g_ScriptCacheEpoch = 1;
+uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
+  return CallWithArguments(sp, count, [](RValue*, RValue*) {});
+}
 
-// Built-in and extension functions: they run at once with the values on the stack.
-__attribute__((noinline)) uint8_t* CallFunction(int32_t id, int count, uint8_t* sp,
-                                                VMExecState* s) {
+uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
   if (id >= VM_FUNCTION_EXTENSION_BASE) {
     int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
     return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
@@ -192,127 +97,25 @@ __attribute__((noinline)) uint8_t* CallFunction(int32_t id, int count, uint8_t* 
   });
 }
 
-// A script without code: its values are dropped and the call gives real 0.
-__attribute__((noinline)) uint8_t* CallEmptyScript(int count, uint8_t* sp) {
-  return CallWithArguments(sp, count, [](RValue*, RValue*) {});
-}
-
-__attribute__((noinline, cold)) void GrowFrames(VMExecState* s) { s->frames.emplace_back(); }
-
-__attribute__((noinline)) void DropWithRecords(VMExecState* s, uint32_t count) {
-  s->withRecords.resize(count);
-}
-
-// Looks a script up through the hooks and keeps it: null when there is no such script.
-__attribute__((noinline)) const VMCodeRef* FindAndCacheScript(int32_t index) {
-  VMCodeRef code;
-  if (g_VMLinks.findScript == nullptr || !g_VMLinks.findScript(index, &code)) return nullptr;
-  CachedScript& entry = g_ScriptCache[index & (SCRIPT_CACHE_SIZE - 1)];
-  entry.index = index;
-  entry.epoch = g_ScriptCacheEpoch;
-  entry.code = code;
-  return &entry.code;
-}
-
-}  // namespace
-
-void VM_RestoreCallerArguments(const VMFrame& f) { RestoreArguments(f); }
+void VM_RestoreCallerArguments(const VMFrame& f) { VM_RestoreArgumentsInline(f); }
 
 void VM_ForgetScripts() {
-  if (++g_ScriptCacheEpoch == 0) {  // wrapped: old entries could match again
-    for (CachedScript& entry : g_ScriptCache) entry = CachedScript{};
-    g_ScriptCacheEpoch = 1;
+  if (++g_VMScriptCacheEpoch == 0) {  // wrapped: old entries could match again
+    for (VMCachedScript& entry : g_VMScriptCache) entry = VMCachedScript{};
+    g_VMScriptCacheEpoch = 1;
   }
 }
 
-CVariableList* VM_PushCallFrame() { return TakeLocals(); }
+CVariableList* VM_PushCallFrame() { return VM_TakeLocals(); }
 
-void VM_PopCallFrame() { ReleaseLocals(); }
+void VM_PopCallFrame() { VM_ReleaseLocals(); }
 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
-  if (VM_Type1(word) != VMT_INT) {
-    VM_Error(s, "DoCall :: Execution Engine type error");
-    return sp;
-  }
-  int32_t id = VM_ReadI32(operand);
-  int count = static_cast<int>(VM_Operand16(word));
-  if (count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop) {
-    VM_Error(s, "DoCall :: Execution Engine - bad argument count %d", count);
-    return sp;
-  }
-
-  if (id >= VM_FUNCTION_EXTENSION_BASE || id < VM_FUNCTION_SCRIPT_BASE)
-    return CallFunction(id, count, sp, s);
-
-  const int32_t index = id - VM_FUNCTION_SCRIPT_BASE;
-  const CachedScript& entry = g_ScriptCache[index & (SCRIPT_CACHE_SIZE - 1)];
-  const VMCodeRef* found = entry.index == index && entry.epoch == g_ScriptCacheEpoch
-                               ? &entry.code
-                               : FindAndCacheScript(index);
-  if (found == nullptr) {
-    VM_Error(s, "call to non-existent script\n");
-    return sp;
-  }
-  const VMCodeRef& callee = *found;
-  if (callee.words == nullptr || callee.size < 4) return CallEmptyScript(count, sp);
-  if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
-
-  // Frame records are kept for reuse: deep recursion fills them once.
-  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) GrowFrames(s);
-  VMFrame& f = s->frames.data()[s->callDepth];
-  f.pc = s->pc;
-  f.self = s->self;
-  f.other = s->other;
-  f.code = s->code;
-  f.reserved = s->reserved;
-  f.argumentCount = g_ArgumentCount;
-  f.callerFrameDistance = s->frameDistance;
-  f.locals = s->locals;
-  f.withRecords = static_cast<uint32_t>(s->withRecords.size());
-  SaveAndLoadArguments(&f, sp, count);
-
-  uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
-  f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
-  s->pc = 0;
-  s->code = callee;
-  s->reserved = 0;
-  s->frameDistance = f.frameDistance;
-  g_ArgumentCount = count;
-  s->locals = TakeLocals();
-  ++s->callDepth;
-  return frame;
+  return VM_CallInline(word, sp, operand, s);
 }
 
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s) {
-  --s->callDepth;
-  VMFrame& f = s->frames.data()[s->callDepth];
-  s->self = f.self;
-  s->other = f.other;
-  s->pc = f.pc;
-  s->code = f.code;
-  s->reserved = f.reserved;
-  s->frameDistance = f.callerFrameDistance;
-  ReleaseLocals();
-  s->locals = f.locals;
-  g_ArgumentCount = f.argumentCount;
-  RestoreArguments(f);
-  // With-environments the callee left open (code that returned from inside a with) go too.
-  // Compared in bytes: no division by the record size on every return.
-  if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
-                          reinterpret_cast<const char*>(s->withRecords.data())) >
-      f.withRecords * sizeof(VMWithRecord))
-    DropWithRecords(s, f.withRecords);
-
-  // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
-  uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
-  uint8_t value[16] = {};
-  if (valueSize == 16) {
-    std::memcpy(value, valueSrc, 16);  // a whole value, the common case: a fixed-size move
-  } else if (valueSrc != nullptr && valueSize > 0) {
-    std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
-  }
-  std::memcpy(dest, value, 16);
-  return dest;
+  return VM_ReturnInline(valueSrc, valueSize, s);
 }
 
 uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s) {

@@ -14,6 +14,7 @@
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/vm/vm_state.h"
+#include "script/vm/vm_call_path.h"
 #include "script/vm/vm_strings.h"
 #include "world/instance.h"
 
@@ -880,7 +881,7 @@ op_call:
   s->operandSize = 4;
   s->pc = pc;
   s->sp = sp;
-  sp = VM_DoCall(word, sp, lb.words + pc - 4, s);
+  sp = VM_CallInline(word, sp, lb.words + pc - 4, s);
   VM_RELOAD();
   VM_NEXT();
 
@@ -888,7 +889,7 @@ op_ret:
   s->pc = pc;
   s->sp = sp;
   // A script's value goes back to its caller; the outermost code ends (the general handler).
-  if (s->callDepth > 0 && lb.top - sp >= 16) sp = VM_ReturnFromScript(sp, 16, s);
+  if (s->callDepth > 0 && lb.top - sp >= 16) sp = VM_ReturnInline(sp, 16, s);
   else sp = VM_DoRet(VMT_VAR, sp, s);
   VM_RELOAD();
   VM_NEXT();

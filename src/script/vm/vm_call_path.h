@@ -1,0 +1,230 @@
+// The script call path, inline so that the run loop takes a call and a return without a
+// function call of its own: argument slots saved and filled, the callee found, the frame kept.
+// The rare steps (a new frame record, an unknown script, built-in functions) stay out of line.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/console.h"
+#include "script/variables/variable_list.h"
+#include "script/vm/vm_state.h"
+
+// Local variable lists by call nesting depth, kept for reuse for the whole process.
+extern std::vector<CVariableList*>* const g_VMLocalPool;
+extern size_t g_VMLocalDepth;
+
+// Scripts found on the call path, by index: a call finds its callee with one compare instead of
+// the script table's chain of loads. Entries hold only while the epoch stays; it moves on with
+// every start and end of a run (VM_ForgetScripts), so a changed script table or changed hooks
+// are never seen stale.
+struct VMCachedScript {
+  int32_t index = -1;
+  uint32_t epoch = 0;
+  VMCodeRef code;
+};
+inline constexpr int32_t VM_SCRIPT_CACHE_SIZE = 256;  // a power of two
+extern VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
+extern uint32_t g_VMScriptCacheEpoch;
+
+// Out of line: the rare steps, so the common path saves few registers.
+void VM_GrowLocalPool();
+void VM_ClearLocals(CVariableList* list);
+void VM_FreeFirstTwoArguments();
+void VM_GrowFrames(VMExecState* s);
+void VM_DropWithRecords(VMExecState* s, uint32_t count);
+// Looks a script up through the hooks and keeps it: null when there is no such script.
+const VMCodeRef* VM_FindAndCacheScript(int32_t index);
+// A script without code: its values are dropped and the call gives real 0.
+uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
+// Built-in and extension functions: they run at once with the values on the stack.
+uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
+
+inline CVariableList* VM_TakeLocals() {
+  std::vector<CVariableList*>& pool = *g_VMLocalPool;
+  // Compared as pointers: no division by the element size on every call.
+  if (pool.data() + g_VMLocalDepth == std::to_address(pool.end())) VM_GrowLocalPool();
+  CVariableList* list = pool.data()[g_VMLocalDepth++];
+  if (list->Count() > 0) VM_ClearLocals(list);
+  return list;
+}
+
+inline void VM_ReleaseLocals() {
+  if (g_VMLocalDepth == 0) return;
+  CVariableList* list = g_VMLocalPool->data()[--g_VMLocalDepth];
+  if (list->Count() > 0) VM_ClearLocals(list);
+}
+
+// 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
+// handful of register moves: a loop over a run of slots may become a library copy or fill call,
+// which costs more than the one or two slots a call usually moves.
+typedef int64_t VMSlot16 __attribute__((vector_size(16), aligned(1), may_alias));
+
+#define QX_SLOT_CASE(n) \
+  case n:               \
+    to[n - 1] = from[n - 1]; \
+    [[fallthrough]];
+
+// Copies the first n (0 to 16) slots.
+inline void CopySlots(VMSlot16* to, const VMSlot16* from, int n) {
+  switch (n) {
+    QX_SLOT_CASE(16) QX_SLOT_CASE(15) QX_SLOT_CASE(14) QX_SLOT_CASE(13)
+    QX_SLOT_CASE(12) QX_SLOT_CASE(11) QX_SLOT_CASE(10) QX_SLOT_CASE(9)
+    QX_SLOT_CASE(8) QX_SLOT_CASE(7) QX_SLOT_CASE(6) QX_SLOT_CASE(5)
+    QX_SLOT_CASE(4) QX_SLOT_CASE(3) QX_SLOT_CASE(2) QX_SLOT_CASE(1)
+    default:
+      break;
+  }
+}
+#undef QX_SLOT_CASE
+
+// Clears the first n (0 to 16) slots.
+inline void ClearSlots(VMSlot16* to, int n) {
+  static const VMSlot16 zeros[SCRIPT_ARGUMENT_COUNT] = {};
+  CopySlots(to, zeros, n);
+}
+
+inline VMSlot16* VM_ArgumentSlots() {
+  return reinterpret_cast<VMSlot16*>(static_cast<void*>(g_Arguments));
+}
+
+// The caller's written slots (those below the mark) go into the frame, the call's `count`
+// values from the stack move into the slots without copies, and the caller's other written
+// slots are cleared; every slot from `count` up then holds the cleared value.
+inline void VM_SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
+  VMSlot16* slots = VM_ArgumentSlots();
+  const int mark = g_ArgumentMark;
+  f->argumentMark = mark;
+  if (mark <= 2 && count <= 2) {
+    // The common case: the first two slots as two fixed moves each way (a slot at or above the
+    // mark is cleared, so moving it along changes nothing).
+    const VMSlot16 zero = {0, 0};
+    const VMSlot16* values = reinterpret_cast<const VMSlot16*>(sp);
+    VMSlot16* saved = reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments));
+    saved[0] = slots[0];
+    saved[1] = slots[1];
+    slots[0] = count > 0 ? values[0] : zero;
+    slots[1] = count > 1 ? values[1] : zero;
+    g_ArgumentMark = count;
+    return;
+  }
+  CopySlots(reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments)), slots, mark);
+  CopySlots(slots, reinterpret_cast<const VMSlot16*>(sp), count);
+  if (mark > count) ClearSlots(slots + count, mark - count);
+  g_ArgumentMark = count;
+}
+
+// The callee's slots are released (reals need nothing); those the caller had not written are
+// cleared, then the caller's come back.
+inline void VM_RestoreArgumentsInline(const VMFrame& f) {
+  const int mark = g_ArgumentMark;
+  const int saved = f.argumentMark;
+  VMSlot16* slots = VM_ArgumentSlots();
+  if (mark <= 2 && saved <= 2) {
+    // The common case, as in the call: two fixed moves.
+    if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) VM_FreeFirstTwoArguments();
+    const VMSlot16 zero = {0, 0};
+    const VMSlot16* from = reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments));
+    slots[0] = saved > 0 ? from[0] : zero;
+    slots[1] = saved > 1 ? from[1] : zero;
+    g_ArgumentMark = saved;
+    return;
+  }
+  uint32_t kinds = VALUE_REAL;
+  for (int i = 0; i < mark; ++i) kinds |= g_Arguments[i].kind & KIND_MASK;
+  if (kinds != VALUE_REAL)
+    for (int i = 0; i < mark; ++i)
+      if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
+  if (mark > saved) ClearSlots(slots + saved, mark - saved);
+  CopySlots(slots, reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments)), saved);
+  g_ArgumentMark = saved;
+}
+
+inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
+  if (VM_Type1(word) != VMT_INT) {
+    VM_Error(s, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  int32_t id = VM_ReadI32(operand);
+  int count = static_cast<int>(VM_Operand16(word));
+  if (count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop) {
+    VM_Error(s, "DoCall :: Execution Engine - bad argument count %d", count);
+    return sp;
+  }
+
+  if (id >= VM_FUNCTION_EXTENSION_BASE || id < VM_FUNCTION_SCRIPT_BASE)
+    return VM_CallFunction(id, count, sp, s);
+
+  const int32_t index = id - VM_FUNCTION_SCRIPT_BASE;
+  const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
+  const VMCodeRef* found = entry.index == index && entry.epoch == g_VMScriptCacheEpoch
+                               ? &entry.code
+                               : VM_FindAndCacheScript(index);
+  if (found == nullptr) {
+    VM_Error(s, "call to non-existent script\n");
+    return sp;
+  }
+  const VMCodeRef& callee = *found;
+  if (callee.words == nullptr || callee.size < 4) return VM_CallEmptyScript(count, sp);
+  if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
+
+  // Frame records are kept for reuse: deep recursion fills them once.
+  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) VM_GrowFrames(s);
+  VMFrame& f = s->frames.data()[s->callDepth];
+  f.pc = s->pc;
+  f.self = s->self;
+  f.other = s->other;
+  f.code = s->code;
+  f.reserved = s->reserved;
+  f.argumentCount = g_ArgumentCount;
+  f.callerFrameDistance = s->frameDistance;
+  f.locals = s->locals;
+  f.withRecords = static_cast<uint32_t>(s->withRecords.size());
+  VM_SaveAndLoadArguments(&f, sp, count);
+
+  uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
+  f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
+  s->pc = 0;
+  s->code = callee;
+  s->reserved = 0;
+  s->frameDistance = f.frameDistance;
+  g_ArgumentCount = count;
+  s->locals = VM_TakeLocals();
+  ++s->callDepth;
+  return frame;
+}
+
+inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s) {
+  --s->callDepth;
+  VMFrame& f = s->frames.data()[s->callDepth];
+  s->self = f.self;
+  s->other = f.other;
+  s->pc = f.pc;
+  s->code = f.code;
+  s->reserved = f.reserved;
+  s->frameDistance = f.callerFrameDistance;
+  VM_ReleaseLocals();
+  s->locals = f.locals;
+  g_ArgumentCount = f.argumentCount;
+  VM_RestoreArgumentsInline(f);
+  // With-environments the callee left open (code that returned from inside a with) go too.
+  // Compared in bytes: no division by the record size on every return.
+  if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
+                          reinterpret_cast<const char*>(s->withRecords.data())) >
+      f.withRecords * sizeof(VMWithRecord))
+    VM_DropWithRecords(s, f.withRecords);
+
+  // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
+  uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
+  uint8_t value[16] = {};
+  if (valueSize == 16) {
+    std::memcpy(value, valueSrc, 16);  // a whole value, the common case: a fixed-size move
+  } else if (valueSrc != nullptr && valueSize > 0) {
+    std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
+  }
+  std::memcpy(dest, value, 16);
+  return dest;
+}
+
