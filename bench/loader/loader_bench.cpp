@@ -32,15 +32,29 @@ struct Mix {
 constexpr Mix kTypical = {20000, 1000, 1000, 500, 190u << 20};
 constexpr Mix kCodeHeavy = {200000, 2000, 5000, 1000, 150u << 20};
 
+// The generated files and their directories, removed when the process ends (each is 200 MB).
+struct GeneratedFiles {
+  std::string paths[2];
+  std::string dirs[2];
+  ~GeneratedFiles() {
+    for (int i = 0; i < 2; ++i) {
+      if (!paths[i].empty()) std::remove(paths[i].c_str());
+      if (!dirs[i].empty()) rmdir(dirs[i].c_str());
+    }
+  }
+};
+GeneratedFiles g_Generated;
+
 // Writes the file of a mix once per process and returns its path.
 const std::string& BenchFile(const Mix& mix) {
-  static std::string paths[2];
-  std::string& path = paths[&mix == &kTypical ? 0 : 1];
+  const int which = &mix == &kTypical ? 0 : 1;
+  std::string& path = g_Generated.paths[which];
   if (!path.empty()) return path;
   const uint32_t kStrings = mix.strings, kCodeEntries = mix.codeEntries,
                  kWordsPerEntry = mix.wordsPerEntry, kVariables = mix.variables, kBlobBytes = mix.blobBytes;
   char templ[] = "/tmp/qx_loader_bench_XXXXXX";
   std::string dir = mkdtemp(templ);
+  g_Generated.dirs[which] = dir;
   path = dir + "/data.win";
   GameImageBuilder b;
   std::vector<std::string> texts;
