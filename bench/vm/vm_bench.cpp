@@ -1,7 +1,7 @@
 // Script speed against Lua 5.4: runs each program of programs/ on the virtual machine and the
 // same algorithm from lua/ with lua5.4, checks both print the same result, and prints the time
 // ratio (ours / Lua). Then compiles 5 MB of generated source and compares with `luac5.4 -p` on
-// the equivalent Lua text. Run: build/bench_vm [program name ...]
+// the equivalent Lua text. Run: build/release/bench/bench_vm [program name ...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs the world step benchmark beside the same work in Lua 5.4 and prints the ratio of the
 # time per instance step, ours / Lua (below 1: we are faster).
-# Usage: bench/world/run.sh [path to bench_world, default build/bench/bench_world]
+# Usage: bench/world/run.sh [path to bench_world, default build/release/bench/bench_world]
 set -e
 here=$(dirname "$0")
-bench=${1:-build/bench/bench_world}
+bench=${1:-build/release/bench/bench_world}
 out=$("$bench" --benchmark_format=csv 2>/dev/null)
 our_ms=$(echo "$out" | grep '^"BM_WorldStep' | cut -d, -f4)
 lua_ms=$(lua5.4 "$here/lua/world_step.lua")
