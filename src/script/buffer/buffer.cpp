@@ -268,11 +268,33 @@ int IBuffer::Write(int type, RValue* value) {
   return BUFFER_OK;
 }
 
+// A wrap buffer's text may run over its end, as a write puts it: the text continues at 0, up to
+// its zero byte or one whole turn of the buffer, and the cursor wraps past it the same way.
+void IBuffer::ReadWrappedString(RValue* out) {
+  int length = 0;
+  for (int pos = m_Cursor; length < m_Size && m_pData[pos] != 0; ++length)
+    if (++pos >= m_Size) pos = 0;
+  char* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length) + 1, false));
+  for (int i = 0; i < length; ++i) {
+    text[i] = static_cast<char>(m_pData[m_Cursor]);
+    WrapStep(this);
+  }
+  text[length] = 0;
+  if (length < m_Size) WrapStep(this);  // past the zero byte
+  RValue_Free(out);
+  out->kind = VALUE_STRING;
+  out->str = text;
+}
+
 int IBuffer::Read(int type, RValue* out) {
   BufferPriv_SetReal(out, 0.0);
   AlignCursor();
   if (m_Cursor >= m_Size) {
     BufferPriv_SetReal(out, BUFFER_END_VALUE);
+    return BUFFER_OK;
+  }
+  if (type == BUFFER_STRING && Wraps()) {
+    ReadWrappedString(out);
     return BUFFER_OK;
   }
   if (type == BUFFER_STRING) {

@@ -92,6 +92,7 @@ class IBuffer {
 
  protected:
   void AlignCursor();
+  void ReadWrappedString(RValue* out);
   bool Wraps() const { return m_Kind == BUFFER_WRAP && m_Size > 0; }
 };
 

@@ -141,6 +141,63 @@ TEST(BufferRoundTrip, StringsInEveryKind) {
   }
 }
 
+// A whole sequence of every type, texts included, written and then read back in order; the
+// wrap buffer starts a few bytes before its end so that the sequence runs over it.
+TEST(BufferRoundTrip, SequenceOfEveryTypeRunsOverTheWrapEnd) {
+  const int types[] = {BUFFER_U8,  BUFFER_STRING, BUFFER_S8,  BUFFER_U16, BUFFER_S16,
+                       BUFFER_U32, BUFFER_S32,    BUFFER_F32, BUFFER_F64, BUFFER_BOOL,
+                       BUFFER_STRING};
+  const double reals[] = {200, 0, -100, 60000, -30000, 4000000000.0, -2000000000, 1.5, -0.125, 1, 0};
+  const char* texts[] = {nullptr, "across the end", nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, ""};
+  for (int kind : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP}) {
+    for (int align : {1, 4, 8}) {
+      int size = kind == BUFFER_GROW ? 1 : 160;
+      int start = kind == BUFFER_WRAP ? size - 5 : 0;
+      Buffer_Standard b(size, kind, align);
+      b.Seek(0, start);
+      for (size_t i = 0; i < std::size(types); ++i) {
+        RValue v = texts[i] ? Text(texts[i]) : Real(reals[i]);
+        ASSERT_EQ(b.Write(types[i], &v), BUFFER_OK) << kind << " " << align << " " << i;
+      }
+      if (kind == BUFFER_WRAP) {
+        EXPECT_LT(b.m_Cursor, start);  // it did run over the end
+      }
+      b.Seek(0, start);
+      for (size_t i = 0; i < std::size(types); ++i) {
+        RValue out{};
+        b.Read(types[i], &out);
+        if (texts[i] != nullptr) {
+          EXPECT_EQ(RValue_GetKind(&out), VALUE_STRING) << kind << " " << align << " " << i;
+          EXPECT_STREQ(out.str, texts[i]) << kind << " " << align;
+        } else {
+          EXPECT_EQ(out.val, reals[i]) << kind << " " << align << " " << i;
+        }
+        RValue_Free(&out);
+      }
+    }
+  }
+  // The fast kind carries bytes only, to its very end.
+  Buffer_Fast f(3, 1);
+  for (double d : {1.0, 255.0, 300.0}) {
+    RValue v = Real(d);
+    EXPECT_EQ(f.Write(BUFFER_U8, &v), BUFFER_OK);
+  }
+  f.Seek(0, 0);
+  for (double d : {1.0, 255.0, 44.0}) EXPECT_EQ(ReadReal(f, BUFFER_U8), d);
+}
+
+TEST(BufferStrings, WrapTextWithoutZeroStopsAfterOneTurn) {
+  Buffer_Standard w(4, BUFFER_WRAP, 1);
+  std::memcpy(w.m_pData, "wxyz", 4);
+  w.Seek(0, 2);
+  RValue out{};
+  w.Read(BUFFER_STRING, &out);
+  EXPECT_STREQ(out.str, "yzwx");
+  EXPECT_EQ(w.m_Cursor, 2);
+  RValue_Free(&out);
+}
+
 TEST(BufferKinds, GrowDoublesAndWrapOverwritesTheStart) {
   Buffer_Standard g(1, BUFFER_GROW, 1);
   RValue one = Real(1);
