@@ -38,17 +38,21 @@ bool CDS_Grid::Resize(int width, int height) {
     g_pDebugConsole->Output("ds_grid: refusing a grid of %d x %d cells\n", width, height);
     return false;
   }
-  for (int x = width; x < m_Width; ++x) DS_FreeValues(m_pColumns[x], m_Height);
-  if (width == 0) {
+  // A grid without cells keeps no column array at all: a grid millions wide and 0 high (which
+  // a short text can ask for) costs nothing.
+  int oldWidth = m_pColumns != nullptr ? m_Width : 0;
+  bool noCells = width == 0 || height == 0;
+  for (int x = noCells ? 0 : width; x < oldWidth; ++x) DS_FreeValues(m_pColumns[x], m_Height);
+  if (noCells) {
     if (m_pColumns != nullptr) QX_FREE(m_pColumns);
     m_pColumns = nullptr;
-    m_Width = 0;
+    m_Width = width;
     m_Height = height;
     return true;
   }
   uint32_t bytes = static_cast<uint32_t>(width) * sizeof(RValue*);
   auto** columns = static_cast<RValue**>(QX_ALLOC(bytes, true));
-  int keep = width < m_Width ? width : m_Width;
+  int keep = width < oldWidth ? width : oldWidth;
   for (int x = 0; x < keep; ++x) columns[x] = DS_ResizeValues(m_pColumns[x], m_Height, height);
   for (int x = keep; x < width; ++x) columns[x] = DS_ResizeValues(nullptr, 0, height);
   if (m_pColumns != nullptr) QX_FREE(m_pColumns);

@@ -48,7 +48,7 @@ class CDS_Grid {
 
   int32_t m_Width = 0;
   int32_t m_Height = 0;
-  RValue** m_pColumns = nullptr;  // m_Width columns of m_Height cells
+  RValue** m_pColumns = nullptr;  // m_Width columns of m_Height cells; null when either is 0
 
  private:
   template <typename F>

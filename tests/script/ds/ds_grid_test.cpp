@@ -122,4 +122,26 @@ TEST(DSGrid, ResizeKeepsOverlapAndRefusesHugeSizes) {
   EXPECT_EQ(g.Cell(0, 0)->val, 0);
 }
 
+TEST(DSGrid, GridsWithoutCellsHoldNoColumns) {
+  // A short text may ask for a grid 100 million wide and 0 high: it holds no columns at all.
+  CDS_Grid g(2, 2);
+  ASSERT_TRUE(g.ReadFromString("5902000000E1F50500000000"));
+  EXPECT_EQ(g.Width(), 100000000);
+  EXPECT_EQ(g.Height(), 0);
+  EXPECT_EQ(g.m_pColumns, nullptr);
+  EXPECT_EQ(Take(g.WriteToString()), "5902000000E1F50500000000");
+  RValue one = R(1);
+  g.Clear(&one);
+  g.Sort(0, 1);
+  g.Shuffle();
+  // Growing it back gives real 0 cells.
+  ASSERT_TRUE(g.Resize(2, 3));
+  EXPECT_EQ(g.Cell(1, 2)->val, 0);
+  DS_StoreCopy(g.Cell(1, 2), &one);
+  ASSERT_TRUE(g.Resize(0, 3));
+  EXPECT_EQ(g.m_pColumns, nullptr);
+  ASSERT_TRUE(g.Resize(1, 1));
+  EXPECT_EQ(g.Cell(0, 0)->val, 0);
+}
+
 }  // namespace
