@@ -38,13 +38,15 @@ CDS_Map::~CDS_Map() {
   QX_FREE(m_pBucketLast);
 }
 
+// A text key is its text, whatever marks its kind word carries (its storage is a pointer that
+// no later lookup could give again).
 uint32_t CDS_Map::Hash(const RValue* key) {
-  if (key->kind == VALUE_STRING) return CalcCRC_string(key->str ? key->str : "");
+  if (RValue_GetKind(key) == VALUE_STRING) return CalcCRC_string(key->str ? key->str : "");
   return CalcCRC(&key->val, 8);
 }
 
 bool CDS_Map::SameKey(const RValue* a, const RValue* b) {
-  bool ta = a->kind == VALUE_STRING, tb = b->kind == VALUE_STRING;
+  bool ta = RValue_GetKind(a) == VALUE_STRING, tb = RValue_GetKind(b) == VALUE_STRING;
   if (ta != tb) return false;
   if (ta) return std::strcmp(a->str ? a->str : "", b->str ? b->str : "") == 0;
   return RValue_GetKind(a) == RValue_GetKind(b) && std::memcmp(&a->val, &b->val, 8) == 0;

@@ -14,8 +14,11 @@ namespace {
 
 const char kDigits[] = "0123456789ABCDEF";
 
+// A text whatever marks its kind word carries: its storage is the text, not a real.
+bool IsText(const RValue* v) { return RValue_GetKind(v) == VALUE_STRING; }
+
 void AppendSide(std::string& out, const RValue* v) {
-  if (v->kind == VALUE_STRING) {
+  if (IsText(v)) {
     if (v->str == nullptr) return;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(v->str); *p; ++p) {
       out += kDigits[*p >> 4];
@@ -86,7 +89,7 @@ char* CDS_Map::WriteToString() {
   for (int id = FirstId(); id >= 0; id = NextId(id)) {
     const DS_MapNode& n = m_pNodes[id];
     if (!out.empty()) out += ',';
-    int t = (n.key.kind == VALUE_STRING ? 1 : 0) + (n.value.kind == VALUE_STRING ? 2 : 0);
+    int t = (IsText(&n.key) ? 1 : 0) + (IsText(&n.value) ? 2 : 0);
     out += kDigits[t];
     out += ':';
     AppendSide(out, &n.key);

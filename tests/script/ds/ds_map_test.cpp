@@ -34,6 +34,15 @@ TEST(DSMap, KeysWithTheSameCrcAreDifferentKeys) {
   EXPECT_STREQ(m.FindPrevious(&a)->key.str, kCollideB);
 }
 
+TEST(DSMap, AMarkedTextKeyIsItsText) {
+  CDS_Map m;
+  RValue marked = T("k"), plain = T("k"), one = R(1);
+  marked.kind = KIND_MAP_MARK | VALUE_STRING;
+  EXPECT_TRUE(m.Add(&marked, &one));
+  ASSERT_NE(m.Find(&plain), nullptr);
+  EXPECT_FALSE(m.Add(&plain, &one));
+}
+
 TEST(DSMap, AddSetReplaceAndKinds) {
   CDS_Map m;
   RValue k = T("k"), one = R(1), two = R(2), textOne = T("1");

@@ -173,6 +173,20 @@ TEST(DSMapText, GoldensAndReadBack) {
   }
 }
 
+TEST(DSMapText, MarkedValuesAreWrittenAsPlainValues) {
+  // A marked real gives its number; a text whose kind word carries a mark (a list element marked
+  // and then read back with ds_list_set_post) gives its text, never the bits of its storage.
+  RValue key = T("k"), real = R(1), text = T("xy");
+  real.kind = KIND_MAP_MARK;
+  text.kind = KIND_LIST_MARK | VALUE_STRING;
+  CDS_Map m;
+  m.Add(&key, &real);
+  EXPECT_EQ(Take(m.WriteToString()), "1:6B:3FF0");
+  CDS_Map t;
+  t.Add(&key, &text);
+  EXPECT_EQ(Take(t.WriteToString()), "3:6B:7879");
+}
+
 TEST(DSMapText, DuplicateKeysReadAsTwoEntriesAndBadTextsChangeNothing) {
   CDS_Map m;
   ASSERT_TRUE(m.ReadFromString("1:61:3FF0,1:61:4000"));
