@@ -54,11 +54,13 @@ template <int K>
 bool Get_argumentK(CInstance*, int index, RValue* out) {
   return RValue_GetArrayElement(out, &g_Arguments[K], index);
 }
+// An element index outside the array limits writes nothing and fails, as a variable would.
 template <int K>
 bool Set_argumentK(CInstance*, int index, RValue* v) {
   Arguments_Touch(K);
+  g_ArrayAccessError.flag = 0;
   RValue_SetArrayElement(&g_Arguments[K], v, index);
-  return true;
+  return g_ArrayAccessError.flag == 0;
 }
 
 bool Get_argument_count(CInstance*, int, RValue* out) {

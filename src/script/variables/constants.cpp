@@ -25,9 +25,24 @@ struct ConstantEntry {
   RValue value;
 };
 
+void FreeEntries(std::vector<ConstantEntry>* entries) {
+  for (ConstantEntry& e : *entries) {
+    if (e.name != nullptr) QX_FREE(e.name);
+    RValue_Free(&e.value);
+  }
+  entries->clear();
+}
+
+// The entries live until Code_Constant_Free; a process that ends without it (a test program)
+// still gives their blocks back.
+struct ConstantTable {
+  std::vector<ConstantEntry> entries;
+  ~ConstantTable() { FreeEntries(&entries); }
+};
+
 std::vector<ConstantEntry>& Table() {
-  static std::vector<ConstantEntry> table;
-  return table;
+  static ConstantTable table;
+  return table.entries;
 }
 
 TResourceFinder g_Finders[CONSTANT_RESOURCE_KIND_COUNT] = {};
@@ -368,12 +383,6 @@ bool Code_Constant_Prepare() {
 
 bool Code_Constant_CheckAll() { return Code_Constant_Prepare(); }
 
-void Code_Constant_Free() {
-  for (ConstantEntry& e : Table()) {
-    if (e.name != nullptr) QX_FREE(e.name);
-    RValue_Free(&e.value);
-  }
-  Table().clear();
-}
+void Code_Constant_Free() { FreeEntries(&Table()); }
 
 int Code_Constant_Count() { return static_cast<int>(Table().size()); }

@@ -257,6 +257,9 @@ TEST_F(BuiltinGlobalVarsTest, Arguments) {
   EXPECT_EQ(g_Arguments[0].val, 8);
   EXPECT_TRUE(Write("argument2", 4, 1));  // an element of slot 2
   EXPECT_EQ(Read("argument2", 1), 4);
+  EXPECT_FALSE(Write("argument2", 9, -2));  // no such element: nothing written
+  EXPECT_EQ(Read("argument2", 1), 4);
+  EXPECT_EQ(g_Arguments[2].pArray->rows[0].length, 2);
   RValue_Free(&g_Arguments[2]);
   for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) g_Arguments[i] = saved[i];
   g_ArgumentCount = savedCount;
