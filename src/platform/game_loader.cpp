@@ -20,6 +20,7 @@
 #include "platform/options.h"
 #include "script/code.h"
 #include "script/script.h"
+#include "script/variables/variables.h"
 #include "script/vm/vm.h"
 #include "standin/standin.h"
 
@@ -189,6 +190,7 @@ bool VelmorLoadGame() {
   g_GameFileName = File_FullPath(g_GameFileName.c_str());
   Files_ResetDirectories();
   SetProgramDirectory(GetGameDirectory());
+  Variable_LogWorkingDirectory();
   g_pDebugConsole->Output("VelmorLoadGame() - %s\n", g_GameFileName.c_str());
 
   // options.ini: from the game directory only.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/dialog/dialog.h"
+#include "os/window/game_window.h"
 #include "platform/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
@@ -32,6 +33,15 @@ void Replace(char** slot, const char* text) {
   *slot = copy;
 }
 
+// An error is shown over the desktop: a full-screen game goes back to its window first.
+void LeaveFullScreen() {
+  if (g_ErrorHooks.leaveFullScreen != nullptr) {
+    g_ErrorHooks.leaveFullScreen();
+  } else if (GR_Window_Get_FullScreen()) {
+    GR_Window_Set_FullScreen(false);
+  }
+}
+
 }  // namespace
 
 void Code_Error_Clear() { g_CodeErrorFlag = false; }
@@ -46,7 +56,7 @@ bool Error_Occurred() { return g_ErrorOccurred; }
 void Error_SetOccurred(bool value) { g_ErrorOccurred = value; }
 
 void Code_Report_Error(CCode* code, int position, const char* message) {
-  if (g_ErrorHooks.leaveFullScreen != nullptr) g_ErrorHooks.leaveFullScreen();
+  LeaveFullScreen();
   if (g_CodeErrorFlag) return;  // only the first error of a run or compile counts
   g_CodeErrorFlag = true;
   QX_FREE(g_CodeErrorText);
@@ -94,7 +104,7 @@ void Code_Report_Error(CCode* code, int position, const char* message) {
 void Error_Show(const char* text, bool abort) {
   if (g_ErrorAborting) return;
   if (g_AbortOnAllErrors) abort = true;
-  if (g_ErrorHooks.leaveFullScreen != nullptr) g_ErrorHooks.leaveFullScreen();
+  LeaveFullScreen();
   if (g_ErrorHooks.refreshDebugWindow != nullptr) g_ErrorHooks.refreshDebugWindow();
 
   if (g_ShowErrorForm) {

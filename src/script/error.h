@@ -81,6 +81,7 @@ struct ErrorHooks {
   void (*printVariables)(int list, tagIConsole* console) = nullptr;
   // The error form; true = Abort. Absent: the player's dialog layer.
   bool (*errorForm)(const char* text, bool ignoreAllowed) = nullptr;
+  // Absent: the game window's own full-screen switch is turned off.
   void (*leaveFullScreen)() = nullptr;
   void (*refreshDebugWindow)() = nullptr;
   void (*clearInput)() = nullptr;

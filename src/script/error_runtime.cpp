@@ -45,6 +45,12 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   ErrorCodeFrame current;
   bool running = g_ErrorHooks.currentCode != nullptr && g_ErrorHooks.currentCode(&current);
   if (running) ApplyActionName(current.lineName, &actionNumber);
+  // The texts a hook hands out may live in one scratch buffer that the next hook call (a call
+  // frame below) overwrites: the running code's are kept before the frames are walked.
+  const std::string currentName = OrEmpty(current.name);
+  const std::string currentLineName = OrEmpty(current.lineName);
+  const std::string currentLineText = OrEmpty(current.lineText);
+  const bool hasLineName = current.lineName != nullptr;
 
   // The call stack text, gathered while the frames are walked.
   TErrStreamConsole stack;
@@ -52,8 +58,7 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   if (running && depth > 0) {
     stack.Output("%s", Rule('-').c_str());
     stack.Output("stack frame is\n%s (line %d)\n",
-                 OrEmpty(current.lineName != nullptr ? current.lineName : current.name),
-                 current.line);
+                 hasLineName ? currentLineName.c_str() : currentName.c_str(), current.line);
     ErrorCodeFrame frame;
     // Frames are walked at most to the call depth: the walk cannot run away on a bad chain.
     for (int i = 0; i < depth && g_ErrorHooks.callFrame != nullptr; ++i) {
@@ -86,10 +91,10 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   report.Output("\n");
   if (running) {
     if (current.hasLineInfo) {
-      report.Output(" at %s (line %d) - %s\n", OrEmpty(current.name), current.line,
-                    OrEmpty(current.lineText));
+      report.Output(" at %s (line %d) - %s\n", currentName.c_str(), current.line,
+                    currentLineText.c_str());
     } else {
-      report.Output("at %s\n", OrEmpty(current.name));
+      report.Output("at %s\n", currentName.c_str());
     }
   }
   report.Output("%s", Rule('#').c_str());

@@ -93,6 +93,15 @@ bool ReadNumber(IBuffer* buffer, int type, double* out) {
   return true;
 }
 
+// A string ends with its zero byte; data that stops before one holds a cut-off value, which a
+// read must refuse rather than take the part as the whole text.
+bool StringFollows(const IBuffer* buffer) {
+  if (buffer->m_Kind == BUFFER_WRAP) return true;
+  if (buffer->m_Cursor >= buffer->m_Size || buffer->m_pData == nullptr) return false;
+  size_t left = static_cast<size_t>(buffer->m_Size - buffer->m_Cursor);
+  return memchr(buffer->m_pData + buffer->m_Cursor, 0, left) != nullptr;
+}
+
 bool ReadS32(IBuffer* buffer, int32_t* out) {
   double d;
   if (!ReadNumber(buffer, BUFFER_S32, &d)) return false;
@@ -142,7 +151,7 @@ bool Read(RValue* v, IBuffer* buffer, int depth, ReadBudget* budget) {
     case VALUE_STRING: {
       double d;
       if (!ReadNumber(buffer, BUFFER_F64, &d)) return false;
-      if (buffer->m_Kind != BUFFER_WRAP && buffer->m_Cursor >= buffer->m_Size) return false;
+      if (!StringFollows(buffer)) return false;
       char* text = IBuffer_ReadString(buffer);
       v->kind = kind;
       if (kind == VALUE_STRING) {

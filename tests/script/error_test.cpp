@@ -2,9 +2,11 @@
 // run-time report's exact text, the form's text layout and the gathering console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "os/window/game_window.h"
 #include "platform/console.h"
 #include "platform/memory_manager.h"
 #include "script/code.h"
@@ -136,6 +138,24 @@ TEST_F(ErrorTest, AbortOnEveryErrorHidesIgnoreAndEnds) {
   EXPECT_EQ(g_endGame, 1);
 }
 
+TEST_F(ErrorTest, AFullScreenGameGoesBackToItsWindow) {
+  // Without a hook of its own the reporter switches the game window out of full screen, for a
+  // code error and for a shown error alike.
+  g_ShowErrorForm = false;
+  for (int which = 0; which < 2; ++which) {
+    GR_Window_Set_FullScreen(true);
+    ASSERT_TRUE(GR_Window_Get_FullScreen());
+    if (which == 0) {
+      CCode code("x", 0);
+      Code_Report_Error(&code, 0, "bad");
+      Code_Error_Clear();
+    } else {
+      Error_Show("bad", false);
+    }
+    EXPECT_FALSE(GR_Window_Get_FullScreen()) << which;
+  }
+}
+
 TEST_F(ErrorTest, CaughtErrorsWriteNoConsoleLine) {
   g_ErrorsCaught = true;
   g_ShowErrorForm = false;
@@ -189,10 +209,18 @@ void EventInObject(ErrorEventInfo* info) {
   info->eventName = "Step Event";
 }
 
+// Line texts come out of one scratch buffer, as the machine's line lookup gives them: each
+// lookup overwrites the text of the one before.
+char g_lineScratch[64];
+const char* LineText(const char* text) {
+  snprintf(g_lineScratch, sizeof g_lineScratch, "%s", text);
+  return g_lineScratch;
+}
+
 bool CurrentCode(ErrorCodeFrame* frame) {
   frame->name = "Script.hurt";
   frame->line = 3;
-  frame->lineText = "hp = hp / zero;";
+  frame->lineText = LineText("hp = hp / zero;");
   frame->lineName = nullptr;
   frame->hasLineInfo = true;
   return true;
@@ -203,7 +231,7 @@ bool OneFrame(int index, ErrorCodeFrame* frame) {
   if (index != 0) return false;
   frame->name = "qxl_Object_obj_player_Step_0_12";
   frame->line = 7;
-  frame->lineText = "hurt(5);";
+  frame->lineText = LineText("hurt(5);");
   frame->hasCode = true;
   return true;
 }

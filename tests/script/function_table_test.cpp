@@ -30,7 +30,19 @@ class FunctionTableTest : public ::testing::Test {
   }
 };
 
+// The extension functions the lookups see in this test program: none unless a test names one.
+// (These definitions take the place of the stand-ins of the extension subsystem.)
+std::string g_extensionName;
+int g_extensionArgs = -100;
+
 }  // namespace
+
+int Extension_FunctionFind(const char* name) {
+  return !g_extensionName.empty() && name != nullptr && g_extensionName == name ? 3 : -1;
+}
+int Extension_FunctionGetArgCount(int id) {
+  return id == 3 && !g_extensionName.empty() ? g_extensionArgs : -100;
+}
 
 TEST_F(FunctionTableTest, GrowsInStepsOf500AndKeepsIds) {
   for (int i = 0; i < 501; ++i) {
@@ -85,6 +97,21 @@ TEST_F(FunctionTableTest, LookupOrderScriptsThenBuiltins) {
   Script_Clear();
   EXPECT_TRUE(Function_Find("shared", &id));
   EXPECT_EQ(id, 0);
+}
+
+TEST_F(FunctionTableTest, AnExtensionFunctionSitsBetweenScriptsAndBuiltins) {
+  g_extensionName = "ext_call";
+  g_extensionArgs = 4;
+  Function_Add("ext_call", FnA, 1);
+  int id = -5;
+  EXPECT_TRUE(Function_Find("ext_call", &id));
+  EXPECT_EQ(id, FUNCTION_ID_EXTENSION_BASE + 3);  // hides the built-in
+  EXPECT_EQ(Function_GetArgCount(id), 4);
+  EXPECT_EQ(Function_GetArgCount(FUNCTION_ID_EXTENSION_BASE + 4), -100);
+  Script_Add("ext_call", "", -1);
+  EXPECT_TRUE(Function_Find("ext_call", &id));
+  EXPECT_EQ(id, FUNCTION_ID_SCRIPT_BASE);  // a script hides both
+  g_extensionName.clear();
 }
 
 TEST_F(FunctionTableTest, ArgumentCountsById) {

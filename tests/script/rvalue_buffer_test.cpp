@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/memory_manager.h"
@@ -118,6 +119,13 @@ TEST(RValueBufferTest, TruncatedOrHostileDataIsRefused) {
     Case c{"real cut short", {}};
     Put32(&c.bytes, 0);
     c.bytes.push_back(1);
+    cases.push_back(c);
+  }
+  {
+    Case c{"text without its zero byte", {}};
+    Put32(&c.bytes, 1);
+    for (int i = 0; i < 8; ++i) c.bytes.push_back(0);
+    for (char ch : std::string("cut")) c.bytes.push_back(static_cast<uint8_t>(ch));
     cases.push_back(c);
   }
   {

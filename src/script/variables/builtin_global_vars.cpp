@@ -1,10 +1,12 @@
 // The built-in global variables of the run and the current room: arguments, room, score, lives,
 // health, the room's backgrounds and views. They read and write the state of the run, not of
 // the instance through which they are accessed. Registration order fixes the row numbers.
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/general_header.h"
 #include "platform/memory_manager.h"
 #include "script/arguments.h"
+#include "script/code.h"
 #include "script/error.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/builtin_globals.h"
@@ -16,16 +18,15 @@
 
 using namespace builtin_vars;
 
-uint8_t g_ArgumentRelative = 0;
-
 namespace {
 
 CRoom* Room() { return g_RunState.room; }
 
 // --- arguments ---------------------------------------------------------------------------
 
+// The action library's relative flag, which the event code sets around each action.
 bool Get_argument_relative(CInstance*, int, RValue* out) {
-  SetReal(out, g_ArgumentRelative != 0 ? 1.0 : 0.0);
+  SetReal(out, Code_GetActionRelative() ? 1.0 : 0.0);
   return true;
 }
 
@@ -53,11 +54,13 @@ template <int K>
 bool Get_argumentK(CInstance*, int index, RValue* out) {
   return RValue_GetArrayElement(out, &g_Arguments[K], index);
 }
+// An element index outside the array limits writes nothing and fails, as a variable would.
 template <int K>
 bool Set_argumentK(CInstance*, int index, RValue* v) {
   Arguments_Touch(K);
+  g_ArrayAccessError.flag = 0;
   RValue_SetArrayElement(&g_Arguments[K], v, index);
-  return true;
+  return g_ArrayAccessError.flag == 0;
 }
 
 bool Get_argument_count(CInstance*, int, RValue* out) {
@@ -156,6 +159,7 @@ bool Get_game_guid(CInstance*, int, RValue* out) {
   SetString(out, nullptr);
   return true;
 }
+// The game's directory, set by the loader when it opens the game data file.
 bool Get_working_directory(CInstance*, int, RValue* out) {
   SetString(out, GetProgramDirectory());
   return true;
@@ -237,27 +241,29 @@ ROOM_INT_ROW(background_color, m_Colour, AsUnsigned)
 ROOM_INT_ROW(background_showcolor, m_ShowColour, AsFlagHalf)
 ROOM_INT_ROW(view_enabled, m_EnableViews, AsFlagHalf)
 
-// Background and view rows: no index (-1) addresses slot 0; an index outside 0..7 addresses no
-// slot, so a write there is ignored (it must not land in slot 0) and a read gives 0.
-int SlotIndex(int index) { return index == -1 ? 0 : (index >= 0 && index < ROOM_BACKGROUND_COUNT ? index : -1); }
+// Background and view rows: an index outside 0..7 (no index included) addresses record 0, for
+// reading and writing alike, as games made for the player expect.
+int SlotIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
 RoomBackground* Background(int index) {
-  return Room() != nullptr && SlotIndex(index) >= 0 ? Room()->m_Backgrounds[SlotIndex(index)] : nullptr;
+  return Room() != nullptr ? Room()->m_Backgrounds[SlotIndex(index, ROOM_BACKGROUND_COUNT)] : nullptr;
 }
 RoomView* View(int index) {
-  return Room() != nullptr && SlotIndex(index) >= 0 ? Room()->m_Views[SlotIndex(index)] : nullptr;
+  return Room() != nullptr ? Room()->m_Views[SlotIndex(index, ROOM_VIEW_COUNT)] : nullptr;
 }
 
-#define SLOT_ROW(NAME, SLOT, FIELD, CONVERT)                   \
-  bool Get_##NAME(CInstance*, int index, RValue* out) {        \
-    auto* s = SLOT(index);                                     \
-    SetReal(out, s != nullptr ? static_cast<double>(s->FIELD) : 0.0); \
-    return true;                                               \
-  }                                                            \
-  bool Set_##NAME(CInstance*, int index, RValue* v) {          \
-    auto* s = SLOT(index);                                     \
-    if (s != nullptr) s->FIELD = CONVERT(v);                   \
-    return true;                                               \
+// A row over one field of a background or view record, read as READ_TYPE.
+#define SLOT_ROW_READ_AS(NAME, SLOT, FIELD, READ_TYPE, CONVERT)                            \
+  bool Get_##NAME(CInstance*, int index, RValue* out) {                                   \
+    auto* s = SLOT(index);                                                                \
+    SetReal(out, s != nullptr ? static_cast<double>(static_cast<READ_TYPE>(s->FIELD)) : 0.0); \
+    return true;                                                                          \
+  }                                                                                       \
+  bool Set_##NAME(CInstance*, int index, RValue* v) {                                     \
+    auto* s = SLOT(index);                                                                \
+    if (s != nullptr) s->FIELD = CONVERT(v);                                              \
+    return true;                                                                          \
   }
+#define SLOT_ROW(NAME, SLOT, FIELD, CONVERT) SLOT_ROW_READ_AS(NAME, SLOT, FIELD, double, CONVERT)
 
 SLOT_ROW(background_visible, Background, visible, AsFlagHalf)
 SLOT_ROW(background_foreground, Background, foreground, AsFlagHalf)
@@ -285,7 +291,8 @@ SLOT_ROW(background_xscale, Background, xscale, AsFloat)
 SLOT_ROW(background_yscale, Background, yscale, AsFloat)
 SLOT_ROW(background_hspeed, Background, hspeed, AsFloat)
 SLOT_ROW(background_vspeed, Background, vspeed, AsFloat)
-SLOT_ROW(background_blend, Background, blend, AsUnsigned)
+// The blend colour reads as a signed integer (unlike the unsigned background_color).
+SLOT_ROW_READ_AS(background_blend, Background, blend, int32_t, AsUnsigned)
 SLOT_ROW(background_alpha, Background, alpha, AsFloat)
 
 bool Get_view_current(CInstance*, int, RValue* out) {
@@ -380,4 +387,11 @@ void Variable_BuiltIn_AddRunVars() {
   RW(view_surface_id);
 #undef RW
 #undef RO
+}
+
+void Variable_LogWorkingDirectory() {
+  const std::string rule(73, '#');
+  g_pDebugConsole->Output("%s\n", rule.c_str());
+  g_pDebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", GetProgramDirectory());
+  g_pDebugConsole->Output("%s\n", rule.c_str());
 }

@@ -1,7 +1,9 @@
 // The built-in instance variables: the first rows of the built-in table, each a getter and
 // setter over a field of the instance accessed (or of its physics body, or of the whole run for
-// the last three rows). Registration order fixes the row numbers, which compiled code uses.
+// the last three rows; the physics rows are in builtin_physics_vars.cpp). Registration order
+// fixes the row numbers, which compiled code uses.
 #include "script/variables/builtin_conversions.h"
+#include "script/variables/physics_vars.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/resource_query.h"
@@ -206,12 +208,6 @@ bool Get_async_load(CInstance*, int, RValue* out) {
   return true;
 }
 
-// Physics rows read and write the instance's physics body. An instance without one (and, for
-// the rows that need the world's scale, a room without a physics world) fails without effect.
-// No physics body is made in this build, so every physics row reports that failure.
-bool Get_physics(CInstance*, int, RValue*) { return false; }
-bool Set_physics(CInstance*, int, RValue*) { return false; }
-
 bool Get_display_aa(CInstance*, int, RValue* out) {
   SetReal(out, g_RunState.displayAA);
   return true;
@@ -291,20 +287,7 @@ void Variable_BuiltIn_AddInstanceVars() {
   RW(timeline_running);
   RW(timeline_loop);
   RO(async_load);
-  static const char* const kPhysicsWritable[] = {
-      "phy_rotation",         "phy_position_x",        "phy_position_y",
-      "phy_angular_velocity", "phy_linear_velocity_x", "phy_linear_velocity_y",
-      "phy_speed_x",          "phy_speed_y",           "phy_angular_damping",
-      "phy_linear_damping",   "phy_bullet",            "phy_fixed_rotation",
-      "phy_active"};
-  for (const char* name : kPhysicsWritable) Variable_BuiltIn_Add(name, Get_physics, Set_physics);
-  static const char* const kPhysicsReadOnly[] = {
-      "phy_mass",         "phy_inertia",          "phy_com_x",
-      "phy_com_y",        "phy_speed",            "phy_dynamic",
-      "phy_kinematic",    "phy_sleeping",         "phy_position_xprevious",
-      "phy_position_yprevious", "phy_collision_points", "phy_collision_x",
-      "phy_collision_y",  "phy_col_normal_x",     "phy_col_normal_y"};
-  for (const char* name : kPhysicsReadOnly) Variable_BuiltIn_Add(name, Get_physics, nullptr);
+  Variable_BuiltIn_AddPhysicsVars();
   RO(display_aa);
   RO(delta_time);
   RO(webgl_enabled);

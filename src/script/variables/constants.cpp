@@ -13,8 +13,10 @@
 #include "platform/memory_manager.h"
 #include "platform/options.h"
 #include "script/code.h"
+#include "script/error.h"
 #include "script/script.h"
 #include "script/text_copy.h"
+#include "script/vm/vm.h"
 
 namespace {
 
@@ -23,9 +25,24 @@ struct ConstantEntry {
   RValue value;
 };
 
+void FreeEntries(std::vector<ConstantEntry>* entries) {
+  for (ConstantEntry& e : *entries) {
+    if (e.name != nullptr) QX_FREE(e.name);
+    RValue_Free(&e.value);
+  }
+  entries->clear();
+}
+
+// The entries live until Code_Constant_Free; a process that ends without it (a test program)
+// still gives their blocks back.
+struct ConstantTable {
+  std::vector<ConstantEntry> entries;
+  ~ConstantTable() { FreeEntries(&entries); }
+};
+
 std::vector<ConstantEntry>& Table() {
-  static std::vector<ConstantEntry> table;
-  return table;
+  static ConstantTable table;
+  return table.entries;
 }
 
 TResourceFinder g_Finders[CONSTANT_RESOURCE_KIND_COUNT] = {};
@@ -66,13 +83,25 @@ bool ParsePlainNumber(const char* text, RValue* out) {
 }
 
 // The value of a constant's text as an expression: compiled and run with no instance. A text
-// that does not compile, or fails to run, has no value.
+// that does not compile, or fails to run, has no value. The run catches its errors as the
+// debugger's evaluations do: an expression that needs an instance (or a failing built-in) must
+// not end the game while it loads.
 bool EvaluateByCompiling(const char* text, RValue* out) {
   CCode code(text, 1);
   if (!code.Compile("constant")) return false;
   RValue value{};
   value.kind = VALUE_REAL;
-  bool ran = Code_Execute(nullptr, nullptr, &code, &value);
+  const bool savedCaught = g_VMErrorsCaught, savedErrorsCaught = g_ErrorsCaught;
+  const bool savedForm = g_ShowErrorForm, savedOccurred = g_VMErrorOccurred;
+  g_VMErrorsCaught = true;
+  g_ErrorsCaught = true;
+  g_ShowErrorForm = false;
+  g_VMErrorOccurred = false;
+  bool ran = Code_Execute(nullptr, nullptr, &code, &value) && !g_VMErrorOccurred;
+  g_VMErrorsCaught = savedCaught;
+  g_ErrorsCaught = savedErrorsCaught;
+  g_ShowErrorForm = savedForm;
+  g_VMErrorOccurred = savedOccurred;
   if (ran) {
     RValue_Free(out);
     *out = value;
@@ -354,12 +383,6 @@ bool Code_Constant_Prepare() {
 
 bool Code_Constant_CheckAll() { return Code_Constant_Prepare(); }
 
-void Code_Constant_Free() {
-  for (ConstantEntry& e : Table()) {
-    if (e.name != nullptr) QX_FREE(e.name);
-    RValue_Free(&e.value);
-  }
-  Table().clear();
-}
+void Code_Constant_Free() { FreeEntries(&Table()); }
 
 int Code_Constant_Count() { return static_cast<int>(Table().size()); }

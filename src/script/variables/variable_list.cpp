@@ -169,7 +169,11 @@ bool CVariableList::DeSerialise(IBuffer* buffer) {
     char* name = IBuffer_ReadString(buffer);
     int id = name != nullptr ? Code_Variable_FindUser(name) : -1;
     RValue value{};
-    RValue_ReadFromBuffer(&value, buffer);
+    if (!RValue_ReadFromBuffer(&value, buffer)) {
+      // The data ends inside the value or is malformed: the entries after it cannot be found.
+      if (name != nullptr) QX_FREE(name);
+      return false;
+    }
     if (id >= 0) {
       // Read into a temporary first: a saved list names each variable once, but a corrupt one
       // may repeat a name, and the last entry wins as a later assignment would.

@@ -53,9 +53,9 @@ void Variable_BuiltIn_AddGlobalVars();
 // once for re-filing in the active list. Always true for an instance.
 bool Variable_Set_depth(CInstance* inst, int index, RValue* value);
 
-// The action library's relative flag, read by `argument_relative` (0 or 1); event code clears
-// it for the duration of an event and restores it afterwards.
-extern uint8_t g_ArgumentRelative;
+// Logs the game's directory (the value of working_directory) on the debug console; the loader
+// calls it once it has opened the game data file.
+void Variable_LogWorkingDirectory();
 
 // --- access by id ---------------------------------------------------------------------------
 // User ids read the instance's own list; built-in ids call the row's getter.

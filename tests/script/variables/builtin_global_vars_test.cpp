@@ -9,6 +9,7 @@
 #include "platform/options.h"
 #include "script/arguments.h"
 #include "script/buffer/buffer.h"
+#include "script/code.h"
 #include "script/error.h"
 #include "script/variables/builtin_globals.h"
 #include "script/variables/variables.h"
@@ -88,15 +89,17 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
       {"background_showcolor", 0, 0, -1},
       {"view_enabled", 1, 1, -1},
       {"background_x", 0.1, static_cast<double>(0.1f), 3},
-      {"background_x", 7, 0, 9},  // outside 0..7: no slot, the write is ignored
+      {"background_x", 7, 7, 9},  // outside 0..7: record 0
       {"background_index", 1.5, 2, 2},
       {"background_alpha", 0.5, 0.5, 7},
       {"background_blend", 65535, 65535, 1},
+      {"background_blend", -1, -1, 2},  // an integer: reads back signed
+      {"background_color", -1, 4294967295.0, -1},  // unsigned
       {"view_xview", 10.5, 10, 1},
       {"view_wport", 321.5, 322, 2},
       {"view_angle", 45.5, 45.5, 0},
       {"view_object", 100001, 100001, 4},
-      {"view_visible", 1, 0, -5},  // ignored as well
+      {"view_visible", 1, 1, -5},  // record 0 as well
       {"view_xview", 12, 12, -1},  // no index: slot 0
       {"transition_steps", 0, 1, -1},  // at least 1
       {"transition_steps", 12, 12, -1},
@@ -110,8 +113,9 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
     EXPECT_TRUE(Write(c.name, c.written, c.index)) << c.name << " = " << c.written;
     EXPECT_EQ(Read(c.name, c.index), c.read) << c.name << " = " << c.written;
   }
-  EXPECT_EQ(room.m_Backgrounds[0]->x, 0);
-  EXPECT_EQ(room.m_Views[0]->visible, 0);
+  EXPECT_EQ(room.m_Backgrounds[0]->x, 7);
+  EXPECT_EQ(room.m_Backgrounds[3]->x, 0.1f);
+  EXPECT_EQ(room.m_Views[0]->visible, 1);
   EXPECT_EQ(room.m_Views[0]->xview, 12);
 }
 
@@ -253,14 +257,33 @@ TEST_F(BuiltinGlobalVarsTest, Arguments) {
   EXPECT_EQ(g_Arguments[0].val, 8);
   EXPECT_TRUE(Write("argument2", 4, 1));  // an element of slot 2
   EXPECT_EQ(Read("argument2", 1), 4);
+  EXPECT_FALSE(Write("argument2", 9, -2));  // no such element: nothing written
+  EXPECT_EQ(Read("argument2", 1), 4);
+  EXPECT_EQ(g_Arguments[2].pArray->rows[0].length, 2);
   RValue_Free(&g_Arguments[2]);
   for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) g_Arguments[i] = saved[i];
   g_ArgumentCount = savedCount;
 }
 
+TEST_F(BuiltinGlobalVarsTest, ArgumentRelativeReadsTheActionFlag) {
+  // The event code sets the flag around an action; the variable reads that same flag.
+  Code_SetActionRelative(1);
+  EXPECT_EQ(Read("argument_relative"), 1);
+  EXPECT_FALSE(Write("argument_relative", 0));
+  Code_SetActionRelative(0);
+  EXPECT_EQ(Read("argument_relative"), 0);
+}
+
 TEST_F(BuiltinGlobalVarsTest, DirectoriesAndDebugMode) {
   SetProgramDirectory("/games/demo/");
   EXPECT_EQ(ReadText("working_directory"), "/games/demo/");
+  {
+    DebugConsoleCapture capture;
+    Variable_LogWorkingDirectory();
+    const std::string rule(73, '#');
+    EXPECT_EQ(capture.console.text,
+              rule + "\n####!!!!$$$$$$ pwd - /games/demo/\n" + rule + "\n");
+  }
   EXPECT_EQ(Variable_ProgramDirectory("/opt/player/bin/player"), "/opt/player/bin");
   EXPECT_EQ(Variable_ProgramDirectory("C:\\games\\player.exe"), "C:\\games");
   EXPECT_EQ(Variable_ProgramDirectory("player"), "");

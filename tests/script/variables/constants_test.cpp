@@ -122,9 +122,10 @@ TEST_F(ConstantsTest, NameValidity) {
 }
 
 TEST_F(ConstantsTest, GameConstantsTakeTheValueOfTheirText) {
-  g_GameOptions.constantNames = {"  MAX_HP\t", "RATIO", "SUM", "DOUBLE_HP", "TITLE", "LABEL"};
+  g_GameOptions.constantNames = {"  MAX_HP\t", "RATIO", "SUM",    "DOUBLE_HP",
+                                 "TITLE",      "LABEL", "NEEDS_X", "AFTER"};
   g_GameOptions.constantValues = {"100", "$ff", "1 + 2 * 3", "MAX_HP * 2", "\"Hero\"",
-                                  "hello world"};
+                                  "hello world", "x + 1", "4"};
   ASSERT_TRUE(Code_Constant_Prepare());
   EXPECT_EQ(Value("MAX_HP"), 100);  // registered without the blanks
   EXPECT_EQ(Value("RATIO"), 255);
@@ -136,6 +137,10 @@ TEST_F(ConstantsTest, GameConstantsTakeTheValueOfTheirText) {
   EXPECT_STREQ(title.str, "Hero");
   RValue_Free(&title);
   EXPECT_EQ(Value("LABEL"), 0);  // no value: 0
+  // Reading an instance variable with no instance fails inside the run: no value, and the
+  // preparation goes on.
+  EXPECT_EQ(Value("NEEDS_X"), 0);
+  EXPECT_EQ(Value("AFTER"), 4);
 }
 
 bool EvaluateAsText(const char* text, RValue* out) {

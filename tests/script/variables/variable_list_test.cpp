@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,22 @@ TEST_F(VariableListBufferTest, CorruptCountsAreRefused) {
     DebugConsoleCapture capture;
     CVariableList back;
     EXPECT_FALSE(back.DeSerialise(&buffer)) << c.what;
+  }
+  // A value cut short: the entry is refused and the one after it is not guessed at.
+  {
+    Buffer_Standard whole(16, BUFFER_GROW, 1);
+    RValue count = Real(2);
+    whole.Write(BUFFER_S32, &count);
+    IBuffer::WriteString(&whole, "vl_name");
+    RValue text{};
+    text.kind = VALUE_STRING;
+    text.str = const_cast<char*>("a long text that is cut");
+    RValue_WriteToBuffer(&text, &whole);
+    Buffer_Standard cut(whole.m_Cursor - 6, BUFFER_FIXED, 1);
+    memcpy(cut.m_pData, whole.m_pData, static_cast<size_t>(cut.m_Size));
+    CVariableList back;
+    EXPECT_FALSE(back.DeSerialise(&cut));
+    EXPECT_FALSE(back.Exists(idName));
   }
   // A buffer that ends inside the count.
   Buffer_Standard shortBuffer(2, BUFFER_FIXED, 1);
