@@ -97,12 +97,18 @@ bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
   }
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t done = 0;
-  while (done < size) {
+  while (done < size && p != nullptr) {
     size_t n = fwrite(p + done, 1, size - done, f);
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
-  fclose(f);
+  // A full disk shows as a short write or as a failed flush at close: the file is not whole,
+  // and a caller must not take it as saved.
+  bool closed = fclose(f) == 0;
+  if (done < size || !closed) {
+    fprintf(stderr, "_WriteFile %s: %s\n", path, strerror(errno));
+    return false;
+  }
   return true;
 }
 

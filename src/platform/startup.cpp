@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +18,12 @@
 #include "os/window/game_window.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/crc32.h"
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
 #include "script/code.h"
+#include "script/ds/ds.h"
 #include "script/function_table.h"
 #include "script/interpreter/engine_choice.h"
 #include "script/script.h"
@@ -49,6 +53,15 @@ bool HaveDisplay() {
   if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
     return false;
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+// Moves a file to a name where nothing stands yet; false when something does or the move fails.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace move: a new link fails when the name is taken.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  return unlink(from.c_str()) == 0;
 }
 
 }  // namespace
@@ -91,7 +104,8 @@ void RenameAtFiles(const char* directory) {
       to += '/';
     }
     to += parts.back();
-    if (std::rename(from.c_str(), to.c_str()) != 0)
+    // A file already standing at the new name is kept: the move is refused, not an overwrite.
+    if (!MoveWithoutReplacing(from, to))
       g_pDebugConsole->Output("RenameAtFiles: cannot move '%s'\n", name.c_str());
   }
 }
@@ -120,7 +134,10 @@ void PostQuit() {
   }
 }
 
-void SetFastFunctions(bool on) { Builtins_SetFastFunctions(on); }
+void SetFastFunctions(bool checked) {
+  DS_RegisterGridAccessors(checked);
+  VertexBuilder_SetChecked(checked);
+}
 
 bool Splash_ShowVideo(const char*, bool) { return true; }
 bool Splash_ShowImage(const char*) { return true; }
@@ -140,6 +157,7 @@ void RegisterAllFunctions() {
 }
 
 bool InitAll() {
+  InitCRC32Table();
   File_InitTempDirectory();
   GR_Draw_Init();
   Code_Constant_Init();

@@ -26,8 +26,10 @@ void ProcessMessages();
 // Asks the pump to end the game (the quit message).
 void PostQuit();
 void ShutdownAll();
-// Switches the checked and unchecked forms of some built-ins (qxl_release_mode).
-void SetFastFunctions(bool on);
+// Points ds_grid_set, ds_grid_get and the vertex builder's writers at the forms that check their
+// arguments (true, as registered) or at the release forms that check nothing (false). Release
+// mode (qxl_release_mode with an argument above 0.5) passes false.
+void SetFastFunctions(bool checked);
 // Moves every file of the directory whose name holds "@" into the nested directories the "@"
 // signs name (inside that directory only; names with "", "." or ".." parts are left alone).
 void RenameAtFiles(const char* directory);

@@ -4,4 +4,3 @@
 #define QX_STANDIN __attribute__((weak))
 
 QX_STANDIN void VM_ClearAllBreakpoints() {}
-QX_STANDIN void Builtins_SetFastFunctions(bool) {}

@@ -42,6 +42,10 @@ bool Shader_CompileAll(const GameChunk& chunk);
 void Font_InitTextures();
 void Graphics_FreeAll();       // sprites, backgrounds, textures, fonts, device (shutdown)
 void IO_Init();                // input (after the window)
+// The vertex builder's fast-path switch: true puts back the writers, vertex_submit and
+// vertex_freeze that check their arguments, false the release forms. The stand-in has no vertex
+// builder to switch.
+void VertexBuilder_SetChecked(bool checked);
 
 // --- Built-in function library (library_standin.cpp) -------------------------------------------
 void File_CloseAll();
@@ -82,9 +86,6 @@ void Platform_SetAllowedOrientations(bool landscape, bool portrait, bool landsca
 void AchievementCache_SaveAtExit();
 void Steam_Shutdown();
 
-// --- Built-in table switches (script_standin.cpp) ------------------------------------------------
-// Swaps the checked and unchecked forms of ds_grid_set/ds_grid_get and the vertex writers.
-void Builtins_SetFastFunctions(bool on);
 
 // --- Services the game world's frame and step call ------------------------------------------
 // Audio (audio_standin.cpp)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/command_line.h"
@@ -29,6 +30,11 @@ std::string Str(char* s) {
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A game directory and a data home in a fresh temporary directory; the current directory is the
@@ -139,6 +145,10 @@ TEST_F(SaveAreaTest, WholeFilesAndSaveRoundTrip) {
   EXPECT_EQ(LoadSave_ReadFileWhole(game_.c_str(), &size), nullptr);  // a directory
   EXPECT_EQ(LoadSave_ReadFileWhole("/no/such/file", &size), nullptr);
   EXPECT_FALSE(LoadSave_WriteSaveFile("/etc/forbidden", "x", 1));
+  // A write that does not reach the disk whole is a failure, not a save.
+  EXPECT_TRUE(LoadSave_WriteFile((game_ + "/whole.bin").c_str(), "abc", 3));
+  EXPECT_FALSE(LoadSave_WriteFile("/dev/full", "abc", 3));
+  EXPECT_FALSE(LoadSave_WriteFile((root_ + "/no/such/dir/f.bin").c_str(), "abc", 3));
 }
 
 TEST_F(SaveAreaTest, FileHandlesReadGameDirectoryThenSaveArea) {
@@ -243,7 +253,13 @@ TEST_F(SaveAreaTest, AtFilesMoveOnlyInsideTheirDirectory) {
   WriteText(game_ + "/..@escape.txt", "e");
   WriteText(game_ + "/a@@b.txt", "e");
   WriteText(game_ + "/trail@", "e");
+  // A file already at the new name is never overwritten.
+  Directory_Create((game_ + "/saves").c_str());
+  WriteText(game_ + "/saves/slot.txt", "kept");
+  WriteText(game_ + "/saves@slot.txt", "new");
   RenameAtFiles(game_.c_str());
+  EXPECT_EQ(ReadText(game_ + "/saves/slot.txt"), "kept");
+  EXPECT_TRUE(File_Exists((game_ + "/saves@slot.txt").c_str()));
   EXPECT_TRUE(File_Exists((game_ + "/levels/one/map.txt").c_str()));
   EXPECT_FALSE(File_Exists((game_ + "/levels@one@map.txt").c_str()));
   EXPECT_TRUE(File_Exists((game_ + "/..@escape.txt").c_str()));

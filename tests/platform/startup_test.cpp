@@ -13,8 +13,11 @@
 #include "game_image_builder.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/crc32.h"
 #include "platform/files.h"
 #include "platform/startup.h"
+#include "script/ds/ds.h"
+#include "script/function_table.h"
 
 namespace {
 
@@ -61,6 +64,30 @@ TEST_F(StartupTest, NoGameFileEndsWithExitCodeOne) { EXPECT_EQ(Run({}), 1); }
 TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
   EXPECT_EQ(Run({"-game", root_ + "/game/missing.win"}), 1);
   EXPECT_NE(g_Log.find("FAILED to load File " + root_ + "/game/missing.win"), std::string::npos) << g_Log;
+  // The initialisation before the load built the CRC-32 table.
+  EXPECT_EQ(CheckCRC32Table(), 1);
+}
+
+// Release mode points the grid accessors at their unchecked forms; leaving it puts the checked
+// ones back.
+TEST(FastFunctions, SwitchTheGridAccessors) {
+  Function_Free();
+  DS_Register();
+  auto routine = [](const char* name) {
+    int id = -1;
+    TRoutine f = nullptr;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    Function_GetInfo(id, nullptr, &f, nullptr);
+    return f;
+  };
+  const TRoutine checkedSet = routine("ds_grid_set"), checkedGet = routine("ds_grid_get");
+  SetFastFunctions(false);
+  EXPECT_NE(routine("ds_grid_set"), checkedSet);
+  EXPECT_NE(routine("ds_grid_get"), checkedGet);
+  SetFastFunctions(true);
+  EXPECT_EQ(routine("ds_grid_set"), checkedSet);
+  EXPECT_EQ(routine("ds_grid_get"), checkedGet);
+  Function_Free();
 }
 
 TEST_F(StartupTest, BadFilesNameTheirFault) {
