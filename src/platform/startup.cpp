@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
@@ -22,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
+#include "platform/timing.h"
 #include "script/code.h"
 #include "script/ds/ds.h"
 #include "script/function_table.h"
@@ -64,7 +66,20 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   return unlink(from.c_str()) == 0;
 }
 
+// Before a message box opens, a frame in progress is finished and full screen left, so that the
+// box can be seen (only once there is a window to leave).
+void FinishFrameForMessage() {
+  if (GameWindow_Exists()) GR_D3D_Leave_Fullscreen();
+}
+
 }  // namespace
+
+void Startup_InstallHooks() {
+  // The frame loop's precise wait pumps the window messages while it spins.
+  Timing_SetMessagePump(ProcessMessages);
+  // Message boxes carry the game window's caption as their title.
+  ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
+}
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }
 
@@ -157,6 +172,7 @@ void RegisterAllFunctions() {
 }
 
 bool InitAll() {
+  Startup_InstallHooks();
   InitCRC32Table();
   File_InitTempDirectory();
   GR_Draw_Init();

@@ -14,6 +14,9 @@ int Platform_Main(int argc, char** argv);
 // and by the game's end.
 extern uint8_t g_RunningFlag;
 
+// Connects the base layer to the window: the message pump of the precise wait, and the caption
+// and frame hand-off of message boxes. InitAll calls it first.
+void Startup_InstallHooks();
 bool InitAll();
 // The start-up sequence; false when it stopped early (the reason is on the debug console and in
 // Startup_FailureText()).
