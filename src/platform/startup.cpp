@@ -49,14 +49,6 @@ bool Fail(const std::string& text) {
   return false;
 }
 
-// Whether a display is there to show a dialog on.
-bool HaveDisplay() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-    return false;
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
 // Moves a file to a name where nothing stands yet; false when something does or the move fails.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -292,12 +284,13 @@ int Platform_Main(int argc, char** argv) {
   ParseCommandLine(g_CommandLineArray);
 
   if (g_GameFileName.empty()) {
-    // No game named: ask with the open-file dialog where a display is present (the working
-    // directory's files are offered); without a display, or when cancelled, print the usage.
+    // No game named: ask with the open-file dialog (the working directory's files are offered).
+    // Without a display the dialog layer answers "cancelled" at once; then, as after a cancel,
+    // the usage line is printed.
     std::string chosen;
     char cwd[4096];
     const char* dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    if (HaveDisplay() && Dialog_OpenFile("Open game data file", dir, &chosen)) {
+    if (Dialog_OpenFile("Open game data file", dir, &chosen)) {
       g_GameFileName = chosen;
     } else {
       std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
@@ -323,6 +316,7 @@ int Platform_Main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", g_FailureText.c_str());
       exitCode = 1;
     }
+    IO_Shutdown();
     Sound_Quit();
     PostQuit();
     ShutdownAll();

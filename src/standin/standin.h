@@ -104,6 +104,7 @@ void ParticleSystem_UpdateAll();
 void Effect_ClearAll();
 // Platform input and HTTP (platform_standin.cpp)
 void IO_Update();                          // start of a step: new input frame
+void IO_Shutdown();                        // end of the run: record/playback file closed
 void IO_Clear();                           // keys, buttons and typed text cleared
 bool IO_Key_Down(int key);
 bool IO_Key_Pressed(int key);
