@@ -86,6 +86,27 @@ TEST_F(SaveAreaTest, DirectoriesFollowTheGameFileAndDataHome) {
   EXPECT_EQ(std::string(GetSaveDirectory()), data_ + "/data/");
 }
 
+// Without XDG_DATA_HOME the data home is ~/.local/share; without a home either there is no save
+// area, and every name resolved for writing is refused.
+TEST_F(SaveAreaTest, DataHomeFallsBackToHomeAndMayBeMissing) {
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", root_.c_str(), 1);
+  Files_ResetDirectories();
+  EXPECT_EQ(std::string(GetSaveDirectory()), root_ + "/.local/share/data/");
+  setenv("XDG_DATA_HOME", "relative/dir", 1);  // not absolute: ignored
+  Files_ResetDirectories();
+  EXPECT_EQ(std::string(GetSaveDirectory()), root_ + "/.local/share/data/");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  Files_ResetDirectories();
+  EXPECT_EQ(GetSaveDirectory(), nullptr);
+  EXPECT_EQ(Save("score.txt"), "");
+  EXPECT_FALSE(LoadSave_WriteSaveFile("score.txt", "x", 1));
+  if (home != nullptr) setenv("HOME", oldHome.c_str(), 1);
+}
+
 TEST_F(SaveAreaTest, GameNameIsOneSafePathComponent) {
   struct Case {
     const char* name;
