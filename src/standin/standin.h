@@ -50,9 +50,6 @@ void VertexBuilder_SetChecked(bool checked);
 // --- Built-in function library (library_standin.cpp) -------------------------------------------
 void File_CloseAll();
 
-// --- Script engine pieces start-up calls (script_standin.cpp) -----------------------------------
-void VM_ClearAllBreakpoints();
-
 // --- Audio (audio_standin.cpp) ------------------------------------------------------------------
 void Sound_Clear();
 bool Sound_Init(const GameChunk& chunk);   // legacy SOND
