@@ -15,6 +15,7 @@
 
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
+#include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "platform/command_line.h"
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
+#include "platform/thread.h"
 #include "platform/timing.h"
 #include "script/code.h"
 #include "script/ds/ds.h"
@@ -40,6 +42,9 @@
 uint8_t g_RunningFlag = 0;
 
 namespace {
+
+// The start-up splash is image 16 of the program's embedded images.
+constexpr int32_t kSplashImage = 16;
 
 std::string g_FailureText;
 bool g_FunctionsRegistered = false;
@@ -146,6 +151,19 @@ void SetFastFunctions(bool checked) {
   VertexBuilder_SetChecked(checked);
 }
 
+int DrawSplash() {
+  static int calls = 0;
+  static int32_t texture = -1;
+  if (g_GeneralHeader.splashMode != 1) return calls;
+  if (calls == 0) texture = CreateEmbeddedTexture(kSplashImage);
+  const float w = static_cast<float>(g_GeneralHeader.width), h = static_cast<float>(g_GeneralHeader.height);
+  GR_Set_View_Projection(0, 0, w, h, 0);
+  GR_Texture_Draw_Stretched(texture, 0, 0, w, h, 0xFFFFFF, 1.0f);
+  // The later frames hold the image on screen for a while.
+  if (++calls >= 2) Thread::Sleep(500);
+  return calls;
+}
+
 bool Splash_ShowVideo(const char*, bool) { return true; }
 bool Splash_ShowImage(const char*) { return true; }
 bool Splash_ShowText(const char*) { return true; }
@@ -219,6 +237,7 @@ bool Velmor_StartUp() {
     for (int i = 0; i < 5; ++i) {
       GR_Frame_Begin();
       GR_Draw_Clear(0xff000000u);
+      DrawSplash();
       GR_Frame_End(true);
       ProcessMessages();
     }

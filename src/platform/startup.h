@@ -36,6 +36,11 @@ void SetFastFunctions(bool checked);
 // Moves every file of the directory whose name holds "@" into the nested directories the "@"
 // signs name (inside that directory only; names with "", "." or ".." parts are left alone).
 void RenameAtFiles(const char* directory);
+// The start-up splash, drawn into each of the five splash frames when the general header's splash
+// mode is 1: the embedded splash image (made into a texture on the first call) stretched over
+// the window; from the second call on it then waits 500 ms. Returns the number of calls that
+// drew (nothing happens in other splash modes).
+int DrawSplash();
 // The hooks behind the splash built-ins: they do nothing.
 bool Splash_ShowVideo(const char* file, bool loop);
 bool Splash_ShowImage(const char* file);

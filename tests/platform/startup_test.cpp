@@ -18,6 +18,7 @@
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "platform/files.h"
+#include "platform/general_header.h"
 #include "platform/timing.h"
 #include "platform/startup.h"
 #include "script/ds/ds.h"
@@ -101,6 +102,21 @@ TEST(StartupHooks, MessageBoxTitleAndThePumpOfTheWait) {
   Timing_Sleep(1000);
   EXPECT_EQ(g_RunningFlag, 0);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The splash draws only in splash mode 1, and counts the frames it drew (the first one, tried
+// here, does not wait).
+TEST(Splash, DrawsOnlyInSplashModeOne) {
+  GeneralHeader_Reset();
+  g_GeneralHeader.width = 320;
+  g_GeneralHeader.height = 240;
+  for (int mode : {0, 2, 3}) {
+    g_GeneralHeader.splashMode = mode;
+    EXPECT_EQ(DrawSplash(), 0) << mode;
+  }
+  g_GeneralHeader.splashMode = 1;
+  EXPECT_EQ(DrawSplash(), 1);
+  GeneralHeader_Reset();
 }
 
 // Release mode points the grid accessors at their unchecked forms; leaving it puts the checked
