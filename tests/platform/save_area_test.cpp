@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/game_file.h"
 #include "platform/general_header.h"
 #include "platform/ini_file.h"
 #include "platform/memory_manager.h"
@@ -165,6 +166,11 @@ TEST_F(SaveAreaTest, WholeFilesAndSaveRoundTrip) {
   QX_FREE(data);
   EXPECT_EQ(LoadSave_ReadFileWhole(game_.c_str(), &size), nullptr);  // a directory
   EXPECT_EQ(LoadSave_ReadFileWhole("/no/such/file", &size), nullptr);
+  // A named pipe with no writer is refused at once instead of stalling the open.
+  ASSERT_EQ(mkfifo((game_ + "/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(LoadSave_ReadBundleFile("pipe", &size), nullptr);
+  EXPECT_EQ(FileHandle_Open("pipe", "r"), nullptr);
+  EXPECT_FALSE(GameFile_MapFile((game_ + "/pipe").c_str()));
   EXPECT_FALSE(LoadSave_WriteSaveFile("/etc/forbidden", "x", 1));
   // A write that does not reach the disk whole is a failure, not a save.
   EXPECT_TRUE(LoadSave_WriteFile((game_ + "/whole.bin").c_str(), "abc", 3));
