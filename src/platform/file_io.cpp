@@ -13,7 +13,9 @@
 
 uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size) {
   if (path == nullptr || path[0] == 0) return nullptr;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe standing at the name cannot stall the open; it is then
+  // refused below with every other file that is not a regular file.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
   // Only regular files: a directory or a device has no meaningful whole contents.
@@ -59,9 +61,9 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size) {
 
 static bool OpensForReading(const char* path) {
   if (path[0] == 0) return false;
-  FILE* f = fopen(path, "rb");
-  if (f == nullptr) return false;
-  fclose(f);
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
@@ -97,12 +99,18 @@ bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
   }
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t done = 0;
-  while (done < size) {
+  while (done < size && p != nullptr) {
     size_t n = fwrite(p + done, 1, size - done, f);
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
-  fclose(f);
+  // A full disk shows as a short write or as a failed flush at close: the file is not whole,
+  // and a caller must not take it as saved.
+  bool closed = fclose(f) == 0;
+  if (done < size || !closed) {
+    fprintf(stderr, "_WriteFile %s: %s\n", path, strerror(errno));
+    return false;
+  }
   return true;
 }
 

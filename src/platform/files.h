@@ -52,7 +52,8 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
-// Writes to the path as given; false (with the system's error text on stderr) when it cannot.
+// Writes to the path as given; false (with the system's error text on stderr) when the file
+// cannot be opened or not every byte reaches it (a full disk).
 bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size);
 
 // --- In-memory file handles ------------------------------------------------------------------

@@ -98,7 +98,8 @@ static void OnBusError(int sig, siginfo_t* info, void*) {
 
 bool GameFile_MapFile(const char* path) {
   GameFile_Free();
-  int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  // Non-blocking: a named pipe at the name must not stall start-up (it is refused below).
+  int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > 0x7fffffff) {

@@ -89,7 +89,8 @@ bool CheckTextures(const GameChunk& chunk) {
     if (entry == 0) continue;
     if (!chunk.image.ReadU32(entry, &flags) || !chunk.image.ReadU32(entry + 4, &data))
       return GameFile_Error(chunk, "texture %u: entry outside the file", i);
-    if (data == 0 || data >= chunk.image.End())
+    // An offset of 0 is no image: the page gets an empty texture.
+    if (data >= chunk.image.End())
       return GameFile_Error(chunk, "texture %u: image data offset %u outside the file", i, data);
   }
   return true;

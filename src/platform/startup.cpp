@@ -2,24 +2,32 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
+#include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/crc32.h"
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
+#include "platform/thread.h"
+#include "platform/timing.h"
 #include "script/code.h"
+#include "script/ds/ds.h"
 #include "script/function_table.h"
 #include "script/interpreter/engine_choice.h"
 #include "script/script.h"
@@ -35,6 +43,9 @@ uint8_t g_RunningFlag = 0;
 
 namespace {
 
+// The start-up splash is image 16 of the program's embedded images.
+constexpr int32_t kSplashImage = 16;
+
 std::string g_FailureText;
 bool g_FunctionsRegistered = false;
 
@@ -43,15 +54,29 @@ bool Fail(const std::string& text) {
   return false;
 }
 
-// Whether a display is there to show a dialog on.
-bool HaveDisplay() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-    return false;
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+// Moves a file to a name where nothing stands yet; false when something does or the move fails.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace move: a new link fails when the name is taken.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  return unlink(from.c_str()) == 0;
+}
+
+// Before a message box opens, a frame in progress is finished and full screen left, so that the
+// box can be seen (only once there is a window to leave).
+void FinishFrameForMessage() {
+  if (GameWindow_Exists()) GR_D3D_Leave_Fullscreen();
 }
 
 }  // namespace
+
+void Startup_InstallHooks() {
+  // The frame loop's precise wait pumps the window messages while it spins.
+  Timing_SetMessagePump(ProcessMessages);
+  // Message boxes carry the game window's caption as their title.
+  ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
+}
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }
 
@@ -91,7 +116,8 @@ void RenameAtFiles(const char* directory) {
       to += '/';
     }
     to += parts.back();
-    if (std::rename(from.c_str(), to.c_str()) != 0)
+    // A file already standing at the new name is kept: the move is refused, not an overwrite.
+    if (!MoveWithoutReplacing(from, to))
       g_pDebugConsole->Output("RenameAtFiles: cannot move '%s'\n", name.c_str());
   }
 }
@@ -120,7 +146,23 @@ void PostQuit() {
   }
 }
 
-void SetFastFunctions(bool on) { Builtins_SetFastFunctions(on); }
+void SetFastFunctions(bool checked) {
+  DS_RegisterGridAccessors(checked);
+  VertexBuilder_SetChecked(checked);
+}
+
+int DrawSplash() {
+  static int calls = 0;
+  static int32_t texture = -1;
+  if (g_GeneralHeader.splashMode != 1) return calls;
+  if (calls == 0) texture = CreateEmbeddedTexture(kSplashImage);
+  const float w = static_cast<float>(g_GeneralHeader.width), h = static_cast<float>(g_GeneralHeader.height);
+  GR_Set_View_Projection(0, 0, w, h, 0);
+  GR_Texture_Draw_Stretched(texture, 0, 0, w, h, 0xFFFFFF, 1.0f);
+  // The later frames hold the image on screen for a while.
+  if (++calls >= 2) Thread::Sleep(500);
+  return calls;
+}
 
 bool Splash_ShowVideo(const char*, bool) { return true; }
 bool Splash_ShowImage(const char*) { return true; }
@@ -140,6 +182,8 @@ void RegisterAllFunctions() {
 }
 
 bool InitAll() {
+  Startup_InstallHooks();
+  InitCRC32Table();
   File_InitTempDirectory();
   GR_Draw_Init();
   Code_Constant_Init();
@@ -193,6 +237,7 @@ bool Velmor_StartUp() {
     for (int i = 0; i < 5; ++i) {
       GR_Frame_Begin();
       GR_Draw_Clear(0xff000000u);
+      DrawSplash();
       GR_Frame_End(true);
       ProcessMessages();
     }
@@ -258,12 +303,13 @@ int Platform_Main(int argc, char** argv) {
   ParseCommandLine(g_CommandLineArray);
 
   if (g_GameFileName.empty()) {
-    // No game named: ask with the open-file dialog where a display is present (the working
-    // directory's files are offered); without a display, or when cancelled, print the usage.
+    // No game named: ask with the open-file dialog (the working directory's files are offered).
+    // Without a display the dialog layer answers "cancelled" at once; then, as after a cancel,
+    // the usage line is printed.
     std::string chosen;
     char cwd[4096];
     const char* dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    if (HaveDisplay() && Dialog_OpenFile("Open game data file", dir, &chosen)) {
+    if (Dialog_OpenFile("Open game data file", dir, &chosen)) {
       g_GameFileName = chosen;
     } else {
       std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
@@ -289,6 +335,7 @@ int Platform_Main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", g_FailureText.c_str());
       exitCode = 1;
     }
+    IO_Shutdown();
     Sound_Quit();
     PostQuit();
     ShutdownAll();

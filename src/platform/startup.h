@@ -14,6 +14,9 @@ int Platform_Main(int argc, char** argv);
 // and by the game's end.
 extern uint8_t g_RunningFlag;
 
+// Connects the base layer to the window: the message pump of the precise wait, and the caption
+// and frame hand-off of message boxes. InitAll calls it first.
+void Startup_InstallHooks();
 bool InitAll();
 // The start-up sequence; false when it stopped early (the reason is on the debug console and in
 // Startup_FailureText()).
@@ -26,11 +29,18 @@ void ProcessMessages();
 // Asks the pump to end the game (the quit message).
 void PostQuit();
 void ShutdownAll();
-// Switches the checked and unchecked forms of some built-ins (qxl_release_mode).
-void SetFastFunctions(bool on);
+// Points ds_grid_set, ds_grid_get and the vertex builder's writers at the forms that check their
+// arguments (true, as registered) or at the release forms that check nothing (false). Release
+// mode (qxl_release_mode with an argument above 0.5) passes false.
+void SetFastFunctions(bool checked);
 // Moves every file of the directory whose name holds "@" into the nested directories the "@"
 // signs name (inside that directory only; names with "", "." or ".." parts are left alone).
 void RenameAtFiles(const char* directory);
+// The start-up splash, drawn into each of the five splash frames when the general header's splash
+// mode is 1: the embedded splash image (made into a texture on the first call) stretched over
+// the window; from the second call on it then waits 500 ms. Returns the number of calls that
+// drew (nothing happens in other splash modes).
+int DrawSplash();
 // The hooks behind the splash built-ins: they do nothing.
 bool Splash_ShowVideo(const char* file, bool loop);
 bool Splash_ShowImage(const char* file);

@@ -11,3 +11,5 @@ QX_STANDIN bool Shader_CompileAll(const GameChunk&) { return true; }
 QX_STANDIN void Font_InitTextures() {}
 QX_STANDIN void Graphics_FreeAll() {}
 QX_STANDIN void IO_Init() {}
+QX_STANDIN int32_t CreateEmbeddedTexture(int32_t) { return -1; }
+QX_STANDIN void VertexBuilder_SetChecked(bool) {}

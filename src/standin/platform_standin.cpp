@@ -6,6 +6,7 @@
 #define QX_STANDIN __attribute__((weak))
 
 QX_STANDIN void IO_Update() {}
+QX_STANDIN void IO_Shutdown() {}
 QX_STANDIN void IO_Clear() {}
 QX_STANDIN bool IO_Key_Down(int) { return false; }
 QX_STANDIN bool IO_Key_Pressed(int) { return false; }

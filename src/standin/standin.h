@@ -42,12 +42,16 @@ bool Shader_CompileAll(const GameChunk& chunk);
 void Font_InitTextures();
 void Graphics_FreeAll();       // sprites, backgrounds, textures, fonts, device (shutdown)
 void IO_Init();                // input (after the window)
+// A texture made from image `index` of the program's embedded images (no mipmaps); the texture
+// id, or -1. The stand-in has no embedded images and makes none.
+int32_t CreateEmbeddedTexture(int32_t index);
+// The vertex builder's fast-path switch: true puts back the writers, vertex_submit and
+// vertex_freeze that check their arguments, false the release forms. The stand-in has no vertex
+// builder to switch.
+void VertexBuilder_SetChecked(bool checked);
 
 // --- Built-in function library (library_standin.cpp) -------------------------------------------
 void File_CloseAll();
-
-// --- Script engine pieces start-up calls (script_standin.cpp) -----------------------------------
-void VM_ClearAllBreakpoints();
 
 // --- Audio (audio_standin.cpp) ------------------------------------------------------------------
 void Sound_Clear();
@@ -82,9 +86,6 @@ void Platform_SetAllowedOrientations(bool landscape, bool portrait, bool landsca
 void AchievementCache_SaveAtExit();
 void Steam_Shutdown();
 
-// --- Built-in table switches (script_standin.cpp) ------------------------------------------------
-// Swaps the checked and unchecked forms of ds_grid_set/ds_grid_get and the vertex writers.
-void Builtins_SetFastFunctions(bool on);
 
 // --- Services the game world's frame and step call ------------------------------------------
 // Audio (audio_standin.cpp)
@@ -103,6 +104,7 @@ void ParticleSystem_UpdateAll();
 void Effect_ClearAll();
 // Platform input and HTTP (platform_standin.cpp)
 void IO_Update();                          // start of a step: new input frame
+void IO_Shutdown();                        // end of the run: record/playback file closed
 void IO_Clear();                           // keys, buttons and typed text cleared
 bool IO_Key_Down(int key);
 bool IO_Key_Pressed(int key);

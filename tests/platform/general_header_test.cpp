@@ -9,6 +9,7 @@
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
 #include "platform/options.h"
+#include "os/window/game_window.h"
 
 namespace {
 
@@ -130,10 +131,13 @@ TEST_F(HeaderTest, ShortRecordIsRefused) {
 
 TEST_F(HeaderTest, OptionDefaultsWithoutAnOptionsChunk) {
   g_GameOptions.newAudio = 0;
+  GR_Window_Set_Colour(0x00AA00);
   GameImageBuilder b;
   b.Chunk("GEN8", HeaderWords(8, 31));
   ASSERT_TRUE(Load(b.Finish()));
   const GameOptions& o = g_GameOptions;
+  // The defaults are not handed to the window: it keeps its colour.
+  EXPECT_EQ(GR_Window_Get_Colour(), 0x00AA00u);
   EXPECT_EQ(o.showCursor, 1);
   EXPECT_EQ(o.altEnterFullScreen, 1);
   EXPECT_EQ(o.freezeWhenInactive, 0);
@@ -173,6 +177,7 @@ TEST_F(HeaderTest, OptionsChunkSetsTheOptionsAndConstants) {
   EXPECT_EQ(o.fullScreen, 1);
   EXPECT_EQ(o.showCursor, 0);
   EXPECT_EQ(o.windowColour, 0x123456);
+  EXPECT_EQ(GR_Window_Get_Colour(), 0x123456u);  // handed to the window at once
   EXPECT_EQ(o.option70, 1);
   EXPECT_EQ(o.missingVariablesFail, 1);
   EXPECT_EQ(o.option88, 1);

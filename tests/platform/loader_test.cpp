@@ -186,6 +186,8 @@ TEST_F(LoaderTest, MissingFunctionIsAFatalLoadError) {
   EXPECT_NE(std::strstr(GameFile_LastError(), "Unable to find function no_such_function_anywhere"), nullptr);
 }
 
+uint32_t FindChunk(const std::vector<uint8_t>& f, const char* tag);
+
 // A valid file with every chunk the loader itself reads, for the damage tests.
 std::vector<uint8_t> FullFile() {
   GameImageBuilder b;
@@ -222,6 +224,17 @@ TEST_F(LoaderTest, FullFileLoads) {
   ASSERT_EQ(g_GeneralHeader.roomOrder.size(), 1u);
   ASSERT_EQ(g_GameOptions.constantNames.size(), 1u);
   EXPECT_EQ(g_GameOptions.constantNames[0], "text");
+}
+
+// A texture page whose image offset is 0 has no image: the file loads and the page is empty.
+TEST_F(LoaderTest, TexturePageWithoutImageLoads) {
+  std::vector<uint8_t> f = FullFile();
+  uint32_t at = FindChunk(f, "TXTR");
+  ASSERT_NE(at, 0u);
+  const uint32_t zero = 0;
+  std::memcpy(f.data() + at + 12, &zero, 4);
+  EXPECT_TRUE(Load(f)) << GameFile_LastError();
+  EXPECT_TRUE(Logged("TXTR: page 0 has no image")) << g_Log;
 }
 
 TEST_F(LoaderTest, ContainerFaultsNameWhatIsWrong) {

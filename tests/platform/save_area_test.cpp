@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/game_file.h"
 #include "platform/general_header.h"
 #include "platform/ini_file.h"
 #include "platform/memory_manager.h"
@@ -29,6 +31,11 @@ std::string Str(char* s) {
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A game directory and a data home in a fresh temporary directory; the current directory is the
@@ -78,6 +85,27 @@ TEST_F(SaveAreaTest, DirectoriesFollowTheGameFileAndDataHome) {
   EXPECT_EQ(std::string(GetGameDirectory()), game_ + "/");
   // No name in the header: the data file's base name.
   EXPECT_EQ(std::string(GetSaveDirectory()), data_ + "/data/");
+}
+
+// Without XDG_DATA_HOME the data home is ~/.local/share; without a home either there is no save
+// area, and every name resolved for writing is refused.
+TEST_F(SaveAreaTest, DataHomeFallsBackToHomeAndMayBeMissing) {
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", root_.c_str(), 1);
+  Files_ResetDirectories();
+  EXPECT_EQ(std::string(GetSaveDirectory()), root_ + "/.local/share/data/");
+  setenv("XDG_DATA_HOME", "relative/dir", 1);  // not absolute: ignored
+  Files_ResetDirectories();
+  EXPECT_EQ(std::string(GetSaveDirectory()), root_ + "/.local/share/data/");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  Files_ResetDirectories();
+  EXPECT_EQ(GetSaveDirectory(), nullptr);
+  EXPECT_EQ(Save("score.txt"), "");
+  EXPECT_FALSE(LoadSave_WriteSaveFile("score.txt", "x", 1));
+  if (home != nullptr) setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST_F(SaveAreaTest, GameNameIsOneSafePathComponent) {
@@ -138,7 +166,16 @@ TEST_F(SaveAreaTest, WholeFilesAndSaveRoundTrip) {
   QX_FREE(data);
   EXPECT_EQ(LoadSave_ReadFileWhole(game_.c_str(), &size), nullptr);  // a directory
   EXPECT_EQ(LoadSave_ReadFileWhole("/no/such/file", &size), nullptr);
+  // A named pipe with no writer is refused at once instead of stalling the open.
+  ASSERT_EQ(mkfifo((game_ + "/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(LoadSave_ReadBundleFile("pipe", &size), nullptr);
+  EXPECT_EQ(FileHandle_Open("pipe", "r"), nullptr);
+  EXPECT_FALSE(GameFile_MapFile((game_ + "/pipe").c_str()));
   EXPECT_FALSE(LoadSave_WriteSaveFile("/etc/forbidden", "x", 1));
+  // A write that does not reach the disk whole is a failure, not a save.
+  EXPECT_TRUE(LoadSave_WriteFile((game_ + "/whole.bin").c_str(), "abc", 3));
+  EXPECT_FALSE(LoadSave_WriteFile("/dev/full", "abc", 3));
+  EXPECT_FALSE(LoadSave_WriteFile((root_ + "/no/such/dir/f.bin").c_str(), "abc", 3));
 }
 
 TEST_F(SaveAreaTest, FileHandlesReadGameDirectoryThenSaveArea) {
@@ -243,7 +280,13 @@ TEST_F(SaveAreaTest, AtFilesMoveOnlyInsideTheirDirectory) {
   WriteText(game_ + "/..@escape.txt", "e");
   WriteText(game_ + "/a@@b.txt", "e");
   WriteText(game_ + "/trail@", "e");
+  // A file already at the new name is never overwritten.
+  Directory_Create((game_ + "/saves").c_str());
+  WriteText(game_ + "/saves/slot.txt", "kept");
+  WriteText(game_ + "/saves@slot.txt", "new");
   RenameAtFiles(game_.c_str());
+  EXPECT_EQ(ReadText(game_ + "/saves/slot.txt"), "kept");
+  EXPECT_TRUE(File_Exists((game_ + "/saves@slot.txt").c_str()));
   EXPECT_TRUE(File_Exists((game_ + "/levels/one/map.txt").c_str()));
   EXPECT_FALSE(File_Exists((game_ + "/levels@one@map.txt").c_str()));
   EXPECT_TRUE(File_Exists((game_ + "/..@escape.txt").c_str()));

@@ -1,5 +1,6 @@
 // Start-up ends cleanly, with exit code 1 and a message naming the fault, when there is no game
 // or the game data file is bad; options.ini is read from the game directory only.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,15 @@
 #include "game_image_builder.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/crc32.h"
+#include "os/dialog/dialog.h"
+#include "os/window/game_window.h"
 #include "platform/files.h"
+#include "platform/general_header.h"
+#include "platform/timing.h"
 #include "platform/startup.h"
+#include "script/ds/ds.h"
+#include "script/function_table.h"
 
 namespace {
 
@@ -61,6 +69,76 @@ TEST_F(StartupTest, NoGameFileEndsWithExitCodeOne) { EXPECT_EQ(Run({}), 1); }
 TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
   EXPECT_EQ(Run({"-game", root_ + "/game/missing.win"}), 1);
   EXPECT_NE(g_Log.find("FAILED to load File " + root_ + "/game/missing.win"), std::string::npos) << g_Log;
+  // The initialisation before the load built the CRC-32 table.
+  EXPECT_EQ(CheckCRC32Table(), 1);
+}
+
+std::string g_BoxTitle;
+DialogAnswer RecordBox(const char*, const char* title) {
+  g_BoxTitle = title;
+  return DialogAnswer::Ok;
+}
+bool NoFile(const char*, const char*, std::string*) { return false; }
+
+// Message boxes carry the window caption (empty until one is set), and the precise wait pumps
+// the window messages, so a quit that arrives while it spins ends the game.
+TEST(StartupHooks, MessageBoxTitleAndThePumpOfTheWait) {
+  const DialogBackend recorder = {"recorder", RecordBox, nullptr, NoFile};
+  Dialog_SetBackend(&recorder);
+  Startup_InstallHooks();
+  ShowMessage("first");
+  EXPECT_EQ(g_BoxTitle, "");
+  GR_Window_Set_Caption("Space Race", true);
+  ShowMessage("second");
+  EXPECT_EQ(g_BoxTitle, "Space Race");
+  Dialog_SetBackend(nullptr);
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  g_RunningFlag = 1;
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  Timing_Sleep(1000);
+  EXPECT_EQ(g_RunningFlag, 0);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The splash draws only in splash mode 1, and counts the frames it drew (the first one, tried
+// here, does not wait).
+TEST(Splash, DrawsOnlyInSplashModeOne) {
+  GeneralHeader_Reset();
+  g_GeneralHeader.width = 320;
+  g_GeneralHeader.height = 240;
+  for (int mode : {0, 2, 3}) {
+    g_GeneralHeader.splashMode = mode;
+    EXPECT_EQ(DrawSplash(), 0) << mode;
+  }
+  g_GeneralHeader.splashMode = 1;
+  EXPECT_EQ(DrawSplash(), 1);
+  GeneralHeader_Reset();
+}
+
+// Release mode points the grid accessors at their unchecked forms; leaving it puts the checked
+// ones back.
+TEST(FastFunctions, SwitchTheGridAccessors) {
+  Function_Free();
+  DS_Register();
+  auto routine = [](const char* name) {
+    int id = -1;
+    TRoutine f = nullptr;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    Function_GetInfo(id, nullptr, &f, nullptr);
+    return f;
+  };
+  const TRoutine checkedSet = routine("ds_grid_set"), checkedGet = routine("ds_grid_get");
+  SetFastFunctions(false);
+  EXPECT_NE(routine("ds_grid_set"), checkedSet);
+  EXPECT_NE(routine("ds_grid_get"), checkedGet);
+  SetFastFunctions(true);
+  EXPECT_EQ(routine("ds_grid_set"), checkedSet);
+  EXPECT_EQ(routine("ds_grid_get"), checkedGet);
+  Function_Free();
 }
 
 TEST_F(StartupTest, BadFilesNameTheirFault) {
