@@ -165,8 +165,11 @@ bool Read(RValue* v, IBuffer* buffer, int depth, ReadBudget* budget) {
     case VALUE_ARRAY:
       return ReadArray(v, buffer, depth, budget);
     default:
-      // A marked real or an unknown kind: only the kind word was written.
-      v->kind = kind;
+      // Only the kind word was written. Our writer never writes a marked real, so a map or list
+      // mark here comes from foreign or damaged data: keeping it would let a data structure take
+      // ownership of whatever structure the real happens to name. The value reads as a plain 0.
+      v->kind = VALUE_REAL;
+      v->val = 0.0;
       return true;
   }
 }

@@ -100,6 +100,23 @@ TEST(RValueBufferTest, RoundTripOfStringsArraysAndMarks) {
   for (RValue* v : {&inner, &s, &outer, &r1, &r2}) RValue_Free(v);
 }
 
+TEST(RValueBufferTest, MarkedOrUnknownKindWordsReadAsPlainZero) {
+  // Kind words our writer never produces: a real marked as a map or list index, and kinds
+  // outside 0..2. None of them may come back carrying a mark or an unknown kind.
+  for (uint32_t kindWord : {KIND_MAP_MARK, KIND_LIST_MARK, KIND_MAP_MARK | KIND_LIST_MARK, 5u, 0x00FFFFFFu}) {
+    std::vector<uint8_t> bytes;
+    Put32(&bytes, static_cast<int32_t>(kindWord));
+    IBuffer* b = Over(bytes);
+    RValue r{};
+    r.val = 9.0;
+    ASSERT_TRUE(RValue_ReadFromBuffer(&r, b)) << kindWord;
+    EXPECT_EQ(r.kind, static_cast<uint32_t>(VALUE_REAL)) << kindWord;
+    EXPECT_EQ(r.val, 0.0) << kindWord;
+    EXPECT_EQ(b->m_Cursor, 4) << kindWord;
+    delete b;
+  }
+}
+
 TEST(RValueBufferTest, TruncatedOrHostileDataIsRefused) {
   struct Case {
     const char* what;
