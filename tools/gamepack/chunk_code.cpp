@@ -136,37 +136,44 @@ bool WriteCode(PackContext& ctx, PackWriter& w) {
   g_Functions.clear();
   g_SideSources.clear();
   g_SideLines.clear();
+  // The player that loads this code knows none of the compiler's globalvar declarations, so
+  // every text is compiled once to gather them all, and then generated with declared names
+  // scoped global: as in the source form, where all code compiles before any of it runs, a
+  // declaration anywhere in the game makes the name global everywhere.
+  for (const Source& source : r.sources) {
+    CCode code(source.text.c_str(), source.expression ? 1 : 0);
+    if (!code.Compile(source.name.c_str()))
+      return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
+  }
   const uint32_t list = w.List(static_cast<uint32_t>(r.sources.size()));
   for (size_t i = 0; i < r.sources.size(); ++i) {
     const Source& source = r.sources[i];
     CCode code(source.text.c_str(), source.expression ? 1 : 0);
     if (!code.Compile(source.name.c_str()))
       return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
-    // A constant expression has no bytecode of its own: the table needs code that pushes it.
-    VMBuffer* words = code.m_pVM;
-    VMBuffer* made = nullptr;
-    VMBuffer* madeLines = nullptr;
-    if (words == nullptr && code.m_pTree != nullptr && code.m_kind != CODE_PROGRAM) {
-      VMCodeGen gen;
-      VMCodeGen_Init(&gen, 16, 16);
-      VMCodeGen_ExpressionCode(&gen, code.m_pTree);
-      VMCodeGen_Finish(&gen, &made, &madeLines);
-      words = made;
-    }
+    // Also a constant expression gets code that pushes it: the table holds no values.
+    VMCodeGen gen;
+    VMCodeGen_Init(&gen, 16, 16);
+    gen.declaredGlobalsScoped = true;
+    if (code.m_kind == CODE_PROGRAM) VMCodeGen_Program(&gen, code.m_pTree);
+    else VMCodeGen_ExpressionCode(&gen, code.m_pTree);
+    VMBuffer* words = nullptr;
+    VMBuffer* lineInfo = nullptr;
+    VMCodeGen_Finish(&gen, &words, &lineInfo);
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(source.name);
-    const int32_t size = words != nullptr ? words->m_size : 0;
+    const int32_t size = words->m_size;
     w.U32(static_cast<uint32_t>(size));
     const bool ok = size == 0 || WriteWords(ctx, w, source, words->m_pBuffer, size);
     g_SideSources.push_back(source.text);
     std::vector<int32_t> lines;
-    if (code.m_pLineInfo != nullptr && code.m_pLineInfo->m_size > 0) {
-      lines.resize(static_cast<size_t>(code.m_pLineInfo->m_size) / 4);
-      std::memcpy(lines.data(), code.m_pLineInfo->m_pBuffer, lines.size() * 4);
+    if (lineInfo != nullptr && lineInfo->m_size > 0) {
+      lines.resize(static_cast<size_t>(lineInfo->m_size) / 4);
+      std::memcpy(lines.data(), lineInfo->m_pBuffer, lines.size() * 4);
     }
     g_SideLines.push_back(std::move(lines));
-    delete made;
-    delete madeLines;
+    delete words;
+    delete lineInfo;
     if (!ok) return false;
   }
   return true;
