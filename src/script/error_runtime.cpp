@@ -45,6 +45,8 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   ErrorCodeFrame current;
   bool running = g_ErrorHooks.currentCode != nullptr && g_ErrorHooks.currentCode(&current);
   if (running) ApplyActionName(current.lineName, &actionNumber);
+  // The line text may sit in a buffer that describing the call frames overwrites.
+  const std::string currentLineText = running ? OrEmpty(current.lineText) : "";
 
   // The call stack text, gathered while the frames are walked.
   TErrStreamConsole stack;
@@ -87,7 +89,7 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   if (running) {
     if (current.hasLineInfo) {
       report.Output(" at %s (line %d) - %s\n", OrEmpty(current.name), current.line,
-                    OrEmpty(current.lineText));
+                    currentLineText.c_str());
     } else {
       report.Output("at %s\n", OrEmpty(current.name));
     }

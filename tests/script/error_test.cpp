@@ -2,6 +2,7 @@
 // run-time report's exact text, the form's text layout and the gathering console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -189,10 +190,15 @@ void EventInObject(ErrorEventInfo* info) {
   info->eventName = "Step Event";
 }
 
+// Line texts come in one buffer that each description overwrites, as the virtual machine's
+// source-line service hands them out: the report must quote the failing line, not the caller's.
+char g_SharedLine[32];
+
 bool CurrentCode(ErrorCodeFrame* frame) {
   frame->name = "Script.hurt";
   frame->line = 3;
-  frame->lineText = "hp = hp / zero;";
+  std::snprintf(g_SharedLine, sizeof g_SharedLine, "%s", "hp = hp / zero;");
+  frame->lineText = g_SharedLine;
   frame->lineName = nullptr;
   frame->hasLineInfo = true;
   return true;
@@ -203,7 +209,8 @@ bool OneFrame(int index, ErrorCodeFrame* frame) {
   if (index != 0) return false;
   frame->name = "qxl_Object_obj_player_Step_0_12";
   frame->line = 7;
-  frame->lineText = "hurt(5);";
+  std::snprintf(g_SharedLine, sizeof g_SharedLine, "%s", "hurt(5);");
+  frame->lineText = g_SharedLine;
   frame->hasCode = true;
   return true;
 }

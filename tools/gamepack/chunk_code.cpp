@@ -48,6 +48,8 @@ struct Chain {
 };
 std::map<std::string, Chain> g_Variables;
 std::map<std::string, Chain> g_Functions;
+// Id of the first user variable name that the game's code brought in.
+int g_FirstPackedVariable = 100000;
 // For the debug side file: each entry's source and line table.
 std::vector<std::string> g_SideSources;
 std::vector<std::vector<int32_t>> g_SideLines;
@@ -130,6 +132,9 @@ bool WriteWords(PackContext& ctx, PackWriter& w, const Source& source, const uin
 
 bool WriteCode(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
+  // User variable names from here on are the game's (the game's constants are compiled first,
+  // as the player does at load).
+  g_FirstPackedVariable = 100000 + Code_Variable_Count();
   PrepareCompiler(ctx);
   CodeRegistry& r = TheCodeRegistry();
   g_Variables.clear();
@@ -179,27 +184,36 @@ bool WriteCode(PackContext& ctx, PackWriter& w) {
   return true;
 }
 
-// VARI and FUNC records: {name, occurrences, file offset of the first}; each operand holds the
+// One VARI or FUNC record: {name, occurrences, file offset of the first}; each operand holds the
 // byte distance to the next occurrence (VARI in the low 29 bits under the word's flags).
-void WriteChains(PackWriter& w, const std::map<std::string, Chain>& chains, bool variables) {
-  for (const auto& [name, chain] : chains) {
-    w.StringRef(name);
-    w.U32(static_cast<uint32_t>(chain.at.size()));
-    w.U32(chain.at.front());
-    for (size_t k = 0; k < chain.at.size(); ++k) {
-      const int64_t distance =
-          k + 1 < chain.at.size() ? static_cast<int64_t>(chain.at[k + 1]) - chain.at[k] : 0;
-      const uint32_t link = static_cast<uint32_t>(static_cast<int32_t>(distance));
-      const uint32_t operand =
-          variables ? (chain.original[k] & ~VARWORD_ID_MASK) | (link & VARWORD_ID_MASK) : link;
-      w.Patch32(chain.at[k] + 4, operand);
-    }
+void WriteChain(PackWriter& w, const std::string& name, const Chain& chain, bool variables) {
+  w.StringRef(name);
+  w.U32(static_cast<uint32_t>(chain.at.size()));
+  w.U32(chain.at.empty() ? 0 : chain.at.front());
+  for (size_t k = 0; k < chain.at.size(); ++k) {
+    const int64_t distance =
+        k + 1 < chain.at.size() ? static_cast<int64_t>(chain.at[k + 1]) - chain.at[k] : 0;
+    const uint32_t link = static_cast<uint32_t>(static_cast<int32_t>(distance));
+    const uint32_t operand =
+        variables ? (chain.original[k] & ~VARWORD_ID_MASK) | (link & VARWORD_ID_MASK) : link;
+    w.Patch32(chain.at[k] + 4, operand);
   }
 }
 
 bool WriteVariables(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
-  WriteChains(w, g_Variables, true);
+  // The loader numbers user variables in the order of these records, and the source form in
+  // the order the compiler first met them: written in that order, also with the names no code
+  // reads or writes (a var that is never used), both forms give every name the same id.
+  for (const auto& [name, chain] : g_Variables)
+    if (Code_Variable_FindUser(name.c_str()) < g_FirstPackedVariable) WriteChain(w, name, chain, true);
+  const Chain none;
+  const int end = 100000 + Code_Variable_Count();
+  for (int id = g_FirstPackedVariable; id < end; ++id) {
+    const std::string name = Code_Variable_GetName(id);
+    const auto it = g_Variables.find(name);
+    WriteChain(w, name, it != g_Variables.end() ? it->second : none, true);
+  }
   return true;
 }
 
@@ -289,7 +303,7 @@ bool WriteSideFile(PackContext& ctx) {
 
 bool WriteFunctions(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
-  WriteChains(w, g_Functions, false);
+  for (const auto& [name, chain] : g_Functions) WriteChain(w, name, chain, false);
   return WriteSideFile(ctx);
 }
 
