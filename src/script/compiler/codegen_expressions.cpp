@@ -148,7 +148,9 @@ void Generator::Unary(const CodeNode& n) {
       Op1(OP_NOT, TopType());
       break;
     case TOKEN_MINUS:
-      Op1(OP_NEG, t);
+      // A negated bool would come back as a bool (true again): -(a > b) must give -1.
+      if (t == VMT_BOOL) MakeType(VMT_INT);
+      Op1(OP_NEG, TopType());
       break;
     case TOKEN_BIT_NOT:
       // A bool would get the logical not: ~(a && b) must complement the bits of 0 or 1.

@@ -95,6 +95,11 @@ TEST(Generator, BitwiseNotOfABoolComplementsAnInteger) {
             "pop.v.i $a$");
 }
 
+TEST(Generator, MinusOfABoolNegatesAnInteger) {
+  EXPECT_EQ(CompilerTest_Listing("a = -(b > c)"),
+            "push.v $b$ | push.v $c$ | sgt.v.v | conv.b.i | neg.i.d | pop.v.i $a$");
+}
+
 TEST(Generator, ExpressionCodeLeavesAVariableValue) {
   EXPECT_EQ(CompilerTest_Listing("a + 1", true), "push.v $a$ | push.e 1 | add.i.v");
   EXPECT_EQ(CompilerTest_Listing("2", true), "push.e 2 | conv.i.v");

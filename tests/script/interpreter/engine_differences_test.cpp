@@ -23,6 +23,12 @@ const Difference kDifferences[] = {
     // The virtual machine evaluates the value before the target's index, the tree interpreter
     // the target first.
     {"a[out(1)] = out(2); out(3)", "2 1 3", "1 2 3"},
+    // Truth: the machine's conversion to bool takes values above 0.5, the tree interpreter's
+    // logical operators and loops values of at least 0.5 (its if wants above 0.5, as both do).
+    {"a = 0.5; out(a && a, !a, a ^^ 0)", "0 1 0", "1 0 1"},
+    {"a = 0.5; n = 0; while a { n += 1; break } if a out(9); out(n)", "0", "1"},
+    // Bitwise operands: the machine truncates doubles, the tree interpreter rounds them.
+    {"a = 7; b = 5; b |= 1.5; out(a << 1.5, a >> 2.5, a | 2.5, b)", "14 1 7 5", "28 1 7 7"},
 };
 
 class EngineDifferences : public EngineTest, public ::testing::WithParamInterface<Difference> {};
