@@ -117,7 +117,9 @@ TEST_P(BinaryOperators, ResultOrError) {
   if (r.error != nullptr) {
     EXPECT_STREQ(r.error, c.result) << c.op;
     EXPECT_EQ(r.goesOn, c.goesOn) << c.op;
-    EXPECT_EQ(Describe(left), Describe(Make(c.left))) << "the left value stays on an error";
+    RValue before = Make(c.left);
+    EXPECT_EQ(Describe(left), Describe(before)) << "the left value stays on an error";
+    CompilerValue_Free(&before);
   } else {
     EXPECT_EQ(Describe(left), c.result) << c.op;
   }
