@@ -27,6 +27,9 @@ const Difference kDifferences[] = {
     // logical operators and loops values of at least 0.5 (its if wants above 0.5, as both do).
     {"a = 0.5; out(a && a, !a, a ^^ 0)", "0 1 0", "1 0 1"},
     {"a = 0.5; n = 0; while a { n += 1; break } if a out(9); out(n)", "0", "1"},
+    // break and continue outside any loop, switch or with generate no code; on the tree
+    // interpreter they end the code like exit.
+    {"out(1); if 1 break; out(2); continue; out(3)", "1 2 3", "1"},
     // Bitwise operands: the machine truncates doubles, the tree interpreter rounds them.
     {"a = 7; b = 5; b |= 1.5; out(a << 1.5, a >> 2.5, a | 2.5, b)", "14 1 7 5", "28 1 7 7"},
 };
