@@ -32,12 +32,16 @@ endforeach()
 
 # Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by
 # tests/games/run_game_test.sh, once with source code and once with bytecode (when the packer
-# supports it).
+# supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter.
 file(GLOB QX_GAME_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/games/*)
 foreach(gdir ${QX_GAME_DIRS})
   if(IS_DIRECTORY ${gdir} AND EXISTS ${gdir}/game.txt)
     get_filename_component(gname ${gdir} NAME)
-    foreach(form source bytecode)
+    set(forms source bytecode)
+    if(EXISTS ${gdir}/expected_oldexec.txt)
+      list(APPEND forms oldexec)
+    endif()
+    foreach(form ${forms})
       add_test(NAME game.${gname}.${form}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_game_test.sh
                 $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${gdir} ${form})

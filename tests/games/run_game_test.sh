@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs one game test: packs the game folder, runs the player headless on it and compares the
 # program-output log with the folder's expected.txt (exact), and the exit code with expected_rc
-# (0 when that file is absent).
-# Usage: run_game_test.sh <player> <gamepack> <game folder> <source|bytecode>
+# (0 when that file is absent). The form oldexec packs the source form and runs it on the tree
+# interpreter (-oldexec), compared with expected_oldexec.txt.
+# Usage: run_game_test.sh <player> <gamepack> <game folder> <source|bytecode|oldexec>
 # Exit: 0 pass, 1 fail, 77 skipped (the packer cannot pack this form yet).
 set -u
 player="$1"
@@ -13,9 +14,12 @@ form="$4"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx_game_test.XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 
+expected="$folder/expected.txt"
+player_flags=""
 case "$form" in
   source) pack_flags="" ;;
   bytecode) pack_flags="--bytecode" ;;
+  oldexec) pack_flags=""; player_flags="-oldexec"; expected="$folder/expected_oldexec.txt" ;;
   *) echo "run_game_test: unknown form '$form'" >&2; exit 2 ;;
 esac
 
@@ -32,8 +36,9 @@ if [ $rc -ne 0 ]; then
 fi
 
 mkdir -p "$work/data"
+# shellcheck disable=SC2086
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME="$work/data" \
-  "$player" -game "$work/data.win" -output "$work/output.txt" -debugoutput "$work/debug.txt" \
+  "$player" $player_flags -game "$work/data.win" -output "$work/output.txt" -debugoutput "$work/debug.txt" \
   </dev/null >"$work/stdout.txt" 2>&1
 rc=$?
 
@@ -42,9 +47,9 @@ expected_rc=0
 [ -f "$work/output.txt" ] || : >"$work/output.txt"
 
 status=0
-if ! cmp -s "$folder/expected.txt" "$work/output.txt"; then
-  echo "run_game_test: output differs from $folder/expected.txt:" >&2
-  diff "$folder/expected.txt" "$work/output.txt" >&2
+if ! cmp -s "$expected" "$work/output.txt"; then
+  echo "run_game_test: output differs from $expected:" >&2
+  diff "$expected" "$work/output.txt" >&2
   status=1
 fi
 if [ "$rc" != "$expected_rc" ]; then

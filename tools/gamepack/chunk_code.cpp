@@ -48,6 +48,8 @@ struct Chain {
 };
 std::map<std::string, Chain> g_Variables;
 std::map<std::string, Chain> g_Functions;
+// Id of the first user variable name that the game's code brought in.
+int g_FirstPackedVariable = 100000;
 // For the debug side file: each entry's source and line table.
 std::vector<std::string> g_SideSources;
 std::vector<std::vector<int32_t>> g_SideLines;
@@ -130,69 +132,88 @@ bool WriteWords(PackContext& ctx, PackWriter& w, const Source& source, const uin
 
 bool WriteCode(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
+  // User variable names from here on are the game's (the game's constants are compiled first,
+  // as the player does at load).
+  g_FirstPackedVariable = 100000 + Code_Variable_Count();
   PrepareCompiler(ctx);
   CodeRegistry& r = TheCodeRegistry();
   g_Variables.clear();
   g_Functions.clear();
   g_SideSources.clear();
   g_SideLines.clear();
+  // The player that loads this code knows none of the compiler's globalvar declarations, so
+  // every text is compiled once to gather them all, and then generated with declared names
+  // scoped global: as in the source form, where all code compiles before any of it runs, a
+  // declaration anywhere in the game makes the name global everywhere.
+  for (const Source& source : r.sources) {
+    CCode code(source.text.c_str(), source.expression ? 1 : 0);
+    if (!code.Compile(source.name.c_str()))
+      return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
+  }
   const uint32_t list = w.List(static_cast<uint32_t>(r.sources.size()));
   for (size_t i = 0; i < r.sources.size(); ++i) {
     const Source& source = r.sources[i];
     CCode code(source.text.c_str(), source.expression ? 1 : 0);
     if (!code.Compile(source.name.c_str()))
       return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
-    // A constant expression has no bytecode of its own: the table needs code that pushes it.
-    VMBuffer* words = code.m_pVM;
-    VMBuffer* made = nullptr;
-    VMBuffer* madeLines = nullptr;
-    if (words == nullptr && code.m_pTree != nullptr && code.m_kind != CODE_PROGRAM) {
-      VMCodeGen gen;
-      VMCodeGen_Init(&gen, 16, 16);
-      VMCodeGen_ExpressionCode(&gen, code.m_pTree);
-      VMCodeGen_Finish(&gen, &made, &madeLines);
-      words = made;
-    }
+    // Also a constant expression gets code that pushes it: the table holds no values.
+    VMCodeGen gen;
+    VMCodeGen_Init(&gen, 16, 16);
+    gen.declaredGlobalsScoped = true;
+    if (code.m_kind == CODE_PROGRAM) VMCodeGen_Program(&gen, code.m_pTree);
+    else VMCodeGen_ExpressionCode(&gen, code.m_pTree);
+    VMBuffer* words = nullptr;
+    VMBuffer* lineInfo = nullptr;
+    VMCodeGen_Finish(&gen, &words, &lineInfo);
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(source.name);
-    const int32_t size = words != nullptr ? words->m_size : 0;
+    const int32_t size = words->m_size;
     w.U32(static_cast<uint32_t>(size));
     const bool ok = size == 0 || WriteWords(ctx, w, source, words->m_pBuffer, size);
     g_SideSources.push_back(source.text);
     std::vector<int32_t> lines;
-    if (code.m_pLineInfo != nullptr && code.m_pLineInfo->m_size > 0) {
-      lines.resize(static_cast<size_t>(code.m_pLineInfo->m_size) / 4);
-      std::memcpy(lines.data(), code.m_pLineInfo->m_pBuffer, lines.size() * 4);
+    if (lineInfo != nullptr && lineInfo->m_size > 0) {
+      lines.resize(static_cast<size_t>(lineInfo->m_size) / 4);
+      std::memcpy(lines.data(), lineInfo->m_pBuffer, lines.size() * 4);
     }
     g_SideLines.push_back(std::move(lines));
-    delete made;
-    delete madeLines;
+    delete words;
+    delete lineInfo;
     if (!ok) return false;
   }
   return true;
 }
 
-// VARI and FUNC records: {name, occurrences, file offset of the first}; each operand holds the
+// One VARI or FUNC record: {name, occurrences, file offset of the first}; each operand holds the
 // byte distance to the next occurrence (VARI in the low 29 bits under the word's flags).
-void WriteChains(PackWriter& w, const std::map<std::string, Chain>& chains, bool variables) {
-  for (const auto& [name, chain] : chains) {
-    w.StringRef(name);
-    w.U32(static_cast<uint32_t>(chain.at.size()));
-    w.U32(chain.at.front());
-    for (size_t k = 0; k < chain.at.size(); ++k) {
-      const int64_t distance =
-          k + 1 < chain.at.size() ? static_cast<int64_t>(chain.at[k + 1]) - chain.at[k] : 0;
-      const uint32_t link = static_cast<uint32_t>(static_cast<int32_t>(distance));
-      const uint32_t operand =
-          variables ? (chain.original[k] & ~VARWORD_ID_MASK) | (link & VARWORD_ID_MASK) : link;
-      w.Patch32(chain.at[k] + 4, operand);
-    }
+void WriteChain(PackWriter& w, const std::string& name, const Chain& chain, bool variables) {
+  w.StringRef(name);
+  w.U32(static_cast<uint32_t>(chain.at.size()));
+  w.U32(chain.at.empty() ? 0 : chain.at.front());
+  for (size_t k = 0; k < chain.at.size(); ++k) {
+    const int64_t distance =
+        k + 1 < chain.at.size() ? static_cast<int64_t>(chain.at[k + 1]) - chain.at[k] : 0;
+    const uint32_t link = static_cast<uint32_t>(static_cast<int32_t>(distance));
+    const uint32_t operand =
+        variables ? (chain.original[k] & ~VARWORD_ID_MASK) | (link & VARWORD_ID_MASK) : link;
+    w.Patch32(chain.at[k] + 4, operand);
   }
 }
 
 bool WriteVariables(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
-  WriteChains(w, g_Variables, true);
+  // The loader numbers user variables in the order of these records, and the source form in
+  // the order the compiler first met them: written in that order, also with the names no code
+  // reads or writes (a var that is never used), both forms give every name the same id.
+  for (const auto& [name, chain] : g_Variables)
+    if (Code_Variable_FindUser(name.c_str()) < g_FirstPackedVariable) WriteChain(w, name, chain, true);
+  const Chain none;
+  const int end = 100000 + Code_Variable_Count();
+  for (int id = g_FirstPackedVariable; id < end; ++id) {
+    const std::string name = Code_Variable_GetName(id);
+    const auto it = g_Variables.find(name);
+    WriteChain(w, name, it != g_Variables.end() ? it->second : none, true);
+  }
   return true;
 }
 
@@ -282,7 +303,7 @@ bool WriteSideFile(PackContext& ctx) {
 
 bool WriteFunctions(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
-  WriteChains(w, g_Functions, false);
+  for (const auto& [name, chain] : g_Functions) WriteChain(w, name, chain, false);
   return WriteSideFile(ctx);
 }
 

@@ -78,6 +78,7 @@ void Generator::Loop(const CodeNode& n) {
     Place(&repeat);
     body(n.children[0], &test);
     Place(&test);
+    RecordLine(n.children[1].position);  // the until line, not the body's last
     condition(n.children[1]);
     Branch(OP_BF, &repeat);
     Place(&end);
@@ -85,6 +86,7 @@ void Generator::Loop(const CodeNode& n) {
     VMLabel start{nullptr, "Start"};
     Statement(n.children[0]);
     Place(&start);
+    RecordLine(n.children[1].position);
     condition(n.children[1]);
     Branch(OP_BF, &end);
     body(n.children[3], &repeat);

@@ -29,6 +29,10 @@ struct VMCodeGen {
   std::vector<Open> open;
   bool recordLines = true;
   int lastLinePosition = -1;
+  // Code that runs without the compiler's globalvar declarations (the packer's bytecode form:
+  // the player loads it with none) names declared globals with the global scope itself. An
+  // unscoped access to a declared name reads the global on both paths.
+  bool declaredGlobalsScoped = false;
 };
 
 void VMCodeGen_Init(VMCodeGen* gen, int codeCapacity, int lineCapacity);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/compiler/codegen_internal.h"
+#include "script/compiler/compiler_deps.h"
 #include "script/vm/string_constants.h"
 
 namespace codegen_detail {
@@ -74,12 +75,25 @@ void Generator::Call(const CodeNode& n) {
   PushType(VMT_VAR);
 }
 
+bool Generator::ScopedByDeclaration(const CodeNode& n) const {
+  if (!g_->declaredGlobalsScoped) return false;
+  if (n.kind == NODE_VARIABLE_CONSTANT_SCOPE) {
+    if (n.scope != SCOPE_UNSPECIFIED) return false;
+  } else {
+    const CodeNode& scope = n.children[0];
+    if (scope.kind != NODE_CONSTANT || (scope.constant.kind & KIND_MASK) != VALUE_REAL ||
+        scope.constant.val != SCOPE_CONSTANT_NONE)
+      return false;
+  }
+  return CompilerDeps_GlobalIsDeclared(n.value);
+}
+
 void Generator::VariableAccess(const CodeNode& n, bool store, uint8_t valueType) {
   const uint32_t op = store ? OP_POP : OP_PUSH;
   const uint8_t t2 = store ? valueType : 0;
   const uint32_t id = static_cast<uint32_t>(n.value);
   if (n.kind == NODE_VARIABLE_CONSTANT_SCOPE) {
-    const int32_t s = n.scope;
+    const int32_t s = ScopedByDeclaration(n) ? SCOPE_GLOBAL : n.scope;
     if (VM_ScopeFitsWord(s)) {
       const bool instance = s >= SCOPE_INSTANCE_BASE;
       const int32_t operand = instance ? s - SCOPE_INSTANCE_BASE : s;
@@ -92,7 +106,12 @@ void Generator::VariableAccess(const CodeNode& n, bool store, uint8_t valueType)
       Imm32(VM_VarWord(id, false, false, true));
     }
   } else {
-    Expression(n.children[0]);
+    if (ScopedByDeclaration(n)) {
+      Op1(OP_PUSH, VMT_NONE, static_cast<uint32_t>(SCOPE_GLOBAL) & 0xffff);
+      PushType(VMT_INT);
+    } else {
+      Expression(n.children[0]);
+    }
     MakeType(VMT_INT);
     const bool indexed = n.childCount() > 1;
     if (indexed) {
@@ -129,7 +148,9 @@ void Generator::Unary(const CodeNode& n) {
       Op1(OP_NOT, TopType());
       break;
     case TOKEN_MINUS:
-      Op1(OP_NEG, t);
+      // A negated bool would come back as a bool (true again): -(a > b) must give -1.
+      if (t == VMT_BOOL) MakeType(VMT_INT);
+      Op1(OP_NEG, TopType());
       break;
     case TOKEN_BIT_NOT:
       // A bool would get the logical not: ~(a && b) must complement the bits of 0 or 1.

@@ -91,6 +91,8 @@ class Generator {
   void Constant(const CodeNode& n);
   void Call(const CodeNode& n);
   void VariableAccess(const CodeNode& n, bool store, uint8_t valueType);
+  // An unscoped access to a globalvar-declared name, generated with the global scope.
+  bool ScopedByDeclaration(const CodeNode& n) const;
   void CheckIndex() { Word(VM_Encode(OP_BREAK, VMT_NONE, VMT_NONE, BREAK_CHECK_INDEX)); }
   void Unary(const CodeNode& n);
   void Binary(const CodeNode& n);

@@ -13,3 +13,5 @@ int CompilerDeps_VariableFind(const char* name) { return Code_Variable_Find(name
 const char* CompilerDeps_VariableName(int id) { return Code_Variable_GetName(id); }
 
 void CompilerDeps_GlobalDeclare(int id) { Variable_Global_Declare(id); }
+
+bool CompilerDeps_GlobalIsDeclared(int id) { return Variable_Global_IsDeclared(id); }

@@ -11,3 +11,5 @@ int CompilerDeps_VariableFind(const char* name);
 const char* CompilerDeps_VariableName(int id);
 // Marks a variable id as declared global (globalvar).
 void CompilerDeps_GlobalDeclare(int id);
+// Whether a variable id was declared global (globalvar) so far.
+bool CompilerDeps_GlobalIsDeclared(int id);

@@ -51,11 +51,14 @@ std::string VM_DisassembleText(const uint8_t* code, int32_t size, int32_t offset
   }
   PadTo(&line, 36);
   const size_t mnemonicStart = line.size();
-  line += VM_OpcodeName(opcode);
+  const char* const mnemonic = VM_OpcodeName(opcode);
+  line += mnemonic;
   const int suffixes = VM_SuffixCount(opcode);
   if (suffixes >= 1) line += VM_TypeSuffix(t1);
   if (suffixes == 2) line += VM_TypeSuffix(t2);
-  PadTo(&line, mnemonicStart + 10);
+  // The operand column counts two characters per suffix, also for a type code without one.
+  const size_t counted = mnemonicStart + std::strlen(mnemonic) + 2 * static_cast<size_t>(suffixes);
+  if (counted < mnemonicStart + 10) line.append(mnemonicStart + 10 - counted, ' ');
 
   const uint8_t* operand = code + offset + 4;
   if (hasImmediate && complete) {

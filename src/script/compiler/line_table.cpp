@@ -86,7 +86,8 @@ int32_t VM_SourceLine(const VMLineEntry* entry, const char* source, char** outNa
     if (std::strncmp(after, "#line ", 6) == 0) {
       const char* name = after + 6;
       size_t nameLength = 0;
-      while (name[nameLength] != '\0' && name[nameLength] != ' ') ++nameLength;
+      // The name ends at a blank (also a tab or the line's end) or at the end of the text.
+      while (static_cast<unsigned char>(name[nameLength]) > ' ') ++nameLength;
       const char* p = name + nameLength;
       while (*p == ' ' || *p == '\t') ++p;
       int32_t number = 0;

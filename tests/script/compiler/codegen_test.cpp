@@ -95,6 +95,11 @@ TEST(Generator, BitwiseNotOfABoolComplementsAnInteger) {
             "pop.v.i $a$");
 }
 
+TEST(Generator, MinusOfABoolNegatesAnInteger) {
+  EXPECT_EQ(CompilerTest_Listing("a = -(b > c)"),
+            "push.v $b$ | push.v $c$ | sgt.v.v | conv.b.i | neg.i.d | pop.v.i $a$");
+}
+
 TEST(Generator, ExpressionCodeLeavesAVariableValue) {
   EXPECT_EQ(CompilerTest_Listing("a + 1", true), "push.v $a$ | push.e 1 | add.i.v");
   EXPECT_EQ(CompilerTest_Listing("2", true), "push.e 2 | conv.i.v");
@@ -136,6 +141,73 @@ TEST(Generator, LineTableHasOneEntryPerStatementStart) {
   EXPECT_EQ(entries[3], 6);
   EXPECT_EQ(entries[4], 24);
   EXPECT_EQ(entries[5], 13);
+  delete code;
+  delete lines;
+}
+
+}  // namespace
+
+namespace {
+
+// Source positions in the line table of a compiled program.
+std::vector<int32_t> LinePositions(const std::string& text) {
+  CompileResult r = CompilerTest_Compile(text);
+  EXPECT_TRUE(r.ok) << r.message;
+  VMBuffer* code = nullptr;
+  VMBuffer* lines = nullptr;
+  CompilerTest_Generate(r.root.get(), false, &code, &lines);
+  std::vector<int32_t> positions;
+  for (int32_t i = 0; lines != nullptr && i + 8 <= lines->m_size; i += 8) {
+    int32_t position;
+    std::memcpy(&position, lines->m_pBuffer + i + 4, 4);
+    positions.push_back(position);
+  }
+  delete code;
+  delete lines;
+  return positions;
+}
+
+TEST(Generator, LoopConditionsAfterTheirBodyHaveALineOfTheirOwn) {
+  // An error in the until or for condition names the condition's line, not the line of the
+  // statement generated just before it.
+  const std::string doUntil = "do\n  a = 1\nuntil\n  b > 2";
+  EXPECT_EQ(LinePositions(doUntil),
+            (std::vector<int32_t>{5, static_cast<int32_t>(doUntil.find("b > 2"))}));
+  const std::string forLoop = "for (i = 0;\n     i < 3;\n     i += 1) {}";
+  EXPECT_EQ(LinePositions(forLoop),
+            (std::vector<int32_t>{5, static_cast<int32_t>(forLoop.find("i < 3")),
+                                  static_cast<int32_t>(forLoop.find("i += 1"))}));
+}
+
+TEST(Generator, PackedCodeNamesDeclaredGlobalsWithTheGlobalScope) {
+  CompileResult declare = CompilerTest_Compile("globalvar gen_g; gen_g = 1");
+  ASSERT_TRUE(declare.ok);
+  VMBuffer* code = nullptr;
+  VMBuffer* lines = nullptr;
+  CompilerTest_Generate(declare.root.get(), false, &code, &lines);  // declares gen_g
+  delete code;
+  delete lines;
+
+  CompileResult r = CompilerTest_Compile("gen_g = 2; gen_g[1] = 3; other.gen_g = 4; gen_h = 5");
+  ASSERT_TRUE(r.ok);
+  VMCodeGen gen;
+  VMCodeGen_Init(&gen, 16, 16);
+  gen.declaredGlobalsScoped = true;
+  VMCodeGen_Program(&gen, r.root.get());
+  VMCodeGen_Finish(&gen, &code, &lines);
+  // Unscoped accesses of the declared name take scope -5 (in the word, or pushed before an
+  // index); a written scope and undeclared names keep theirs.
+  EXPECT_EQ(CompilerTest_Compact(VM_DisassembleAllText(code->m_pBuffer, code->m_size)),
+            "push.e 2 | pop.v.i $gen_g$ | push.e 3 | push.e -5 | push.e 1 | break -1 | "
+            "pop.v.i $gen_g$ | push.e 4 | pop.v.i $gen_g$ | push.e 5 | pop.v.i $gen_h$");
+  auto scopeOfWordAt = [&](int32_t offset) {
+    uint32_t w;
+    std::memcpy(&w, code->m_pBuffer + offset, 4);
+    return static_cast<int16_t>(w & 0xffff);
+  };
+  EXPECT_EQ(scopeOfWordAt(4), -5);   // gen_g = 2
+  EXPECT_EQ(scopeOfWordAt(40), -2);  // other.gen_g = 4
+  EXPECT_EQ(scopeOfWordAt(52), -6);  // gen_h = 5
   delete code;
   delete lines;
 }

@@ -35,6 +35,14 @@ TEST(Disassembler, ShortPushExactLine) {
   EXPECT_EQ(One(Bytes({0xC00FFFFFu})), "00000000 : ffff0fc0                 push.e    -1\n");
 }
 
+TEST(Disassembler, OperandColumnCountsTwoCharactersPerSuffix) {
+  // A type code without a suffix still takes its two columns: the line is two shorter.
+  EXPECT_EQ(One(Bytes({VM_Encode(OP_ADD, 7, VMT_DOUBLE)})),
+            "00000000 : 00000708                 add.d   \n");
+  EXPECT_EQ(One(Bytes({VM_Encode(OP_ADD, VMT_INT, VMT_DOUBLE)})),
+            "00000000 : 00000208                 add.i.d   \n");
+}
+
 TEST(Disassembler, BranchTargetIsOffsetPlusFourTimesField) {
   std::vector<uint8_t> code(0x44, 0);
   const uint32_t w = VM_EncodeBranch(OP_B, -2);
@@ -127,6 +135,13 @@ TEST(LineTable, LineDirectiveNamesTheSource) {
   QX_FREE(name);
   VMLineEntry onC{0, static_cast<int32_t>(std::strstr(text, "c = 3") - text)};
   EXPECT_EQ(VM_SourceLine(&onC, text, nullptr), 11);
+  // A directive without a number: the next line is line 0; the name ends at the line's end.
+  const char* bare = "a = 1\n#line scr_b\nb = 2";
+  VMLineEntry onBare{0, static_cast<int32_t>(std::strstr(bare, "b = 2") - bare)};
+  EXPECT_EQ(VM_SourceLine(&onBare, bare, &name), 0);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "scr_b");
+  QX_FREE(name);
   // A directive on the first line has no line feed before it and is never seen.
   VMLineEntry onA{0, static_cast<int32_t>(std::strstr(text, "a = 1") - text)};
   name = nullptr;

@@ -34,7 +34,9 @@ void PackOut(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 const char* const kScript = "return argument0 * 10 + argument1";
 const char* const kMain =
     "var i; s = ''; for (i = 0; i < 3; i += 1) s += 'ab'; out(pk_combine(4, 2), s, 1.5, "
-    "pk_combine(1, 1) == 11)\nt[1, 2] = 7; out(t[1, 2])";
+    "pk_combine(1, 1) == 11)\nt[1, 2] = 7; out(t[1, 2]); out(pk_total, pk_list[1])";
+// Declares the globals that the main code (compiled before it) reads unscoped.
+const char* const kDeclare = "globalvar pk_total, pk_list; pk_total = 5; pk_list[1] = 6";
 
 // The game data image with the packed code and a general header.
 std::vector<uint8_t> PackImage(const std::string& sidePath) {
@@ -42,6 +44,7 @@ std::vector<uint8_t> PackImage(const std::string& sidePath) {
   PackCode_SetOutputPath(sidePath.substr(0, sidePath.size() - 8) + ".win");
   EXPECT_EQ(PackCode_AddScript("pk_combine", "Script.pk_combine", kScript), 0);
   EXPECT_EQ(PackCode_Add("pk_main", kMain), 1);
+  EXPECT_EQ(PackCode_Add("pk_declare", kDeclare), 2);
   PackContext ctx;
   ctx.bytecode = true;
   PackWriter w;
@@ -94,14 +97,23 @@ CInstance* Self() {
   return inst;
 }
 
+// The declaring code runs on another instance: a global written to self would not be seen.
+CInstance* Declarer() {
+  static CInstance* inst = new CInstance(0, 0, 100051, -1, false);
+  return inst;
+}
+
 std::string RunFromSource() {
   Script_Clear();
   Script_Add("pk_combine", kScript, -1);
   EXPECT_TRUE(Script_Compile());
   CCode code(kMain, 0);
   EXPECT_TRUE(code.Compile("pk_main"));
+  CCode declare(kDeclare, 0);
+  EXPECT_TRUE(declare.Compile("pk_declare"));
   g_Printed.clear();
   RValue result{};
+  Code_Execute(Declarer(), Declarer(), &declare, &result);
   Code_Execute(Self(), Self(), &code, &result);
   RValue_Free(&result);
   return g_Printed;
@@ -116,20 +128,23 @@ TEST(PackedCode, LoadsAndRunsLikeSource) {
   const std::vector<uint8_t> image = PackImage(sidePath);
   Variable_Global_Init();
   const std::string fromSource = RunFromSource();
-  EXPECT_EQ(fromSource, "42 ababab 1.50 1 7");
+  EXPECT_EQ(fromSource, "42 ababab 1.50 1 7 5 6");
 
   // Load the packed image: the script takes code entry 0, the program entry 1.
   GameLoader_Reset();
   GameFile_ClearError();
   SetGameImage(image);
   ASSERT_TRUE(LoadGameHeader() && ProcessChunks()) << GameFile_LastError();
-  ASSERT_EQ(CodeTable_Count(), 2);
+  ASSERT_EQ(CodeTable_Count(), 3);
   ASSERT_TRUE(Script_Compile());
   CCode packed(1, 0);
+  CCode packedDeclare(2, 0);
   ASSERT_NE(packed.m_pVM, nullptr);
   g_Printed.clear();
+  // The player that loads packed code has no globalvar declarations of its own.
   Variable_Global_Init();
   RValue result{};
+  Code_Execute(Declarer(), Declarer(), &packedDeclare, &result);
   Code_Execute(Self(), Self(), &packed, &result);
   RValue_Free(&result);
   EXPECT_EQ(g_Printed, fromSource);

@@ -10,7 +10,6 @@
 
 #include "engine_test_host.h"
 #include "script/arguments.h"
-#include "script/vm/vm.h"
 
 namespace {
 
@@ -113,13 +112,8 @@ TEST_F(SlotTest, ErrorInsideCallsLeavesOuterSlots) {
   const char* kAfter = "out(argument_count, argument4, argument7, argument9, argument0)";
   const Scripts scripts = {{"deep", "argument7 = 'k'; deeper(1, 2)"},
                            {"deeper", "argument9 = 3; s = 'x'; a = -s"}};
-  // The machine's errors end the process unless caught; caught, they end only the run.
-  const bool caught = g_VMErrorsCaught;
-  g_VMErrorsCaught = true;
-  g_VMErrorOccurred = false;
-  Run("argument4 = 2; deep(5, 6, 7)", true, scripts);
-  EXPECT_TRUE(g_VMErrorOccurred);
-  g_VMErrorsCaught = caught;
+  // The host catches the machine's errors: they end only the run.
+  EXPECT_EQ(Run("argument4 = 2; deep(5, 6, 7)", true, scripts).rfind("run error", 0), 0u);
   EXPECT_EQ(Run(kAfter, true), "0 2 0 0 0");
 
   EXPECT_EQ(Run("argument4 = 3; deep(5, 6, 7)", false, scripts).rfind("run error", 0), 0u);

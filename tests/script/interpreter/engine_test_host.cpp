@@ -11,6 +11,7 @@
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
+#include "script/vm/vm.h"
 #include "support/free_tables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -89,8 +90,16 @@ std::string EngineTest::Run(const std::string& program, bool virtualMachine,
   CCode code(program.c_str(), 0);
   if (!code.Compile("test")) return std::string("compile error: ") + Code_Error_LastText();
   RValue result{};
+  // Errors of the virtual machine end only this run (they would end the process).
+  g_VMErrorsCaught = virtualMachine;
+  g_VMErrorOccurred = false;
   const bool ok = Code_Execute(self_, other_, &code, &result);
+  g_VMErrorsCaught = false;
   RValue_Free(&result);
+  if (virtualMachine && g_VMErrorOccurred) {
+    g_VMErrorOccurred = false;
+    return std::string("run error: ") + VM_LastError();
+  }
   if (!ok) return std::string("run error: ") + Code_Error_LastText();
   return g_Output;
 }

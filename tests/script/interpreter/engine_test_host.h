@@ -17,7 +17,8 @@ class EngineTest : public ::testing::Test {
 
   // Compiles the scripts (name, text) and the program for one engine and runs the program with
   // self = instance 100001 and other = instance 100002. Returns the collected output, or
-  // "compile error: <message>" / "run error: <text>".
+  // "compile error: <message>" / "run error: <text>" (the virtual machine's error message, or the
+  // tree interpreter's whole report).
   std::string Run(const std::string& program, bool virtualMachine,
                   const std::vector<std::pair<std::string, std::string>>& scripts = {});
   // Runs on both engines and expects the same output; returns it.

@@ -5,6 +5,7 @@
 #include "script/code.h"
 #include "script/interpreter/engine_choice.h"
 #include "script/variables/variable_list.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -112,14 +113,20 @@ TEST_F(EngineTest, DeepExpressionsInRecursionStopBeforeTheStackRunsOut) {
 namespace {
 
 TEST(EngineChoice, OldExecGivesWayToBytecode) {
+  DebugConsoleCapture capture;
   g_fUseVM = false;
   CodeTable_Clear();
   EXPECT_FALSE(Code_ChooseEngine());
+  EXPECT_EQ(capture.console.text, "");
   static const uint8_t words[4] = {0, 0, 0, 0};
   CodeTableEntry entry{"code", words, 4, nullptr, nullptr, 0};
   CodeTable_Set(&entry, 1);
   EXPECT_TRUE(Code_ChooseEngine());
   EXPECT_TRUE(g_fUseVM);
+  EXPECT_EQ(capture.console.text, "-oldexec ignored: the game carries bytecode\n");
+  // Without -oldexec there is nothing to ignore.
+  EXPECT_TRUE(Code_ChooseEngine());
+  EXPECT_EQ(capture.console.text, "-oldexec ignored: the game carries bytecode\n");
   CodeTable_Clear();
 }
 
