@@ -102,8 +102,9 @@ void BM_RoomDrawSelf(benchmark::State& state) {
   for (auto _ : state) {
     double start = CpuSeconds();
     GR_Frame_Begin();
+    uint32_t before = GR_D3D_Batch_Stats().triangles;  // the room start's drawing counts too
     Run_Step();
-    triangles += GR_D3D_Batch_Stats().triangles;
+    triangles += GR_D3D_Batch_Stats().triangles - before;
     GR_Frame_End(false);
     cpu += CpuSeconds() - start;
     glFinish();
