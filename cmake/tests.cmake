@@ -49,3 +49,11 @@ foreach(gdir ${QX_GAME_DIRS})
     endforeach()
   endif()
 endforeach()
+
+# The demo game of games/demo, packed and run headless for one second of steps.
+foreach(form source bytecode)
+  add_test(NAME game.demo.${form}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_demo_test.sh
+            $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${CMAKE_SOURCE_DIR}/games/demo ${form})
+  set_tests_properties(game.demo.${form} PROPERTIES LABELS game TIMEOUT 120)
+endforeach()

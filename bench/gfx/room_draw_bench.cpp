@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/graphics_draw_builtins.h"
@@ -97,11 +98,13 @@ void BM_RoomDrawSelf(benchmark::State& state) {
     state.SkipWithError("the room could not be set up");
     return;
   }
-  double cpu = 0;
+  double cpu = 0, triangles = 0;
   for (auto _ : state) {
     double start = CpuSeconds();
     GR_Frame_Begin();
+    uint32_t before = GR_D3D_Batch_Stats().triangles;  // the room start's drawing counts too
     Run_Step();
+    triangles += GR_D3D_Batch_Stats().triangles - before;
     GR_Frame_End(false);
     cpu += CpuSeconds() - start;
     glFinish();
@@ -109,6 +112,8 @@ void BM_RoomDrawSelf(benchmark::State& state) {
   double frames = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ns_per_sprite"] = cpu * 1e9 / (frames * kInstances);
+  // Two triangles a sprite: shows that every instance was drawn, none culled or skipped.
+  state.counters["sprites_per_frame"] = triangles / 2 / frames;
   World_FreeAll();
   Sprite_DeleteAll();
 }

@@ -153,16 +153,22 @@ bool CBackground::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t 
   return true;
 }
 
+bool CBackground::LoadFromImageData(const uint8_t* data, uint32_t size, bool transparent, bool smooth, bool preload,
+                                    bool keepAlpha) {
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = data != nullptr && size > 0 ? Image_Decode(data, size, &w, &h) : nullptr;
+  if (pixels == nullptr) return false;
+  bool ok = LoadFromPixels(pixels, w, h, transparent, smooth, preload, keepAlpha);
+  QX_FREE(pixels);
+  return ok;
+}
+
 bool CBackground::LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   uint32_t size = 0;
   uint8_t* data = LoadSave_ReadFileWhole(path, &size);
   if (data == nullptr) return false;
-  int32_t w = 0, h = 0;
-  uint32_t* pixels = Image_Decode(data, size, &w, &h);
+  bool ok = LoadFromImageData(data, size, transparent, smooth, preload, keepAlpha);
   QX_FREE(data);
-  if (pixels == nullptr) return false;
-  bool ok = LoadFromPixels(pixels, w, h, transparent, smooth, preload, keepAlpha);
-  QX_FREE(pixels);
   return ok;
 }
 

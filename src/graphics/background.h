@@ -45,6 +45,9 @@ class CBackground {
   // Pixels are 0xAARRGGBB words.
   bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool transparent, bool smooth,
                       bool preload, bool keepAlpha);
+  // PNG, JPEG or GIF data.
+  bool LoadFromImageData(const uint8_t* data, uint32_t size, bool transparent, bool smooth, bool preload,
+                         bool keepAlpha);
   bool LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha);
   bool MakeBitmapFromTexture();
   void Assign(const CBackground& source);
@@ -80,3 +83,9 @@ bool Background_Delete(int index);
 int Background_Duplicate(int index);
 bool Background_Assign(int target, int source);
 int Background_AddEmpty();
+// The asynchronous completion of an image loaded from a URL (flags: kUrlTransparent, kUrlSmooth,
+// kUrlPreload): fills the result map (a ds map index, -1 for none), loads the data into the
+// background when the status is 200 and the slot still holds one, and returns the "other" event
+// number to dispatch.
+int Background_HttpResult(int index, uint32_t flags, const char* url, int httpStatus, const uint8_t* data,
+                          uint32_t size, int resultMap);

@@ -175,3 +175,15 @@ bool Background_Assign(int target, int source) {
 }
 
 int Background_AddEmpty() { return AddSlot(); }
+
+int Background_HttpResult(int index, uint32_t flags, const char* url, int httpStatus, const uint8_t* data,
+                          uint32_t size, int resultMap) {
+  bool gotData = data != nullptr && size > 0;
+  Sprite_FillUrlResult(resultMap, url, index, httpStatus, gotData);
+  CBackground* background = Background_Data(index);
+  bool loaded = httpStatus == 200 && gotData && background != nullptr &&
+                background->LoadFromImageData(data, size, (flags & kUrlTransparent) != 0, (flags & kUrlSmooth) != 0,
+                                              (flags & kUrlPreload) != 0, false);
+  if (!loaded) g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url != nullptr ? url : "");
+  return kAsyncImageEvent;
+}

@@ -123,8 +123,7 @@ PRIMITIVE(draw_vertex_texture_color, GR_Draw_Primitive_Vertex_Texture_Colour(F(0
 
 uint32_t PixelAt(int argc, RValue* arg) {
   int32_t x = 0, y = 0;
-  GR_Window_View_To_Mouse(g_RunState.viewCurrent, Real_ToInt32(Real(argc, arg, 0)), Real_ToInt32(Real(argc, arg, 1)),
-                          &x, &y);
+  GR_Window_View_To_Mouse(g_RunState.viewCurrent, Nearest(argc, arg, 0), Nearest(argc, arg, 1), &x, &y);
   return GR_Screen_GetPixel(x, y);
 }
 GFX_BUILTIN(draw_getpixel_ext) { SetReal(Result, PixelAt(argc, arg)); }

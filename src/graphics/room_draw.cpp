@@ -180,20 +180,27 @@ void Room_UpdateViews(CRoom* room) {
 }
 
 void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  static const ParticleDepthSource kRoomParticles{ParticleSystem_MaxDrawDepth, ParticleSystem_NextDrawDepth,
+                                                  ParticleSystem_DrawAtDepth};
+  Room_DrawByDepthWith(room, left, top, right, bottom, kRoomParticles);
+}
+
+void Room_DrawByDepthWith(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          const ParticleDepthSource& particles) {
   CInstance* inst = room->m_Active.last;
   while (inst != nullptr && !Drawable(inst)) inst = inst->i_prev;
   // Draw events may add or delete tiles: the array is re-read at every turn, never held.
   const std::vector<RoomTile>& tiles = room->m_Tiles;
   size_t tile = 0;
   while (tile < tiles.size() && !tiles[tile].visible) ++tile;
-  float p = ParticleSystem_MaxDrawDepth();
+  float p = particles.maxDrawDepth();
   for (;;) {
     bool haveTile = tile < tiles.size();
     if (inst == nullptr && !haveTile && p <= -1e8f) break;
     if (p > -1e8f && (inst == nullptr || p > inst->i_depth) && (!haveTile || p >= tiles[tile].depth)) {
       GR_3D_SetDepth(std::min(p, 11000.0f));
-      ParticleSystem_DrawAtDepth(p);
-      p = ParticleSystem_NextDrawDepth(p);
+      particles.drawAtDepth(p);
+      p = particles.nextDrawDepth(p);
     } else if (haveTile && (inst == nullptr || inst->i_depth < tiles[tile].depth)) {
       DrawTile(tiles[tile], left, top, right, bottom);
       ++tile;

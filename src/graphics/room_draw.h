@@ -21,3 +21,13 @@ void Room_SetGUISize(int32_t width, int32_t height);
 float ParticleSystem_MaxDrawDepth();
 float ParticleSystem_NextDrawDepth(float depth);
 void ParticleSystem_DrawAtDepth(float depth);
+
+// The particle systems as the depth merge sees them: the three functions above for the room,
+// others where a caller (a test) supplies its own.
+struct ParticleDepthSource {
+  float (*maxDrawDepth)();
+  float (*nextDrawDepth)(float depth);
+  void (*drawAtDepth)(float depth);
+};
+void Room_DrawByDepthWith(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          const ParticleDepthSource& particles);

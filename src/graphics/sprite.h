@@ -175,8 +175,16 @@ bool Sprite_Assign(int target, int source);
 int Sprite_AddEmpty();
 void Sprite_DeleteAll();
 void Sprite_Shutdown();
-// The asynchronous completion of an image loaded from a URL: fills the result map (a ds map
-// index, -1 for none) and returns the "other" event number to dispatch (60).
+// Flags of an image requested from a URL, kept until the data arrive.
+constexpr uint32_t kUrlPrecise = 1, kUrlTransparent = 2, kUrlSmooth = 4, kUrlPreload = 8;
+// The "other" event that the completion of an image request raises.
+constexpr int kAsyncImageEvent = 60;
+// Fills the asynchronous result map (a ds map index, -1 for none) of an image request:
+// "filename", "id", "http_status" and "status" (0 when data arrived, -1 when none).
+void Sprite_FillUrlResult(int resultMap, const char* url, int index, int httpStatus, bool gotData);
+// The asynchronous completion of an image loaded from a URL: fills the result map, loads the data
+// (PNG, JPEG or GIF) into the sprite when the status is 200 and the slot still holds one, and
+// returns the "other" event number to dispatch.
 int Sprite_HttpResult(int index, int frames, int xorigin, int yorigin, uint32_t flags, const char* url,
                       int httpStatus, const uint8_t* data, uint32_t size, int resultMap);
 // Finds a file of the game: the save area first, then the game directory. False when in neither.

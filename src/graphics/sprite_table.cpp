@@ -8,6 +8,7 @@
 #include "graphics/sprite.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "script/ds/ds_map.h"
 #include "script/variables/constants.h"
 #include "world/resource_query.h"
 
@@ -266,15 +267,25 @@ void Sprite_DeleteAll() {
 
 void Sprite_Shutdown() { Sprite_DeleteAll(); }
 
+void Sprite_FillUrlResult(int resultMap, const char* url, int index, int httpStatus, bool gotData) {
+  if (resultMap < 0) return;
+  DS_Map_AddString(resultMap, "filename", url != nullptr ? url : "");
+  DS_Map_AddReal(resultMap, "id", index);
+  DS_Map_AddReal(resultMap, "http_status", httpStatus);
+  DS_Map_AddReal(resultMap, "status", gotData ? 0.0 : -1.0);
+}
+
 int Sprite_HttpResult(int index, int frames, int xorigin, int yorigin, uint32_t flags, const char* url,
-                      int httpStatus, const uint8_t* data, uint32_t size, int /*resultMap*/) {
+                      int httpStatus, const uint8_t* data, uint32_t size, int resultMap) {
+  bool gotData = data != nullptr && size > 0;
+  Sprite_FillUrlResult(resultMap, url, index, httpStatus, gotData);
   CSprite* sprite = Sprite_Data(index);
   bool loaded = false;
-  if (httpStatus == 200 && data != nullptr && size > 0 && sprite != nullptr) {
-    bool transparent = (flags & 2) != 0;
-    loaded = sprite->LoadFromImageData(data, size, frames, (flags & 1) != 0, transparent, (flags & 4) != 0, xorigin,
-                                       yorigin, !transparent);
+  if (httpStatus == 200 && gotData && sprite != nullptr) {
+    bool transparent = (flags & kUrlTransparent) != 0;
+    loaded = sprite->LoadFromImageData(data, size, frames, (flags & kUrlPrecise) != 0, transparent,
+                                       (flags & kUrlSmooth) != 0, xorigin, yorigin, !transparent);
   }
   if (!loaded) g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url != nullptr ? url : "");
-  return 60;
+  return kAsyncImageEvent;
 }

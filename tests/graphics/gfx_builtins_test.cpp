@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "graphics/background.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/graphics_draw_builtins.h"
@@ -12,6 +13,7 @@
 #include "graphics/texture_table.h"
 #include "script/error.h"
 #include "script/function_table.h"
+#include "world/instance.h"
 #include "world/run_state.h"
 
 namespace {
@@ -49,7 +51,7 @@ class GfxBuiltinsTest : public RecordingFixture {
     GR_Texture_FreeAll();
     RecordingFixture::TearDown();
   }
-  RValue Call(const char* name, std::vector<double> args) {
+  RValue Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
     int id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     const char* n;
@@ -62,8 +64,17 @@ class GfxBuiltinsTest : public RecordingFixture {
       a[i].kind = VALUE_REAL;
       a[i].val = args[i];
     }
-    fn(result, nullptr, nullptr, static_cast<int>(a.size()), a.data());
+    fn(result, self, self, static_cast<int>(a.size()), a.data());
     return result;
+  }
+  // The texture bound to stage 0 when the last primitive was drawn.
+  const void* LastDrawnTexture() const {
+    const void* bound = nullptr, *drawn = nullptr;
+    for (const auto& c : device->calls) {
+      if (c.name == "SetTexture" && c.a == 0) bound = c.object;
+      if (c.name == "DrawPrimitive") drawn = bound;
+    }
+    return drawn;
   }
   ErrorHooks saved_;
   CRoom* room_ = nullptr;
@@ -122,6 +133,66 @@ TEST_F(GfxBuiltinsTest, DrawSpriteTruncatesTheIndexAndFloorsTheFrame) {
   EXPECT_EQ(device->drawnVertices.size(), 1u);
   RValue t = Call("sprite_get_texture", {1, 7});
   EXPECT_EQ(t.val, Sprite_Data(b)->GetTPE(3));
+}
+
+TEST_F(GfxBuiltinsTest, NegativeSubimagesTakeTheCallersImageIndexAndBackgroundsRoundTheirIndex) {
+  std::vector<uint32_t> px(4 * 2 * 2, 0xFFFFFFFFu);
+  int s = Sprite_AddEmpty();
+  ASSERT_TRUE(Sprite_Data(s)->LoadFromPixels(px.data(), 8, 2, 4, false, false, false, 0, 0, true));
+  CInstance inst(0, 0, 100000, -1, false);
+  inst.i_imageindex = 2.7f;
+  EXPECT_EQ(Call("sprite_get_texture", {static_cast<double>(s), -1}, &inst).val, Sprite_Data(s)->GetTPE(2));
+  inst.i_imageindex = 3.9f;
+  Call("draw_sprite", {static_cast<double>(s), -1, 10, 10}, &inst);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(device->drawnVertices.size(), 1u);
+  EXPECT_EQ(LastDrawnTexture(), GR_Texture_GetBackend(Sprite_Data(s)->GetTPE(3))->texture);  // frame 3's
+  // Backgrounds round their index: 1.7 draws background 2.
+  Background_FreeTextures();
+  for (int i = 0; i < 3; ++i) Background_Data(Background_AddEmpty())->CreateColour(2, 2, 0xFFFFFF, false);
+  g_forms.clear();
+  Call("draw_background", {1.7, 0, 0});
+  GR_D3D_Flush_Batch();
+  EXPECT_TRUE(g_forms.empty());
+  EXPECT_EQ(LastDrawnTexture(), GR_Texture_GetBackend(Background_Data(2)->GetTexture())->texture);
+  Background_FreeTextures();
+}
+
+TEST_F(GfxBuiltinsTest, UvsOfAnEntryOnAPage) {
+  std::vector<uint32_t> page(256 * 256, 0xFFFFFFFFu);
+  int32_t texture = GR_Texture_CreateFromPixels(256, 256, page.data(), static_cast<uint32_t>(page.size() * 4));
+  ASSERT_GE(texture, 0);
+  TexturePageEntry entry{64, 32, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
+  int s = Sprite_AddEmpty();
+  CSprite* sprite = Sprite_Data(s);
+  sprite->m_width = 32;
+  sprite->m_height = 16;
+  sprite->m_frameCount = 1;
+  sprite->m_entryOffsets = {1};  // a frame on a page of the game data file
+  sprite->m_entries = {&entry};
+  RValue uvs = Call("sprite_get_uvs", {static_cast<double>(s), 0});
+  ASSERT_EQ(uvs.kind, VALUE_ARRAY);
+  const float expected[4] = {0.25f, 0.125f, 0.375f, 0.1875f};
+  for (int i = 0; i < 4; ++i) {
+    RValue e{};
+    ASSERT_TRUE(RValue_GetArrayElement(&e, &uvs, i));
+    EXPECT_FLOAT_EQ(static_cast<float>(e.val), expected[i]) << i;
+  }
+  RValue_Free(&uvs);
+  EXPECT_EQ(Call("sprite_get_texture", {static_cast<double>(s), 0}).val, GR_Texture_ValueOfEntry(&entry));
+  sprite->m_entries.clear();
+  sprite->m_entryOffsets.clear();
+}
+
+TEST_F(GfxBuiltinsTest, DrawClearIsOpaqueWhateverTheDrawAlpha) {
+  GR_Draw_SetAlpha(0.25f);
+  Call("draw_clear", {0x0000FF});
+  Call("draw_clear_alpha", {0x0000FF, 0.5});
+  GR_Draw_SetAlpha(1.0f);
+  auto clears = Calls("Clear");
+  ASSERT_EQ(clears.size(), 2u);
+  EXPECT_EQ(clears[0]->b, 0xFFFF0000u);  // ARGB: red, alpha 255
+  EXPECT_EQ(clears[1]->b >> 24, 128u);
 }
 
 TEST_F(GfxBuiltinsTest, UvsOfARunTimeSpriteCoverItsPartOfAPaddedTexture) {

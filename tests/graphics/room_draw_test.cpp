@@ -87,6 +87,50 @@ TEST_F(RoomDrawTest, InstancesAndTilesMergeFromTheHighestDepth) {
   EXPECT_EQ(DrawnXs(), (std::vector<float>{50, 100, 20, 10, 30, 40}));
 }
 
+// Particle systems at fixed depths (highest first), each drawn as the test sprite at x = 200 +
+// its place in the list.
+std::vector<float> g_particleDepths;
+int g_particleSprite = -1;
+float FakeMaxDepth() { return g_particleDepths.empty() ? -1e9f : g_particleDepths.front(); }
+float FakeNextDepth(float depth) {
+  for (size_t i = 0; i + 1 < g_particleDepths.size(); ++i)
+    if (g_particleDepths[i] == depth) return g_particleDepths[i + 1];
+  return -1e9f;
+}
+void FakeDrawAtDepth(float depth) {
+  for (size_t i = 0; i < g_particleDepths.size(); ++i)
+    if (g_particleDepths[i] == depth) Sprite_Data(g_particleSprite)->DrawSimple(0, 200.0f + static_cast<float>(i), 0);
+}
+
+TEST_F(RoomDrawTest, ParticleSystemsComeAfterInstancesAndBeforeTilesOfTheirDepth) {
+  AddInstance(10, 0);
+  AddInstance(40, -5);
+  AddInstance(80, 20000);  // drawn first, at drawing depth 11000
+  AddTile(30, 0, background);
+  room.SortTiles();
+  g_particleDepths = {20000, 7, 0, -20};
+  g_particleSprite = sprite;
+  bool perspective = GR_3D_GetPerspective();
+  GR_3D_Start(true);  // drawing depths reach the vertices only in 3-D mode
+  Room_DrawByDepthWith(&room, 0, 0, 300, 100, ParticleDepthSource{FakeMaxDepth, FakeNextDepth, FakeDrawAtDepth});
+  GR_3D_Start(false);
+  GR_3D_SetPerspective(perspective);
+  g_particleDepths.clear();
+  GR_D3D_Flush_Batch();
+  std::vector<float> xs, zs;
+  for (size_t i = 0; i < device->drawnVertices.size(); ++i) {
+    auto v = Drawn(i);
+    size_t step = v.size() == 4 ? 4 : 6;  // the tile's own texture draws a fan of 4
+    for (size_t k = 0; k + step <= v.size(); k += step) {
+      xs.push_back(v[k].x);
+      zs.push_back(v[k].z);
+    }
+  }
+  // At equal depth 20000 and 0: the instance, then the particle systems, then the tile.
+  EXPECT_EQ(xs, (std::vector<float>{80, 200, 201, 10, 202, 30, 40, 203}));
+  EXPECT_EQ(zs, (std::vector<float>{11000, 11000, 7, 0, 0, 0, -5, -20}));
+}
+
 TEST_F(RoomDrawTest, HiddenMarkedAndDeactivatedInstancesAndHiddenTilesAreSkipped) {
   AddInstance(10, 0)->i_visible = 0;
   AddInstance(20, 0)->i_marked = 1;

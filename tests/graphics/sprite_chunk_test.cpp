@@ -98,6 +98,14 @@ TEST(SpriteChunk, ReadsFieldsMasksAndRadius) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(m, m + 6), (std::vector<uint8_t>{1, 0, 1, 0, 1, 0}));
   Sprite_DeleteAll();
+  // Both slots hold the record: the name lookup answers the lower index.
+  uint32_t rec = 0;
+  std::memcpy(&rec, f.data + f.begin + 8, 4);  // slot 1's record offset (little-endian host)
+  f.Patch(f.begin + 4, rec);
+  ASSERT_TRUE(Sprite_Load(f.Chunk(f.begin, f.Here())));
+  ASSERT_TRUE(Sprite_Exists(0));
+  EXPECT_EQ(Sprite_Find("spr_l"), 0);
+  Sprite_DeleteAll();
 }
 
 TEST(SpriteChunk, RecordsThatDoNotFitAreRefused) {

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,9 @@
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "platform/files.h"
+#include "script/ds/ds_map.h"
+#include "script/ds/ds_map_class.h"
+#include "script/ds/ds_tables.h"
 
 namespace {
 
@@ -53,8 +59,29 @@ class SpriteTableTest : public RecordingFixture {
     rmdir(dir_.c_str());
     RecordingFixture::TearDown();
   }
+  std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   std::string dir_, png_, junk_;
 };
+
+// The entries of a ds map as text ("key=value"), in key order.
+std::map<std::string, std::string> MapEntries(int index) {
+  std::map<std::string, std::string> out;
+  CDS_Map* m = g_DSMaps.Get(index);
+  if (m == nullptr) return out;
+  for (int id = m->FirstId(); id >= 0; id = m->NextId(id)) {
+    const DS_MapNode* n = m->Node(id);
+    std::string value = RValue_GetKind(&n->value) == VALUE_STRING
+                            ? std::string(n->value.str != nullptr ? n->value.str : "")
+                            : std::to_string(static_cast<long long>(n->value.val));
+    out[n->key.str != nullptr ? n->key.str : ""] = value;
+  }
+  return out;
+}
 
 TEST_F(SpriteTableTest, AddingFromFilesAndUrls) {
   const std::string missing = dir_ + "/missing.png";
@@ -139,6 +166,54 @@ TEST_F(SpriteTableTest, BackgroundsWiderThanTheLargestTextureBecomeABlueImageOfT
   ASSERT_NE(b.Bitmap(), nullptr);
   EXPECT_EQ(b.Bitmap()->pixels[0], 0xFF0000FFu);  // opaque blue, not the image's green
   EXPECT_TRUE(GR_Texture_Exists(b.GetTexture()));
+}
+
+TEST_F(SpriteTableTest, UrlCompletionsFillTheResultMapAndLoadWhatArrived) {
+  std::string png = Bytes(png_), junk = "not an image";
+  const auto* pngData = reinterpret_cast<const uint8_t*>(png.data());
+  const auto* junkData = reinterpret_cast<const uint8_t*>(junk.data());
+  const char* url = "https://example.invalid/strip.png";
+  struct Case {
+    int status;
+    const uint8_t* data;
+    uint32_t size;
+    bool loaded;
+    const char* mapStatus;
+  } cases[] = {
+      {200, pngData, static_cast<uint32_t>(png.size()), true, "0"},
+      {404, pngData, static_cast<uint32_t>(png.size()), false, "0"},  // data, but not a success
+      {200, junkData, static_cast<uint32_t>(junk.size()), false, "0"},  // an unknown format
+      {200, nullptr, 0, false, "-1"},                                    // no data at all
+  };
+  for (const Case& c : cases) {
+    int s = Sprite_AddEmpty(), b = Background_AddEmpty();
+    int spriteMap = DS_Map_CreateEmpty(), backgroundMap = DS_Map_CreateEmpty();
+    EXPECT_EQ(Sprite_HttpResult(s, 2, 1, 0, kUrlTransparent | kUrlPrecise, url, c.status, c.data, c.size, spriteMap),
+              60);
+    EXPECT_EQ(Background_HttpResult(b, kUrlPreload, url, c.status, c.data, c.size, backgroundMap), 60);
+    std::map<std::string, std::string> expected = {
+        {"filename", url}, {"id", std::to_string(s)}, {"http_status", std::to_string(c.status)},
+        {"status", c.mapStatus}};
+    EXPECT_EQ(MapEntries(spriteMap), expected) << c.status;
+    expected["id"] = std::to_string(b);
+    EXPECT_EQ(MapEntries(backgroundMap), expected) << c.status;
+    EXPECT_EQ(Sprite_Data(s)->m_frameCount, c.loaded ? 2 : 0) << c.status;
+    EXPECT_EQ(Background_Data(b)->GetWidth(), c.loaded ? 4 : 0) << c.status;
+    if (c.loaded) {
+      EXPECT_EQ(Sprite_Data(s)->m_xorigin, 1);
+      EXPECT_TRUE(GR_Texture_Exists(Background_Data(b)->GetTexture()));
+    }
+    DS_Map_Destroy(spriteMap);
+    DS_Map_Destroy(backgroundMap);
+  }
+  // A slot deleted while the request ran: the map is filled, nothing is loaded.
+  int gone = Sprite_AddEmpty();
+  Sprite_Delete(gone);
+  int map = DS_Map_CreateEmpty();
+  EXPECT_EQ(Sprite_HttpResult(gone, 1, 0, 0, 0, url, 200, pngData, static_cast<uint32_t>(png.size()), map), 60);
+  EXPECT_EQ(MapEntries(map).at("id"), std::to_string(gone));
+  EXPECT_FALSE(Sprite_Exists(gone));
+  DS_Map_Destroy(map);
 }
 
 }  // namespace
