@@ -13,20 +13,11 @@
 
 namespace {
 
-bool Sprite16(int index, SpriteGeometry* out) {
-  if (index != 0) return false;
-  *out = SpriteGeometry{};
-  out->width = out->height = 16;
-  out->bboxRight = out->bboxBottom = 15;
-  out->imageCount = 1;
-  return true;
-}
-
 class StepTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    World_SetSpriteQuery(Sprite16);
+    World_SetSpriteQuery(TestSprite16);
   }
   void TearDown() override {
     World_SetSpriteQuery(nullptr);
