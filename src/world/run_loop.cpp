@@ -117,7 +117,7 @@ int64_t Run_FrameWait(int64_t now, int64_t previousMark, int64_t speed) {
   if (speed < 1) speed = 1;
   double waitReal = 1000000.0 / static_cast<double>(speed) - static_cast<double>(now - previousMark);
   if (!(waitReal > 0)) return 0;
-  // Compared as 32-bit floats, as the frame has always done: a wait above one second is one.
+  // The cap compares as 32-bit floats: a wait above one second becomes one second.
   if (static_cast<float>(waitReal) > 1000000.0f) return 1000000;
   return static_cast<int64_t>(waitReal);
 }
