@@ -117,3 +117,57 @@ bool IO_Wheel_Down(int device);
 void IO_VirtualKeys_Draw();
 void IO_VirtualKey_ClearAll();
 void Http_Poll();
+// Joysticks 1 and 2 (system ids 0 and 1): axes 0..65535 (centre 32767) and the button bits;
+// false when the joystick is not connected (the stand-in: none is).
+struct JoystickPosition {
+  uint32_t x = 32767, y = 32767;
+  uint32_t buttons = 0;
+};
+bool IO_Joystick_GetPos(int id, JoystickPosition* out);
+// The profiler overlay's nested timing marks (no effect on the game; the stand-in records none).
+void Profiler_Begin(uint32_t colour, const char* name);
+void Profiler_End();
+
+// One asynchronous request of the platform's request list (HTTP requests and the asynchronous
+// dialogs). The step's asynchronous phase takes each finished one out of the list, calls its
+// result function (which may make a map and store its index in async_load, and returns the
+// event number to raise), then its clean-up, and deletes it.
+struct HTTP_REQ_CONTEXT;
+typedef int (*THttpResult)(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncLoad);
+typedef void (*THttpCleanup)(void* argument);
+constexpr int32_t HTTP_REQ_DONE = 7;
+struct HTTP_REQ_CONTEXT {
+  HTTP_REQ_CONTEXT* next = nullptr;
+  bool finished = false;
+  int32_t state = 0;
+  int32_t httpStatus = 0;
+  void* argument = nullptr;
+  THttpResult result = nullptr;
+  THttpCleanup cleanup = nullptr;
+  virtual ~HTTP_REQ_CONTEXT() = default;
+};
+// The head of the request list (the stand-in's list stays empty unless a test fills it).
+HTTP_REQ_CONTEXT** Http_RequestList();
+
+// Networking and remote debugging: the in-game debug window of debug mode (the stand-in makes
+// none: Create answers null and the others ignore a null form).
+struct DebugForm;
+void Debug_Form_Init();
+DebugForm* Debug_Form_Create();
+void Debug_Form_Update(DebugForm* form);
+void Debug_Form_Show(DebugForm* form, bool show);
+void Debug_Form_SaveAndClose(DebugForm* form);  // saves its settings, closes and deletes it
+
+// Physics: the room's physics world and the instances' bodies. The stand-in makes no world, so a
+// room that asks for physics moves and collides its instances as any other room.
+class CPhysicsWorld;
+class CPhysicsObject;
+CPhysicsWorld* PhysicsWorld_Create(float pixelsToMetres, int roomSpeed);
+CPhysicsWorld* PhysicsWorld_Copy(const CPhysicsWorld* other);  // same scale, gravity, iterations
+void PhysicsWorld_SetGravity(CPhysicsWorld* world, float x, float y);
+// Advances the world one step of the room speed, moving the bodies' instances; contacts raise
+// the collision events.
+void PhysicsWorld_Step(CPhysicsWorld* world, int roomSpeed, bool anyOnPath);
+void PhysicsWorld_Delete(CPhysicsWorld* world);
+// Destroys an instance's body (and the joints on it) in the current room's world, then frees it.
+void PhysicsObject_Delete(CPhysicsObject* object);

@@ -1,7 +1,10 @@
 // Construction, object binding and clean-up of an instance.
 #include "world/instance.h"
 
+#include <cmath>
+
 #include "script/variables/variable_list.h"
+#include "standin/standin.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"
@@ -96,9 +99,10 @@ void CInstance::Cleanup() {
     i_object->RemoveInstanceAll(this);
     i_object = nullptr;
   }
-  // The physics body belongs to the physics subsystem, which destroys it through its own
-  // instance hook before the instance goes; nothing here can free it.
-  i_physics = nullptr;
+  if (i_physics != nullptr) {
+    PhysicsObject_Delete(i_physics);
+    i_physics = nullptr;
+  }
   delete i_variables;
   i_variables = nullptr;
   // A freed instance must never be flushed later: it leaves every pending list here.
@@ -117,6 +121,11 @@ void CInstance::SetObject(int32_t objectIndex, bool linkToObject) {
   i_object = object;
   if (object == nullptr) return;
   if (linkToObject) object->AddInstance(this);
+  TakeObjectDefaults(object);
+  i_bboxdirty = 1;
+}
+
+void CInstance::TakeObjectDefaults(const CObjectQX* object) {
   i_maskindex = object->m_MaskIndex;
   i_depth = static_cast<float>(object->m_Depth);
   i_solid = object->IsSolid() ? 1 : 0;
@@ -124,7 +133,6 @@ void CInstance::SetObject(int32_t objectIndex, bool linkToObject) {
   i_persistent = object->IsPersistent() ? 1 : 0;
   i_spriteindex = object->m_SpriteIndex;
   int images = GetImageNumber();
-  if (static_cast<double>(i_imageindex) >= images || !(i_imageindex == i_imageindex))
-    i_imageindex = 0;
-  i_bboxdirty = 1;
+  // Written as "not below" so that a NaN index also goes back to 0.
+  if (!(std::trunc(static_cast<double>(i_imageindex)) < images)) i_imageindex = 0;
 }

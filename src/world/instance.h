@@ -44,6 +44,9 @@ class CInstance {
   // Moves the instance from its previous object's lists to its object's and re-files it in
   // the current room's active list.
   void RelinkObject();
+  // Takes mask, depth, solid, visible, persistent and sprite from the object; the image index
+  // goes back to 0 when its whole part is not below the new sprite's image count.
+  void TakeObjectDefaults(const CObjectQX* object);
   // Copies another instance's state (not its stamp, physics, list links or path start).
   void Assign(CInstance* other, bool linkToObject);
   // Changes the id; with rehash the instance-id table entry moves too.

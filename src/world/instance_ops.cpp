@@ -1,6 +1,4 @@
 // Object changes, copies and id changes of an instance.
-#include <cmath>
-
 #include "script/variables/variable_list.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -8,28 +6,13 @@
 #include "world/room.h"
 #include "world/run_state.h"
 
-namespace {
-
-void TakeObjectDefaults(CInstance* inst, const CObjectQX* object) {
-  inst->i_maskindex = object->m_MaskIndex;
-  inst->i_depth = static_cast<float>(object->m_Depth);
-  inst->i_solid = object->IsSolid() ? 1 : 0;
-  inst->i_visible = object->IsVisible() ? 1 : 0;
-  inst->i_persistent = object->IsPersistent() ? 1 : 0;
-  inst->i_spriteindex = object->m_SpriteIndex;
-  int images = inst->GetImageNumber();
-  if (!(static_cast<double>(std::trunc(inst->i_imageindex)) < images)) inst->i_imageindex = 0;
-}
-
-}  // namespace
-
 void CInstance::ChangeObject(int32_t objectIndex) {
   PointerArray_AddUnique(&g_ObjectChanged, this);
   i_objindex = objectIndex;
   if (i_previousobject == nullptr) i_previousobject = i_object;
   i_object = Object_Data(objectIndex);
   if (i_object == nullptr) return;
-  TakeObjectDefaults(this, i_object);
+  TakeObjectDefaults(i_object);
   PointerArray_AddUnique(&g_DepthChanged, this);
   i_bboxdirty = 1;
 }

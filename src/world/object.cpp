@@ -113,6 +113,11 @@ void CObjectQX::SetName(const char* text) {
   m_pName = Text_Copy(text);
 }
 
+void CObjectQX::SetNameOwned(char* text) {
+  SetName(nullptr);
+  m_pName = text;
+}
+
 void CObjectQX::AddInstance(CInstance* inst) {
   m_Instances.Append(inst);
   CObjectQX* o = this;

@@ -80,6 +80,8 @@ class CObjectQX {
   // the construction values (the index is kept).
   void Reset();
   void SetName(const char* text);  // copies; an empty text leaves no name
+  // Takes a text allocated through the memory manager as the name (null leaves no name).
+  void SetNameOwned(char* text);
 
   // Appends the instance to its own list and to the all-instances list of itself and of every
   // ancestor.

@@ -9,6 +9,7 @@
 #include "platform/memory_manager.h"
 #include "platform/number.h"
 #include "script/text_copy.h"
+#include "standin/standin.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 
@@ -41,7 +42,7 @@ CRoom::CRoom() {
 }
 
 CRoom::~CRoom() {
-  // The physics world belongs to the physics subsystem, which is not part of this build.
+  PhysicsWorld_Delete(m_pPhysicsWorld);
   m_pPhysicsWorld = nullptr;
   Reset();
   SetCaption(nullptr);
@@ -106,6 +107,10 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
   m_GravityX = source->m_GravityX;
   m_GravityY = source->m_GravityY;
   m_PixelsToMeters = source->m_PixelsToMeters;
+  if (source->m_pPhysicsWorld != nullptr) {
+    PhysicsWorld_Delete(m_pPhysicsWorld);
+    m_pPhysicsWorld = PhysicsWorld_Copy(source->m_pPhysicsWorld);
+  }
   for (int i = 0; i < ROOM_BACKGROUND_COUNT; ++i) *m_Backgrounds[i] = *source->m_Backgrounds[i];
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) *m_Views[i] = *source->m_Views[i];
   m_EnableViews = source->m_EnableViews;
@@ -224,6 +229,13 @@ void InstanceActiveList::Insert(CInstance* inst) {
   if (first == nullptr) {
     first = last = inst;
     inst->i_next = inst->i_prev = nullptr;
+    return;
+  }
+  // The list is ordered by filed depth: when the last one is not deeper, nothing is, and the
+  // instance goes at the end (rooms place most instances at one depth).
+  if (last->i_fileddepth <= inst->i_depth) {
+    Append(inst);
+    --count;
     return;
   }
   // Behind every instance of equal depth: ties keep insertion order.

@@ -92,6 +92,12 @@ void Run_DeleteLiveRooms() {
   Run_ClearPendingLists();
 }
 
+void Run_ResetLiveRooms(int count) {
+  Run_DeleteLiveRooms();
+  DeleteCarried();
+  g_LiveRooms.assign(count > 0 ? static_cast<size_t>(count) : 0u, nullptr);
+}
+
 void Run_StartRoom(int index, bool gameStart) {
   g_RunState.roomChange = ROOM_CHANGE_NONE;
   IO_Clear();

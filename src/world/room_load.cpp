@@ -10,6 +10,7 @@
 #include "platform/number.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "standin/standin.h"
 #include "world/room.h"
 #include "world/resource_query.h"
 #include "world/room_table.h"
@@ -86,6 +87,12 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
     m_GravityX = Real_ToInt32(AsFloat(w[19]));
     m_GravityY = Real_ToInt32(AsFloat(w[20]));
     m_PixelsToMeters = AsFloat(w[21]);
+    if (m_Physics) {
+      PhysicsWorld_Delete(m_pPhysicsWorld);
+      m_pPhysicsWorld = PhysicsWorld_Create(m_PixelsToMeters, m_Speed);
+      if (m_pPhysicsWorld != nullptr)
+        PhysicsWorld_SetGravity(m_pPhysicsWorld, static_cast<float>(m_GravityX), static_cast<float>(m_GravityY));
+    }
   }
 
   GameFileList bgs, views, insts, tiles;

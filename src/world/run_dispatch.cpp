@@ -3,6 +3,7 @@
 // phase runs from receiving that phase's events. The next node is always read before an event
 // runs, so an instance may destroy itself in its own event.
 #include "os/window/game_window.h"
+#include "script/ds/ds_map.h"
 #include "standin/standin.h"
 #include "world/event.h"
 #include "world/event_lists.h"
@@ -142,6 +143,22 @@ void Run_PerformMouseEventAt(int sub) {
 
 void Run_PerformJoystickEvent(int sub) { Run_PerformMouseEvent(sub); }
 
+void IO_PollJoystick() {
+  // Joystick 1 raises the mouse sub-events from 16, joystick 2 those from 31.
+  constexpr int kBase[2] = {15, 30};
+  for (int j = 0; j < 2; ++j) {
+    JoystickPosition pos;
+    if (!IO_Joystick_GetPos(j, &pos)) continue;
+    int base = kBase[j];
+    if (pos.x < 20000) Run_PerformJoystickEvent(base + 1);
+    if (pos.x > 44000) Run_PerformJoystickEvent(base + 2);
+    if (pos.y < 20000) Run_PerformJoystickEvent(base + 3);
+    if (pos.y > 44000) Run_PerformJoystickEvent(base + 4);
+    for (int k = 1; k <= 8; ++k)
+      if ((pos.buttons & (1u << (k - 1))) != 0) Run_PerformJoystickEvent(base + 5 + k);
+  }
+}
+
 void Run_DoMouseEnterLeave() {
   float x = static_cast<float>(g_MouseX), y = static_cast<float>(g_MouseY);
   float px = static_cast<float>(g_MouseXPrevious), py = static_cast<float>(g_MouseYPrevious);
@@ -187,11 +204,14 @@ void Run_DoMouseEvents() {
   if (IO_Wheel_Down(0)) Run_PerformMouseEvent(61);
 }
 
-bool Run_UpdateMotion(bool) {
+bool Run_UpdateMotion(bool anyOnPath) {
   CRoom* room = g_RunState.room;
   if (room == nullptr) return false;
-  // Rooms with a physics world are stepped by the physics subsystem, which this build lacks;
-  // such rooms move their instances as any other room.
+  // The bodies of a physics world move their instances, and its contacts raise the collisions.
+  if (room->m_pPhysicsWorld != nullptr) {
+    PhysicsWorld_Step(room->m_pPhysicsWorld, room->m_Speed, anyOnPath);
+    return true;
+  }
   uint64_t stamp = Run_NextStamp();
   CInstance* inst = room->m_Active.first;
   while (inst != nullptr) {
@@ -263,7 +283,27 @@ void Run_DoAsyncEvents() {
   IAP_DispatchEvent();
   RunQueuedScriptCallbacks();
   Http_Poll();
-  // No HTTP request list exists in this build: nothing completes asynchronously.
+  // Each finished request leaves the list before its result runs: the event it raises may make
+  // new requests, which link themselves into the list.
+  HTTP_REQ_CONTEXT** link = Http_RequestList();
+  while (*link != nullptr) {
+    HTTP_REQ_CONTEXT* request = *link;
+    if (!request->finished || request->state != HTTP_REQ_DONE) {
+      link = &request->next;
+      continue;
+    }
+    *link = request->next;
+    request->next = nullptr;
+    g_RunState.asyncLoad = -1;
+    if (request->result != nullptr) {
+      int event = request->result(request, request->argument, &g_RunState.asyncLoad);
+      if (event >= 60) Run_PerformAsyncEvent(event);
+      if (g_RunState.asyncLoad >= 0) DS_Map_Destroy(g_RunState.asyncLoad);
+    }
+    g_RunState.asyncLoad = -1;
+    if (request->cleanup != nullptr) request->cleanup(request->argument);
+    delete request;
+  }
 }
 
 void Run_DoCollisionEvents() {

@@ -79,12 +79,7 @@ void Run_Frame() {
   MemoryManager::NextFrame();
   int64_t now = Timing_Time();
   if (now < g_PreviousFrame) g_PreviousFrame = now;
-  int64_t speed = CurrentSpeed();
-  int64_t elapsed = now - g_PreviousFrame;
-  double waitReal = 1000000.0 / static_cast<double>(speed) - static_cast<double>(elapsed);
-  if (waitReal < 0) waitReal = 0;
-  int64_t wait = static_cast<int64_t>(waitReal);
-  if (static_cast<float>(wait) > 1000000.0f) wait = 1000000;
+  int64_t wait = Run_FrameWait(now, g_PreviousFrame, CurrentSpeed());
   Timing_Wait(wait);
   if (g_RunningFlag == 0) return;
   g_PreviousFrame = now + wait;
@@ -117,6 +112,15 @@ void Run_Frame() {
 }
 
 int64_t Run_FrameSpeed() { return g_LastSpeed; }
+
+int64_t Run_FrameWait(int64_t now, int64_t previousMark, int64_t speed) {
+  if (speed < 1) speed = 1;
+  double waitReal = 1000000.0 / static_cast<double>(speed) - static_cast<double>(now - previousMark);
+  if (!(waitReal > 0)) return 0;
+  // The cap compares as 32-bit floats: a wait above one second becomes one second.
+  if (static_cast<float>(waitReal) > 1000000.0f) return 1000000;
+  return static_cast<int64_t>(waitReal);
+}
 
 void Run_HandleNewRoom() {
   ProcessMessages();
@@ -151,9 +155,15 @@ bool StartGame() {
   g_RunState.cursorSprite = -1;
   g_RunState.stepCount = 0;
   g_RunState.transitionKind = 0;
+  if (g_CommandLineFlags.debug && g_RunState.debugForm == nullptr) {
+    g_pDebugConsole->Output("Create Debug Form\n");
+    Debug_Form_Init();
+    g_RunState.debugForm = Debug_Form_Create();
+    Debug_Form_Show(g_RunState.debugForm, true);
+  }
   if (!Extension_CallInitFunctions()) return false;
   GR_Window_Set_Cursor(g_GameOptions.showCursor ? 0 : -1);
-  Run_FreePersistentInstances();
+  Run_ResetLiveRooms(Room_Count());
   int first = Room_First();
   if (!Room_Exists(first)) {
     // Nothing can be played: say so and end instead of running frames without a room.
@@ -172,6 +182,10 @@ bool StartGame() {
 }
 
 void Run_EndGame() {
+  if (g_CommandLineFlags.debug && g_RunState.debugForm != nullptr) {
+    Debug_Form_SaveAndClose(g_RunState.debugForm);
+    g_RunState.debugForm = nullptr;
+  }
   Run_EndRoom(true);
   Run_DeleteLiveRooms();
   if (Extension_CallFinalFunctions()) GR_Window_Set_Cursor(0);
@@ -185,6 +199,7 @@ void Run_Stop() {
   // In debug mode the shell's loop sees the cleared flag and ends the game itself.
   if (g_CommandLineFlags.debug) return;
   Run_EndGame();
+  if (g_RunState.debugForm != nullptr) Debug_Form_Show(g_RunState.debugForm, false);
   PostQuit();
 }
 

@@ -15,6 +15,10 @@ void Run_MainLoop();
 void Run_Frame();
 // The room speed the frame ran at (60 when the game stopped or there is no room).
 int64_t Run_FrameSpeed();
+// The wait (microseconds) of a frame that starts at `now` when the previous frame was planned
+// to start at `previousMark`: one period of the speed less the time already gone, never
+// negative and at most one second.
+int64_t Run_FrameWait(int64_t now, int64_t previousMark, int64_t speed);
 void Run_HandleNewRoom();
 bool StartGame();
 void Run_EndGame();
@@ -32,6 +36,8 @@ CRoom* Run_LiveRoom(int index);
 int Run_LiveRoomCount();
 // Deletes every live copy (persistent ones included) and empties the live-room table.
 void Run_DeleteLiveRooms();
+// A live-room table of `count` empty slots and no carried instances (the game's start).
+void Run_ResetLiveRooms(int count);
 // Carried persistent instances waiting for the next room (between a room end and a start).
 int Run_CarriedCount();
 // Ends the game (-100) / restarts it (-200) at the end of the frame.
@@ -56,6 +62,8 @@ void Run_PerformMouseEvent(int sub);
 void Run_PerformMouseEventAt(int sub);
 void Run_DoMouseEnterLeave();
 void Run_PerformJoystickEvent(int sub);
+// Joysticks 1 and 2: their directions and buttons as global mouse events.
+void IO_PollJoystick();
 bool Run_UpdateMotion(bool anyOnPath);
 void Run_DoOtherEvents();
 void Run_DoAsyncEvents();

@@ -10,6 +10,7 @@
 
 class CInstance;
 class CRoom;
+struct DebugForm;
 
 // A growable array of instance pointers (capacity doubles when full).
 struct PointerArray {
@@ -59,6 +60,7 @@ struct RunState {
   uint8_t automaticDraw = 1;     // the step draws the room and frames are presented
   uint8_t graphicsRestorePending = 0;
   int32_t stepCount = 0;         // steps run since the game started
+  DebugForm* debugForm = nullptr;  // the in-game debug window (debug mode only)
 };
 extern RunState g_RunState;
 

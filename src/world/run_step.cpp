@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "os/window/game_window.h"
+#include "platform/command_line.h"
 #include "platform/options.h"
 #include "platform/timing.h"
 #include "script/ds/socket_slots.h"
@@ -43,6 +44,19 @@ void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
   }
 }
 
+// A profiler mark open for the life of the scope.
+class ProfileMark {
+ public:
+  ProfileMark(uint32_t colour, const char* name) { Profiler_Begin(colour, name); }
+  ~ProfileMark() { Profiler_End(); }
+  ProfileMark(const ProfileMark&) = delete;
+  ProfileMark& operator=(const ProfileMark&) = delete;
+};
+
+// The rest of the step: every phase that dispatches events, up to the particles. False when a
+// room change ended the step (the room is then neither drawn nor scrolled).
+bool RunPhases(CRoom* room);
+
 // Flushes; true when the step goes on (no room change pending).
 bool Check() {
   Run_FlushPending();
@@ -56,56 +70,75 @@ void Run_Step() {
   g_RunState.deltaTime = now - g_RunState.lastFrameTime;
   g_RunState.lastFrameTime = now;
   Run_DoLoadGame();
-  IO_Update();
-  Functions_Tick();
+  {
+    ProfileMark mark(0xFF00FF00u, "IO&Brindle");
+    IO_Update();
+    Functions_Tick();
+  }
   if (g_GameOptions.freezeWhenInactive && !GameWindow_Active()) return;
   CRoom* room = g_RunState.room;
+  if (room == nullptr || !RunPhases(room)) return;
+  room = g_RunState.room;
   if (room == nullptr) return;
+  {
+    ProfileMark mark(0xFFFF0000u, "Draw");
+    room->RemoveMarkedInstances();
+    if (g_RunState.automaticDraw) {
+      Room_Draw(room);
+      Run_FlushPending();
+    }
+  }
+  {
+    ProfileMark mark(0xFF0000FFu, "Scroll");
+    room->ScrollBackgrounds();
+    Run_FlushPending();
+  }
+  ++g_RunState.stepCount;
+  if (g_CommandLineFlags.debug && g_RunState.debugForm != nullptr) Debug_Form_Update(g_RunState.debugForm);
+}
+
+namespace {
+
+bool RunPhases(CRoom* room) {
+  ProfileMark mark(0xFFFFFF00u, "Update");
   bool anyTimeLine = false, anyOnPath = false;
   AnimateInstances(room, &anyTimeLine, &anyOnPath);
   Run_DoStepEvents(1);
-  if (!Check()) return;
+  if (!Check()) return false;
   Net_PollAll();
   Steam_Update();
-  if (!Check()) return;
+  if (!Check()) return false;
   if (anyTimeLine) {
     Run_DoTimeLines();
-    if (!Check()) return;
+    if (!Check()) return false;
   }
   Run_DoAlarmEvents();
-  if (!Check()) return;
+  if (!Check()) return false;
   Run_DoKeyboardEvents();
-  if (!Check()) return;
-  // No joystick layer here: a joystick that is not connected gives no events.
-  if (!Check()) return;
+  if (!Check()) return false;
+  IO_PollJoystick();
+  if (!Check()) return false;
   Run_DoMouseEvents();
-  if (!Check()) return;
+  if (!Check()) return false;
   Run_DoStepEvents(0);
-  if (!Check()) return;
+  if (!Check()) return false;
   bool worldStepped = Run_UpdateMotion(anyOnPath);
-  if (!Check()) return;
+  if (!Check()) return false;
   Run_DoOtherEvents();
-  if (!Check()) return;
+  if (!Check()) return false;
   Run_DoAsyncEvents();
-  if (!Check()) return;
+  if (!Check()) return false;
   if (!worldStepped) {
     Run_DoCollisionEvents();
-    if (!Check()) return;
+    if (!Check()) return false;
   }
   Run_DoStepEvents(2);
-  if (!Check()) return;
+  if (!Check()) return false;
   ParticleSystem_UpdateAll();
-  room = g_RunState.room;
-  if (room == nullptr) return;
-  room->RemoveMarkedInstances();
-  if (g_RunState.automaticDraw) {
-    Room_Draw(room);
-    Run_FlushPending();
-  }
-  room->ScrollBackgrounds();
-  Run_FlushPending();
-  ++g_RunState.stepCount;
+  return true;
 }
+
+}  // namespace
 
 uint64_t Run_NextStamp() { return g_DispatchStamp++; }
 

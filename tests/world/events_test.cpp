@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/error.h"
+#include "script/text_copy.h"
 #include "world/event.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
@@ -196,6 +197,8 @@ TEST_F(EventsTest, ObjectTableNamesAndAdditions) {
   EXPECT_EQ(Object_Add(), 10);
   EXPECT_STREQ(Object_Name(10), "__newobject10");
   EXPECT_EQ(Object_Add(), 11);
+  Object_Data(11)->SetNameOwned(Text_Copy("taken"));  // the object frees it (sanitizer build)
+  EXPECT_EQ(Object_Find("taken"), 11);
   EXPECT_EQ(Object_Find("o3"), 3);
   EXPECT_EQ(Object_Find("O3"), -1);
   EXPECT_TRUE(Object_Delete(3));

@@ -13,6 +13,7 @@
 #include "world/object.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "service_fakes.h"
 #include "world_fixture.h"
 
 namespace {
@@ -296,6 +297,34 @@ TEST_F(RecordsTest, RoomRecordBuildsADefinitionAndItsLiveCopy) {
   payload = WriteRoom(old, RoomSpec{});
   ASSERT_TRUE(Room_Load(old.Chunk(payload)));
   EXPECT_EQ(Room_Data(0)->m_Physics, 0);
+}
+
+TEST_F(RecordsTest, PhysicsRoomRecordsMakeTheirWorldFromVersionSix) {
+  Fakes().physics = true;
+  struct Case {
+    int version;
+    uint32_t physics;
+    std::vector<std::string> calls;
+  } cases[] = {
+      // The record is listed twice: each definition gets its own world, with the gravity
+      // truncated to whole numbers as the room keeps it.
+      {8, 1, {"create 0.05 60", "gravity 9 -2", "create 0.05 60", "gravity 9 -2"}},
+      {8, 0, {}},
+      {5, 1, {}},
+  };
+  for (const Case& c : cases) {
+    g_GeneralHeader.version = static_cast<uint8_t>(c.version);
+    RoomSpec spec;
+    spec.physics = c.physics;
+    Image img;
+    uint32_t payload = WriteRoom(img, spec);
+    Fakes().physicsCalls.clear();
+    ASSERT_TRUE(Room_Load(img.Chunk(payload))) << GameFile_LastError();
+    EXPECT_EQ(Fakes().physicsCalls, c.calls) << c.version << " " << c.physics;
+    EXPECT_EQ(Room_Data(0)->m_pPhysicsWorld != nullptr, !c.calls.empty());
+    Room_FreeAll();
+    EXPECT_EQ(Fakes().liveWorlds, 0);
+  }
 }
 
 TEST_F(RecordsTest, RoomOrderIsClearedByInitAndFreeButKeptByTheRoomChunk) {

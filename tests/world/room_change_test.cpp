@@ -56,6 +56,7 @@ TEST_F(RoomChangeTest, PersistentRoomAndInstanceAcrossTwoRooms) {
   AddRoom(1, "r1", false, {{1, 9, 9}}, "log(\"r1 code\");");
   SetOrder({0, 1});
   Start();
+  EXPECT_EQ(Run_LiveRoomCount(), 2);  // one slot per room from the start
   CInstance* plain0 = Instance_Find(100002);
   ASSERT_NE(plain0, nullptr);
   plain0->i_x = 70;  // where it will be found on the way back

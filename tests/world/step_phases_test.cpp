@@ -9,24 +9,16 @@
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "service_fakes.h"
 #include "world_fixture.h"
 
 namespace {
-
-bool Sprite16(int index, SpriteGeometry* out) {
-  if (index != 0) return false;
-  *out = SpriteGeometry{};
-  out->width = out->height = 16;
-  out->bboxRight = out->bboxBottom = 15;
-  out->imageCount = 1;
-  return true;
-}
 
 class StepTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    World_SetSpriteQuery(Sprite16);
+    World_SetSpriteQuery(TestSprite16);
   }
   void TearDown() override {
     World_SetSpriteQuery(nullptr);
@@ -65,6 +57,42 @@ TEST_F(StepTest, PhasesRunInOrderAndChildrenRunInheritedEvents) {
       "end 2 1"};
   EXPECT_EQ(Lines(), expected);
   EXPECT_EQ(g_RunState.stepCount, 2);
+}
+
+// Every phase that a headless step can reach, in the step's order: animation end, begin step,
+// alarms, the keyboard's no-key events, joystick, step, outside room, collisions, end step. A
+// child without events of its own runs its parent's, and each phase walks the objects in index
+// order with each object's instances in the order they were made.
+TEST_F(StepTest, EveryPhaseRunsInTheStepsOrder) {
+  AddObject(0, "P", -1, 2, 0, 0);
+  AddObject(1, "C", 0, 2, 0, 0);
+  const struct {
+    int type, sub;
+    const char* name;
+  } events[] = {{7, 7, "anim"},  {3, 1, "begin"}, {2, 0, "alarm"}, {5, 0, "nokey"},  {9, 0, "nopress"},
+                {10, 0, "norelease"}, {6, 16, "joy"}, {3, 0, "step"}, {7, 0, "outside"}, {3, 2, "end"}};
+  for (const auto& e : events)
+    AddEvent(0, e.type, e.sub, std::string("log(\"") + e.name + "\", object_index);");
+  AddEvent(0, 4, 0, "log(\"coll\", object_index, other.object_index);");
+  AddEvent(0, 0, 0, "alarm[0] = 1;");
+  AddRoom(0, "r", false, {{0, 0, 0}, {1, 8, 8}, {1, -100, 0}});
+  SetOrder({0});
+  StartQuiet();
+  Fakes().joystickConnected[0] = true;
+  Fakes().joystick[0].x = 0;
+  Run_Step();
+  std::vector<std::string> expected;
+  for (const auto& e : events) {
+    if (std::string(e.name) == "outside") {
+      expected.push_back("outside 1");  // the child at -100 only
+      // Pairs (P, P), (P, C), (C, C): only P's instance and the first C overlap.
+      expected.push_back("coll 0 1");
+      expected.push_back("coll 1 0");
+      continue;
+    }
+    for (const char* object : {"0", "1", "1"}) expected.push_back(std::string(e.name) + " " + object);
+  }
+  EXPECT_EQ(Lines(), expected);
 }
 
 TEST_F(StepTest, ViewEventsFireForEachVisibleViewInTurn) {

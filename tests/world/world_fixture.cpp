@@ -1,4 +1,5 @@
 #include "world_fixture.h"
+#include "service_fakes.h"
 
 #include <SDL.h>
 
@@ -19,6 +20,7 @@
 #include "world/event_lists.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "world/resource_query.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
@@ -95,6 +97,15 @@ bool g_Ready = false;
 
 }  // namespace
 
+bool TestSprite16(int index, SpriteGeometry* out) {
+  if (index != 0) return false;
+  *out = SpriteGeometry{};
+  out->width = out->height = 16;
+  out->bboxRight = out->bboxBottom = 15;
+  out->imageCount = 1;
+  return true;
+}
+
 std::string& WorldTest::Log() { return g_Log; }
 
 std::vector<std::string> WorldTest::Lines() const {
@@ -131,6 +142,7 @@ void WorldTest::SetUp() {
   Room_SetLastTileId(10000000);
   g_RunState.automaticDraw = 0;
   g_Log.clear();
+  Fakes_Reset();
 }
 
 void WorldTest::TearDown() {
@@ -138,6 +150,7 @@ void WorldTest::TearDown() {
   Room_SetOrder(nullptr, 0);
   Run_Free();
   g_RunningFlag = 0;
+  Fakes_Reset();
 }
 
 CObjectQX* WorldTest::AddObject(int index, const char* name, int parent, unsigned flags, int depth, int sprite) {

@@ -13,6 +13,11 @@
 class CInstance;
 class CObjectQX;
 class CRoom;
+struct SpriteGeometry;
+
+// A sprite query that knows one sprite, index 0: one 16 x 16 image with its origin at the top
+// left (install with World_SetSpriteQuery, remove with null).
+bool TestSprite16(int index, SpriteGeometry* out);
 
 struct PlacedInstance {
   int object;
