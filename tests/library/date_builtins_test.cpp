@@ -243,6 +243,9 @@ TEST_F(DateTest, LocalTimeWithDaylightSaving) {
   double nextDay = Num("date_inc_day", {R(Create(2024, 3, 30, 12, 0, 0)), R(1)});
   EXPECT_EQ(Num("date_get_hour", {R(nextDay)}), 13);
   // The texts and fields follow the zone.
+  EXPECT_EQ(Str("date_datetime_string", {R(Create(2024, 7, 1, 12, 0, 0))}),
+            "Mon Jul  1 12:00:00 2024");
+  EXPECT_EQ(Str("date_date_string", {R(Create(2024, 10, 27, 2, 30, 0))}), "10/27/24");
   EXPECT_EQ(Str("date_time_string", {R(DateOf(0))}), "01:00:00");
   EXPECT_EQ(Num("date_get_hour_of_year", {R(DateOf(0))}), 1);
 }

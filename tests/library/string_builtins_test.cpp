@@ -66,6 +66,8 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string", {R(5)}, "5"}, {"string", {R(2.5)}, "2.50"}, {"string", {R(-0.0)}, "0"},
       {"string", {R(0.001)}, "0.00"}, {"string", {R(1.0 / 3)}, "0.33"},
       {"string", {R(3000000000.0)}, "3000000000.00"}, {"string", {R(NAN)}, "NaN"},
+      {"string", {R(INFINITY)}, "inf"}, {"string", {R(-INFINITY)}, "-inf"},
+      {"string", {R(1e20)}, "100000000000000000000.00"}, {"string", {R(-0.001)}, "-0.00"},
       {"string", {T("t")}, "t"},
       {"string_format", {R(3.14159), R(5), R(2)}, "3.14"},
       {"string_format", {R(7), R(7), R(2)}, " 7.00"},
