@@ -151,6 +151,7 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
   const std::string all = std::string(kGrin) + kE + kEuro + "A";  // 4 characters, 10 bytes
   const std::string two = std::string(kGrin) + kGrin;
   const std::string spaced = std::string("a") + kGrin + "b" + kGrin;
+  const std::string number = std::string("1") + kGrin + "2";
   struct Case {
     const char* name;
     std::vector<RValue> args;
@@ -186,7 +187,7 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
       {"string_byte_at", {T(kGrin), R(1)}, -16}, {"string_byte_at", {T(kGrin), R(4)}, -128},
       {"ord", {T(all.c_str())}, 0x1F600},
       {"ord", {T("\xF4\x8F\xBF\xBF")}, 0x10FFFF},
-      {"real", {T((std::string("1") + kGrin + "2").c_str())}, 12},
+      {"real", {T(number.c_str())}, 12},
   };
   for (const Number& c : numbers) EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
   EXPECT_TRUE(Reports().empty());
