@@ -63,13 +63,14 @@ DATE_BUILTIN(date_create_date) {
                               Rounded(Arg(argc, arg, 2)), 0, 0, 0));
 }
 
-// A time without a date: the time of day as the fraction of day 0, which is how the rest of
-// the family reads a time (date_time_of, date_compare_time). Fields are truncated.
+// A time without a date: the time of day on day 0 (1899-12-30), half a second into its second
+// like every date made from a second count, so that date_time_of and date_compare_time set it
+// beside the time of a full date, and the field readers read its hour, minute and second back.
+// Fields are truncated; a time past 24 hours runs into the following days.
 DATE_BUILTIN(date_create_time) {
-  double seconds = static_cast<double>(Truncated(Arg(argc, arg, 0))) * 3600.0 +
-                   static_cast<double>(Truncated(Arg(argc, arg, 1))) * 60.0 +
-                   static_cast<double>(Truncated(Arg(argc, arg, 2)));
-  SetReal(Result, seconds / DATE_SECONDS_PER_DAY);
+  int64_t seconds = Truncated(Arg(argc, arg, 0)) * 3600 + Truncated(Arg(argc, arg, 1)) * 60 +
+                    Truncated(Arg(argc, arg, 2));
+  SetReal(Result, (static_cast<double>(seconds) + 0.5) / DATE_SECONDS_PER_DAY);
 }
 
 // Arguments for validation: exactly `count` reals, each a whole number in the 32-bit range.
@@ -170,7 +171,8 @@ DATE_BUILTIN(date_inc_second) {
 }
 
 // --- field readers (local time) ------------------------------------------------------------
-// Outside the calendar range every reader gives 0.
+// Outside the calendar range a date is read as a plain calendar date without a zone; only
+// NaN, infinities and dates too far away for a calendar give 0.
 enum Reader {
   READ_YEAR,
   READ_MONTH,
@@ -191,7 +193,7 @@ enum Reader {
 
 double Read(double date, Reader reader) {
   struct tm r {};
-  if (!Date_BreakLocal(Date_ToSeconds(date), &r)) return 0.0;
+  if (!Date_BreakLocal(Date_ToSeconds(date), &r) && !Date_BreakPlain(date, &r)) return 0.0;
   int64_t year = static_cast<int64_t>(r.tm_year) + 1900;
   int month = r.tm_mon + 1;
   int64_t dayOfYear = Date_DaysBeforeMonth(year, month) + r.tm_mday;

@@ -32,6 +32,35 @@ bool Date_BreakUTC(int64_t seconds, struct tm* out) {
   return gmtime_r(&t, out) != nullptr;
 }
 
+bool Date_BreakPlain(double date, struct tm* out) {
+  double offset = date - DATE_UNIX_EPOCH;
+  if (!(offset > -1e9 && offset < 1e9)) return false;  // NaN and infinities too
+  int64_t seconds = static_cast<int64_t>(std::floor(offset * DATE_SECONDS_PER_DAY));
+  int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  int64_t ofDay = seconds - days * 86400;
+  // Civil date of a day count from 1970-01-01, in 400-year eras of 146097 days that start on
+  // 1 March, so that the leap day falls at the end of an era's year.
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t dayOfEra = z - era * 146097;
+  int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
+  int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  *out = {};
+  out->tm_year = static_cast<int>(year - 1900);
+  out->tm_mon = month - 1;
+  out->tm_mday = day;
+  out->tm_hour = static_cast<int>(ofDay / 3600);
+  out->tm_min = static_cast<int>(ofDay / 60 % 60);
+  out->tm_sec = static_cast<int>(ofDay % 60);
+  out->tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+  out->tm_yday = Date_DaysBeforeMonth(year, month) + day - 1;
+  return true;
+}
+
 int64_t Date_MakeLocal(struct tm* record) {
   record->tm_isdst = -1;
   time_t t = mktime(record);

@@ -22,6 +22,11 @@ bool Date_SecondsInRange(int64_t seconds);
 // Broken-down records; false when the seconds lie outside the supported range.
 bool Date_BreakLocal(int64_t seconds, struct tm* out);
 bool Date_BreakUTC(int64_t seconds, struct tm* out);
+// The record of a date outside the supported range, read as a plain calendar date and time
+// without a time zone (proleptic Gregorian, seconds rounded down): a time of day made by
+// date_create_time (a date on 1899-12-30) reads back its hour, minute and second. False for NaN,
+// infinities and dates more than 10^9 days from 1970.
+bool Date_BreakPlain(double date, struct tm* out);
 // Local-time conversion of a record (daylight saving decided by the system); -1 when the
 // record cannot be converted or lies outside the supported range.
 int64_t Date_MakeLocal(struct tm* record);

@@ -20,6 +20,20 @@ void Library_ReportRuntime(const char* message, bool fatal) {
 
 void Library_SetErrorSink(Library_ErrorSink sink) { g_Sink = sink; }
 
+bool CheckArgTypes(int argc, const RValue* arg, int expected, const uint32_t* kinds) {
+  if (argc != expected) {
+    Library_ReportRuntime("Illegal argument count", false);
+    return false;
+  }
+  for (int i = 0; i < expected; ++i) {
+    if (arg[i].kind != kinds[i]) {
+      Library_ReportRuntime("Illegal argument type", false);
+      return false;
+    }
+  }
+  return true;
+}
+
 void Library_SetString(RValue& result, const char* text, size_t length) {
   // Blocks are sized in 32 bits; a longer text never reaches here (callers cap their sizes).
   if (length > 0x7FFFFFF0u) length = 0;

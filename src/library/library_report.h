@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "script/rvalue.h"
 
@@ -11,6 +12,12 @@ using Library_ErrorSink = void (*)(const char* message, bool fatal);
 void Library_ReportRuntime(const char* message, bool fatal);
 // Null restores Error_Show_Runtime.
 void Library_SetErrorSink(Library_ErrorSink sink);
+
+// The argument check of the built-ins that take fixed kinds: the count must be `expected` and
+// each argument's whole kind word must equal its entry of `kinds` (0 real, 1 string; a real
+// marked as a map or list index does not pass). A wrong count reports "Illegal argument count",
+// the first wrong kind "Illegal argument type" (both not fatal); false then.
+bool CheckArgTypes(int argc, const RValue* arg, int expected, const uint32_t* kinds);
 
 // Makes the result a string holding a copy of `length` bytes of `text` (a new block from the
 // memory manager, zero-terminated). The result must hold no owned value yet.

@@ -17,8 +17,9 @@ ProgramPriority Program_PriorityFor(int level);
 // needs privileges). The refusal is logged on the debug console.
 bool Program_SetPriority(int level);
 
-// The clipboard text. The window layer has no clipboard operations yet, so this keeps a
-// process-wide text: has-text is true once any text (also an empty one) was put.
+// The clipboard text, through the window layer (which keeps the text inside the process when
+// the video driver has no clipboard): has-text is true once any text, also an empty one, was
+// put.
 bool Clipboard_HasText();
 std::string Clipboard_GetText();
 void Clipboard_SetText(const char* text);

@@ -12,7 +12,9 @@ namespace {
 
 // Formats a real. Integral values that fit in 32 bits print without decimals; everything else
 // with two. "%.2f" of a huge magnitude needs more than 300 characters, so the text is formatted
-// into a stack buffer only when it fits and into a heap block otherwise.
+// into a stack buffer only when it fits and into a heap block otherwise. An infinity is no
+// 32-bit integer, so it takes the "%.2f" branch and prints as "inf" or "-inf" (the player never
+// calls setlocale, so the C library's forms and the "." decimal point hold).
 void AppendReal(TextBuffer* tb, double d) {
   if (std::isnan(d)) {
     TextBuffer_Append(tb, "NaN");

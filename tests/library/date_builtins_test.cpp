@@ -96,7 +96,7 @@ TEST_F(DateTest, CreationAndFieldsInUTC) {
       // Dates a few seconds from 1970-01-01 convert like any other.
       {"date_get_second", 25569.0 + 5.5 / 86400.0, 5},
       {"date_get_year", 25569.0 + 0.5 / 86400.0, 1970},
-      {"date_get_second", 25569.0 - 0.00001, 0},  // before 1970: outside the range
+      {"date_get_second", 25569.0 - 0.00001, 0},  // -0.864 s truncates to second 0
   };
   for (const Case& c : cases) EXPECT_EQ(Num(c.name, {R(c.date)}), c.expected) << c.name;
 }
@@ -108,12 +108,52 @@ TEST_F(DateTest, CreationOutsideTheRangeGivesSecondMinusOne) {
 }
 
 TEST_F(DateTest, CreateTimeGivesTheTimeOfDay) {
+  // Half a second into 10:30:00 of day 0, like every date made from a second count.
   double t = Num("date_create_time", {R(10), R(30), R(0)});
-  EXPECT_EQ(t, 0.4375);
-  EXPECT_EQ(Num("date_time_of", {R(t)}), 0.4375);
-  EXPECT_EQ(Num("date_compare_time", {R(t), R(Create(2024, 5, 5, 10, 30, 0))}), -1);  // +0.5 s
+  EXPECT_EQ(t, 37800.5 / 86400.0);
+  EXPECT_EQ(Num("date_time_of", {R(t)}), t);
+  EXPECT_EQ(Num("date_compare_time", {R(t), R(Create(2024, 5, 5, 10, 30, 1))}), -1);
   EXPECT_EQ(Num("date_compare_time", {R(t), R(Create(2024, 5, 5, 11, 0, 0))}), -1);
-  EXPECT_EQ(Num("date_compare_time", {R(t), R(Create(2024, 5, 5, 10, 29, 0))}), 1);
+  EXPECT_EQ(Num("date_compare_time", {R(t), R(Create(2024, 5, 5, 10, 29, 59))}), 1);
+  EXPECT_EQ(Num("date_create_time", {R(23.9), R(59.9), R(59.9)}), 86399.5 / 86400.0);
+  EXPECT_EQ(Num("date_create_time", {R(24), R(0), R(0)}), 86400.5 / 86400.0);
+  // The readers give the time back, in any zone: a time of day has none.
+  for (const char* zone : {"UTC0", kCentralEurope}) {
+    UseZone(zone);
+    double late = Num("date_create_time", {R(23), R(59), R(59)});
+    struct Case {
+      const char* name;
+      double date;
+      double expected;
+    } cases[] = {
+        {"date_get_hour", t, 10}, {"date_get_minute", t, 30}, {"date_get_second", t, 0},
+        {"date_get_hour", late, 23}, {"date_get_minute", late, 59}, {"date_get_second", late, 59},
+        {"date_get_year", t, 1899}, {"date_get_month", t, 12}, {"date_get_day", t, 30},
+        {"date_get_weekday", t, 6}, {"date_get_day_of_year", t, 364},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Num(c.name, {R(c.date)}), c.expected) << c.name << zone;
+  }
+  // The texts keep "invalid time" outside the calendar range.
+  EXPECT_EQ(Str("date_time_string", {R(t)}), "invalid time");
+}
+
+TEST_F(DateTest, ReadersOutsideTheRangeUseThePlainCalendar) {
+  struct Case {
+    const char* name;
+    double date;
+    double expected;
+  } cases[] = {
+      // 1969-12-31 12:00:00 and 1900-03-01 (after the non-leap 1900-02-28)
+      {"date_get_year", 25568.5, 1969}, {"date_get_hour", 25568.5, 12},
+      {"date_get_day", 25568.5, 31}, {"date_get_weekday", 25568.5, 3},
+      {"date_get_month", 61.25, 3}, {"date_get_day", 61.25, 1}, {"date_get_hour", 61.25, 6},
+      {"date_days_in_month", 60.0, 28}, {"date_leap_year", 60.0, 0},
+      // before day 0 the days count backwards from 1899-12-30
+      {"date_get_day", -1.0, 29}, {"date_get_hour", -0.25, 18}, {"date_get_year", -1000.0, 1897},
+      // only what no calendar can hold reads as 0
+      {"date_get_year", NAN, 0}, {"date_get_hour", INFINITY, 0}, {"date_get_day", 1e12, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Num(c.name, {R(c.date)}), c.expected) << c.name << c.date;
 }
 
 TEST_F(DateTest, SteppingByCalendarUnits) {
@@ -203,6 +243,9 @@ TEST_F(DateTest, LocalTimeWithDaylightSaving) {
   double nextDay = Num("date_inc_day", {R(Create(2024, 3, 30, 12, 0, 0)), R(1)});
   EXPECT_EQ(Num("date_get_hour", {R(nextDay)}), 13);
   // The texts and fields follow the zone.
+  EXPECT_EQ(Str("date_datetime_string", {R(Create(2024, 7, 1, 12, 0, 0))}),
+            "Mon Jul  1 12:00:00 2024");
+  EXPECT_EQ(Str("date_date_string", {R(Create(2024, 10, 27, 2, 30, 0))}), "10/27/24");
   EXPECT_EQ(Str("date_time_string", {R(DateOf(0))}), "01:00:00");
   EXPECT_EQ(Num("date_get_hour_of_year", {R(DateOf(0))}), 1);
 }

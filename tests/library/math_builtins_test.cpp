@@ -1,5 +1,26 @@
-// The mathematics built-ins: exact results (bit-exact for the single-precision rows, whose
-// expectations were computed separately with float32 rounding), reports and kind tests.
+// The mathematics built-ins: exact results (bit-exact for the single-precision rows), reports
+// and kind tests. The single-precision expectations are the output (float.hex) of this python3
+// script, which rounds to 32-bit floats with struct:
+//
+//   import math, struct
+//   def f(x): return struct.unpack('f', struct.pack('f', x))[0]
+//   def snap(r): r = f(r); return 0.0 if abs(r) < f(1e-5) else r
+//   PI32 = 3.1415927410125732
+//   print(f(abs(f(0.1))).hex(), snap(math.sin(f(1))).hex(), snap(math.cos(f(1))).hex())
+//   print(snap(math.tan(f(.5))).hex(), snap(math.asin(f(.5))).hex(), snap(math.acos(f(.3))).hex())
+//   print(snap(math.asin(f(1.00000005))).hex(), snap(math.atan(f(2))).hex())
+//   print(snap(math.atan2(f(1), f(-1))).hex(), (180 / PI32).hex())
+//   print(f(math.sqrt((f(3.3) - f(.1))**2 + (f(4.4) - f(.2))**2)).hex())
+//   def pdir(x1, y1, x2, y2):
+//       dx = f(f(x2) - f(x1)); dy = f(f(y2) - f(y1))
+//       a = f(math.atan2(dy, dx) * 180 / PI32)
+//       return 360 - a if a > 0 else -a
+//   print(pdir(0, 0, 3, -4).hex(), pdir(0, 0, -3, 1.5).hex())
+//   def whole(r): fr = f(r - math.trunc(r)); return float(math.trunc(r)) if abs(fr) < f(1e-4) else r
+//   print(whole(f(f(10) * math.cos(f(30) * PI32 / 180))).hex())
+//   print(whole(f(-f(7) * math.sin(f(45) * PI32 / 180))).hex())
+//   a = [f(1), f(2)]; b = [f(3), f(4.5)]
+//   print((sum(x * y for x, y in zip(a, b)) / (f(math.hypot(*a)) * f(math.hypot(*b)))).hex())
 #include <cmath>
 #include <limits>
 
@@ -165,6 +186,40 @@ TEST(MathFunctions, PlainHelpersFollowTheBuiltIns) {
   EXPECT_EQ(Math_FMod(7, 3), 1);
   EXPECT_EQ(Math_Frac32(-2.5f), -0.5f);
   EXPECT_EQ(Math_ChooseIndex(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, CheckArgTypesComparesCountThenWholeKindWords) {
+  const uint32_t kinds[2] = {VALUE_REAL, VALUE_STRING};
+  RValue listIndex = R(2);
+  listIndex.kind = VALUE_REAL | KIND_LIST_MARK;
+  RValue good[2] = {R(1), T("a")};
+  RValue swapped[2] = {T("a"), R(1)};
+  RValue marked[2] = {listIndex, T("a")};
+  struct Case {
+    int argc;
+    RValue* args;
+    bool ok;
+    const char* report;
+  } cases[] = {
+      {2, good, true, nullptr},
+      {1, good, false, "Illegal argument count"},
+      {2, swapped, false, "Illegal argument type"},
+      {2, marked, false, "Illegal argument type"},  // a marked real is not a plain real
+  };
+  for (const Case& c : cases) {
+    Reports().clear();
+    EXPECT_EQ(CheckArgTypes(c.argc, c.args, 2, kinds), c.ok);
+    if (c.report == nullptr) {
+      EXPECT_TRUE(Reports().empty());
+    } else {
+      ASSERT_EQ(Reports().size(), 1u);  // one report, for the first difference only
+      EXPECT_EQ(Reports()[0], c.report);
+    }
+  }
 }
 
 }  // namespace

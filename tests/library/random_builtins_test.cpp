@@ -1,5 +1,41 @@
-// The random family after fixed seeds. Expected draws were computed with an independent
-// implementation of the generator (WELL512a with the linear-congruential seed fill).
+// The random family after fixed seeds. The expected values come from an independent
+// implementation of the generator, this python3 script (WELL512a with the linear-congruential
+// seed fill; the integer draws as the family defines them):
+//
+//   M = 0xFFFFFFFF
+//   class W:
+//       def __init__(s, seed):
+//           v = seed & M; s.st = []
+//           for _ in range(16):
+//               v = ((v * 214013 + 2531011) & M) >> 16 & 0x7fff
+//               s.st.append(v)
+//           s.i = 0
+//       def next(s):
+//           st = s.st; i = s.i
+//           a = st[i]; c = st[(i + 13) & 15]
+//           b = (a ^ c ^ (a << 16) ^ (c << 15)) & M
+//           c = st[(i + 9) & 15]; c ^= c >> 11
+//           a = st[i] = (b ^ c) & M
+//           d = (a ^ ((a << 5) & 0xDA442D24)) & M
+//           i = (i + 15) & 15
+//           st[i] = (st[i] ^ b ^ d ^ (st[i] << 2) ^ (b << 18) ^ (c << 28)) & M
+//           s.i = i
+//           return st[i]
+//   def draw63(w):
+//       d1 = w.next(); d2 = w.next()
+//       return ((d2 & 0x7fffffff) << 32) | d1
+//   def irandom(w, x):
+//       m = int(x + 1) if x >= 0 else int(x - 1)
+//       s = -1 if m < 0 else 1
+//       return s * (draw63(w) % (s * m))
+//   def irandom_range(w, a, b):
+//       lo, hi = (a, b) if b > a else (b, a)
+//       return int(lo) + draw63(w) % int(hi - lo + 1)
+//   w = W(12345); print([w.next() for _ in range(40)])
+//   w = W(12345); print([irandom(w, 9) for _ in range(5)])
+//   w = W(7); print([irandom_range(w, -3, 3) for _ in range(6)])
+//   w = W(7); print([irandom(w, -1e10) for _ in range(2)])
+//   w = W(12345); print([repr(w.next() * 2.0**-32 * 10) for _ in range(3)])
 #include <cmath>
 
 #include "library_test_util.h"
@@ -35,6 +71,26 @@ TEST_F(LibraryTest, SequencesAfterAFixedSeed) {
       EXPECT_EQ(Num(c.name, args), c.expected[i]) << c.name << " draw " << i;
     }
   }
+}
+
+// Forty draws run the state index round the sixteen words twice and a half.
+TEST_F(LibraryTest, RawDrawsAfterAFixedSeed) {
+  const uint32_t expected[40] = {
+      3527472578u, 1874148488u, 3885052726u, 1091570812u, 4129870459u, 3228062243u,
+      1802299158u, 3138703388u, 3318310400u, 1978580263u, 379165619u,  3778937391u,
+      1227189280u, 2140945798u, 3965259095u, 1270335440u, 1482729177u, 2346725422u,
+      2410562144u, 2169446748u, 494907079u,  1721569899u, 4096456438u, 877609036u,
+      1704382819u, 1422447689u, 2444937466u, 1393717655u, 3135272101u, 534275640u,
+      2963244938u, 41971793u,   3874202027u, 354514681u,  1589023494u, 1520110906u,
+      2371816539u, 246721510u,  442739935u,  2281824875u};
+  Num("random_set_seed", {R(12345)});
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(Random_Next(), expected[i]) << "draw " << i;
+  Num("random_set_seed", {R(7)});
+  const double ranged[6] = {-3, -2, -3, 3, 0, 3};
+  for (double e : ranged) EXPECT_EQ(Num("irandom_range", {R(-3), R(3)}), e);
+  Num("random_set_seed", {R(7)});
+  EXPECT_EQ(Num("irandom", {R(-1e10)}), -4321048000.0);  // wider than 32 bits
+  EXPECT_EQ(Num("irandom", {R(-1e10)}), -8376413867.0);
 }
 
 TEST_F(LibraryTest, SeedIsTheLow32BitsAndReadsBackUnsigned) {

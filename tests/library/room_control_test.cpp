@@ -1,6 +1,7 @@
 // Room and game control through the world's room table and run state: pending room-change
 // states, the fatal room-order errors, room order queries, saved-game results, transitions and
 // the sleep rules.
+#include <algorithm>
 #include <cmath>
 
 #include "library/room_control.h"
@@ -108,6 +109,17 @@ TEST_F(RoomControl, SavedGamesAnswerMinusOne) {
       {"game_load_buffer", {T("x")}}, {"game_load_buffer", {R(0), R(1)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Num(c.name, c.args), -1) << c.name;
+  // What can be told without reading a saved game: a missing file or buffer.
+  ConsoleLines().clear();
+  EXPECT_EQ(Num("game_load", {T("no_such_save.dat")}), -1);
+  EXPECT_EQ(Num("game_load_buffer", {R(4321)}), -1);
+  // (the save area may log its own lines on the way)
+  const std::vector<std::string>& lines = ConsoleLines();
+  auto has = [&lines](const char* line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("WARNING: Game load failed, no_such_save.dat not found\n"));
+  EXPECT_TRUE(has("WARNING: No buffer available for 4321\n"));
 }
 
 TEST_F(RoomControl, Transitions) {

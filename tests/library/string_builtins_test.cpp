@@ -66,6 +66,8 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string", {R(5)}, "5"}, {"string", {R(2.5)}, "2.50"}, {"string", {R(-0.0)}, "0"},
       {"string", {R(0.001)}, "0.00"}, {"string", {R(1.0 / 3)}, "0.33"},
       {"string", {R(3000000000.0)}, "3000000000.00"}, {"string", {R(NAN)}, "NaN"},
+      {"string", {R(INFINITY)}, "inf"}, {"string", {R(-INFINITY)}, "-inf"},
+      {"string", {R(1e20)}, "100000000000000000000.00"}, {"string", {R(-0.001)}, "-0.00"},
       {"string", {T("t")}, "t"},
       {"string_format", {R(3.14159), R(5), R(2)}, "3.14"},
       {"string_format", {R(7), R(7), R(2)}, " 7.00"},
@@ -141,6 +143,53 @@ TEST_F(LibraryTest, StringNumbersAndPositions) {
   for (const Case& c : cases) {
     EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
   }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// Every character-counting built-in over texts mixing one- to four-byte characters.
+TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
+  const std::string all = std::string(kGrin) + kE + kEuro + "A";  // 4 characters, 10 bytes
+  const std::string two = std::string(kGrin) + kGrin;
+  const std::string spaced = std::string("a") + kGrin + "b" + kGrin;
+  const std::string number = std::string("1") + kGrin + "2";
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    std::string expected;
+  } texts[] = {
+      {"string_copy", {T(all.c_str()), R(2), R(2)}, std::string(kE) + kEuro},
+      {"string_copy", {T(all.c_str()), R(1), R(1)}, kGrin},
+      {"string_char_at", {T(all.c_str()), R(4)}, "A"},
+      {"string_delete", {T(all.c_str()), R(1), R(1)}, std::string(kE) + kEuro + "A"},
+      {"string_delete", {T(all.c_str()), R(2), R(2)}, std::string(kGrin) + "A"},
+      {"string_insert", {T(kGrin), T(all.c_str()), R(4)}, std::string(kGrin) + kE + kEuro + kGrin + "A"},
+      {"string_lower", {T(all.c_str())}, std::string(kGrin) + kE + kEuro + "a"},
+      {"string_upper", {T(spaced.c_str())}, std::string("A") + kGrin + "B" + kGrin},
+      {"string_repeat", {T(kGrin), R(2)}, two},
+      {"string_letters", {T(spaced.c_str())}, "ab"},
+      {"string_replace", {T(spaced.c_str()), T(kGrin), T("-")}, std::string("a-b") + kGrin},
+      {"chr", {R(0x10FFFF)}, "\xF4\x8F\xBF\xBF"},
+      {"chr", {R(0x10000)}, "\xF0\x90\x80\x80"},
+      {"chr", {R(0xFFFF)}, "\xEF\xBF\xBF"},
+  };
+  for (const Case& c : texts) EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+  struct Number {
+    const char* name;
+    std::vector<RValue> args;
+    double expected;
+  } numbers[] = {
+      {"string_length", {T(all.c_str())}, 4}, {"string_byte_length", {T(all.c_str())}, 10},
+      {"string_length", {T("a\xF0\x9F")}, 2},  // a cut sequence ends at the zero
+      {"string_pos", {T(kGrin), T(spaced.c_str())}, 2},
+      {"string_pos", {T("b"), T(spaced.c_str())}, 3},
+      {"string_pos", {T(kEuro), T(all.c_str())}, 3},
+      {"string_count", {T(kGrin), T(spaced.c_str())}, 2},
+      {"string_byte_at", {T(kGrin), R(1)}, -16}, {"string_byte_at", {T(kGrin), R(4)}, -128},
+      {"ord", {T(all.c_str())}, 0x1F600},
+      {"ord", {T("\xF4\x8F\xBF\xBF")}, 0x10FFFF},
+      {"real", {T(number.c_str())}, 12},
+  };
+  for (const Number& c : numbers) EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
   EXPECT_TRUE(Reports().empty());
 }
 
