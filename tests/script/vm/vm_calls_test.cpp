@@ -11,6 +11,25 @@
 
 namespace {
 
+// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1), where built-in 5 gives argument0.
+const char* const kSumDown = R"(
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.e 0
+      conv.i.v
+      ret.v
+    recurse:
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      call.i 5 0
+      add.v.v
+      ret.v
+)";
+
 class VMCalls : public VMTestHost {
  protected:
   void SetUp() override {
@@ -90,23 +109,7 @@ TEST_F(VMCalls, RecursionThousandsDeepKeepsEachLevel) {
     r.val = g_Arguments[0].val;
     if (self != FakeInstance(1) || other != FakeInstance(2)) ++wrongInstances;
   });
-  AddScript(1, R"(
-      call.i 5 0
-      push.e 0
-      sle.i.v
-      bf recurse
-      push.e 0
-      conv.i.v
-      ret.v
-    recurse:
-      call.i 5 0
-      push.e 1
-      sub.i.v
-      call.i 100001 1
-      call.i 5 0
-      add.v.v
-      ret.v
-  )");
+  AddScript(1, kSumDown);
   RValue r = Run("push.i 2000\nconv.i.v\ncall.i 100001 1", FakeInstance(1), FakeInstance(2));
   EXPECT_EQ(RealOf(r), 2000.0 * 2001 / 2);
   EXPECT_EQ(Error(), "");
@@ -174,6 +177,37 @@ TEST_F(VMCalls, ErrorReportSeesTheRunningCodeAndItsCallFrames) {
   EXPECT_EQ(seen, "test_script depth 2 < test_script < test");
   ErrorCodeFrame none;
   EXPECT_FALSE(g_ErrorHooks.currentCode(&none));  // outside a run
+}
+
+}  // namespace
+
+#include <pthread.h>
+
+namespace {
+
+// Script calls do not recurse on the native stack: 20,000 nested calls run on a thread whose
+// native stack (512 KB) could not hold a fraction of that many native frames.
+TEST_F(VMCalls, DeepRecursionRunsOnASmallNativeStack) {
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddScript(1, kSumDown);
+  struct Job {
+    VMCalls* test;
+    double result = -1;
+  } job{this};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [](void* p) -> void* {
+              auto* j = static_cast<Job*>(p);
+              RValue r = j->test->Run("push.i 20000\nconv.i.v\ncall.i 100001 1");
+              j->result = r.val;
+              return nullptr;
+            }, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.result, 20000.0 * 20001 / 2);
+  EXPECT_EQ(Error(), "");
 }
 
 }  // namespace
