@@ -59,7 +59,10 @@ void VM_FreeFirstTwoArguments() {
   RValue_Free(&g_Arguments[1]);
 }
 
-void VM_GrowFrames(VMExecState* s) { s->frames.emplace_back(); }
+void VM_GrowFrames(VMExecState* s) {
+  s->frames.emplace_back();
+  s->frameCapacity = static_cast<int32_t>(s->frames.size());
+}
 
 void VM_DropWithRecords(VMExecState* s, uint32_t count) { s->withRecords.resize(count); }
 
@@ -69,6 +72,9 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index) {
   VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
   entry.index = index;
   entry.epoch = g_VMScriptCacheEpoch;
+  entry.quickKey = code.words != nullptr && code.size >= 4
+                       ? VM_QuickKey(g_VMScriptCacheEpoch, static_cast<uint32_t>(index))
+                       : 0;
   entry.code = code;
   return &entry.code;
 }

@@ -288,7 +288,6 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   st.self = self;
   st.other = other;
   st.code = code;
-  st.frameDistance = 16;
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
   Arguments_Recount();  // the slots may have been written directly since the last run

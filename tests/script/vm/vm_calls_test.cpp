@@ -211,3 +211,59 @@ TEST_F(VMCalls, DeepRecursionRunsOnASmallNativeStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script whose last value is returned at once (a push of a real straight before ret) and
+// calls entered through the run loop's quick path (the callee already found in the same run)
+// give what the general handlers give: the value, the caller's arguments and its stack.
+TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
+  // Script 0: local = argument0 * 2 (through built-in 5), then returns the local; the words
+  // after ret are never reached.
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddScript(0, R"(
+      call.i 5 0
+      push.e 2
+      mul.i.v
+      pop.v.v -7:100001
+      push.v -7:100001
+      ret.v
+      push.e 0
+      popz.i
+      push.e 0
+      popz.i
+  )");
+  // Script 1: returns script 0 of its argument plus 1.
+  AddScript(1, R"(
+      call.i 5 0
+      call.i 100000 1
+      push.e 1
+      add.i.v
+      ret.v
+  )");
+  const char* program = R"(
+      push.e 9
+      push.e 4
+      conv.i.v
+      call.i 100001 1
+      push.e 5
+      conv.i.v
+      call.i 100001 1
+      add.v.v
+      call.i 4 0
+      popz.v
+      conv.v.i
+      add.i.i
+      conv.i.v
+  )";
+  RValue fast = Run(program);
+  g_VMGeneralDispatchOnly = true;
+  RValue general = Run(program);
+  g_VMGeneralDispatchOnly = false;
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(fast), 9 + (4 * 2 + 1) + (5 * 2 + 1));
+  EXPECT_EQ(RealOf(general), RealOf(fast));
+  EXPECT_EQ(g_ArgumentCount, 0);
+}
+
+}  // namespace
