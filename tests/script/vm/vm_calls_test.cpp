@@ -256,6 +256,7 @@ TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
       add.i.i
       conv.i.v
   )";
+  const int countBefore = g_ArgumentCount;
   RValue fast = Run(program);
   g_VMGeneralDispatchOnly = true;
   RValue general = Run(program);
@@ -263,7 +264,7 @@ TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(RealOf(fast), 9 + (4 * 2 + 1) + (5 * 2 + 1));
   EXPECT_EQ(RealOf(general), RealOf(fast));
-  EXPECT_EQ(g_ArgumentCount, 0);
+  EXPECT_EQ(g_ArgumentCount, countBefore);
 }
 
 }  // namespace
