@@ -54,6 +54,11 @@ inline size_t VM_WithRecordBytes(const VMExecState* s) {
                              reinterpret_cast<const char*>(s->withRecords.data()));
 }
 
+// The local list of a call that has stored no local yet: empty for good, so reads find nothing
+// exactly as in a fresh list; the first store takes a real list (VM_LocalsForWrite). Calls of
+// scripts without locals then never touch the pool.
+extern CVariableList* const g_VMNoLocals;
+
 inline CVariableList* VM_TakeLocals() {
   std::vector<CVariableList*>& pool = *g_VMLocalPool;
   // Compared as pointers: no division by the element size on every call.
@@ -67,6 +72,17 @@ inline void VM_ReleaseLocals() {
   if (g_VMLocalDepth == 0) return;
   CVariableList* list = g_VMLocalPool->data()[--g_VMLocalDepth];
   if (list->Count() > 0) VM_ClearLocals(list);
+}
+
+// The running call's local list for a store: taken from the pool on the first store.
+inline CVariableList* VM_LocalsForWrite(VMExecState* s) {
+  if (s->locals == g_VMNoLocals) s->locals = VM_TakeLocals();
+  return s->locals;
+}
+
+// Gives back the running call's local list, when it took one.
+inline void VM_ReleaseCallLocals(VMExecState* s) {
+  if (s->locals != g_VMNoLocals) VM_ReleaseLocals();
 }
 
 // 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
@@ -177,7 +193,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& c
   s->pc = 0;
   s->code = callee;
   g_ArgumentCount = count;
-  s->locals = VM_TakeLocals();
+  s->locals = g_VMNoLocals;
   ++s->callDepth;
   return frame;
 }
@@ -233,7 +249,7 @@ inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s
   s->other = f.other;
   s->pc = f.pc;
   s->code = f.code;
-  VM_ReleaseLocals();
+  VM_ReleaseCallLocals(s);
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
   VM_RestoreArgumentsInline(f);

@@ -13,6 +13,7 @@
 
 std::vector<CVariableList*>* const g_VMLocalPool = new std::vector<CVariableList*>();
 size_t g_VMLocalDepth = 0;
+CVariableList* const g_VMNoLocals = new CVariableList();
 VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
 uint32_t g_VMScriptCacheEpoch = 1;
 

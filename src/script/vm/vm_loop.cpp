@@ -664,7 +664,7 @@ push_v: {
     sp += VM_StackSize(VT);                                                                \
     pc += 4;                                                                               \
     if (scope == SCOPE_LOCAL) {                                                            \
-      s->locals->SetVar(id, -1, &v);                                                       \
+      VM_LocalsForWrite(s)->SetVar(id, -1, &v);                                            \
     } else {                                                                               \
       g_ArrayAccessError.flag = 0;                                                         \
       if (!Variable_SetValue(s->self, id, -1, &v)) {                                       \

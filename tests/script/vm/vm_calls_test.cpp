@@ -7,6 +7,7 @@
 
 #include "script/arguments.h"
 #include "script/vm/vm.h"
+#include "script/vm/vm_call_path.h"
 #include "support/vm_test_host.h"
 
 namespace {
@@ -265,6 +266,58 @@ TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
   EXPECT_EQ(RealOf(fast), 9 + (4 * 2 + 1) + (5 * 2 + 1));
   EXPECT_EQ(RealOf(general), RealOf(fast));
   EXPECT_EQ(g_ArgumentCount, countBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// Each script call has its own locals, taken from the pool only when the call stores one: a
+// level that stores its local after its inner calls returned, one that stores it before, and a
+// call that stores none all keep what is theirs.
+TEST_F(VMCalls, EachCallKeepsItsOwnLocals) {
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  // Script 1 (n): n <= 0 gives 0; else local a = n before the inner call, local b = 10 * n after
+  // it, reads of an unset local give 0; returns inner + a + b.
+  AddScript(1, R"(
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.v -7:100009
+      ret.v
+    recurse:
+      call.i 5 0
+      pop.v.v -7:100001
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      call.i 5 0
+      push.e 10
+      mul.i.v
+      pop.v.v -7:100002
+      push.v -7:100001
+      add.v.v
+      push.v -7:100002
+      add.v.v
+      ret.v
+  )");
+  const size_t poolDepth = g_VMLocalDepth;
+  RValue r = Run("push.e 7\npop.v.i -7:100001\npush.e 30\nconv.i.v\ncall.i 100001 1\npush.v -7:100001\nadd.v.v");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(r), 11.0 * 30 * 31 / 2 + 7);
+  EXPECT_EQ(g_VMLocalDepth, poolDepth);
+
+  // An error caught three calls deep, with locals taken on the way: every list goes back.
+  AddScript(2, "push.e 1\npop.v.i -7:100001\ncall.i 100003 0\nret.v");
+  AddScript(3, "call.i 100004 0\npush.e 2\npop.v.i -7:100001\nret.v");
+  AddScript(4, "push.e 3\npop.v.i -7:100001\npush.e 1\npush.e 0\ndiv.i.i");
+  g_VMErrorsCaught = true;
+  Run("push.e 4\npop.v.i -7:100001\ncall.i 100002 0");
+  g_VMErrorsCaught = false;
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_EQ(g_VMLocalDepth, poolDepth);
 }
 
 }  // namespace
