@@ -32,34 +32,33 @@ inline VariableNode* FindVariable(const CVariableList* list, int32_t id) {
 
 // Rows of the built-in variable table that read argument0 .. argument15 (-1 for other rows),
 // found by name once the table has been filled, so reads of arguments skip the row's getter.
-// Plain namespace-level state: the read below runs on every argument push.
-std::vector<int8_t> g_ArgumentRows;
-uint32_t g_ArgumentRowSize = 0;
+// Plain namespace-level state: the read below runs on every argument push. One entry per
+// possible built-in id, holding the argument's number plus one (0: not an argument row), so the
+// read needs no bounds check.
+int8_t g_ArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
 int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
-  g_ArgumentRows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
-  g_ArgumentRowSize = static_cast<uint32_t>(g_ArgumentRows.size());
+  std::memset(g_ArgumentRows, 0, sizeof g_ArgumentRows);
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
     std::snprintf(name, sizeof name, "argument%d", k);
     int row = Variable_BuiltIn_Find(name);
-    if (row >= 0 && row < count) g_ArgumentRows[static_cast<size_t>(row)] = static_cast<int8_t>(k);
+    if (row >= 0 && row < count && row < VM_VARIABLE_ID_BUILTIN_LIMIT)
+      g_ArgumentRows[row] = static_cast<int8_t>(k + 1);
   }
 }
 
 // Brings the rows up to date with the built-in table; the run loop calls it on entry (the table
-// does not change while code runs), so the read below is a bounds check and a load.
+// does not change while code runs), so the read below is one load.
 void UpdateArgumentRows() {
   int count = Variable_BuiltIn_Count();
   if (count != g_ArgumentRowCount) FillArgumentRows(count);
 }
 
-inline int ArgumentOfRow(int32_t id) {
-  if (static_cast<uint32_t>(id) >= g_ArgumentRowSize) return -1;
-  return g_ArgumentRows.data()[id];
-}
+// The argument slot a built-in id (0 to 9999) reads, or -1.
+inline int ArgumentOfRow(int32_t id) { return g_ArgumentRows[id] - 1; }
 
 // The variable list a simple scope names for a user variable id, or null for the general path.
 __attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s, int32_t scope,
