@@ -15,6 +15,7 @@
 
 #include "platform/memory_manager.h"
 #include "script/code.h"
+#include "script/compiler/disassembler.h"
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
@@ -106,6 +107,7 @@ Program Parse(const std::string& text) {
 }
 
 CInstance* g_Self = nullptr;
+bool g_Disassemble = false;  // --disassemble: print the programs' bytecode before the first run
 
 void Setup() {
   Variable_BuiltIn_Init();
@@ -119,7 +121,7 @@ void Setup() {
 }
 
 // Runs a program on the virtual machine; returns its output and run time (compile excluded).
-std::string RunOurs(const Program& p, double* seconds) {
+std::string RunOurs(const Program& p, double* seconds, bool disassemble) {
   g_Output.clear();
   Script_Clear();
   static std::list<std::string> names;
@@ -132,6 +134,16 @@ std::string RunOurs(const Program& p, double* seconds) {
   if (!p.scripts.empty() && !Script_Compile()) return "<scripts failed to compile>";
   CCode code(p.main.c_str(), 0);
   if (!code.Compile("bench")) return std::string("<compile error> ") + Code_Error_LastText();
+  if (disassemble) {
+    for (int i = 0; i < Script_Count(); ++i) {
+      CCode* c = Script_Data(i) != nullptr ? Script_Data(i)->GetCode() : nullptr;
+      if (c == nullptr || c->m_pVM == nullptr) continue;
+      std::printf("; script %s\n%s", c->GetName(),
+                  VM_DisassembleAllText(c->m_pVM->m_pBuffer, c->m_pVM->m_size).c_str());
+    }
+    if (code.m_pVM != nullptr)
+      std::printf("; main\n%s", VM_DisassembleAllText(code.m_pVM->m_pBuffer, code.m_pVM->m_size).c_str());
+  }
   RValue result{};
   const auto start = Clock::now();
   Code_Execute(g_Self, g_Self, &code, &result);
@@ -173,6 +185,11 @@ int main(int argc, char** argv) {
   Setup();
   const std::string dir = std::string(QX_SOURCE_DIR) + "/bench/vm/";
   std::vector<std::string> names = {"fib", "loop", "strings", "array", "calls"};
+  if (argc > 1 && std::strcmp(argv[1], "--disassemble") == 0) {
+    g_Disassemble = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 1) names.assign(argv + 1, argv + argc);
   // The compile test runs with the whole set, or when named among the programs.
   const bool runCompile = argc <= 1 || std::find(names.begin(), names.end(), "compile") != names.end();
@@ -189,7 +206,7 @@ int main(int argc, char** argv) {
     std::string b;
     for (int run = 0; run < kRuns; ++run) {
       double t = 0.0;
-      a = RunOurs(p, &t);
+      a = RunOurs(p, &t, g_Disassemble && run == 0);
       if (t < ours) ours = t;
       b = RunCommand("lua5.4 " + dir + "lua/" + name + ".lua", &t);
       if (t < lua) lua = t;

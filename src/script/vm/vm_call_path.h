@@ -23,8 +23,14 @@ extern size_t g_VMLocalDepth;
 struct VMCachedScript {
   int32_t index = -1;
   uint32_t epoch = 0;
+  // Epoch (high half) and index (low half) when a call can enter the code at once (it has
+  // words), else 0: one compare tells the quick call path that the entry is current.
+  uint64_t quickKey = 0;
   VMCodeRef code;
 };
+constexpr uint64_t VM_QuickKey(uint32_t epoch, uint32_t index) {
+  return (static_cast<uint64_t>(epoch) << 32) | index;
+}
 inline constexpr int32_t VM_SCRIPT_CACHE_SIZE = 256;  // a power of two
 extern VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
 extern uint32_t g_VMScriptCacheEpoch;
@@ -42,6 +48,17 @@ uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
 // Built-in and extension functions: they run at once with the values on the stack.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
 
+// Bytes of the with-records in use: compared as bytes, no division by the record size.
+inline size_t VM_WithRecordBytes(const VMExecState* s) {
+  return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
+                             reinterpret_cast<const char*>(s->withRecords.data()));
+}
+
+// The local list of a call that has stored no local yet: empty for good, so reads find nothing
+// exactly as in a fresh list; the first store takes a real list (VM_LocalsForWrite). Calls of
+// scripts without locals then never touch the pool.
+extern CVariableList* const g_VMNoLocals;
+
 inline CVariableList* VM_TakeLocals() {
   std::vector<CVariableList*>& pool = *g_VMLocalPool;
   // Compared as pointers: no division by the element size on every call.
@@ -55,6 +72,17 @@ inline void VM_ReleaseLocals() {
   if (g_VMLocalDepth == 0) return;
   CVariableList* list = g_VMLocalPool->data()[--g_VMLocalDepth];
   if (list->Count() > 0) VM_ClearLocals(list);
+}
+
+// The running call's local list for a store: taken from the pool on the first store.
+inline CVariableList* VM_LocalsForWrite(VMExecState* s) {
+  if (s->locals == g_VMNoLocals) s->locals = VM_TakeLocals();
+  return s->locals;
+}
+
+// Gives back the running call's local list, when it took one.
+inline void VM_ReleaseCallLocals(VMExecState* s) {
+  if (s->locals != g_VMNoLocals) VM_ReleaseLocals();
 }
 
 // 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
@@ -142,6 +170,48 @@ inline void VM_RestoreArgumentsInline(const VMFrame& f) {
   g_ArgumentMark = saved;
 }
 
+// Enters a script whose code is known (words not null, at least one word): the caller goes into
+// a frame record, the `count` values on the stack become the argument slots, and the state
+// switches to the callee (s->pc must hold the caller's pc past the call). Returns the new stack
+// pointer: the frame's place, where the arguments ended.
+__attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& callee, int count,
+                                                              uint8_t* sp, VMExecState* s) {
+  // Frame records are kept for reuse: deep recursion fills them once.
+  if (s->callDepth == s->frameCapacity) VM_GrowFrames(s);
+  VMFrame& f = s->frames.data()[s->callDepth];
+  f.pc = s->pc;
+  f.self = s->self;
+  f.other = s->other;
+  f.code = s->code;
+  f.argumentCount = g_ArgumentCount;
+  f.locals = s->locals;
+  f.withRecordBytes = VM_WithRecordBytes(s);
+  VM_SaveAndLoadArguments(&f, sp, count);
+
+  uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
+  f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
+  s->pc = 0;
+  s->code = callee;
+  g_ArgumentCount = count;
+  s->locals = g_VMNoLocals;
+  ++s->callDepth;
+  return frame;
+}
+
+// The script a call id names when the call can enter it at once (a script with code, already
+// found since the run began, no call trace, a valid argument count); null for every other call.
+__attribute__((always_inline)) inline const VMCodeRef* VM_QuickScript(int32_t id, int count,
+                                                                       const uint8_t* sp,
+                                                                       const VMExecState* s) {
+  // Only script indices are ever cached, so a matching key also means a script id.
+  const uint32_t index = static_cast<uint32_t>(id - VM_FUNCTION_SCRIPT_BASE);
+  const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
+  if (entry.quickKey != VM_QuickKey(g_VMScriptCacheEpoch, index) || g_VMCallTrace ||
+      count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop)
+    return nullptr;
+  return &entry.code;
+}
+
 inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   if (VM_Type1(word) != VMT_INT) {
     VM_Error(s, "DoCall :: Execution Engine type error");
@@ -169,31 +239,7 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
   const VMCodeRef& callee = *found;
   if (callee.words == nullptr || callee.size < 4) return VM_CallEmptyScript(count, sp);
   if (g_VMCallTrace) g_pDebugConsole->Output("script call = %s\n", callee.name);
-
-  // Frame records are kept for reuse: deep recursion fills them once.
-  if (s->frames.data() + s->callDepth == std::to_address(s->frames.end())) VM_GrowFrames(s);
-  VMFrame& f = s->frames.data()[s->callDepth];
-  f.pc = s->pc;
-  f.self = s->self;
-  f.other = s->other;
-  f.code = s->code;
-  f.reserved = s->reserved;
-  f.argumentCount = g_ArgumentCount;
-  f.callerFrameDistance = s->frameDistance;
-  f.locals = s->locals;
-  f.withRecords = static_cast<uint32_t>(s->withRecords.size());
-  VM_SaveAndLoadArguments(&f, sp, count);
-
-  uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
-  f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
-  s->pc = 0;
-  s->code = callee;
-  s->reserved = 0;
-  s->frameDistance = f.frameDistance;
-  g_ArgumentCount = count;
-  s->locals = VM_TakeLocals();
-  ++s->callDepth;
-  return frame;
+  return VM_EnterScript(callee, count, sp, s);
 }
 
 inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s) {
@@ -203,18 +249,13 @@ inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s
   s->other = f.other;
   s->pc = f.pc;
   s->code = f.code;
-  s->reserved = f.reserved;
-  s->frameDistance = f.callerFrameDistance;
-  VM_ReleaseLocals();
+  VM_ReleaseCallLocals(s);
   s->locals = f.locals;
   g_ArgumentCount = f.argumentCount;
   VM_RestoreArgumentsInline(f);
   // With-environments the callee left open (code that returned from inside a with) go too.
-  // Compared in bytes: no division by the record size on every return.
-  if (static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(s->withRecords.end())) -
-                          reinterpret_cast<const char*>(s->withRecords.data())) >
-      f.withRecords * sizeof(VMWithRecord))
-    VM_DropWithRecords(s, f.withRecords);
+  if (VM_WithRecordBytes(s) > f.withRecordBytes)
+    VM_DropWithRecords(s, static_cast<uint32_t>(f.withRecordBytes / sizeof(VMWithRecord)));
 
   // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
   uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;

@@ -13,6 +13,7 @@
 
 std::vector<CVariableList*>* const g_VMLocalPool = new std::vector<CVariableList*>();
 size_t g_VMLocalDepth = 0;
+CVariableList* const g_VMNoLocals = new CVariableList();
 VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
 uint32_t g_VMScriptCacheEpoch = 1;
 
@@ -59,7 +60,10 @@ void VM_FreeFirstTwoArguments() {
   RValue_Free(&g_Arguments[1]);
 }
 
-void VM_GrowFrames(VMExecState* s) { s->frames.emplace_back(); }
+void VM_GrowFrames(VMExecState* s) {
+  s->frames.emplace_back();
+  s->frameCapacity = static_cast<int32_t>(s->frames.size());
+}
 
 void VM_DropWithRecords(VMExecState* s, uint32_t count) { s->withRecords.resize(count); }
 
@@ -69,6 +73,9 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index) {
   VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
   entry.index = index;
   entry.epoch = g_VMScriptCacheEpoch;
+  entry.quickKey = code.words != nullptr && code.size >= 4
+                       ? VM_QuickKey(g_VMScriptCacheEpoch, static_cast<uint32_t>(index))
+                       : 0;
   entry.code = code;
   return &entry.code;
 }

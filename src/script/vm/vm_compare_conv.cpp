@@ -50,6 +50,16 @@ uint8_t* VM_DoSet(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s) 
 
   bool result = false;
   bool valid = true;
+  // A variable operand that holds no number or string fails as in every binary handler.
+  for (const VMOperand* op : {&l, &r}) {
+    if (op->kind == VMOperandKind::BadArray || op->kind == VMOperandKind::Bad) {
+      VM_ReleaseOperandPair(&l, &r);
+      VM_Error(s, op->kind == VMOperandKind::BadArray ? "illegal array use" : "Malformed variable");
+      sp -= 4;
+      VM_WriteBool(sp, false);
+      return sp;
+    }
+  }
   if (l.kind == VMOperandKind::String && r.kind == VMOperandKind::String) {
     // A null string is the empty string.
     int c = std::strcmp(l.str ? l.str : "", r.str ? r.str : "");

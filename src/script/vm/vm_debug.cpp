@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "script/vm/vm_error_hooks.h"
+#include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
@@ -84,7 +85,7 @@ void VM_UnwindAfterError(VMExecState* s) {
     VMFrame& f = s->frames[static_cast<size_t>(--s->callDepth)];
     VM_RestoreCallerArguments(f);
     g_ArgumentCount = f.argumentCount;
-    VM_PopCallFrame();
+    VM_ReleaseCallLocals(s);
     s->locals = f.locals;
     s->self = f.self;
     s->other = f.other;

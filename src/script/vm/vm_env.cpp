@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/variables/variables.h"
+#include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
@@ -84,7 +85,7 @@ bool WriteVariable(VMExecState* s, const VarAddress& a, RValue* value) {
       return s->self != nullptr && Variable_SetValue(s->self, a.id, a.index, value);
     case SCOPE_LOCAL:
       if (s->locals == nullptr) return false;
-      s->locals->SetVar(a.id, a.index, value);
+      VM_LocalsForWrite(s)->SetVar(a.id, a.index, value);
       return g_ArrayAccessError.flag == 0;
     case SCOPE_NOONE:
       return true;

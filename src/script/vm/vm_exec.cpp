@@ -14,6 +14,7 @@
 #include "script/vm/string_constants.h"
 #include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_debug.h"
+#include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
@@ -288,12 +289,11 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   st.self = self;
   st.other = other;
   st.code = code;
-  st.frameDistance = 16;
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
   Arguments_Recount();  // the slots may have been written directly since the last run
   VM_ForgetScripts();   // and the script table or the hooks may have changed
-  st.locals = VM_PushCallFrame();
+  st.locals = g_VMNoLocals;  // a list is taken by the first store of a local
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;
 
@@ -304,7 +304,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   if (stopped) VM_UnwindAfterError(&st);
   g_ArgumentCount = savedArgumentCount;
   if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
-  VM_PopCallFrame();
+  VM_ReleaseCallLocals(&st);
   ReleaseStack(st.stackBase, st.stackSize);
   g_pCurrentExec = outer;
   --g_ExecLevel;

@@ -32,37 +32,37 @@ inline VariableNode* FindVariable(const CVariableList* list, int32_t id) {
 
 // Rows of the built-in variable table that read argument0 .. argument15 (-1 for other rows),
 // found by name once the table has been filled, so reads of arguments skip the row's getter.
-// Plain namespace-level state: the read below runs on every argument push.
-std::vector<int8_t> g_ArgumentRows;
-uint32_t g_ArgumentRowSize = 0;
+// Plain namespace-level state: the read below runs on every argument push. One entry per
+// possible built-in id, holding the argument's number plus one (0: not an argument row), so the
+// read needs no bounds check.
+int8_t g_ArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
 int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
-  g_ArgumentRows.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
-  g_ArgumentRowSize = static_cast<uint32_t>(g_ArgumentRows.size());
+  std::memset(g_ArgumentRows, 0, sizeof g_ArgumentRows);
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
     std::snprintf(name, sizeof name, "argument%d", k);
     int row = Variable_BuiltIn_Find(name);
-    if (row >= 0 && row < count) g_ArgumentRows[static_cast<size_t>(row)] = static_cast<int8_t>(k);
+    if (row >= 0 && row < count && row < VM_VARIABLE_ID_BUILTIN_LIMIT)
+      g_ArgumentRows[row] = static_cast<int8_t>(k + 1);
   }
 }
 
 // Brings the rows up to date with the built-in table; the run loop calls it on entry (the table
-// does not change while code runs), so the read below is a bounds check and a load.
+// does not change while code runs), so the read below is one load.
 void UpdateArgumentRows() {
   int count = Variable_BuiltIn_Count();
   if (count != g_ArgumentRowCount) FillArgumentRows(count);
 }
 
-inline int ArgumentOfRow(int32_t id) {
-  if (static_cast<uint32_t>(id) >= g_ArgumentRowSize) return -1;
-  return g_ArgumentRows.data()[id];
-}
+// The argument slot a built-in id (0 to 9999) reads, or -1.
+inline int ArgumentOfRow(int32_t id) { return g_ArgumentRows[id] - 1; }
 
 // The variable list a simple scope names for a user variable id, or null for the general path.
-inline CVariableList* ListOfScope(VMExecState* s, int32_t scope, int32_t id) {
+__attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s, int32_t scope,
+                                                                 int32_t id) {
   if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
   if (scope == SCOPE_LOCAL) return s->locals;
   if (scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id)))
@@ -106,6 +106,7 @@ constexpr uint32_t kOpTypeMask = 0xff0f0000u;
 constexpr uint32_t kPushShort = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_NONE << 16);
 constexpr uint32_t kPushVar = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_VAR << 16);
 constexpr uint32_t kPushInt = (static_cast<uint32_t>(OP_PUSH) << 24) | (VMT_INT << 16);
+constexpr uint32_t kRetVar = (static_cast<uint32_t>(OP_RET) << 24) | (VMT_VAR << 16);
 inline bool IsCompareOp(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
 
 // The value of a simple variable that holds a plain real, read as the push handler reads it
@@ -114,21 +115,19 @@ inline bool IsCompareOp(uint32_t opcode) { return opcode >= OP_SLT && opcode <= 
 __attribute__((always_inline)) inline bool SimpleReal(VMExecState* s, int32_t scope, uint32_t varWord, double* out) {
   if ((varWord & kSimpleVarMask) != kSimpleVar) return false;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
-  CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);
-  if (list != nullptr) {
-    VariableNode* node = FindVariable(list, id);
-    if (node == nullptr || node->value.kind != VALUE_REAL) return false;
-    *out = node->value.val;
-    return true;
-  }
-  if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
-      (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
+  if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && scope != SCOPE_LOCAL) {  // an argument slot
+    if (s->self == nullptr || (scope != SCOPE_SELF && scope != SCOPE_UNSPECIFIED)) return false;
     int k = ArgumentOfRow(id);
     if (k < 0 || g_Arguments[k].kind != VALUE_REAL) return false;
     *out = g_Arguments[k].val;
     return true;
   }
-  return false;
+  CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);
+  if (list == nullptr) return false;
+  VariableNode* node = FindVariable(list, id);
+  if (node == nullptr || node->value.kind != VALUE_REAL) return false;
+  *out = node->value.val;
+  return true;
 }
 
 // The two words (pop instruction, variable word) of a store of a variable value back into the
@@ -389,6 +388,7 @@ push_8:
 //   push.e/.i k or push.v y; add/sub/mul    the result pushed
 //   push.e k; conv.i.v                      both pushed
 //   conv.v.i (break index check (add.i.i))  the int pushed (the check passed, the sum taken)
+//   ret.v                                   the value returned
 //   push.v y (anything else)                both pushes
 // Only while nothing needs attention and all those words lie inside the code.
 #define VM_PUSH_REAL(NODE, X)                                                               \
@@ -481,6 +481,11 @@ push_8:
         sp -= 4;                                                                           \
         VM_WriteI32(sp, asInt);                                                            \
         VM_NEXT();                                                                         \
+      } else if (shape == kRetVar) { /* the value returned at once */                     \
+        pc += 4;                                                                           \
+        sp -= 16;                                                                          \
+        VM_WriteReal(sp, x);                                                               \
+        goto op_ret;                                                                       \
       }                                                                                    \
     }                                                                                      \
     sp -= 16;                                                                              \
@@ -533,14 +538,15 @@ push_v: {
     VariableNode* node = FindVariable(s->locals, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
       VM_PUSH_REAL(node, node->value.val);
+  } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT) {  // a built-in: the argument slots are read here
+    if (s->self != nullptr && (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
+      int k = ArgumentOfRow(id);
+      if (k >= 0 && g_Arguments[k].kind == VALUE_REAL) VM_PUSH_REAL(nullptr, g_Arguments[k].val);
+    }
   } else if (CVariableList* list = ListOfScope(s, scope, id)) {
     VariableNode* node = FindVariable(list, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
       VM_PUSH_REAL(node, node->value.val);
-  } else if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && s->self != nullptr &&
-             (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED)) {
-    int k = ArgumentOfRow(id);
-    if (k >= 0 && g_Arguments[k].kind == VALUE_REAL) VM_PUSH_REAL(nullptr, g_Arguments[k].val);
   }
   RValue v;
   v.ptr = nullptr;
@@ -657,7 +663,7 @@ push_v: {
     sp += VM_StackSize(VT);                                                                \
     pc += 4;                                                                               \
     if (scope == SCOPE_LOCAL) {                                                            \
-      s->locals->SetVar(id, -1, &v);                                                       \
+      VM_LocalsForWrite(s)->SetVar(id, -1, &v);                                            \
     } else {                                                                               \
       g_ArrayAccessError.flag = 0;                                                         \
       if (!Variable_SetValue(s->self, id, -1, &v)) {                                       \
@@ -874,23 +880,47 @@ dup_i:
   std::memcpy(sp, sp + 4, 4);
   VM_NEXT();
 
-op_call:
+// The code bounds after a script call or return switched the code: nothing else can have
+// changed (no handler ran), so only the words and the limit move; end stays 0 while it was.
+#define VM_SWITCHED_CODE()                                                               \
+  do {                                                                                   \
+    pc = s->pc;                                                                          \
+    lb.words = s->code.words;                                                            \
+    lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
+    lb.end = lb.end == 0 ? 0u : lb.limit + 1;                                            \
+  } while (0)
+
+op_call: {
   // A call switches the code (scripts) or runs a function: the state goes and comes back.
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   pc += 4;
-  s->operandSize = 4;
   s->pc = pc;
+  const int count = static_cast<int>(word & 0xffff);
+  if (const VMCodeRef* callee = VM_QuickScript(VM_ReadI32(lb.words + pc - 4), count, sp, s)) {
+    sp = VM_EnterScript(*callee, count, sp, s);
+    pc = 0;
+    lb.words = callee->words;
+    lb.limit = static_cast<uint32_t>(callee->size - 4);
+    lb.end = lb.end == 0 ? 0u : lb.limit + 1;
+    VM_NEXT();
+  }
+  s->operandSize = 4;
   s->sp = sp;
   sp = VM_CallInline(word, sp, lb.words + pc - 4, s);
   VM_RELOAD();
   VM_NEXT();
+}
 
 op_ret:
+  // A script's value goes back to its caller; the outermost code ends (the general handler).
+  if (s->callDepth > 0 && lb.top - sp >= 16) {
+    sp = VM_ReturnInline(sp, 16, s);
+    VM_SWITCHED_CODE();
+    VM_NEXT();
+  }
   s->pc = pc;
   s->sp = sp;
-  // A script's value goes back to its caller; the outermost code ends (the general handler).
-  if (s->callDepth > 0 && lb.top - sp >= 16) sp = VM_ReturnInline(sp, 16, s);
-  else sp = VM_DoRet(VMT_VAR, sp, s);
+  sp = VM_DoRet(VMT_VAR, sp, s);
   VM_RELOAD();
   VM_NEXT();
 
@@ -903,6 +933,7 @@ break_e: {
 }
 
 done:
+#undef VM_SWITCHED_CODE
 #undef VM_RELOAD
 #undef VM_NEXT
 #undef VM_SET_END

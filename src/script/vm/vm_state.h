@@ -24,17 +24,17 @@ inline constexpr uint32_t VM_STACK_LIMIT = 16u << 20;  // beyond this: "Stack ov
 inline constexpr int32_t VM_FRAME_SIZE = 304;          // bytes a script call frame occupies
 
 // What a script call saves; kept beside the stack (the stack holds the frame's bytes only).
+// The frame's place on the stack is kept as a distance from the stack top, so that stack growth
+// does not invalidate it; the run state holds no frame pointer of its own (nothing reads one).
 struct VMFrame {
   int32_t pc;
   CInstance* self;
   CInstance* other;
   VMCodeRef code;
-  int32_t reserved;
   int32_t argumentCount;
-  uint32_t callerFrameDistance;  // caller's frame pointer as distance from the stack top
   CVariableList* locals;
   uint32_t frameDistance;        // this frame's address as distance from the stack top
-  uint32_t withRecords;          // with-records that existed when the call was made
+  size_t withRecordBytes;        // bytes of with-records that existed when the call was made
   int32_t argumentMark;          // caller's argument mark: arguments[0 .. mark-1] are saved
   RValue arguments[SCRIPT_ARGUMENT_COUNT];
 };
@@ -65,11 +65,10 @@ struct VMExecState {
   CInstance* self = nullptr;
   CInstance* other = nullptr;
   VMCodeRef code;
-  uint32_t frameDistance = 0;  // frame pointer as distance from the stack top
-  int32_t reserved = 0;
   int32_t operandSize = 0;
   int32_t pc = 0;
   int32_t callDepth = 0;
+  int32_t frameCapacity = 0;   // frame records in `frames`
   uint8_t* sp = nullptr;       // kept current around out-of-line handlers
   bool stopped = false;        // an error ended the run
   uint32_t level = 0;          // nesting level of VM_Exec invocations

@@ -7,9 +7,29 @@
 
 #include "script/arguments.h"
 #include "script/vm/vm.h"
+#include "script/vm/vm_call_path.h"
 #include "support/vm_test_host.h"
 
 namespace {
+
+// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1), where built-in 5 gives argument0.
+const char* const kSumDown = R"(
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.e 0
+      conv.i.v
+      ret.v
+    recurse:
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      call.i 5 0
+      add.v.v
+      ret.v
+)";
 
 class VMCalls : public VMTestHost {
  protected:
@@ -90,23 +110,7 @@ TEST_F(VMCalls, RecursionThousandsDeepKeepsEachLevel) {
     r.val = g_Arguments[0].val;
     if (self != FakeInstance(1) || other != FakeInstance(2)) ++wrongInstances;
   });
-  AddScript(1, R"(
-      call.i 5 0
-      push.e 0
-      sle.i.v
-      bf recurse
-      push.e 0
-      conv.i.v
-      ret.v
-    recurse:
-      call.i 5 0
-      push.e 1
-      sub.i.v
-      call.i 100001 1
-      call.i 5 0
-      add.v.v
-      ret.v
-  )");
+  AddScript(1, kSumDown);
   RValue r = Run("push.i 2000\nconv.i.v\ncall.i 100001 1", FakeInstance(1), FakeInstance(2));
   EXPECT_EQ(RealOf(r), 2000.0 * 2001 / 2);
   EXPECT_EQ(Error(), "");
@@ -174,6 +178,146 @@ TEST_F(VMCalls, ErrorReportSeesTheRunningCodeAndItsCallFrames) {
   EXPECT_EQ(seen, "test_script depth 2 < test_script < test");
   ErrorCodeFrame none;
   EXPECT_FALSE(g_ErrorHooks.currentCode(&none));  // outside a run
+}
+
+}  // namespace
+
+#include <pthread.h>
+
+namespace {
+
+// Script calls do not recurse on the native stack: 20,000 nested calls run on a thread whose
+// native stack (512 KB) could not hold a fraction of that many native frames.
+TEST_F(VMCalls, DeepRecursionRunsOnASmallNativeStack) {
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddScript(1, kSumDown);
+  struct Job {
+    VMCalls* test;
+    double result = -1;
+  } job{this};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [](void* p) -> void* {
+              auto* j = static_cast<Job*>(p);
+              RValue r = j->test->Run("push.i 20000\nconv.i.v\ncall.i 100001 1");
+              j->result = r.val;
+              return nullptr;
+            }, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.result, 20000.0 * 20001 / 2);
+  EXPECT_EQ(Error(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A script whose last value is returned at once (a push of a real straight before ret) and
+// calls entered through the run loop's quick path (the callee already found in the same run)
+// give what the general handlers give: the value, the caller's arguments and its stack.
+TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
+  // Script 0: local = argument0 * 2 (through built-in 5), then returns the local; the words
+  // after ret are never reached.
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddScript(0, R"(
+      call.i 5 0
+      push.e 2
+      mul.i.v
+      pop.v.v -7:100001
+      push.v -7:100001
+      ret.v
+      push.e 0
+      popz.i
+      push.e 0
+      popz.i
+  )");
+  // Script 1: returns script 0 of its argument plus 1.
+  AddScript(1, R"(
+      call.i 5 0
+      call.i 100000 1
+      push.e 1
+      add.i.v
+      ret.v
+  )");
+  const char* program = R"(
+      push.e 9
+      push.e 4
+      conv.i.v
+      call.i 100001 1
+      push.e 5
+      conv.i.v
+      call.i 100001 1
+      add.v.v
+      call.i 4 0
+      popz.v
+      conv.v.i
+      add.i.i
+      conv.i.v
+  )";
+  const int countBefore = g_ArgumentCount;
+  RValue fast = Run(program);
+  g_VMGeneralDispatchOnly = true;
+  RValue general = Run(program);
+  g_VMGeneralDispatchOnly = false;
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(fast), 9 + (4 * 2 + 1) + (5 * 2 + 1));
+  EXPECT_EQ(RealOf(general), RealOf(fast));
+  EXPECT_EQ(g_ArgumentCount, countBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// Each script call has its own locals, taken from the pool only when the call stores one: a
+// level that stores its local after its inner calls returned, one that stores it before, and a
+// call that stores none all keep what is theirs.
+TEST_F(VMCalls, EachCallKeepsItsOwnLocals) {
+  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  // Script 1 (n): n <= 0 gives 0; else local a = n before the inner call, local b = 10 * n after
+  // it, reads of an unset local give 0; returns inner + a + b.
+  AddScript(1, R"(
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.v -7:100009
+      ret.v
+    recurse:
+      call.i 5 0
+      pop.v.v -7:100001
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      call.i 5 0
+      push.e 10
+      mul.i.v
+      pop.v.v -7:100002
+      push.v -7:100001
+      add.v.v
+      push.v -7:100002
+      add.v.v
+      ret.v
+  )");
+  const size_t poolDepth = g_VMLocalDepth;
+  RValue r = Run("push.e 7\npop.v.i -7:100001\npush.e 30\nconv.i.v\ncall.i 100001 1\npush.v -7:100001\nadd.v.v");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(r), 11.0 * 30 * 31 / 2 + 7);
+  EXPECT_EQ(g_VMLocalDepth, poolDepth);
+
+  // An error caught three calls deep, with locals taken on the way: every list goes back.
+  AddScript(2, "push.e 1\npop.v.i -7:100001\ncall.i 100003 0\nret.v");
+  AddScript(3, "call.i 100004 0\npush.e 2\npop.v.i -7:100001\nret.v");
+  AddScript(4, "push.e 3\npop.v.i -7:100001\npush.e 1\npush.e 0\ndiv.i.i");
+  g_VMErrorsCaught = true;
+  Run("push.e 4\npop.v.i -7:100001\ncall.i 100002 0");
+  g_VMErrorsCaught = false;
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_EQ(g_VMLocalDepth, poolDepth);
 }
 
 }  // namespace

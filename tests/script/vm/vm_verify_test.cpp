@@ -10,9 +10,13 @@
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
 #include "script/vm/vm_verify.h"
+#include "support/free_tables.h"
 #include "support/vm_assembler.h"
 
 namespace {
+
+// The tables filled below are freed when the test program ends, so leak checks see real leaks.
+const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeScriptTables);
 
 void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
