@@ -130,6 +130,16 @@ TEST_F(BatcherTest, VertexFormatHandlesNeverAppendAndUseTheirDeclaration) {
   EXPECT_EQ(device->Count("DrawPrimitive"), 2u);
   EXPECT_EQ(device->Count("SetVertexDeclaration"), 2u);
   for (auto* c : Calls("SetFVF")) EXPECT_EQ(c->a, 0u);
+  // A plain request whose stride equals the format's (24) must not join the handle's batch.
+  device->ClearCalls();
+  GR_D3D_Alloc_Verts(4, a, handle, 3);
+  Quad(a);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(device->Count("DrawPrimitive"), 2u);
+  auto fvfs = Calls("SetFVF");
+  ASSERT_EQ(fvfs.size(), 2u);
+  EXPECT_EQ(fvfs[0]->a, 0u);
+  EXPECT_EQ(fvfs[1]->a, kFvfPCT);
 }
 
 TEST_F(BatcherTest, UnallocGivesBackTheTailAndTrianglesAreCounted) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx_fixture.h"
+#include "graphics/d3d_transforms.h"
 #include "graphics/texture_table.h"
 #include "platform/game_file.h"
 #include "platform/memory_manager.h"
@@ -156,6 +157,25 @@ TEST_F(TexturePagesTest, RawBlocksAreCheckedAgainstTheirDataAndTheSizeLimit) {
   }
 }
 
+TEST_F(TexturePagesTest, RawPagesOfAnySizeSpanCoordinatesZeroToOneExactly) {
+  // A 3 x 2 block: the table takes its own size as the span of 0..1, so the device texture must
+  // be 3 x 2 too (a 4 x 2 texture would draw a quarter of a texel column too little).
+  image.assign(16, 0);
+  PutRaw(0, 3, 2, 0, 24);
+  int32_t id = GR_Texture_CreateFromPNG(image.data(), static_cast<uint32_t>(image.size()), 0, 0);
+  const TextureRecord* r = GR_Texture_Record(id);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(r->width, 3);
+  EXPECT_EQ(r->height, 2);
+  EXPECT_FLOAT_EQ(r->texelWidth, 1.0f / 3.0f);
+  EXPECT_EQ(Texture_Width(r->texture), 3u);
+  EXPECT_EQ(Texture_Height(r->texture), 2u);
+  EXPECT_FLOAT_EQ(GR_Texture_GetWidth(id), 1.0f);
+  // The last pixel of the block lands in the last texel of the copy (rows 3 texels apart).
+  EXPECT_EQ(r->texture->pixels[(1 * 3 + 2) * 4 + 2], 21);  // byte 20 + 1, swapped from byte 0 to 2
+}
+
 TEST_F(TexturePagesTest, CoverageImagesBecomeWhiteWithAlphaAndHugeSizesAreRefused) {
   const uint8_t coverage[4] = {0, 0x40, 0x80, 0xFF};
   int32_t id = GR_Texture_CreateFromAlpha(2, 2, coverage);
@@ -221,6 +241,16 @@ TEST_F(TexturePagesTest, RenderTargetsUploadOnceWhenBoundAfterDrawing) {
   EXPECT_EQ(device->Count("StretchRect"), 1u);
   EXPECT_FALSE(Surface_PopTarget());  // nothing was pushed
   Texture_Free(rt);
+  // An ordinary texture copied into (its surface is its own level 0) is never copied onto itself.
+  GR_D3D_Texture* plain = Texture_Create(8, 8, 1, 0, TF_A8R8G8B8);
+  GR_D3D_Texture* source = Texture_Create(8, 8, 1, 1, TF_A8R8G8B8);
+  GR_D3D_Copy_Surface_Rect(source, 0, 0, plain, 0, 0, 4, 4);
+  device->ClearCalls();
+  GR_D3D_Set_Texture(0, plain);
+  EXPECT_EQ(device->Count("StretchRect"), 0u);
+  EXPECT_EQ(plain->flags & kTexDirty, 0u);
+  Texture_Free(plain);
+  Texture_Free(source);
 }
 
 TEST_F(TexturePagesTest, TheTargetStackRefusesAPushPastEightEntries) {

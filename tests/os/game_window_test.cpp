@@ -7,6 +7,8 @@
 #include "os/window/game_window.h"
 #include "os/window/sdl2/window_sdl2_keys.h"
 
+#include <SDL2/SDL.h>
+
 extern int32_t g_GameWidth, g_GameHeight;
 extern bool g_D3DFullScreen;
 
@@ -123,6 +125,50 @@ TEST_F(GameWindowTest, ViewAnglesBelowTheThresholdDoNotRotate) {
   GR_Window_Mouse_To_View(0, 20, 10, &rx, &ry);
   EXPECT_EQ(rx, 70);
   EXPECT_EQ(ry, -15);
+}
+
+// The SDL back end answers whether the right shift is down from SDL's modifier state, which the
+// test sets: the left shift pressed while the right one is held stays the left shift.
+TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
+  if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+  g_keys.clear();
+  WindowInputSink sink{};
+  sink.KeyDown = [](uint32_t vk) { g_keys.push_back({true, vk}); };
+  sink.KeyUp = [](uint32_t vk) { g_keys.push_back({false, vk}); };
+  GameWindow_SetInputSink(sink);
+  auto key = [](uint32_t msg, uint32_t scan) {
+    return WindowMessage{msg, VK_SHIFT, static_cast<int64_t>(scan) << 16};
+  };
+  SDL_SetModState(KMOD_RSHIFT);
+  MainWndProc(key(WM_KEYDOWN, 0x36));
+  SDL_SetModState(static_cast<SDL_Keymod>(KMOD_RSHIFT | KMOD_LSHIFT));
+  MainWndProc(key(WM_KEYDOWN, 0x2A));
+  MainWndProc(key(WM_KEYUP, 0x2A));
+  SDL_SetModState(KMOD_RSHIFT);
+  MainWndProc(key(WM_KEYUP, 0x36));
+  SDL_SetModState(KMOD_NONE);
+  const std::vector<std::pair<bool, uint32_t>> want = {
+      {true, VK_SHIFT}, {true, VK_RSHIFT}, {true, VK_SHIFT}, {true, VK_LSHIFT},
+      {false, VK_SHIFT}, {false, VK_LSHIFT}, {false, VK_SHIFT}, {false, VK_RSHIFT}};
+  EXPECT_EQ(g_keys, want);
+  GameWindow_SetInputSink(WindowInputSink{});
+}
+
+// A size larger than the display is cut to the display and the window centred on it.
+TEST(GameWindowCreateTest, ASizeLargerThanTheDisplayIsCutToItAndCentred) {
+  if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+  DisplayMode dm{};
+  ASSERT_TRUE(Window_Backend().GetDisplayMode(&dm));
+  ASSERT_TRUE(CreateMainWindow(dm.width + 500, dm.height / 2));
+  int32_t w = 0, h = 0;
+  Window_Backend().GetClientSize(&w, &h);
+  EXPECT_EQ(w, dm.width);
+  EXPECT_EQ(h, dm.height / 2);
+  EXPECT_EQ(g_GameWidth, dm.width);
+  EXPECT_EQ(GR_Window_Get_X(), 0);
+  EXPECT_EQ(GR_Window_Get_Y(), (dm.height - dm.height / 2) / 2);
+  EXPECT_STREQ(GR_Window_Get_Caption(), "Quorvex:Studio");
+  Window_Backend().DestroyWindow();
 }
 
 TEST(SDLKeyTranslationTest, ScanCodesBecomeVirtualKeys) {

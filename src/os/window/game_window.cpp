@@ -53,6 +53,8 @@ WindowState g_w;
 
 const WindowBackend& B() { return Window_Backend(); }
 
+constexpr uint32_t kLeftShiftScan = 0x2A;
+
 void KeyEvent(bool down, uint32_t vk) {
   auto f = down ? g_w.sink.KeyDown : g_w.sink.KeyUp;
   if (f) f(vk);
@@ -135,7 +137,10 @@ int64_t MainWndProc(const WindowMessage& m) {
       if (vk == VK_SHIFT) {
         bool right;
         if (down) {
-          right = B().RightShiftDown() || scan == g_w.rightShiftScan;
+          // The left key's own scan code always means the left key: asking whether the right
+          // shift is down alone would report the left key as the right one while both are held
+          // (and then remember the left key's code as the right one's).
+          right = scan == g_w.rightShiftScan || (scan != kLeftShiftScan && B().RightShiftDown());
           if (right) g_w.rightShiftScan = scan;
         } else {
           right = scan == g_w.rightShiftScan;
