@@ -44,6 +44,7 @@ namespace {
 std::vector<DisplayModeEntry> g_modes;
 oswin::DisplayMode g_desktop{640, 480, 8, 60};
 bool g_shown = false;
+FrameOverlayHook g_frameOverlay = nullptr;
 
 const oswin::WindowBackend& Win() { return oswin::Window_Backend(); }
 
@@ -379,9 +380,12 @@ bool GR_D3D_Begin_Frame() {
   return true;
 }
 
+void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; }
+
 bool GR_D3D_End_Frame() {
   if (!g_pD3DDevice || g_D3DFrameDepth != 1) return false;
   GR_D3D_Flush_Batch();
+  if (g_frameOverlay) g_frameOverlay();
   g_D3DFrameDepth = 0;
   GR_D3D_Flush_Batch();
   Surface_PopAllTargets();

@@ -105,6 +105,10 @@ TEST_F(TexturePagesTest, PagesAreSizedByTheirOwnDataAndEntriesGetTextureIds) {
   ASSERT_TRUE(GR_Texture_ResolveValue(1, &e, &id));
   EXPECT_EQ(e, nullptr);
   EXPECT_EQ(id, 1);
+  EXPECT_EQ(GR_Texture_ValueOfEntry(b), kEntryHandleBase + 1);
+  TexturePageEntry outside = *a;  // an entry the table does not hold has no handle
+  EXPECT_EQ(GR_Texture_ValueOfEntry(&outside), -1);
+  EXPECT_EQ(GR_Texture_ValueOfEntry(nullptr), -1);
   EXPECT_FALSE(GR_Texture_ResolveValue(kEntryHandleBase + 2, &e, &id));
   EXPECT_FALSE(GR_Texture_ResolveValue(-5, &e, &id));
 }

@@ -83,6 +83,24 @@ int32_t CursorShapeOf(int32_t constant) {
 
 int32_t RoundNearest(float v) { return static_cast<int32_t>(std::lround(v)); }
 
+// The program's icon, drawn once: a ring on a dark rounded square, 32 x 32 ARGB.
+void SetProgramIcon() {
+  if (!B().SetIcon) return;
+  constexpr int kSide = 32;
+  static uint32_t icon[kSide * kSide];
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float dx = static_cast<float>(x) - 15.5f, dy = static_cast<float>(y) - 15.5f;
+      float corner = std::fmax(std::fabs(dx) - 11.0f, 0.0f) + std::fmax(std::fabs(dy) - 11.0f, 0.0f);
+      float r = std::sqrt(dx * dx + dy * dy);
+      uint32_t c = corner > 4.5f ? 0u : 0xFF203050u;
+      if (r > 6.5f && r < 10.5f) c = 0xFFE0E8F0u;
+      if (x > 18 && y > 18 && x < 26 && y < 26 && x - y > -3 && x - y < 3) c = 0xFFE0E8F0u;  // the tail
+      icon[y * kSide + x] = c;
+    }
+  B().SetIcon(icon, kSide, kSide);
+}
+
 }  // namespace
 
 void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter) {
@@ -112,6 +130,7 @@ bool CreateMainWindow(int32_t width, int32_t height) {
   if (!B().CreateWindow((dm.width - g_w.clientW) / 2, (dm.height - g_w.clientH) / 2, g_w.clientW, g_w.clientH, style))
     return false;
   g_w.exists = true;
+  SetProgramIcon();
   g_GameWidth = g_WindowWidth = g_w.clientW;
   g_GameHeight = g_WindowHeight = g_w.clientH;
   GR_Window_Set_Caption("Quorvex:Studio", true);
