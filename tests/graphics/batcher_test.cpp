@@ -29,6 +29,22 @@ TEST_F(BatcherTest, EqualTriangleListsShareOneDrawAndTextureChangesSplit) {
   ASSERT_EQ(binds.size(), 2u);
   EXPECT_EQ(binds[0]->object, a->texture);
   EXPECT_EQ(binds[1]->object, b->texture);
+  // A change of primitive (triangle list, line list, point list) splits too, and so does the
+  // vertex layout (24-byte then 16-byte vertices of the same kind and texture).
+  device->ClearCalls();
+  Quad(a, 4, 6);
+  Quad(a, 2, 4);
+  Quad(a, 1, 3);
+  GR_D3D_Alloc_Verts(1, a, 16, 2);
+  GR_D3D_Flush_Batch();
+  draws = Calls("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 4u);
+  EXPECT_EQ(draws[0]->a, gpu::PT_TRIANGLELIST);
+  EXPECT_EQ(draws[1]->a, gpu::PT_LINELIST);
+  EXPECT_EQ(draws[1]->c, 2u);
+  EXPECT_EQ(draws[2]->a, gpu::PT_POINTLIST);
+  EXPECT_EQ(draws[3]->a, gpu::PT_POINTLIST);
+  EXPECT_EQ(Calls("SetFVF").back()->a, kFvfPC);
 }
 
 TEST_F(BatcherTest, StripsFansAndLineStripsNeverJoin) {
