@@ -307,7 +307,8 @@ bool GR_D3D_Reset() {
   if (!g_D3DFullScreen) {
     p.windowed = true;
     Win().SetFullscreen(false);
-    Win().SetStyle((GameWindow_Options() & 0x40) ? uint32_t{oswin::STYLE_RESIZABLE} : 0u);
+    // The style of the window's creation: a borderless game stays borderless after full screen.
+    Win().SetStyle(GameWindow_Style());
     p.backBufferWidth = static_cast<uint32_t>(wantW);
     p.backBufferHeight = static_cast<uint32_t>(wantH);
   } else {

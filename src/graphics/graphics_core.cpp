@@ -62,10 +62,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
   GR_Texture_ClearTable();
   GR_Settings_Apply();
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  if (g_pD3DDevice) {
-    GR_D3D_Flush_Batch();
-    GR_D3D_Set_Viewport(0, 0, g_D3DBackBufferWidth, g_D3DBackBufferHeight);
-  }
+  GR_Set_Viewport(0, 0, g_D3DBackBufferWidth, g_D3DBackBufferHeight);
   GR_Set_View_Projection(0, 0, static_cast<float>(g_D3DBackBufferWidth), static_cast<float>(g_D3DBackBufferHeight), 0);
   GR_D3D_Init_Debug();
   return ok;

@@ -158,6 +158,18 @@ TEST_F(DeviceFrameTest, TheDebugFontIsLoadedFromTheWorkingDirectoryWhenThere) {
   EXPECT_EQ(GR_D3D_Debug_Font(), nullptr);
 }
 
+TEST_F(DeviceFrameTest, AResetKeepsTheWindowStyleTheOptionsAskFor) {
+  const struct {
+    uint32_t options, style;
+  } cases[] = {{0x01, oswin::STYLE_BORDERLESS}, {0x41, oswin::STYLE_BORDERLESS}, {0x40, oswin::STYLE_RESIZABLE}, {0, 0}};
+  for (const auto& c : cases) {
+    GameWindow_SetOptions(c.options, false);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(oswin::Window_Backend().GetStyle(), c.style) << c.options;
+  }
+  GameWindow_SetOptions(0, false);
+}
+
 TEST_F(DeviceFrameTest, LetterboxKeepsTheAspectWithEqualBars) {
   int32_t gw = g_GameWidth, gh = g_GameHeight, bw = g_D3DBackBufferWidth, bh = g_D3DBackBufferHeight;
   g_GameWidth = 100;

@@ -108,6 +108,9 @@ void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter) {
   g_w.altEnter = allowAltEnter;
 }
 uint32_t GameWindow_Options() { return g_w.options; }
+uint32_t GameWindow_Style() {
+  return (g_w.options & 0x01) ? uint32_t{STYLE_BORDERLESS} : (g_w.options & 0x40) ? uint32_t{STYLE_RESIZABLE} : 0u;
+}
 void GameWindow_SetInputSink(const WindowInputSink& sink) { g_w.sink = sink; }
 void GameWindow_SetRunning(bool running) { g_w.running = running; }
 bool GameWindow_Exists() { return g_w.exists; }
@@ -123,7 +126,7 @@ bool CreateMainWindow(int32_t width, int32_t height) {
   g_w.clientH = height < dm.height ? height : dm.height;
   g_w.requestedW = g_w.clientW;
   g_w.requestedH = g_w.clientH;
-  uint32_t style = (g_w.options & 0x01) ? uint32_t{STYLE_BORDERLESS} : (g_w.options & 0x40) ? uint32_t{STYLE_RESIZABLE} : 0u;
+  uint32_t style = GameWindow_Style();
   g_pDebugConsole->Output("AdjustWindowRectEx\n");
   g_pDebugConsole->Output("RegisterClassEx\n");
   g_pDebugConsole->Output("CreateWindowEx\n");

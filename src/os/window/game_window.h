@@ -12,6 +12,9 @@
 // cursor, 0x40 allow resizing; and whether Alt+Enter may switch full screen.
 void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter);
 uint32_t GameWindow_Options();
+// The window style the options ask for (borderless, else resizable, else fixed), at creation and
+// after every switch back from full screen.
+uint32_t GameWindow_Style();
 
 // Where the window procedure delivers input (the input code installs it). Any entry may be null.
 struct WindowInputSink {

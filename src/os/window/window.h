@@ -125,6 +125,8 @@ struct WindowBackend {
   // The system clipboard (plain UTF-8 text). Get answers false when it holds no text.
   bool (*GetClipboardText)(std::string* out);
   bool (*SetClipboardText)(const char* utf8);
+  // The style last given to CreateWindow or SetStyle (WindowStyle bits).
+  uint32_t (*GetStyle)();
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.
