@@ -168,7 +168,7 @@ TEST(GameWindowCreateTest, ASizeLargerThanTheDisplayIsCutToItAndCentred) {
   EXPECT_EQ(GR_Window_Get_X(), 0);
   EXPECT_EQ(GR_Window_Get_Y(), (dm.height - dm.height / 2) / 2);
   EXPECT_STREQ(GR_Window_Get_Caption(), "Quorvex:Studio");
-  Window_Backend().DestroyWindow();
+  // The window stays: destroying it would leave the GL driver's own allocations unreachable.
 }
 
 TEST(SDLKeyTranslationTest, ScanCodesBecomeVirtualKeys) {
