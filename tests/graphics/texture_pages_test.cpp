@@ -30,14 +30,7 @@ class TexturePagesTest : public RecordingFixture {
     if (image.size() < at + 2) image.resize(at + 2);
     std::memcpy(&image[at], &v, 2);
   }
-  GameChunk Chunk(uint32_t begin, uint32_t end) {
-    GameChunk c;
-    c.offset = begin;
-    c.length = end - begin;
-    c.payload = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), begin, end);
-    c.image = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), 0, static_cast<uint32_t>(image.size()));
-    return c;
-  }
+  GameChunk Chunk(uint32_t begin, uint32_t end) { return MakeChunk(image, begin, end); }
   // A RAW block of kind 0 with w x h pixels.
   void PutRaw(uint32_t at, uint32_t w, uint32_t h, uint32_t kind, uint32_t pixelBytes) {
     if (image.size() < at + 16) image.resize(at + 16);
