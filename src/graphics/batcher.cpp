@@ -290,7 +290,11 @@ void GR_D3D_Batch_Forget() {
 }
 
 void GR_D3D_Batch_TextureFreed(GR_D3D_Texture* texture) {
-  if (g_batch.texture == texture) g_batch.textureValid = false;
+  // The open batch's vertices are still drawn at the next flush, without the freed texture.
+  if (texture && g_batch.texture == texture) {
+    g_batch.texture = nullptr;
+    g_batch.textureValid = false;
+  }
 }
 
 void GR_D3D_Batch_FreeAll() {

@@ -47,6 +47,19 @@ TEST_F(BatcherTest, EqualTriangleListsShareOneDrawAndTextureChangesSplit) {
   EXPECT_EQ(Calls("SetFVF").back()->a, kFvfPC);
 }
 
+TEST_F(BatcherTest, FreeingTheBatchTexturesLeavesTheBatchWithoutIt) {
+  GR_D3D_Texture* t = Texture_Create(4, 4, 1, 0, TF_A8R8G8B8);
+  Quad(t);
+  Texture_Free(t);  // the open batch must not keep the freed record
+  Quad(nullptr);    // nor join a later request for no texture
+  GR_D3D_Flush_Batch();
+  auto binds = Calls("SetTexture");
+  ASSERT_EQ(binds.size(), 2u);
+  EXPECT_EQ(binds[0]->object, nullptr);
+  EXPECT_EQ(binds[1]->object, nullptr);
+  EXPECT_EQ(device->Count("DrawPrimitive"), 2u);
+}
+
 TEST_F(BatcherTest, StripsFansAndLineStripsNeverJoin) {
   GR_D3D_Texture* a = MakeTexture();
   for (int primitive : {3, 5, 6}) {
