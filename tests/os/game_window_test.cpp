@@ -78,6 +78,23 @@ TEST_F(GameWindowTest, AltEnterSwitchesFullScreenOnlyWhenAllowed) {
   EXPECT_FALSE(GR_Window_Get_FullScreen());
 }
 
+TEST_F(GameWindowTest, TheOptionsChunkSetsTheCursorAndAltEnter) {
+  WindowMessage altEnter{WM_SYSCOMMAND, SC_KEYMENU, 13};
+  GameWindow_ApplyOptionWords(false, true);
+  EXPECT_EQ(GR_Window_Get_Cursor(), -1);
+  MainWndProc(altEnter);
+  EXPECT_TRUE(GR_Window_Get_FullScreen());
+  GameWindow_ApplyOptionWords(true, false);
+  EXPECT_EQ(GR_Window_Get_Cursor(), 0);
+  MainWndProc(altEnter);
+  EXPECT_TRUE(GR_Window_Get_FullScreen());
+  // Cursor constants are kept whether or not the table has a shape for them.
+  GR_Window_Set_Cursor(-21);
+  EXPECT_EQ(GR_Window_Get_Cursor(), -21);
+  GR_Window_Set_Cursor(7);
+  EXPECT_EQ(GR_Window_Get_Cursor(), 7);
+}
+
 TEST_F(GameWindowTest, CharactersWheelAndCaption) {
   MainWndProc({WM_CHAR, 0x41, 0});
   EXPECT_EQ(g_chars, std::vector<uint32_t>{0x41});

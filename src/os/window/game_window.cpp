@@ -107,6 +107,10 @@ void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter) {
   g_w.options = flags;
   g_w.altEnter = allowAltEnter;
 }
+void GameWindow_ApplyOptionWords(bool showCursor, bool allowAltEnter) {
+  g_w.altEnter = allowAltEnter;
+  GR_Window_Set_Cursor(showCursor ? 0 : -1);
+}
 uint32_t GameWindow_Options() { return g_w.options; }
 uint32_t GameWindow_Style() {
   return (g_w.options & 0x01) ? uint32_t{STYLE_BORDERLESS} : (g_w.options & 0x40) ? uint32_t{STYLE_RESIZABLE} : 0u;
