@@ -188,6 +188,25 @@ TEST(GameWindowCreateTest, ASizeLargerThanTheDisplayIsCutToItAndCentred) {
   // The window stays: destroying it would leave the GL driver's own allocations unreachable.
 }
 
+TEST_F(GameWindowTest, RoomPointsMapBackToTheWindowThroughAView) {
+  // Window 200 x 100 over a surface of 100 x 50; the view shows room (1000, 2000, 50 x 24) in
+  // the port (10, 5, 50 x 24): one room pixel is two window pixels, offset by the port. (Even
+  // sides keep the view's centre on a whole pixel, so the rotated way back is exact too.)
+  for (float angle : {0.0f, 90.0f}) {
+    GR_Window_Views_Set(2, 10, 5, 50, 24, 1000, 2000, 50, 24, angle, 0);
+    int32_t x = 0, y = 0;
+    GR_Window_View_To_Mouse(2, 1020, 2010, &x, &y);
+    if (angle == 0.0f) {
+      EXPECT_EQ(x, 60);
+      EXPECT_EQ(y, 30);
+    }
+    int32_t rx = 0, ry = 0;
+    GR_Window_Mouse_To_View(2, x, y, &rx, &ry);
+    EXPECT_EQ(rx, 1020) << angle;
+    EXPECT_EQ(ry, 2010) << angle;
+  }
+}
+
 TEST(SDLKeyTranslationTest, ScanCodesBecomeVirtualKeys) {
   struct Case {
     SDL_Scancode code;
