@@ -87,6 +87,42 @@ TEST_F(DeviceFrameTest, AResetAlwaysRecreatesTheScreenTexture) {
   EXPECT_EQ(device->Count("Reset"), 1u);
 }
 
+TEST_F(DeviceFrameTest, OnlyADeviceThatAsksForAResetIsReset) {
+  static int surfacesFreed;
+  surfacesFreed = 0;
+  Graphics_SetSurfaceFreeAllHook([] { ++surfacesFreed; });
+  // Lost: the frame goes on drawing, nothing is reset.
+  device->nextCooperativeLevel = gpu::kErrDeviceLost;
+  ASSERT_TRUE(GR_Frame_Begin());
+  ASSERT_TRUE(GR_Frame_End(false));
+  EXPECT_EQ(device->Count("Reset"), 0u);
+  EXPECT_EQ(surfacesFreed, 0);
+  // Not reset: surfaces are freed and the device reset before the frame begins.
+  device->nextCooperativeLevel = gpu::kErrDeviceNotReset;
+  ASSERT_TRUE(GR_Frame_Begin());
+  ASSERT_TRUE(GR_Frame_End(false));
+  EXPECT_EQ(device->Count("Reset"), 1u);
+  EXPECT_EQ(surfacesFreed, 1);
+  Graphics_SetSurfaceFreeAllHook(nullptr);
+}
+
+TEST_F(DeviceFrameTest, AFailedResetIsTriedOnceMoreWithTheDiscardSwapEffect) {
+  GR_D3D_Set_Multisample(3);  // anything but 2, 4, 8, 16: none, with the copy swap effect
+  device->failResets = 1;
+  ASSERT_TRUE(GR_D3D_Reset());
+  auto resets = Calls("Reset");
+  ASSERT_EQ(resets.size(), 2u);
+  EXPECT_EQ(resets[0]->d, 3u);  // copy
+  EXPECT_EQ(resets[1]->d, 1u);  // discard
+  device->ClearCalls();
+  device->failResets = 2;
+  EXPECT_FALSE(GR_D3D_Reset());
+  EXPECT_EQ(device->Count("Reset"), 2u);
+  device->failResets = 0;
+  EXPECT_TRUE(GR_D3D_Reset());  // the next try succeeds; the screen texture is there again
+  EXPECT_NE(g_pScreenTexture, nullptr);
+}
+
 TEST_F(DeviceFrameTest, AFrameDrawsIntoTheScreenTextureAndBlitsItToTheBackBuffer) {
   ASSERT_TRUE(GR_Frame_Begin());
   EXPECT_FALSE(GR_D3D_Begin_Frame());  // already inside a frame

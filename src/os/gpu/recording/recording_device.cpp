@@ -142,7 +142,11 @@ Result RecordingDevice::TestCooperativeLevel() {
   return r;
 }
 Result RecordingDevice::Reset(PresentParams* p) {
-  Record("Reset", p->backBufferWidth, p->backBufferHeight, p->windowed);
+  Record("Reset", p->backBufferWidth, p->backBufferHeight, p->windowed, p->swapEffect);
+  if (failResets > 0) {
+    --failResets;
+    return kErrDeviceLost;
+  }
   return kOk;
 }
 Result RecordingDevice::BeginScene() { Record("BeginScene"); return kOk; }

@@ -28,6 +28,7 @@ class RecordingDevice : public Device {
   bool failNextVertexBuffer = false;  // makes the next CreateVertexBuffer fail
   uint32_t failVertexBuffers = 0;     // number of further CreateVertexBuffer calls that fail
   uint32_t failTextures = 0;          // number of further CreateTexture calls that fail
+  uint32_t failResets = 0;            // number of further Reset calls that fail
 
   size_t Count(const std::string& name) const;
   void ClearCalls() {
