@@ -725,6 +725,13 @@ bool GLDevice::UseProgram() {
   key.vertexFog = rs_[RS_FOGENABLE] && rs_[RS_FOGTABLEMODE] == FOG_NONE && rs_[RS_FOGVERTEXMODE] != FOG_NONE;
   key.pretransformed = pretransformed_;
   key.flat = rs_[RS_SHADEMODE] == SHADE_FLAT;
+  // On stage 0 the current colour is the diffuse colour.
+  const uint32_t* t = tss_[0];
+  auto diffuse = [](uint32_t arg) { return (arg & 0xF) == TA_DIFFUSE || (arg & 0xF) == TA_CURRENT; };
+  key.plainModulate = t[TSS_COLOROP] == TOP_MODULATE && t[TSS_ALPHAOP] == TOP_MODULATE &&
+                      (t[TSS_COLORARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_COLORARG2]) &&
+                      (t[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_ALPHAARG2]) &&
+                      !rs_[RS_ALPHATESTENABLE] && !rs_[RS_FOGENABLE];
   uint32_t bits = key.Bits();
   auto it = programs_.find(bits);
   if (it == programs_.end()) {

@@ -127,8 +127,12 @@ struct ProgramKey {
   bool vertexFog = false;
   bool pretransformed = false;
   bool flat = false;
+  // Stage 0 is texture times diffuse for colour and alpha (or plain diffuse with no texture),
+  // with no alpha test and no fog: the common 2-D case, whose fragment stage needs no choices.
+  bool plainModulate = false;
   uint32_t Bits() const {
-    return (lighting ? 1u : 0u) | (vertexFog ? 2u : 0u) | (pretransformed ? 4u : 0u) | (flat ? 8u : 0u);
+    return (lighting ? 1u : 0u) | (vertexFog ? 2u : 0u) | (pretransformed ? 4u : 0u) | (flat ? 8u : 0u) |
+           (plainModulate ? 16u : 0u);
   }
 };
 

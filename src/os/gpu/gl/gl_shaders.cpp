@@ -145,6 +145,10 @@ bool Compare(int func, float a, float b) {
 }
 
 void main() {
+#ifdef PLAIN_MODULATE
+  o_colour = u_hasTexture != 0 ? texture(u_sampler, v_tex) * v_colour : v_colour;
+  return;
+#endif
   vec4 tex = u_hasTexture != 0 ? texture(u_sampler, v_tex) : vec4(1.0);
   vec3 rgb = Combine(u_colourOp, Arg(u_colourArg.x, tex), Arg(u_colourArg.y, tex)).rgb;
   float a = Combine(u_alphaOp, Arg(u_alphaArg.x, tex), Arg(u_alphaArg.y, tex)).a;
@@ -188,6 +192,7 @@ bool Program_Build(const ProgramKey& key, ProgramUniforms* out) {
   if (key.lighting) head += "#define LIGHTING 1\n";
   if (key.vertexFog) head += "#define VERTEX_FOG 1\n";
   if (key.pretransformed) head += "#define PRETRANSFORMED 1\n";
+  if (key.plainModulate) head += "#define PLAIN_MODULATE 1\n";
   head += key.flat ? "#define FLAT flat\n" : "#define FLAT\n";
   GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragment);
