@@ -213,6 +213,43 @@ TEST_F(TexturePagesTest, RawPixelsAreSwappedOnACopy) {
   Texture_Free(t);
 }
 
+TEST_F(TexturePagesTest, PixelCopiesReachTheDeviceTextureInEitherPool) {
+  auto deviceTexel = [](GR_D3D_Texture* t, int i) {
+    gpu::LockedRect lr;
+    EXPECT_TRUE(gpu::Succeeded(t->texture->LockRect(0, &lr, nullptr, gpu::LOCK_READONLY)));
+    uint32_t v = static_cast<const uint32_t*>(lr.bits)[i];
+    t->texture->UnlockRect(0);
+    return v;
+  };
+  for (uint32_t pool : {uint32_t{gpu::POOL_MANAGED}, uint32_t{gpu::POOL_DEFAULT}}) {
+    g_TexturePool = pool;
+    GR_D3D_Texture* t = Texture_Create(3, 2, 1, 0, TF_A8R8G8B8);  // a 4 x 2 device texture
+    ASSERT_NE(t, nullptr);
+    const uint32_t px[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(Texture_SetPixels(t, 0, 3, 2, px));
+    EXPECT_EQ(deviceTexel(t, 2), 3u) << pool;
+    EXPECT_EQ(deviceTexel(t, 3), 0u) << pool;  // right of the image
+    EXPECT_EQ(deviceTexel(t, 4), 4u) << pool;  // rows are 4 texels apart
+    // A change of the copy goes out through UpdateRect, its rectangle cut to the texture.
+    reinterpret_cast<uint32_t*>(t->pixels)[5] = 99;
+    EXPECT_TRUE(Texture_UpdateRect(t, -5, 1, 100, 100));
+    EXPECT_EQ(deviceTexel(t, 5), 99u) << pool;
+    EXPECT_TRUE(Texture_UpdateRect(t, 10, 10, 2, 2));  // nothing inside: nothing to send
+    // The default pool goes through a staging texture; when none can be made the copy keeps
+    // the pixels and the device texture its old contents.
+    if (pool == gpu::POOL_DEFAULT) {
+      device->failTextures = 1;
+      const uint32_t other[6] = {7, 7, 7, 7, 7, 7};
+      EXPECT_FALSE(Texture_SetPixels(t, 0, 3, 2, other));
+      EXPECT_EQ(reinterpret_cast<uint32_t*>(t->pixels)[0], 7u);
+      EXPECT_EQ(deviceTexel(t, 0), 1u);
+    }
+    Texture_Free(t);
+  }
+  g_TexturePool = gpu::POOL_MANAGED;
+  EXPECT_FALSE(Texture_UpdateRect(nullptr, 0, 0, 1, 1));
+}
+
 TEST_F(TexturePagesTest, NextPowerOfTwoAndSizeWords) {
   EXPECT_EQ(Texture_NextPow2(1), 1u);
   EXPECT_EQ(Texture_NextPow2(4096), 4096u);
