@@ -171,6 +171,32 @@ TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
   GameWindow_SetInputSink(WindowInputSink{});
 }
 
+// Whether a quit waits in SDL's queue (SDL ends a poll at a marker of its own, so more than one
+// pass may be needed to reach events pushed after an earlier poll).
+bool TakeQuit() {
+  bool quit = false;
+  SDL_Event e;
+  for (int pass = 0; pass < 3; ++pass)
+    while (SDL_PollEvent(&e)) quit = quit || e.type == SDL_QUIT;
+  return quit;
+}
+
+// A quit waiting in the queue ends the window's own pump once and stays for the main loop's.
+TEST(GameWindowPumpTest, AQuitEndsThePumpAndIsLeftForTheMainLoop) {
+  if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+  TakeQuit();
+  Window_Backend().PostQuit();
+  EXPECT_FALSE(GameWindow_ProcessMessages());
+  EXPECT_TRUE(TakeQuit());
+  // A close request asks for the quit through the window's destruction.
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  EXPECT_FALSE(GameWindow_ProcessMessages());
+  EXPECT_TRUE(TakeQuit());
+}
+
 // A size larger than the display is cut to the display and the window centred on it.
 TEST(GameWindowCreateTest, ASizeLargerThanTheDisplayIsCutToItAndCentred) {
   if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
