@@ -13,6 +13,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
+#include "os/dialog/dialog.h"
 #include "os/gpu/gpu_factory.h"
 #include "os/window/game_window.h"
 #include "os/window/window.h"
@@ -126,7 +127,9 @@ int32_t Display_GetMouseY() {
 void Display_SetMouse(int32_t x, int32_t y) {
   if (GameWindow_Active()) Win().WarpGlobalMouse(x, y);
 }
-void ShowMessageBox(const char* text) { Win().MessageBox(GR_Window_Get_Caption(), text); }
+// Through the dialog layer: a real message box with a display, a line on the debug console
+// without one (never blocking a headless run).
+void ShowMessageBox(const char* text) { Dialog_MessageBox(text, GR_Window_Get_Caption()); }
 
 // ---- Modes --------------------------------------------------------------------------------------
 

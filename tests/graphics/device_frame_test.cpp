@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/capture_console.h"
 #include "gfx_fixture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
@@ -204,6 +205,14 @@ TEST_F(DeviceFrameTest, AResetKeepsTheWindowStyleTheOptionsAskFor) {
     EXPECT_EQ(oswin::Window_Backend().GetStyle(), c.style) << c.options;
   }
   GameWindow_SetOptions(0, false);
+}
+
+TEST_F(DeviceFrameTest, MessageBoxesWithoutADisplayGoToTheConsole) {
+  DebugConsoleCapture capture;
+  GR_Window_Set_Caption("My Game", true);
+  ShowMessageBox("Failed to retrieve display mode.");
+  EXPECT_NE(capture.console.text.find("My Game"), std::string::npos);
+  EXPECT_NE(capture.console.text.find("Failed to retrieve display mode."), std::string::npos);
 }
 
 TEST_F(DeviceFrameTest, LetterboxKeepsTheAspectWithEqualBars) {
