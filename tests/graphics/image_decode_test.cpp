@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "support/test_rng.h"
 #include "platform/memory_manager.h"
 
 namespace {
@@ -292,6 +293,35 @@ TEST(ImageDecodeTest, GifWithASmallFirstImageAndOnlyALocalMap) {
   ASSERT_EQ(h, 3);
   const uint32_t A = 0xFF010203u, B = 0xFFC86432u;
   EXPECT_EQ(px, (std::vector<uint32_t>{0, 0, 0, 0, 0, A, B, 0, 0, B, A, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files: bytes changed and files cut short at fixed-seed random places. Every decoder
+// refuses them or gives an image of a sane size; none reads outside the data (the sanitizer
+// build checks that).
+TEST(ImageDecodeTest, DamagedFilesAreRefusedOrDecodedWithinTheirBounds) {
+  PngSpec png{5, 3, PNG_COLOR_TYPE_PALETTE, 4, std::vector<uint8_t>(9, 0x12), {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0x80}};
+  std::vector<uint8_t> rgb(8 * 8 * 3, 77);
+  const std::vector<std::vector<uint8_t>> files = {MakePng(png), MakeJpeg(8, 8, 3, JCS_RGB, rgb),
+                                                   MakeGif(3, 2, {0, 1, 2, 3, 3, 2}, 1)};
+  testvalues::XorShiftRng rng(0x5EED1234);
+  for (const auto& original : files) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> file = original;
+      int changes = 1 + rng.Pick(4);
+      for (int k = 0; k < changes; ++k) file[static_cast<size_t>(rng.Pick(static_cast<int>(file.size())))] ^= static_cast<uint8_t>(1 + rng.Pick(255));
+      if (rng.Pick(3) == 0) file.resize(static_cast<size_t>(8 + rng.Pick(static_cast<int>(file.size()) - 8)));
+      int w = 0, h = 0;
+      uint32_t* p = Image_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+      if (p) {
+        EXPECT_TRUE(Image_SizeAllowed(w, h)) << w << " x " << h;
+        QX_FREE(p);
+      }
+    }
+  }
 }
 
 }  // namespace
