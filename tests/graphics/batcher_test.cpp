@@ -197,3 +197,86 @@ TEST_F(BatcherTest, LockFlagsDiscardFirstThenNoOverwrite) {
 }
 
 }  // namespace
+
+namespace {
+
+using ScriptVertexBufferTest = RecordingFixture;
+
+TEST_F(ScriptVertexBufferTest, DynamicBuffersLiveInSystemMemoryAndOthersInTheResourcePool) {
+  VertexBufferRec dynamic{}, fixed{}, fallback{};
+  ASSERT_TRUE(VertexBuffer_Create(&dynamic, kFvfPCT, 10, 2));
+  ASSERT_TRUE(VertexBuffer_Create(&fixed, kFvfPC, 10, 0));
+  device->failNextVertexBuffer = true;  // the first try fails: write-only in the default pool
+  ASSERT_TRUE(VertexBuffer_Create(&fallback, kFvfPC, 10, 2));
+  auto made = Calls("CreateVertexBuffer");
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(made[0]->a, 240u);
+  EXPECT_EQ(made[0]->b, uint32_t{gpu::USAGE_DYNAMIC});
+  EXPECT_EQ(made[0]->d, uint32_t{gpu::POOL_SYSTEMMEM});
+  EXPECT_EQ(made[1]->b, uint32_t{gpu::USAGE_WRITEONLY});
+  EXPECT_EQ(made[1]->d, g_D3DResourcePool);
+  EXPECT_EQ(made[3]->b, uint32_t{gpu::USAGE_WRITEONLY});
+  EXPECT_EQ(made[3]->d, uint32_t{gpu::POOL_DEFAULT});
+  EXPECT_NE(dynamic.flags & kVBDynamic, 0u);
+  EXPECT_EQ(fixed.flags & kVBDynamic, 0u);
+  EXPECT_EQ(fallback.flags & kVBDynamic, 0u);  // dynamic only when the first try made it
+  for (VertexBufferRec* r : {&dynamic, &fixed, &fallback}) VertexBuffer_Release(r);
+}
+
+TEST_F(ScriptVertexBufferTest, DataIsCutToTheCapacityAndSubmittedAfterTheOpenBatch) {
+  VertexBufferRec r{};
+  ASSERT_TRUE(VertexBuffer_Create(&r, kFvfPCT, 4, 2));
+  std::vector<VertexPCT> v(6);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = {static_cast<float>(i), 0, 0, 0xFFFFFFFFu, 0, 0};
+  device->ClearCalls();
+  VertexBuffer_SetData(&r, v.data(), static_cast<uint32_t>(v.size() * sizeof(VertexPCT)));
+  auto locks = Calls("LockVertexBuffer");
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0]->b, 4u * 24u);  // four vertices fit
+  EXPECT_EQ(locks[0]->c, uint32_t{gpu::LOCK_DISCARD});
+  GR_D3D_Texture* t = MakeTexture();
+  GR_D3D_Batch_NewFrame();  // statistics from here
+  device->ClearCalls();
+  Quad(t);  // an open batch: drawn before the buffer
+  VertexBuffer_Submit(4, 3, 0, t, &r);
+  VertexBuffer_Submit(4, 0, 0, t, &r);  // no vertices: nothing
+  auto draws = Calls("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0]->c, 2u);  // the quad's two triangles first
+  EXPECT_EQ(draws[1]->c, 1u);
+  ASSERT_EQ(device->drawnVertices.size(), 2u);
+  ASSERT_EQ(device->drawnVertices[1].size(), 3u * 24u);
+  VertexPCT third;
+  std::memcpy(&third, device->drawnVertices[1].data() + 2 * 24, 24);
+  EXPECT_EQ(third.x, 2.0f);  // the buffer's own data
+  EXPECT_EQ(GR_D3D_Batch_Stats().drawCalls, 2u);
+  EXPECT_EQ(GR_D3D_Batch_Stats().triangles, 3u);  // 2 of the quad, 1 of the buffer
+  VertexBuffer_Release(&r);
+}
+
+TEST_F(ScriptVertexBufferTest, DeclarationsMapTypesAndUsagesAndCountUsageIndices) {
+  const VertexFormatElementDesc elements[] = {
+      {3, 1, 0}, {5, 2, 12}, {2, 4, 16}, {2, 4, 24}, {6, 7, 32}, {9, 99, 36},
+  };
+  gpu::VertexDeclaration* d = VertexFormat_BuildDeclaration(elements, 6);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(device->declarations.size(), 1u);
+  const auto& e = device->declarations[0];
+  ASSERT_EQ(e.size(), 7u);
+  const uint8_t types[6] = {gpu::DECLTYPE_FLOAT3, gpu::DECLTYPE_D3DCOLOR, gpu::DECLTYPE_FLOAT2,
+                            gpu::DECLTYPE_FLOAT2, gpu::DECLTYPE_UBYTE4, gpu::DECLTYPE_FLOAT1};
+  const uint8_t usages[6] = {gpu::DECLUSAGE_POSITION, gpu::DECLUSAGE_COLOR, gpu::DECLUSAGE_TEXCOORD,
+                             gpu::DECLUSAGE_TEXCOORD, gpu::DECLUSAGE_TANGENT, gpu::DECLUSAGE_POSITION};
+  const uint8_t indices[6] = {0, 0, 0, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(e[i].offset, elements[i].offset) << i;
+    EXPECT_EQ(e[i].type, types[i]) << i;
+    EXPECT_EQ(e[i].usage, usages[i]) << i;
+    EXPECT_EQ(e[i].usageIndex, indices[i]) << i;
+  }
+  EXPECT_EQ(e[6].stream, 0xFFu);
+  EXPECT_EQ(e[6].type, gpu::DECLTYPE_UNUSED);
+  d->Release();
+}
+
+}  // namespace
