@@ -121,7 +121,8 @@ void GR_Set_View_Projection(float x, float y, float w, float h, float angle) {
     Vec3 eye{cx, cy, -w};
     Matrix_BuildLookAt(&view, &eye, &target, &up);
     GR_3D_SetProjectionState(1.0f, 32000.0f, false);
-    Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
+    // Negative height as in the orthographic form below, so that y grows downwards here too.
+    Matrix_BuildPerspective(&proj, 1.0f, -h / w, 1.0f, 32000.0f);
   } else {
     Vec3 eye{cx, cy, -16000.0f};
     Matrix_BuildLookAt(&view, &eye, &target, &up);

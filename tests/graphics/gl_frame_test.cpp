@@ -10,6 +10,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
+#include "graphics/gr_3d.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
@@ -196,6 +197,23 @@ TEST_F(GLFrameTest, ScreenReadBackMovesNegativeOriginsAndCutsFarEdges) {
   w = 0;
   h = 5;
   EXPECT_EQ(GR_Screen_To_Pixels(0, 0, &w, &h), nullptr);
+}
+
+TEST_F(GLFrameTest, ThePerspectiveViewShowsTheRoomTheRightWayUp) {
+  int32_t id = Texture(1, 1, {0xFFFF0000u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 4, 8, 4, static_cast<int16_t>(id)};
+  GR_3D_Start(true);
+  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 3));  // red over x 2..9, y 3..6 of the room
+  auto s = Screen();
+  GR_3D_Start(false);
+  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  EXPECT_EQ(At(s, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 8, 5), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 4, kSize - 5), 0xFF000000u);  // not mirrored to the bottom
+  EXPECT_EQ(At(s, 4, 10), 0xFF000000u);
+  GR_Texture_Free(id);
 }
 
 }  // namespace
