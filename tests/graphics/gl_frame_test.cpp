@@ -216,4 +216,29 @@ TEST_F(GLFrameTest, ThePerspectiveViewShowsTheRoomTheRightWayUp) {
   GR_Texture_Free(id);
 }
 
+TEST_F(GLFrameTest, PerspectiveFogRunsFromItsStartToItsEndInEyeDistance) {
+  // The camera of the view stands 32 units in front of the plane z = 0: fog from 0 to 64 leaves
+  // a quad on that plane half fogged.
+  int32_t id = Texture(1, 1, {0xFFFF0000u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(id)};
+  GR_3D_Start(true);
+  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  GR_Set_Fog(true, 0xFFFFFF, 0.0f, 64.0f);
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 12, 12));
+  // The flash effect of 2-D games: start = end = 0 draws the fog colour alone.
+  GR_Set_Fog(true, 0x00FF00, 0.0f, 0.0f);
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 2));
+  GR_Set_Fog(false, 0, 0, 1);
+  auto s = Screen();
+  GR_3D_Start(false);
+  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  uint32_t p = At(s, 15, 15);
+  EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 3);
+  EXPECT_NEAR(static_cast<int>(p & 0xFF), 128, 3);
+  EXPECT_EQ(At(s, 5, 5), 0xFF00FF00u);
+  GR_Texture_Free(id);
+}
+
 }  // namespace

@@ -780,7 +780,20 @@ void GLDevice::UploadUniforms(ProgramUniforms& u) {
   float fc[4];
   Unpack(rs_[RS_FOGCOLOR], fc);
   glUniform4fv(u.fogColour, 1, fc);
-  glUniform1i(u.fogWFriendly, (proj_[11] == 1.0f && proj_[15] == 0.0f) ? 1 : 0);
+  // Pixel fog goes by the fragment's depth from 0 at the near plane to 1 at the far plane, in
+  // which the engine gives fog start and end: the depth-buffer value for an orthographic
+  // projection, and for a perspective one (which leaves that value far from linear) the eye
+  // distance w scaled by the near and far planes read back from the matrix.
+  bool wFriendly = proj_[11] == 1.0f && proj_[15] == 0.0f;
+  float zNear = 0.0f, zRange = 1.0f;
+  if (wFriendly && proj_[10] != 0.0f && proj_[10] != 1.0f) {
+    zNear = -proj_[14] / proj_[10];
+    float zFar = proj_[10] * zNear / (proj_[10] - 1.0f);
+    if (zFar > zNear) zRange = zFar - zNear;
+    else zNear = 0.0f;
+  }
+  glUniform1i(u.fogWFriendly, wFriendly ? 1 : 0);
+  glUniform2f(u.fogDepth, zNear, zRange);
   glUniform1i(u.rangeFog, rs_[RS_RANGEFOGENABLE] ? 1 : 0);
   float tf[4];
   Unpack(rs_[RS_TEXTUREFACTOR], tf);

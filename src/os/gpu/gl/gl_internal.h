@@ -141,7 +141,7 @@ struct ProgramUniforms {
   GLint wvp = -1, world = -1, worldView = -1, pixelOffset = -1, viewport = -1;
   GLint colourOp = -1, colourArg = -1, alphaOp = -1, alphaArg = -1, hasTexture = -1, sampler = -1;
   GLint alphaTest = -1, alphaFunc = -1, alphaRef = -1;
-  GLint fogMode = -1, vertexFogMode = -1, fogParams = -1, fogColour = -1, fogWFriendly = -1, rangeFog = -1;
+  GLint fogMode = -1, vertexFogMode = -1, fogParams = -1, fogColour = -1, fogWFriendly = -1, fogDepth = -1, rangeFog = -1;
   GLint ambient = -1, materialDiffuse = -1, materialAmbient = -1, diffuseFromVertex = -1;
   GLint lightCount = -1, lightType = -1, lightPosition = -1, lightDirection = -1;
   GLint lightDiffuse = -1, lightAmbient = -1, lightAtten = -1;

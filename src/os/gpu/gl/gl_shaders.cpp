@@ -114,6 +114,7 @@ uniform int u_fogMode;
 uniform vec3 u_fogParams;
 uniform vec4 u_fogColour;
 uniform int u_fogWFriendly;
+uniform vec2 u_fogDepth;
 uniform vec4 u_textureFactor;
 layout(location = 0) out vec4 o_colour;
 
@@ -155,7 +156,7 @@ void main() {
   if (u_alphaTest != 0 && !Compare(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
   float f = 1.0;
   if (u_fogMode >= 1 && u_fogMode <= 3) {
-    float d = u_fogWFriendly != 0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;
+    float d = u_fogWFriendly != 0 ? (1.0 / gl_FragCoord.w - u_fogDepth.x) / u_fogDepth.y : gl_FragCoord.z;
     if (u_fogMode == 3) f = (u_fogParams.y - d) / (u_fogParams.y - u_fogParams.x);
     else if (u_fogMode == 1) f = exp(-u_fogParams.z * d);
     else f = exp(-(u_fogParams.z * d) * (u_fogParams.z * d));
@@ -236,6 +237,7 @@ bool Program_Build(const ProgramKey& key, ProgramUniforms* out) {
   QX_UNIFORM(fogParams, "u_fogParams");
   QX_UNIFORM(fogColour, "u_fogColour");
   QX_UNIFORM(fogWFriendly, "u_fogWFriendly");
+  QX_UNIFORM(fogDepth, "u_fogDepth");
   QX_UNIFORM(rangeFog, "u_rangeFog");
   QX_UNIFORM(ambient, "u_ambient");
   QX_UNIFORM(materialDiffuse, "u_materialDiffuse");
