@@ -58,6 +58,19 @@ class GLFrameTest : public ::testing::Test {
     return out;
   }
   static uint32_t At(const std::vector<uint32_t>& s, int x, int y) { return s[static_cast<size_t>(y) * kSize + x]; }
+  // 3-D mode with the automatic (perspective) view of the whole screen, cleared to black; the
+  // screen's pixels are read when it ends.
+  static void Begin3D() {
+    GR_3D_Start(true);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  }
+  std::vector<uint32_t> End3D() {
+    std::vector<uint32_t> s = Screen();
+    GR_3D_Start(false);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    return s;
+  }
 
   static bool ready;
 };
@@ -202,13 +215,9 @@ TEST_F(GLFrameTest, ScreenReadBackMovesNegativeOriginsAndCutsFarEdges) {
 TEST_F(GLFrameTest, ThePerspectiveViewShowsTheRoomTheRightWayUp) {
   int32_t id = Texture(1, 1, {0xFFFF0000u});
   TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 4, 8, 4, static_cast<int16_t>(id)};
-  GR_3D_Start(true);
-  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
-  GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  Begin3D();
   ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 3));  // red over x 2..9, y 3..6 of the room
-  auto s = Screen();
-  GR_3D_Start(false);
-  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  auto s = End3D();
   EXPECT_EQ(At(s, 4, 4), 0xFFFF0000u);
   EXPECT_EQ(At(s, 8, 5), 0xFFFF0000u);
   EXPECT_EQ(At(s, 4, kSize - 5), 0xFF000000u);  // not mirrored to the bottom
@@ -221,18 +230,14 @@ TEST_F(GLFrameTest, PerspectiveFogRunsFromItsStartToItsEndInEyeDistance) {
   // a quad on that plane half fogged.
   int32_t id = Texture(1, 1, {0xFFFF0000u});
   TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(id)};
-  GR_3D_Start(true);
-  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
-  GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  Begin3D();
   GR_Set_Fog(true, 0xFFFFFF, 0.0f, 64.0f);
   ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 12, 12));
   // The flash effect of 2-D games: start = end = 0 draws the fog colour alone.
   GR_Set_Fog(true, 0x00FF00, 0.0f, 0.0f);
   ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 2));
   GR_Set_Fog(false, 0, 0, 1);
-  auto s = Screen();
-  GR_3D_Start(false);
-  GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+  auto s = End3D();
   uint32_t p = At(s, 15, 15);
   EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 3);
