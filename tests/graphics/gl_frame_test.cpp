@@ -246,4 +246,18 @@ TEST_F(GLFrameTest, PerspectiveFogRunsFromItsStartToItsEndInEyeDistance) {
   GR_Texture_Free(id);
 }
 
+TEST_F(GLFrameTest, AResetInsideAFrameLeavesTheNewScreenTextureAsTheTarget) {
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_NE(g_pScreenTexture, nullptr);
+  EXPECT_EQ(Texture_Width(g_pScreenTexture), static_cast<uint32_t>(kSize));
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
+  int32_t id = Texture(1, 1, {0xFF00FF00u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(id)};
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 3, 3));
+  auto s = Screen();
+  EXPECT_EQ(At(s, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 4, 4), 0xFF00FF00u);
+  GR_Texture_Free(id);
+}
+
 }  // namespace
