@@ -260,4 +260,30 @@ TEST_F(GLFrameTest, AResetInsideAFrameLeavesTheNewScreenTextureAsTheTarget) {
   GR_Texture_Free(id);
 }
 
+TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
+  int32_t id = Texture(1, 1, {0xFFFFFFFFu});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 12, 12, 12, 12, static_cast<int16_t>(id)};
+  // Pixels neither black nor white: the edges of a turned square, covered in part.
+  auto partlyCovered = [&]() {
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    EXPECT_TRUE(GR_Texture_Draw_Ext_Entry(&e, 6, 6, 16, 16, 1, 1, 0.5f, 0xFFFFFF, 1));
+    int n = 0;
+    for (uint32_t p : Screen()) n += p != 0xFF000000u && p != 0xFFFFFFFFu;
+    return n;
+  };
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_D3D_Set_Multisample(4);  // every OpenGL 3.3 device offers at least 4 samples
+  ASSERT_TRUE(GR_D3D_Reset());
+  ASSERT_EQ(g_D3DMultisample, 4u);
+  EXPECT_GT(partlyCovered(), 8);
+  EXPECT_EQ(GR_Screen_GetPixel(0, 0), 0xFF000000u);  // reading the screen resolves its samples
+  GR_D3D_Set_Multisample(3);  // not a sample count: none
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_D3D_Set_Multisample(0);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_Texture_Free(id);
+}
+
 }  // namespace

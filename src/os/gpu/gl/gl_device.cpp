@@ -117,7 +117,10 @@ class GLDevice final : public Device {
   void GetCaps(Caps* out) const override {
     *out = {0xFFFE0300u, 0xFFFF0300u, 4, kRasterCapsFogVertex | kRasterCapsFogTable, 8192, 8192};
   }
-  bool CheckMultiSample(uint32_t samples) const override { return samples == 0; }
+  bool CheckMultiSample(uint32_t samples) const override {
+    return samples == 0 || ((samples == 2 || samples == 4 || samples == 8 || samples == 16) &&
+                            samples <= maxSamples_);
+  }
   Result TestCooperativeLevel() override { return kOk; }
   Result Reset(PresentParams* params) override;
   Result BeginScene() override { return kOk; }
@@ -200,13 +203,15 @@ class GLDevice final : public Device {
     *out = t;
     return kOk;
   }
-  Result CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t, bool lockable,
+  Result CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample, bool lockable,
                             Surface** out) override {
-    return MakeSurface(new GLSurface(w, h, format, false, lockable), out);
+    if (!CheckMultiSample(multiSample)) return Refuse(out);
+    return MakeSurface(new GLSurface(w, h, format, false, lockable, multiSample), out);
   }
-  Result CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t,
+  Result CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample,
                                    Surface** out) override {
-    return MakeSurface(new GLSurface(w, h, format, true, false), out);
+    if (!CheckMultiSample(multiSample)) return Refuse(out);
+    return MakeSurface(new GLSurface(w, h, format, true, false, multiSample), out);
   }
   Result UpdateTexture(Texture* source, Texture* destination) override;
   Result StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
@@ -236,6 +241,10 @@ class GLDevice final : public Device {
   }
 
  private:
+  static Result Refuse(Surface** out) {
+    *out = nullptr;
+    return kErrInvalidCall;
+  }
   static Result MakeSurface(GLSurface* s, Surface** out) {
     if (!s->Valid()) {
       s->Release();
@@ -262,6 +271,7 @@ class GLDevice final : public Device {
   static void AttachSurface(GLenum target, GLenum attachment, GLSurface* s);
 
   PresentParams params_;
+  uint32_t maxSamples_ = 0;
   GLuint vao_ = 0, fbo_ = 0, blitRead_ = 0, blitDraw_ = 0;
   GLuint samplers_[16] = {};
   GLSurface* rt_[4] = {};
@@ -328,6 +338,9 @@ Result GLDevice::MakeBackBuffer() {
 
 Result GLDevice::Init(const PresentParams& params) {
   params_ = params;
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  maxSamples_ = samples > 0 ? static_cast<uint32_t>(samples) : 0;
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenFramebuffers(1, &fbo_);
@@ -415,9 +428,10 @@ Result GLDevice::Present() {
 void GLDevice::AttachSurface(GLenum target, GLenum attachment, GLSurface* s) {
   if (!s) {
     glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, 0);
     return;
   }
-  if (s->IsDepth())
+  if (s->Renderbuffer())
     glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, s->Renderbuffer());
   else
     glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, s->TextureName(), static_cast<GLint>(s->Level()));
@@ -437,8 +451,10 @@ void GLDevice::BindTargets() {
   glDrawBuffers(n ? n : 1, buffers);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-  // A depth surface larger than the colour targets is allowed; a smaller one is left off.
-  if (depth_ && rt_[0] && depth_->Width() >= rt_[0]->Width() && depth_->Height() >= rt_[0]->Height())
+  // A depth surface larger than the colour targets is allowed; a smaller one, or one of another
+  // sample count, is left off.
+  if (depth_ && rt_[0] && depth_->Width() >= rt_[0]->Width() && depth_->Height() >= rt_[0]->Height() &&
+      depth_->Samples() == rt_[0]->Samples())
     AttachSurface(GL_FRAMEBUFFER,
                   depth_->GetFormat() == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                   depth_);
@@ -880,6 +896,11 @@ Result GLDevice::StretchRect(Surface* source, const Rect* sr, Surface* destinati
   if (!s || !d || s->IsDepth() || d->IsDepth()) return kErrInvalidCall;
   Rect a = sr ? *sr : Rect{0, 0, static_cast<int32_t>(s->Width()), static_cast<int32_t>(s->Height())};
   Rect b = dr ? *dr : Rect{0, 0, static_cast<int32_t>(d->Width()), static_cast<int32_t>(d->Height())};
+  // A multisampled surface is read by resolving it, one sample per pixel, at its own size.
+  bool resolve = s->Samples() != 0;
+  if (d->Samples() != 0 ||
+      (resolve && (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top)))
+    return kErrInvalidCall;
   if (a.left < 0 || a.top < 0 || a.right > static_cast<int32_t>(s->Width()) ||
       a.bottom > static_cast<int32_t>(s->Height()) || a.left >= a.right || a.top >= a.bottom ||
       b.left < 0 || b.top < 0 || b.right > static_cast<int32_t>(d->Width()) ||
@@ -892,7 +913,7 @@ Result GLDevice::StretchRect(Surface* source, const Rect* sr, Surface* destinati
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, GL_COLOR_BUFFER_BIT,
-                    filter == STRETCH_LINEAR ? GL_LINEAR : GL_NEAREST);
+                    filter == STRETCH_LINEAR && !resolve ? GL_LINEAR : GL_NEAREST);
   AttachSurface(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
   AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
   ApplyColourMask();

@@ -37,7 +37,9 @@ uint32_t Format_Rows(const FormatInfo& f, uint32_t h);
 class GLSurface final : public Surface {
  public:
   GLSurface(GLTexture* owner, uint32_t level);
-  GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable);
+  // A surface of its own; with samples of 2 or more (colour surfaces that are not lockable, and
+  // depth surfaces) a multisampled renderbuffer, which only copies to other surfaces can read.
+  GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable, uint32_t samples = 0);
   ~GLSurface() override;
   uint32_t Width() const override { return width_; }
   uint32_t Height() const override { return height_; }
@@ -45,8 +47,9 @@ class GLSurface final : public Surface {
   Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override;
   Result UnlockRect() override;
 
-  bool Valid() const { return isDepth_ ? renderbuffer_ != 0 : texture_ != 0; }
+  bool Valid() const { return texture_ != 0 || renderbuffer_ != 0; }
   bool IsDepth() const { return isDepth_; }
+  uint32_t Samples() const { return samples_; }
   GLuint TextureName() const { return texture_; }
   GLuint Renderbuffer() const { return renderbuffer_; }
   uint32_t Level() const { return level_; }
@@ -55,7 +58,7 @@ class GLSurface final : public Surface {
  private:
   GLTexture* owner_ = nullptr;
   uint32_t level_ = 0;
-  uint32_t width_ = 0, height_ = 0, format_ = 0;
+  uint32_t width_ = 0, height_ = 0, format_ = 0, samples_ = 0;
   bool isDepth_ = false, lockable_ = false, locked_ = false, lockReadOnly_ = false;
   GLuint texture_ = 0, renderbuffer_ = 0;
   std::vector<uint8_t> readback_;
