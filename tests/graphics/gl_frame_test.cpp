@@ -17,6 +17,8 @@
 #include "os/window/game_window.h"
 #include "platform/memory_manager.h"
 
+#include <SDL2/SDL.h>
+
 namespace {
 
 constexpr int kSize = 32;
@@ -258,6 +260,20 @@ TEST_F(GLFrameTest, AResetInsideAFrameLeavesTheNewScreenTextureAsTheTarget) {
   EXPECT_EQ(At(s, 0, 0), 0xFFFF0000u);
   EXPECT_EQ(At(s, 4, 4), 0xFF00FF00u);
   GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, VerticalSyncIsSwitchedAtTheNextReset) {
+  if (SDL_GL_SetSwapInterval(0) != 0 || SDL_GL_GetSwapInterval() != 0 || SDL_GL_SetSwapInterval(1) != 0 ||
+      SDL_GL_GetSwapInterval() != 1)
+    GTEST_SKIP() << "the driver keeps one swap interval";
+  GR_D3D_Set_Vsync(false);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+  GR_D3D_Set_Vsync(true);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+  GR_D3D_Set_Vsync(false);
+  ASSERT_TRUE(GR_D3D_Reset());
 }
 
 TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {

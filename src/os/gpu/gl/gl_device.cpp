@@ -402,6 +402,8 @@ Result GLDevice::Init(const PresentParams& params) {
 
 Result GLDevice::Reset(PresentParams* params) {
   params_ = *params;
+  // The presentation interval of the new parameters: vertical sync switched at a reset.
+  oswin::Window_Backend().GL_SetSwapInterval(params_.presentationInterval == 0 ? 1 : 0);
   for (uint32_t i = 0; i < 16; ++i) SetTexture(i, nullptr);
   SetStreamSource(0, nullptr, 0, 0);
   return MakeBackBuffer();
