@@ -329,6 +329,13 @@ TEST_F(GLDeviceTest, DirectionalLightLightsFacingNormals) {
   device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
   EXPECT_EQ(ReadBack()[W + 1] & 0xFFFFFF, 0u);
+  l.direction[2] = 0;  // no direction at all: no light, and no undefined colour either
+  device_->SetLight(0, l);
+  device_->SetRenderState(RS_AMBIENT, 0xFF202020u);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
+  EXPECT_EQ(ReadBack()[W + 1], 0xFF202020u);
+  device_->SetRenderState(RS_AMBIENT, 0);
   device_->SetRenderState(RS_LIGHTING, 0);
   device_->LightEnable(0, false);
   vb->Release();

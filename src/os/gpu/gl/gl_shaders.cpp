@@ -66,6 +66,8 @@ void main() {
     vec3 l;
     float atten = 1.0;
     if (u_lightType[i] == 3) {
+      // A light without a direction lights nothing (normalising it would give no number).
+      if (dot(u_lightDirection[i], u_lightDirection[i]) == 0.0) continue;
       l = -normalize(u_lightDirection[i]);
     } else {
       vec3 d = u_lightPosition[i].xyz - worldPos;
