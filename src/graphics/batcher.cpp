@@ -189,8 +189,11 @@ void* GR_D3D_Alloc_Verts(int32_t primitive, GR_D3D_Texture* texture, int32_t str
   b.texture = texture;
   b.textureValid = true;
   uint32_t format = stride == 16 ? kFvfPC : stride == 24 ? kFvfPCT : stride == 36 ? kFvfPNCT : static_cast<uint32_t>(stride);
-  b.stride = VertexFormat_Stride(format);
-  if (!g_pD3DDevice || b.stride <= 0) {
+  int32_t formatStride = VertexFormat_Stride(format);
+  // A batch in a script vertex format joins nothing: not a later request with the same handle,
+  // and not a plain request whose stride happens to equal the format's (its layout differs).
+  b.stride = (format & kVertexFormatHandleBit) ? -1 : formatStride;
+  if (!g_pD3DDevice || formatStride <= 0) {
     // No device or an unknown layout: the vertices go nowhere.
     b.current = nullptr;
     b.primitive = -1;
@@ -200,7 +203,7 @@ void* GR_D3D_Alloc_Verts(int32_t primitive, GR_D3D_Texture* texture, int32_t str
   b.scratchBatch = !VertexBuffer_LockForAppend(b.current);
   if (b.scratchBatch) {
     g_pDebugConsole->Output("Vertex buffer lock failed\n");
-    return Scratch(b.stride, n);
+    return Scratch(formatStride, n);
   }
   b.lockBase = b.current->lock;
   void* p = b.lockBase + static_cast<size_t>(b.current->used) * static_cast<size_t>(b.current->stride);
@@ -287,7 +290,11 @@ void GR_D3D_Batch_Forget() {
 }
 
 void GR_D3D_Batch_TextureFreed(GR_D3D_Texture* texture) {
-  if (g_batch.texture == texture) g_batch.textureValid = false;
+  // The open batch's vertices are still drawn at the next flush, without the freed texture.
+  if (texture && g_batch.texture == texture) {
+    g_batch.texture = nullptr;
+    g_batch.textureValid = false;
+  }
 }
 
 void GR_D3D_Batch_FreeAll() {

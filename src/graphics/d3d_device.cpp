@@ -13,6 +13,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
+#include "os/dialog/dialog.h"
 #include "os/gpu/gpu_factory.h"
 #include "os/window/game_window.h"
 #include "os/window/window.h"
@@ -44,6 +45,7 @@ namespace {
 std::vector<DisplayModeEntry> g_modes;
 oswin::DisplayMode g_desktop{640, 480, 8, 60};
 bool g_shown = false;
+FrameOverlayHook g_frameOverlay = nullptr;
 
 const oswin::WindowBackend& Win() { return oswin::Window_Backend(); }
 
@@ -125,7 +127,9 @@ int32_t Display_GetMouseY() {
 void Display_SetMouse(int32_t x, int32_t y) {
   if (GameWindow_Active()) Win().WarpGlobalMouse(x, y);
 }
-void ShowMessageBox(const char* text) { Win().MessageBox(GR_Window_Get_Caption(), text); }
+// Through the dialog layer: a real message box with a display, a line on the debug console
+// without one (never blocking a headless run).
+void ShowMessageBox(const char* text) { Dialog_MessageBox(text, GR_Window_Get_Caption()); }
 
 // ---- Modes --------------------------------------------------------------------------------------
 
@@ -306,7 +310,8 @@ bool GR_D3D_Reset() {
   if (!g_D3DFullScreen) {
     p.windowed = true;
     Win().SetFullscreen(false);
-    Win().SetStyle((GameWindow_Options() & 0x40) ? uint32_t{oswin::STYLE_RESIZABLE} : 0u);
+    // The style of the window's creation: a borderless game stays borderless after full screen.
+    Win().SetStyle(GameWindow_Style());
     p.backBufferWidth = static_cast<uint32_t>(wantW);
     p.backBufferHeight = static_cast<uint32_t>(wantH);
   } else {
@@ -379,9 +384,12 @@ bool GR_D3D_Begin_Frame() {
   return true;
 }
 
+void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; }
+
 bool GR_D3D_End_Frame() {
   if (!g_pD3DDevice || g_D3DFrameDepth != 1) return false;
   GR_D3D_Flush_Batch();
+  if (g_frameOverlay) g_frameOverlay();
   g_D3DFrameDepth = 0;
   GR_D3D_Flush_Batch();
   Surface_PopAllTargets();

@@ -68,6 +68,11 @@ void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);
 void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);
 bool GR_D3D_Shaders_Supported();
 void GR_D3D_Blit_Screen();
+// The end-of-frame overlay of the debug services (frame-rate line, profiler bars): drawn at the
+// end of every frame while the screen texture is still the target, before it is shown. None
+// until the debug services install one.
+using FrameOverlayHook = void (*)();
+void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook);
 // Releases the device (GR_D3D_Shutdown is the full shutdown of the debug services and device).
 void GR_D3D_Release_Device();
 

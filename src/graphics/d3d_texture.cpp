@@ -85,6 +85,24 @@ bool SendCopy(GR_D3D_Texture* t, uint32_t top, uint32_t bottom, uint32_t lockFla
   return true;
 }
 
+// An ordinary texture of exactly w x h (no rounding up), for images whose coordinates 0..1 must
+// span the image itself: image files and RAW blocks. Null when the device refuses it.
+GR_D3D_Texture* CreateExactSize(uint32_t w, uint32_t h, uint32_t engineFormat) {
+  gpu::Texture* tex = nullptr;
+  if (!g_pD3DDevice || w == 0 || h == 0 ||
+      !gpu::Succeeded(g_pD3DDevice->CreateTexture(w, h, 1, 0, Texture_DeviceFormat(engineFormat), g_TexturePool, &tex)) ||
+      !tex) {
+    g_pDebugConsole->Output("CreateTexture failed - %08x\n", gpu::kErrInvalidCall);
+    return nullptr;
+  }
+  GR_D3D_Texture* t = NewRecord(w, h, 1, engineFormat);
+  AllocPixels(t, w, h);
+  t->texture = tex;
+  tex->GetSurfaceLevel(0, &t->surface);
+  t->flags = PoolFlags(g_TexturePool);
+  return t;
+}
+
 }  // namespace
 
 uint32_t Texture_DeviceFormat(uint32_t f) {
@@ -203,7 +221,9 @@ GR_D3D_Texture* Texture_CreateFromFileInMemory(const uint8_t* data, uint32_t siz
       if (info) *info = {static_cast<int32_t>(w), static_cast<int32_t>(h), 16, 0, 11, -1, 11};
       code = TF_A4R4G4B4;
     }
-    GR_D3D_Texture* t = Texture_Create(w, h, 0, 0, code);
+    // The size record reports the block's own size, which the texture table takes as the span
+    // of coordinates 0..1, so the texture has exactly that size (no power-of-two rounding).
+    GR_D3D_Texture* t = CreateExactSize(w, h, code);
     if (t) Texture_SetPixels(t, 0, w, h, copy);
     QX_FREE(copy);
     return t;
@@ -215,17 +235,8 @@ GR_D3D_Texture* Texture_CreateFromFileInMemory(const uint8_t* data, uint32_t siz
   if (info) *info = {pixels ? w : 0, pixels ? h : 0, 32, 1, static_cast<int32_t>(format), 3, 3};
   GR_D3D_Texture* t = nullptr;
   if (pixels && w <= 8192 && h <= 8192) {
-    gpu::Texture* tex = nullptr;
-    if (g_pD3DDevice &&
-        gpu::Succeeded(g_pD3DDevice->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, 0,
-                                                   gpu::FMT_A8R8G8B8, g_TexturePool, &tex)) && tex) {
-      t = NewRecord(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, TF_A8R8G8B8);
-      AllocPixels(t, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-      t->texture = tex;
-      tex->GetSurfaceLevel(0, &t->surface);
-      t->flags = PoolFlags(g_TexturePool);
-      Texture_SetPixels(t, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels);
-    }
+    t = CreateExactSize(static_cast<uint32_t>(w), static_cast<uint32_t>(h), TF_A8R8G8B8);
+    if (t) Texture_SetPixels(t, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h), pixels);
   }
   if (!t) {
     // A record with no device texture, which binds as no texture.
@@ -266,6 +277,12 @@ bool Texture_UpdateRect(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int3
 
 void Texture_Upload(GR_D3D_Texture* t) {
   if (!t || !g_pD3DDevice || !t->texture) return;
+  // Only render targets draw into a surface of their own; an ordinary texture's surface is its
+  // level 0 already, and copying it onto itself would read and write the same pixels.
+  if (!t->depth) {
+    t->flags &= ~kTexDirty;
+    return;
+  }
   gpu::Surface* level = nullptr;
   if (gpu::Succeeded(t->texture->GetSurfaceLevel(0, &level)) && level) {
     if (level != t->surface) {

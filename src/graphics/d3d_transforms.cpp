@@ -2,7 +2,9 @@
 #include "graphics/d3d_transforms.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
@@ -304,13 +306,34 @@ void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t
   GR_D3D_Set_Transform(2, world);
 }
 
+namespace {
+GR_D3D_Texture* g_debugFont = nullptr;
+}
+
 void GR_D3D_Init_Debug() {
   g_D3DFrameDepth = 0;
-  // The debug font of the working directory is loaded for completeness; nothing draws with it.
+  if (g_debugFont) Texture_Free(g_debugFont);
+  g_debugFont = nullptr;
+  if (!g_pD3DDevice) return;
+  FILE* f = std::fopen("font.png", "rb");
+  if (!f) return;
+  std::vector<uint8_t> data;
+  uint8_t chunk[65536];
+  size_t n;
+  // A font image is small; anything past 16 MB is not one.
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (16u << 20)) data.insert(data.end(), chunk, chunk + n);
+  std::fclose(f);
+  if (data.empty() || data.size() >= (16u << 20)) return;
+  TextureSizeInfo info{};
+  g_debugFont = Texture_CreateFromFileInMemory(data.data(), static_cast<uint32_t>(data.size()), &info, TF_A8R8G8B8, 0);
 }
+
+GR_D3D_Texture* GR_D3D_Debug_Font() { return g_debugFont; }
 
 void GR_D3D_Shutdown() {
   Surface_PopAllTargets();
+  if (g_debugFont) Texture_Free(g_debugFont);
+  g_debugFont = nullptr;
   GR_D3D_Release_Device();
 }
 

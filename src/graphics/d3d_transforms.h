@@ -42,7 +42,10 @@ gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices
 // with repeat on and the model's texture. The batcher is left with no open batch.
 void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t counts[3], GR_D3D_Texture* texture,
                               float x, float y, float z);
+// Loads the debug font "font.png" of the working directory when it is there (nothing draws with
+// it; it is kept until shutdown).
 void GR_D3D_Init_Debug();
+GR_D3D_Texture* GR_D3D_Debug_Font();
 void GR_D3D_Shutdown();
 // A matrix from a translation, three rotations in radians and three scales.
 void Matrix_Build(float m[16], float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy, float sz);

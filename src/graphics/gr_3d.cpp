@@ -141,7 +141,9 @@ void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float an
   ViewOf(x, y, w, h, angle, -w);
   GR_3D_SetProjectionState(1.0f, 32000.0f, false);
   Matrix proj;
-  Matrix_BuildPerspective(&proj, w / w, h / w, 1.0f, 32000.0f);
+  // A negative height, as in the orthographic form: room y grows downwards on screen, so the
+  // plane z = 0 shows the region the right way up (a positive one showed it upside down).
+  Matrix_BuildPerspective(&proj, w / w, -h / w, 1.0f, 32000.0f);
   GR_D3D_Set_Transform(1, proj.m);
   g_SurfaceTargetFlag = false;
 }

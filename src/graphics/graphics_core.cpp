@@ -62,10 +62,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
   GR_Texture_ClearTable();
   GR_Settings_Apply();
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  if (g_pD3DDevice) {
-    GR_D3D_Flush_Batch();
-    GR_D3D_Set_Viewport(0, 0, g_D3DBackBufferWidth, g_D3DBackBufferHeight);
-  }
+  GR_Set_Viewport(0, 0, g_D3DBackBufferWidth, g_D3DBackBufferHeight);
   GR_Set_View_Projection(0, 0, static_cast<float>(g_D3DBackBufferWidth), static_cast<float>(g_D3DBackBufferHeight), 0);
   GR_D3D_Init_Debug();
   return ok;
@@ -124,7 +121,8 @@ void GR_Set_View_Projection(float x, float y, float w, float h, float angle) {
     Vec3 eye{cx, cy, -w};
     Matrix_BuildLookAt(&view, &eye, &target, &up);
     GR_3D_SetProjectionState(1.0f, 32000.0f, false);
-    Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
+    // Negative height as in the orthographic form below, so that y grows downwards here too.
+    Matrix_BuildPerspective(&proj, 1.0f, -h / w, 1.0f, 32000.0f);
   } else {
     Vec3 eye{cx, cy, -16000.0f};
     Matrix_BuildLookAt(&view, &eye, &target, &up);

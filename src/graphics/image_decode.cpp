@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/memory_manager.h"
 
@@ -17,6 +18,7 @@ namespace {
 struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
+  bool dataEnded;  // the entropy-coded data ended before the image did
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -24,12 +26,25 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(e->jump, 1);
 }
 void JpegSilent(j_common_ptr) {}
+// Warnings are not shown; the two that say the data ran short are remembered.
+void JpegMessage(j_common_ptr cinfo, int level) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (level < 0 && (e->base.msg_code == JWRN_HIT_MARKER || e->base.msg_code == JWRN_JPEG_EOF)) e->dataEnded = true;
+}
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+// The memory source: the whole file is the one buffer, so the decoder asks for more only when
+// the data are cut short.
+struct JpegSource {
+  jpeg_source_mgr base;
+  bool ranOut;
+};
 
 void SrcInit(j_decompress_ptr) {}
 // Out of data: supply an end-of-image marker, so truncated files end instead of hanging.
 boolean SrcFill(j_decompress_ptr cinfo) {
+  reinterpret_cast<JpegSource*>(cinfo->src)->ranOut = true;
   cinfo->src->next_input_byte = kEndOfImage;
   cinfo->src->bytes_in_buffer = 2;
   return TRUE;
@@ -54,6 +69,8 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = JpegErrorExit;
   err.base.output_message = JpegSilent;
+  err.base.emit_message = JpegMessage;
+  err.dataEnded = false;
   uint32_t* volatile pixels = nullptr;
   uint8_t* volatile row = nullptr;
   if (setjmp(err.jump)) {
@@ -63,15 +80,15 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_source_mgr src;
-  src.next_input_byte = data;
-  src.bytes_in_buffer = size;
-  src.init_source = SrcInit;
-  src.fill_input_buffer = SrcFill;
-  src.skip_input_data = SrcSkip;
-  src.resync_to_restart = jpeg_resync_to_restart;
-  src.term_source = SrcTerm;
-  cinfo.src = &src;
+  JpegSource src{};
+  src.base.next_input_byte = data;
+  src.base.bytes_in_buffer = size;
+  src.base.init_source = SrcInit;
+  src.base.fill_input_buffer = SrcFill;
+  src.base.skip_input_data = SrcSkip;
+  src.base.resync_to_restart = jpeg_resync_to_restart;
+  src.base.term_source = SrcTerm;
+  cinfo.src = &src.base;
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
@@ -84,16 +101,32 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
   jpeg_start_decompress(&cinfo);
   int32_t w = static_cast<int32_t>(cinfo.output_width), h = static_cast<int32_t>(cinfo.output_height);
   int comps = cinfo.output_components;
-  if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+  if (!Image_SizeAllowed(w, h)) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
   row = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * comps), true));
   pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  // Data that end while rows are being decoded (cut short, or an early end-of-image marker) end
+  // the decoding once the band of rows being decoded is out: the rows never reached stay
+  // transparent, so a file whose header claims a huge image costs no more than its data. (A
+  // progressive file reads all its data before the first row and is decoded whole.)
+  src.ranOut = false;
+  err.dataEnded = false;
+  bool complete = true;
+  uint32_t stopAt = 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     uint32_t y = cinfo.output_scanline;
+    if (stopAt != 0 && y >= stopAt) {
+      complete = false;
+      break;
+    }
     JSAMPROW rows[1] = {row};
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) {
+      complete = false;
+      break;
+    }
+    if ((src.ranOut || err.dataEnded) && stopAt == 0) stopAt = y + static_cast<uint32_t>(cinfo.max_v_samp_factor) * DCTSIZE;
     uint32_t* out = pixels + static_cast<size_t>(y) * w;
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + x * comps;
@@ -111,7 +144,7 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
       out[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   }
-  jpeg_finish_decompress(&cinfo);
+  if (complete) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   QX_FREE(row);
   *width = w;
@@ -152,7 +185,7 @@ uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t
     return nullptr;
   }
   int32_t w = gif->SWidth, h = gif->SHeight;
-  if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+  if (!Image_SizeAllowed(w, h)) {
     DGifCloseFile(gif, &error);
     return nullptr;
   }

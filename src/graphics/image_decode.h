@@ -22,5 +22,10 @@ bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_
 // or null.
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
 
-// Largest side accepted from an image file (a sanity bound against absurd headers).
+// Largest image accepted from an image file, a bound against absurd headers: sides up to 16384
+// (strips of sprite frames can be wide) and at most 64 M pixels in all (256 MB of pixels).
 constexpr int32_t kImageMaxSide = 16384;
+constexpr int64_t kImageMaxPixels = int64_t{1} << 26;
+inline bool Image_SizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide && w * h <= kImageMaxPixels;
+}

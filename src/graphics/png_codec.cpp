@@ -61,8 +61,7 @@ bool ReadPNG(PngHolder* h) {
   png_uint_32 w = 0, hh = 0;
   int depth = 0, colourType = 0;
   png_get_IHDR(png, info, &w, &hh, &depth, &colourType, nullptr, nullptr, nullptr);
-  if (w == 0 || hh == 0 || w > static_cast<png_uint_32>(kImageMaxSide) || hh > static_cast<png_uint_32>(kImageMaxSide))
-    png_error(png, "bad size");
+  if (!Image_SizeAllowed(w, hh)) png_error(png, "bad size");
   bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   // Palette, grey below 8 bits and transparency chunks all become 8-bit channels; 16-bit
   // channels are cut to 8; every image gets an alpha channel (opaque unless the file has one).

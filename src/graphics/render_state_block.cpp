@@ -182,6 +182,8 @@ bool GR_Get_Depth_Write() { return g_kept.depthWrite; }
 void GR_Fog_Update_Range() {
   if (!g_kept.fog) return;
   if (!GR_3D_OrthoProjection()) {
+    // Sent to the device directly, so what is already batched is drawn first, with its own fog.
+    GR_D3D_Flush_Batch();
     float n = GR_3D_Near(), f = GR_3D_Far();
     float range = f - n;
     GR_D3D_Set_Render_State(gpu::RS_FOGSTART, FloatBits((g_kept.fogStart - n) / range));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/batcher.h"
@@ -24,6 +25,7 @@ SurfaceFlushHook g_surfaceFlush = nullptr;
 // Texture-page entries: a deque keeps every entry at a stable address as the table grows.
 std::deque<TexturePageEntry> g_entries;
 std::vector<std::pair<uint32_t, int32_t>> g_entryOffsets;  // (file offset, index), sorted
+std::unordered_map<const TexturePageEntry*, int32_t> g_entryIndex;  // entry -> its index
 std::vector<int32_t> g_pageTextures;                        // page index -> texture id
 bool g_pagesLoaded = false;
 bool g_entriesPatched = false;
@@ -245,6 +247,7 @@ bool TPAG_Load(const GameChunk& chunk) {
   if (!chunk.payload.ReadList(chunk.offset, &list)) return GameFile_Error(chunk, "bad texture-page list");
   g_entries.clear();
   g_entryOffsets.clear();
+  g_entryIndex.clear();
   for (uint32_t i = 0; i < list.count; ++i) {
     uint32_t rec = 0;
     if (!chunk.payload.ReadListEntry(list, i, &rec)) return GameFile_Error(chunk, "entry %u: bad offset", i);
@@ -255,6 +258,7 @@ bool TPAG_Load(const GameChunk& chunk) {
       if (!chunk.image.ReadI16(rec + 2u * static_cast<uint32_t>(k), &f[k]))
         return GameFile_Error(chunk, "entry %u: record outside the file", i);
     g_entries.push_back(e);
+    g_entryIndex[&g_entries.back()] = static_cast<int32_t>(g_entries.size() - 1);
     g_entryOffsets.emplace_back(rec, static_cast<int32_t>(g_entries.size() - 1));
   }
   std::sort(g_entryOffsets.begin(), g_entryOffsets.end());
@@ -279,6 +283,7 @@ TexturePageEntry* GR_TPE_Get(int32_t index) {
 void GR_TPE_Clear() {
   g_entries.clear();
   g_entryOffsets.clear();
+  g_entryIndex.clear();
   g_pageTextures.clear();
   g_pagesLoaded = false;
   g_entriesPatched = false;
@@ -286,14 +291,13 @@ void GR_TPE_Clear() {
 
 TexturePageEntry* GR_TPE_Add(const TexturePageEntry& e) {
   g_entries.push_back(e);
+  g_entryIndex[&g_entries.back()] = static_cast<int32_t>(g_entries.size() - 1);
   return &g_entries.back();
 }
 
 int32_t GR_Texture_ValueOfEntry(const TexturePageEntry* entry) {
-  if (!entry) return -1;
-  for (size_t i = 0; i < g_entries.size(); ++i)
-    if (&g_entries[i] == entry) return kEntryHandleBase + static_cast<int32_t>(i);
-  return -1;
+  auto it = entry ? g_entryIndex.find(entry) : g_entryIndex.end();
+  return it == g_entryIndex.end() ? -1 : kEntryHandleBase + it->second;
 }
 
 bool GR_Texture_ResolveValue(int64_t value, TexturePageEntry** entry, int32_t* id) {

@@ -70,6 +70,7 @@ bool Option_Load(const GameChunk& chunk) {
   o.option34 = flag(0x34);
   o.option38 = static_cast<int32_t>(word(0x38));
   o.altEnterFullScreen = flag(0x3C);
+  GameWindow_ApplyOptionWords(o.showCursor != 0, o.altEnterFullScreen != 0);
   o.option40 = flag(0x40);
   o.option44 = flag(0x44);
   o.option48 = flag(0x48);

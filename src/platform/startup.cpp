@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/game_loader.h"
 #include "platform/general_header.h"
+#include "platform/options.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
 #include "script/code.h"
@@ -225,6 +226,7 @@ bool Velmor_StartUp() {
   // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
   Code_ChooseEngine();
   g_pDebugConsole->Output("Create Window\n");
+  GameWindow_SetOptions(g_GeneralHeader.flags, g_GameOptions.altEnterFullScreen != 0);
   CreateMainWindow(g_GeneralHeader.width, g_GeneralHeader.height);
   g_pDebugConsole->Output("Init Graphics\n");
   if (!InitGraphics()) return Fail("the graphics device could not be started");

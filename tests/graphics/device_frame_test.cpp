@@ -1,11 +1,18 @@
 // Device-level services over the recording device: clears (direct and drawn), the half-pixel
 // correction, resets, the frame's order of calls, letterboxing, lights and mode selection.
-#include <cmath>
-#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/capture_console.h"
 #include "gfx_fixture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
+#include "graphics/image_decode.h"
 #include "os/window/game_window.h"
 #include "os/window/window.h"
 
@@ -81,6 +88,42 @@ TEST_F(DeviceFrameTest, AResetAlwaysRecreatesTheScreenTexture) {
   EXPECT_EQ(device->Count("Reset"), 1u);
 }
 
+TEST_F(DeviceFrameTest, OnlyADeviceThatAsksForAResetIsReset) {
+  static int surfacesFreed;
+  surfacesFreed = 0;
+  Graphics_SetSurfaceFreeAllHook([] { ++surfacesFreed; });
+  // Lost: the frame goes on drawing, nothing is reset.
+  device->nextCooperativeLevel = gpu::kErrDeviceLost;
+  ASSERT_TRUE(GR_Frame_Begin());
+  ASSERT_TRUE(GR_Frame_End(false));
+  EXPECT_EQ(device->Count("Reset"), 0u);
+  EXPECT_EQ(surfacesFreed, 0);
+  // Not reset: surfaces are freed and the device reset before the frame begins.
+  device->nextCooperativeLevel = gpu::kErrDeviceNotReset;
+  ASSERT_TRUE(GR_Frame_Begin());
+  ASSERT_TRUE(GR_Frame_End(false));
+  EXPECT_EQ(device->Count("Reset"), 1u);
+  EXPECT_EQ(surfacesFreed, 1);
+  Graphics_SetSurfaceFreeAllHook(nullptr);
+}
+
+TEST_F(DeviceFrameTest, AFailedResetIsTriedOnceMoreWithTheDiscardSwapEffect) {
+  GR_D3D_Set_Multisample(3);  // anything but 2, 4, 8, 16: none, with the copy swap effect
+  device->failResets = 1;
+  ASSERT_TRUE(GR_D3D_Reset());
+  auto resets = Calls("Reset");
+  ASSERT_EQ(resets.size(), 2u);
+  EXPECT_EQ(resets[0]->d, 3u);  // copy
+  EXPECT_EQ(resets[1]->d, 1u);  // discard
+  device->ClearCalls();
+  device->failResets = 2;
+  EXPECT_FALSE(GR_D3D_Reset());
+  EXPECT_EQ(device->Count("Reset"), 2u);
+  device->failResets = 0;
+  EXPECT_TRUE(GR_D3D_Reset());  // the next try succeeds; the screen texture is there again
+  EXPECT_NE(g_pScreenTexture, nullptr);
+}
+
 TEST_F(DeviceFrameTest, AFrameDrawsIntoTheScreenTextureAndBlitsItToTheBackBuffer) {
   ASSERT_TRUE(GR_Frame_Begin());
   EXPECT_FALSE(GR_D3D_Begin_Frame());  // already inside a frame
@@ -101,6 +144,75 @@ TEST_F(DeviceFrameTest, AFrameDrawsIntoTheScreenTextureAndBlitsItToTheBackBuffer
   EXPECT_EQ(draws.back()->a, gpu::PT_TRIANGLEFAN);
   EXPECT_EQ(Calls("SetRenderTarget")[0]->object, g_pScreenTexture->surface);
   EXPECT_EQ(g_D3DFrameDepth, 0);
+}
+
+TEST_F(DeviceFrameTest, TheFrameOverlayDrawsIntoTheScreenTextureBeforeTheBlit) {
+  static int depthSeen;
+  static GR_D3D_Texture* overlayTexture;
+  depthSeen = -1;
+  overlayTexture = MakeTexture();
+  GR_D3D_SetFrameOverlayHook([] {
+    depthSeen = g_D3DFrameDepth;
+    GR_D3D_Alloc_Verts(4, overlayTexture, 24, 6);
+  });
+  ASSERT_TRUE(GR_Frame_Begin());
+  device->ClearCalls();
+  ASSERT_TRUE(GR_Frame_End(false));
+  GR_D3D_SetFrameOverlayHook(nullptr);
+  EXPECT_EQ(depthSeen, 1);
+  // The overlay's triangles are drawn first, into the screen texture; the blit's fan comes after.
+  auto draws = Calls("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0]->a, gpu::PT_TRIANGLELIST);
+  EXPECT_EQ(draws[1]->a, gpu::PT_TRIANGLEFAN);
+  size_t firstDraw = 0, firstTargetChange = 0;
+  for (size_t i = 0; i < device->calls.size(); ++i) {
+    if (device->calls[i].name == "DrawPrimitive" && !firstDraw) firstDraw = i + 1;
+    if (device->calls[i].name == "SetRenderTarget" && !firstTargetChange) firstTargetChange = i + 1;
+  }
+  EXPECT_LT(firstDraw, firstTargetChange);
+}
+
+TEST_F(DeviceFrameTest, TheDebugFontIsLoadedFromTheWorkingDirectoryWhenThere) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  std::string dir = ::testing::TempDir() + "gfx_debug_font_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  GR_D3D_Init_Debug();
+  EXPECT_EQ(GR_D3D_Debug_Font(), nullptr);  // no font.png here
+  const uint8_t rgba[4 * 2] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(GR_SavePNG_Path("font.png", rgba, 2, 1));
+  GR_D3D_Init_Debug();
+  GR_D3D_Texture* font = GR_D3D_Debug_Font();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Texture_Width(font), 2u);
+  EXPECT_EQ(Texture_Height(font), 1u);
+  std::remove("font.png");
+  ASSERT_EQ(chdir(old), 0);
+  rmdir(dir.c_str());
+  GR_D3D_Shutdown();  // releases the font with the device
+  EXPECT_EQ(GR_D3D_Debug_Font(), nullptr);
+}
+
+TEST_F(DeviceFrameTest, AResetKeepsTheWindowStyleTheOptionsAskFor) {
+  const struct {
+    uint32_t options, style;
+  } cases[] = {{0x01, oswin::STYLE_BORDERLESS}, {0x41, oswin::STYLE_BORDERLESS}, {0x40, oswin::STYLE_RESIZABLE}, {0, 0}};
+  for (const auto& c : cases) {
+    GameWindow_SetOptions(c.options, false);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(oswin::Window_Backend().GetStyle(), c.style) << c.options;
+  }
+  GameWindow_SetOptions(0, false);
+}
+
+TEST_F(DeviceFrameTest, MessageBoxesWithoutADisplayGoToTheConsole) {
+  DebugConsoleCapture capture;
+  GR_Window_Set_Caption("My Game", true);
+  ShowMessageBox("Failed to retrieve display mode.");
+  EXPECT_NE(capture.console.text.find("My Game"), std::string::npos);
+  EXPECT_NE(capture.console.text.find("Failed to retrieve display mode."), std::string::npos);
 }
 
 TEST_F(DeviceFrameTest, LetterboxKeepsTheAspectWithEqualBars) {

@@ -12,6 +12,17 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/render_state_block.h"
 #include "os/gpu/recording/recording_device.h"
+#include "platform/game_file.h"
+
+// A chunk whose payload is image[begin, end), read as the loader reads chunks of the file.
+inline GameChunk MakeChunk(std::vector<uint8_t>& image, uint32_t begin, uint32_t end) {
+  GameChunk c;
+  c.offset = begin;
+  c.length = end - begin;
+  c.payload = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), begin, end);
+  c.image = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), 0, static_cast<uint32_t>(image.size()));
+  return c;
+}
 
 class RecordingFixture : public ::testing::Test {
  protected:

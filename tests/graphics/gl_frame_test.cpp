@@ -10,11 +10,14 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
+#include "graphics/gr_3d.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
 #include "os/window/game_window.h"
 #include "platform/memory_manager.h"
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -57,6 +60,19 @@ class GLFrameTest : public ::testing::Test {
     return out;
   }
   static uint32_t At(const std::vector<uint32_t>& s, int x, int y) { return s[static_cast<size_t>(y) * kSize + x]; }
+  // 3-D mode with the automatic (perspective) view of the whole screen, cleared to black; the
+  // screen's pixels are read when it ends.
+  static void Begin3D() {
+    GR_3D_Start(true);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  }
+  std::vector<uint32_t> End3D() {
+    std::vector<uint32_t> s = Screen();
+    GR_3D_Start(false);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    return s;
+  }
 
   static bool ready;
 };
@@ -196,6 +212,94 @@ TEST_F(GLFrameTest, ScreenReadBackMovesNegativeOriginsAndCutsFarEdges) {
   w = 0;
   h = 5;
   EXPECT_EQ(GR_Screen_To_Pixels(0, 0, &w, &h), nullptr);
+}
+
+TEST_F(GLFrameTest, ThePerspectiveViewShowsTheRoomTheRightWayUp) {
+  int32_t id = Texture(1, 1, {0xFFFF0000u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 4, 8, 4, static_cast<int16_t>(id)};
+  Begin3D();
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 3));  // red over x 2..9, y 3..6 of the room
+  auto s = End3D();
+  EXPECT_EQ(At(s, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 8, 5), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 4, kSize - 5), 0xFF000000u);  // not mirrored to the bottom
+  EXPECT_EQ(At(s, 4, 10), 0xFF000000u);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, PerspectiveFogRunsFromItsStartToItsEndInEyeDistance) {
+  // The camera of the view stands 32 units in front of the plane z = 0: fog from 0 to 64 leaves
+  // a quad on that plane half fogged.
+  int32_t id = Texture(1, 1, {0xFFFF0000u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(id)};
+  Begin3D();
+  GR_Set_Fog(true, 0xFFFFFF, 0.0f, 64.0f);
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 12, 12));
+  // The flash effect of 2-D games: start = end = 0 draws the fog colour alone.
+  GR_Set_Fog(true, 0x00FF00, 0.0f, 0.0f);
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 2));
+  GR_Set_Fog(false, 0, 0, 1);
+  auto s = End3D();
+  uint32_t p = At(s, 15, 15);
+  EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 3);
+  EXPECT_NEAR(static_cast<int>(p & 0xFF), 128, 3);
+  EXPECT_EQ(At(s, 5, 5), 0xFF00FF00u);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, AResetInsideAFrameLeavesTheNewScreenTextureAsTheTarget) {
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_NE(g_pScreenTexture, nullptr);
+  EXPECT_EQ(Texture_Width(g_pScreenTexture), static_cast<uint32_t>(kSize));
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
+  int32_t id = Texture(1, 1, {0xFF00FF00u});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(id)};
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 3, 3));
+  auto s = Screen();
+  EXPECT_EQ(At(s, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(At(s, 4, 4), 0xFF00FF00u);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLFrameTest, VerticalSyncIsSwitchedAtTheNextReset) {
+  if (SDL_GL_SetSwapInterval(0) != 0 || SDL_GL_GetSwapInterval() != 0 || SDL_GL_SetSwapInterval(1) != 0 ||
+      SDL_GL_GetSwapInterval() != 1)
+    GTEST_SKIP() << "the driver keeps one swap interval";
+  GR_D3D_Set_Vsync(false);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+  GR_D3D_Set_Vsync(true);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+  GR_D3D_Set_Vsync(false);
+  ASSERT_TRUE(GR_D3D_Reset());
+}
+
+TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
+  int32_t id = Texture(1, 1, {0xFFFFFFFFu});
+  TexturePageEntry e{0, 0, 1, 1, 0, 0, 12, 12, 12, 12, static_cast<int16_t>(id)};
+  // Pixels neither black nor white: the edges of a turned square, covered in part.
+  auto partlyCovered = [&]() {
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    EXPECT_TRUE(GR_Texture_Draw_Ext_Entry(&e, 6, 6, 16, 16, 1, 1, 0.5f, 0xFFFFFF, 1));
+    int n = 0;
+    for (uint32_t p : Screen()) n += p != 0xFF000000u && p != 0xFFFFFFFFu;
+    return n;
+  };
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_D3D_Set_Multisample(4);  // every OpenGL 3.3 device offers at least 4 samples
+  ASSERT_TRUE(GR_D3D_Reset());
+  ASSERT_EQ(g_D3DMultisample, 4u);
+  EXPECT_GT(partlyCovered(), 8);
+  EXPECT_EQ(GR_Screen_GetPixel(0, 0), 0xFF000000u);  // reading the screen resolves its samples
+  GR_D3D_Set_Multisample(3);  // not a sample count: none
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_D3D_Set_Multisample(0);
+  ASSERT_TRUE(GR_D3D_Reset());
+  EXPECT_EQ(partlyCovered(), 0);
+  GR_Texture_Free(id);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "support/test_rng.h"
 #include "platform/memory_manager.h"
 
 namespace {
@@ -124,6 +125,8 @@ TEST(ImageDecodeTest, PngColourTypesDecodePixelExact) {
        {0xFF040506u, 0xFF070809u}},
       {"palette tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{1, 2, 3}, {4, 5, 6}}, {0x33}},
        {0x33010203u, 0xFF040506u}},
+      {"rgb 16-bit", {1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {}, {}}, {0xFF12569Au}},
+      {"grey 4-bit", {2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}, {}, {}}, {0xFF333333u, 0xFFFFFFFFu}},
   };
   for (const Case& c : cases) {
     int w = 0, h = 0;
@@ -226,6 +229,30 @@ TEST(ImageDecodeTest, TruncatedAndBrokenJpegsEndWithoutHanging) {
       QX_FREE(p);
     }
   }
+  // A header that claims more rows than the data hold: the rows the data cover decode, the
+  // decoding ends one band of rows after the data ran out, and the rest stays transparent.
+  auto tall = MakeJpeg(16, 16, 3, JCS_RGB, std::vector<uint8_t>(16 * 16 * 3, 90));
+  auto patchSize = [](std::vector<uint8_t>* f, uint16_t width, uint16_t height) {
+    for (size_t i = 0; i + 9 < f->size(); ++i)
+      if ((*f)[i] == 0xFF && (*f)[i + 1] == 0xC0) {  // start of frame: length, precision, height, width
+        (*f)[i + 5] = static_cast<uint8_t>(height >> 8);
+        (*f)[i + 6] = static_cast<uint8_t>(height);
+        (*f)[i + 7] = static_cast<uint8_t>(width >> 8);
+        (*f)[i + 8] = static_cast<uint8_t>(width);
+        return;
+      }
+  };
+  patchSize(&tall, 16, 4096);
+  int tw = 0, th = 0;
+  auto px = Decode(tall, &tw, &th);
+  ASSERT_EQ(px.size(), 16u * 4096u);
+  ExpectNear(px[0], 0xFF5A5A5Au, 2);
+  ExpectNear(px[15 * 16 + 15], 0xFF5A5A5Au, 2);
+  EXPECT_EQ(px.back(), 0u);
+  EXPECT_EQ(px[100 * 16], 0u);
+  // Sizes past the pixel bound are refused from the header alone.
+  patchSize(&tall, 16384, 16384);
+  EXPECT_TRUE(Decode(tall, &tw, &th).empty());
   const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3, 4};
   int w = 0, h = 0;
   EXPECT_EQ(JPEG_Decode(junk, sizeof junk, &w, &h, 0), nullptr);
@@ -245,6 +272,56 @@ TEST(ImageDecodeTest, GifMapsIndicesAndItsTransparentIndex) {
   auto file = MakeGif(3, 2, idx, -1);
   file.resize(file.size() / 2);
   EXPECT_TRUE(Decode(file, &w, &h).empty());
+}
+
+TEST(ImageDecodeTest, GifWithASmallFirstImageAndOnlyALocalMap) {
+  // Screen 4 x 3 with no global map; the first image is 2 x 2 at (1, 1) with a map of its own.
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+  GifColorType colours[2] = {{1, 2, 3}, {200, 100, 50}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  EGifPutScreenDesc(gif, 4, 3, 1, 0, nullptr);
+  EGifPutImageDesc(gif, 1, 1, 2, 2, false, map);
+  const uint8_t rows[2][2] = {{0, 1}, {1, 0}};
+  for (const auto& r : rows) EGifPutLine(gif, const_cast<uint8_t*>(r), 2);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  int w = 0, h = 0;
+  auto px = Decode(out, &w, &h);
+  ASSERT_EQ(w, 4);
+  ASSERT_EQ(h, 3);
+  const uint32_t A = 0xFF010203u, B = 0xFFC86432u;
+  EXPECT_EQ(px, (std::vector<uint32_t>{0, 0, 0, 0, 0, A, B, 0, 0, B, A, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files: bytes changed and files cut short at fixed-seed random places. Every decoder
+// refuses them or gives an image of a sane size; none reads outside the data (the sanitizer
+// build checks that).
+TEST(ImageDecodeTest, DamagedFilesAreRefusedOrDecodedWithinTheirBounds) {
+  PngSpec png{5, 3, PNG_COLOR_TYPE_PALETTE, 4, std::vector<uint8_t>(9, 0x12), {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0x80}};
+  std::vector<uint8_t> rgb(8 * 8 * 3, 77);
+  const std::vector<std::vector<uint8_t>> files = {MakePng(png), MakeJpeg(8, 8, 3, JCS_RGB, rgb),
+                                                   MakeGif(3, 2, {0, 1, 2, 3, 3, 2}, 1)};
+  testvalues::XorShiftRng rng(0x5EED1234);
+  for (const auto& original : files) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> file = original;
+      int changes = 1 + rng.Pick(4);
+      for (int k = 0; k < changes; ++k) file[static_cast<size_t>(rng.Pick(static_cast<int>(file.size())))] ^= static_cast<uint8_t>(1 + rng.Pick(255));
+      if (rng.Pick(3) == 0) file.resize(static_cast<size_t>(8 + rng.Pick(static_cast<int>(file.size()) - 8)));
+      int w = 0, h = 0;
+      uint32_t* p = Image_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+      if (p) {
+        EXPECT_TRUE(Image_SizeAllowed(w, h)) << w << " x " << h;
+        QX_FREE(p);
+      }
+    }
+  }
 }
 
 }  // namespace

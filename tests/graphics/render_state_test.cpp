@@ -1,6 +1,9 @@
 // The render-state cache (engine ids to device states, redundant calls dropped) and the
 // render-state block (wanted versus applied, applied only between batches).
+#include <cstring>
+
 #include "gfx_fixture.h"
+#include "graphics/gr_3d.h"
 
 namespace {
 
@@ -95,6 +98,65 @@ TEST_F(RenderStateTest, BlendModesPickTheirFactorPairs) {
     EXPECT_EQ(device->renderStates[gpu::RS_SRCBLEND], c.src) << c.mode;
     EXPECT_EQ(device->renderStates[gpu::RS_DESTBLEND], c.dest) << c.mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+TEST_F(RenderStateTest, FogTakesTableModeColourAndARangeByProjection) {
+  GR_3D_SetProjectionState(1.0f, 32000.0f, true);  // orthographic: start and end as given
+  GR_Set_Fog(true, 0x0000FF, 10.0f, 100.0f);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGENABLE], 1u);
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGTABLEMODE], gpu::FOG_LINEAR);
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGCOLOR], 0xFFFF0000u);
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGSTART], Bits(10.0f));
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGEND], Bits(100.0f));
+  // Perspective: the range relative to the near and far planes, sent at once.
+  GR_3D_SetProjectionState(1.0f, 32000.0f, false);
+  GR_Set_Fog(true, 0x0000FF, 10.0f, 100.0f);
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGSTART], Bits((10.0f - 1.0f) / 31999.0f));
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGEND], Bits((100.0f - 1.0f) / 31999.0f));
+  GR_Set_Fog(false, 0, 0, 1.0f);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(device->renderStates[gpu::RS_FOGENABLE], 0u);
+  GR_3D_SetProjectionState(1.0f, 32000.0f, true);
+}
+
+TEST_F(RenderStateTest, SettingsApplyResendsTheKeptSettingsAfterAReset) {
+  GR_Set_Blend_Mode(1);
+  GR_Set_Culling(true);
+  GR_Set_Colour_Write(true, false, true, false);
+  GR_Set_Alpha_Test(true);
+  GR_Set_Alpha_Test_Ref(40);
+  GR_D3D_Flush_Batch();
+  // The device forgets everything (a reset); the cache is told so by the settings themselves.
+  std::memset(device->renderStates, 0, sizeof device->renderStates);
+  GR_Settings_Apply();
+  EXPECT_EQ(device->renderStates[gpu::RS_SRCBLEND], gpu::BLEND_SRCALPHA);
+  EXPECT_EQ(device->renderStates[gpu::RS_DESTBLEND], gpu::BLEND_ONE);
+  EXPECT_EQ(device->renderStates[gpu::RS_CULLMODE], gpu::CULL_CCW);
+  EXPECT_EQ(device->renderStates[gpu::RS_COLORWRITEENABLE], 5u);
+  EXPECT_EQ(device->renderStates[gpu::RS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(device->renderStates[gpu::RS_ALPHAREF], 40u);
+  EXPECT_EQ(device->renderStates[gpu::RS_ALPHAFUNC], gpu::CMP_GREATER);
+  EXPECT_EQ(device->renderStates[gpu::RS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(device->renderStates[gpu::RS_LIGHTING], 0u);
+  EXPECT_EQ(device->renderStates[gpu::RS_ZENABLE], 0u);  // depth test only in 3-D mode
+  // Back to the defaults for the tests after this one.
+  GR_Set_Blend_Mode(0);
+  GR_Set_Culling(false);
+  GR_Set_Colour_Write(true, true, true, true);
+  GR_Set_Alpha_Test(false);
+  GR_Set_Alpha_Test_Ref(0);
+  GR_D3D_Flush_Batch();
 }
 
 }  // namespace

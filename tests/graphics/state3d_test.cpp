@@ -1,6 +1,10 @@
 // The 3-D state: depth, mode switches, the world-transform stack, frustum spheres and the
 // window-to-surface mapping.
+#include <cmath>
+
 #include "gfx_fixture.h"
+#include "graphics/d3d_transforms.h"
+#include "graphics/graphics_core.h"
 #include "graphics/gr_3d.h"
 #include "graphics/window_mapping.h"
 
@@ -71,6 +75,66 @@ TEST_F(State3DTest, SpheresTouchingAPlaneFromOutsideCountAsInside) {
   // A sphere exactly its radius outside the left plane touches it.
   float d = left[0] * -5 + left[1] * 50 + left[3];
   EXPECT_EQ(GR_3D_FrustumTestSphere(-5, 50, 0, -d), 1);
+}
+
+// A point through view x projection, divided by w: normalised device coordinates.
+void Project(float x, float y, float z, float* nx, float* ny, float* nz) {
+  float view[16], proj[16];
+  GR_D3D_Get_Transform(0, view);
+  GR_D3D_Get_Transform(1, proj);
+  float in[4] = {x, y, z, 1}, eye[4] = {}, clip[4] = {};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k) eye[c] += in[k] * view[k * 4 + c];
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k) clip[c] += eye[k] * proj[k * 4 + c];
+  *nx = clip[0] / clip[3];
+  *ny = clip[1] / clip[3];
+  *nz = clip[2] / clip[3];
+}
+
+TEST_F(State3DTest, OrthographicAndPerspectiveViewsShowTheSameRectangleOfThePlane) {
+  g_HalfPixelCorrection = false;
+  struct Case {
+    bool ortho;
+    bool surfaceFlag;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    if (c.ortho) GR_3D_SetProjectionOrtho(10, 20, 100, 50, 0);
+    else GR_3D_SetProjectionPerspective(10, 20, 100, 50, 0);
+    EXPECT_EQ(GR_3D_OrthoProjection(), c.ortho);
+    EXPECT_EQ(g_SurfaceTargetFlag, c.surfaceFlag);
+    EXPECT_FLOAT_EQ(GR_3D_Near(), 1.0f);
+    EXPECT_FLOAT_EQ(GR_3D_Far(), 32000.0f);
+    float x, y, z;
+    Project(10, 20, 0, &x, &y, &z);  // the rectangle's top-left is the view's top-left
+    EXPECT_NEAR(x, -1, 1e-4) << c.ortho;
+    EXPECT_NEAR(y, 1, 1e-4) << c.ortho;
+    EXPECT_GT(z, 0);
+    EXPECT_LT(z, 1);
+    Project(110, 70, 0, &x, &y, &z);  // y grows downwards on screen
+    EXPECT_NEAR(x, 1, 1e-4) << c.ortho;
+    EXPECT_NEAR(y, -1, 1e-4) << c.ortho;
+  }
+  // The automatic view projection takes the same two forms.
+  GR_3D_Start(true);
+  GR_Set_View_Projection(10, 20, 100, 50, 0);
+  float x, y, z;
+  Project(10, 20, 0, &x, &y, &z);
+  EXPECT_FALSE(GR_3D_OrthoProjection());
+  EXPECT_NEAR(x, -1, 1e-4);
+  EXPECT_NEAR(y, 1, 1e-4);
+  GR_3D_Start(false);
+  // The view angle turns the camera about the view's centre: a corner stays a corner.
+  GR_3D_SetProjectionOrtho(0, 0, 100, 100, 90);
+  Project(0, 0, 0, &x, &y, &z);
+  EXPECT_NEAR(std::fabs(x), 1, 1e-4);
+  EXPECT_NEAR(std::fabs(y), 1, 1e-4);
+  Project(50, 50, 0, &x, &y, &z);
+  EXPECT_NEAR(x, 0, 1e-4);
+  EXPECT_NEAR(y, 0, 1e-4);
+  g_HalfPixelCorrection = true;
+  g_SurfaceTargetFlag = false;
+  GR_3D_SetProjectionState(1.0f, 32000.0f, true);
 }
 
 TEST_F(State3DTest, WindowPointsMapOntoTheSurface) {

@@ -73,6 +73,85 @@ TEST_F(TextureDrawTest, ExtEntryScalesAboutTheOriginAndRotatesAboveTheThreshold)
   EXPECT_NEAR(v[0].y, 50 - s * -6 + c * -3, 1e-3);
 }
 
+TEST_F(TextureDrawTest, TextureIdDrawersCoverTheWholeImageOrTheirPart) {
+  // The 64 x 32 slot's image spans u 0..1 and v 0..1 (its texture is 64 x 32 too).
+  GR_Draw_SetAlpha(0.5f);
+  ASSERT_TRUE(GR_Texture_Draw(id, 10, 20));  // a list, white with the draw alpha truncated
+  auto v = Flush();
+  ASSERT_EQ(v.size(), 6u);
+  ExpectCorner(v[0], 10, 20, 0, 0);
+  ExpectCorner(v[2], 74, 52, 1, 1);
+  EXPECT_EQ(v[0].colour, 0x80FFFFFFu);  // 128 (draw alpha 0.5 rounds to 128) / 255 * 255 = 128
+  device->ClearCalls();
+  ASSERT_TRUE(GR_Texture_Draw_Stretched(id, 1, 2, 30, 40, 0x00FF00, 1.0f));
+  v = Flush();
+  ASSERT_EQ(v.size(), 4u);  // a fan: TL, TR, BR, BL
+  ExpectCorner(v[0], 1, 2, 0, 0);
+  ExpectCorner(v[1], 31, 2, 1, 0);
+  ExpectCorner(v[2], 31, 42, 1, 1);
+  ExpectCorner(v[3], 1, 42, 0, 1);
+  EXPECT_EQ(v[3].colour, 0xFF00FF00u);
+  EXPECT_EQ(Calls("DrawPrimitive")[0]->a, gpu::PT_TRIANGLEFAN);
+  device->ClearCalls();
+  ASSERT_TRUE(GR_Texture_Draw_Part(id, 8, 4, 16, 8, 100, 50, 2, 0.5f, 0, 0xFFFFFF, 1));
+  v = Flush();
+  ExpectCorner(v[0], 100, 50, 8 / 64.0f, 4 / 32.0f);
+  ExpectCorner(v[2], 132, 54, 24 / 64.0f, 12 / 32.0f);
+  device->ClearCalls();
+  // Ext of a slot without a size: the slot becomes 8 x 8 with texel sizes 1/8, for good.
+  int32_t empty = GR_Texture_CreateEmpty(4, 4, false);
+  auto* r = const_cast<TextureRecord*>(GR_Texture_Record(empty));
+  r->width = r->height = 0;
+  ASSERT_TRUE(GR_Texture_Draw_Ext(empty, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  v = Flush();
+  ExpectCorner(v[2], 8, 8, 1, 1);
+  EXPECT_EQ(GR_Texture_Record(empty)->width, 8);
+  EXPECT_FLOAT_EQ(GR_Texture_Record(empty)->texelWidth, 0.125f);
+}
+
+TEST_F(TextureDrawTest, PositionedEntryTakesItsFourPointsAsGiven) {
+  ASSERT_TRUE(GR_Texture_Draw_Pos_Entry(&entry, 0, 0, 10, 1, 12, 9, -1, 8, 0xFFFFFF, 2.0f));
+  auto v = Flush();
+  ASSERT_EQ(v.size(), 6u);
+  ExpectCorner(v[0], 0, 0, 16 / 64.0f, 8 / 32.0f);
+  ExpectCorner(v[1], 10, 1, 22 / 64.0f, 8 / 32.0f);
+  ExpectCorner(v[2], 12, 9, 22 / 64.0f, 12 / 32.0f);
+  ExpectCorner(v[4], -1, 8, 16 / 64.0f, 12 / 32.0f);
+  EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);  // alpha clamped to 255
+}
+
+TEST_F(TextureDrawTest, GeneralDrawersColourEachCornerAndShiftTheirRotatedTopLeft) {
+  // Below the 0.01 threshold: unrotated, corners from (x, y); colours c1..c4 by corner.
+  ASSERT_TRUE(GR_Texture_Draw_General(id, 8, 4, 16, 8, 100, 50, 1, 1, 0.005f, 0x0000FF, 0x00FF00, 0xFF0000,
+                                      0xFFFFFF, 0.5f));
+  auto v = Flush();
+  ASSERT_EQ(v.size(), 4u);
+  ExpectCorner(v[0], 100, 50, 8 / 64.0f, 4 / 32.0f);
+  ExpectCorner(v[2], 116, 58, 24 / 64.0f, 12 / 32.0f);
+  const uint32_t want[4] = {0x7FFF0000u, 0x7F00FF00u, 0x7F0000FFu, 0x7FFFFFFFu};  // alpha truncated
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, want[i]) << i;
+  device->ClearCalls();
+  // Above it: the left and top edges start half a pixel out before the rotation.
+  const float angle = 0.02f;
+  ASSERT_TRUE(GR_Texture_Draw_General(id, 8, 4, 16, 8, 100, 50, 1, 1, angle, 0, 0, 0, 0, 1));
+  v = Flush();
+  float s = static_cast<float>(std::sin(0.02)), c = static_cast<float>(std::cos(0.02));
+  EXPECT_NEAR(v[0].x, 100 + c * -0.5f + s * -0.5f, 1e-4);
+  EXPECT_NEAR(v[0].y, 50 - s * -0.5f + c * -0.5f, 1e-4);
+  EXPECT_NEAR(v[2].x, 100 + c * 16 + s * 8, 1e-4);
+  device->ClearCalls();
+  // The entry form rounds its alpha (0.5 gives 128) and goes out as a list of six.
+  ASSERT_TRUE(GR_Texture_Draw_General_Entry(&entry, 2, 3, 6, 4, 10, 20, 1, 1, 0, 0x0000FF, 0x00FF00, 0xFF0000,
+                                            0xFFFFFF, 0.5f));
+  v = Flush();
+  ASSERT_EQ(v.size(), 6u);
+  ExpectCorner(v[0], 10, 20, 16 / 64.0f, 8 / 32.0f);
+  ExpectCorner(v[2], 16, 24, 22 / 64.0f, 12 / 32.0f);
+  EXPECT_EQ(v[0].colour, 0x80FF0000u);
+  EXPECT_EQ(v[2].colour, 0x800000FFu);
+  EXPECT_EQ(v[4].colour, 0x80FFFFFFu);
+}
+
 TEST_F(TextureDrawTest, PartOfATrimmedEntryMovesAndShortensTheQuad) {
   // A part that begins 3 pixels left of the stored rectangle at x scale 2: the quad moves right
   // by 6 pixels and is 3 source pixels narrower.

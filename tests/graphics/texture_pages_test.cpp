@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx_fixture.h"
+#include "graphics/d3d_transforms.h"
 #include "graphics/texture_table.h"
 #include "platform/game_file.h"
 #include "platform/memory_manager.h"
@@ -29,14 +30,7 @@ class TexturePagesTest : public RecordingFixture {
     if (image.size() < at + 2) image.resize(at + 2);
     std::memcpy(&image[at], &v, 2);
   }
-  GameChunk Chunk(uint32_t begin, uint32_t end) {
-    GameChunk c;
-    c.offset = begin;
-    c.length = end - begin;
-    c.payload = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), begin, end);
-    c.image = GameFileReader(image.data(), static_cast<uint32_t>(image.size()), 0, static_cast<uint32_t>(image.size()));
-    return c;
-  }
+  GameChunk Chunk(uint32_t begin, uint32_t end) { return MakeChunk(image, begin, end); }
   // A RAW block of kind 0 with w x h pixels.
   void PutRaw(uint32_t at, uint32_t w, uint32_t h, uint32_t kind, uint32_t pixelBytes) {
     if (image.size() < at + 16) image.resize(at + 16);
@@ -104,6 +98,10 @@ TEST_F(TexturePagesTest, PagesAreSizedByTheirOwnDataAndEntriesGetTextureIds) {
   ASSERT_TRUE(GR_Texture_ResolveValue(1, &e, &id));
   EXPECT_EQ(e, nullptr);
   EXPECT_EQ(id, 1);
+  EXPECT_EQ(GR_Texture_ValueOfEntry(b), kEntryHandleBase + 1);
+  TexturePageEntry outside = *a;  // an entry the table does not hold has no handle
+  EXPECT_EQ(GR_Texture_ValueOfEntry(&outside), -1);
+  EXPECT_EQ(GR_Texture_ValueOfEntry(nullptr), -1);
   EXPECT_FALSE(GR_Texture_ResolveValue(kEntryHandleBase + 2, &e, &id));
   EXPECT_FALSE(GR_Texture_ResolveValue(-5, &e, &id));
 }
@@ -156,6 +154,25 @@ TEST_F(TexturePagesTest, RawBlocksAreCheckedAgainstTheirDataAndTheSizeLimit) {
   }
 }
 
+TEST_F(TexturePagesTest, RawPagesOfAnySizeSpanCoordinatesZeroToOneExactly) {
+  // A 3 x 2 block: the table takes its own size as the span of 0..1, so the device texture must
+  // be 3 x 2 too (a 4 x 2 texture would draw a quarter of a texel column too little).
+  image.assign(16, 0);
+  PutRaw(0, 3, 2, 0, 24);
+  int32_t id = GR_Texture_CreateFromPNG(image.data(), static_cast<uint32_t>(image.size()), 0, 0);
+  const TextureRecord* r = GR_Texture_Record(id);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(r->width, 3);
+  EXPECT_EQ(r->height, 2);
+  EXPECT_FLOAT_EQ(r->texelWidth, 1.0f / 3.0f);
+  EXPECT_EQ(Texture_Width(r->texture), 3u);
+  EXPECT_EQ(Texture_Height(r->texture), 2u);
+  EXPECT_FLOAT_EQ(GR_Texture_GetWidth(id), 1.0f);
+  // The last pixel of the block lands in the last texel of the copy (rows 3 texels apart).
+  EXPECT_EQ(r->texture->pixels[(1 * 3 + 2) * 4 + 2], 21);  // byte 20 + 1, swapped from byte 0 to 2
+}
+
 TEST_F(TexturePagesTest, CoverageImagesBecomeWhiteWithAlphaAndHugeSizesAreRefused) {
   const uint8_t coverage[4] = {0, 0x40, 0x80, 0xFF};
   int32_t id = GR_Texture_CreateFromAlpha(2, 2, coverage);
@@ -196,6 +213,43 @@ TEST_F(TexturePagesTest, RawPixelsAreSwappedOnACopy) {
   Texture_Free(t);
 }
 
+TEST_F(TexturePagesTest, PixelCopiesReachTheDeviceTextureInEitherPool) {
+  auto deviceTexel = [](GR_D3D_Texture* t, int i) {
+    gpu::LockedRect lr;
+    EXPECT_TRUE(gpu::Succeeded(t->texture->LockRect(0, &lr, nullptr, gpu::LOCK_READONLY)));
+    uint32_t v = static_cast<const uint32_t*>(lr.bits)[i];
+    t->texture->UnlockRect(0);
+    return v;
+  };
+  for (uint32_t pool : {uint32_t{gpu::POOL_MANAGED}, uint32_t{gpu::POOL_DEFAULT}}) {
+    g_TexturePool = pool;
+    GR_D3D_Texture* t = Texture_Create(3, 2, 1, 0, TF_A8R8G8B8);  // a 4 x 2 device texture
+    ASSERT_NE(t, nullptr);
+    const uint32_t px[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(Texture_SetPixels(t, 0, 3, 2, px));
+    EXPECT_EQ(deviceTexel(t, 2), 3u) << pool;
+    EXPECT_EQ(deviceTexel(t, 3), 0u) << pool;  // right of the image
+    EXPECT_EQ(deviceTexel(t, 4), 4u) << pool;  // rows are 4 texels apart
+    // A change of the copy goes out through UpdateRect, its rectangle cut to the texture.
+    reinterpret_cast<uint32_t*>(t->pixels)[5] = 99;
+    EXPECT_TRUE(Texture_UpdateRect(t, -5, 1, 100, 100));
+    EXPECT_EQ(deviceTexel(t, 5), 99u) << pool;
+    EXPECT_TRUE(Texture_UpdateRect(t, 10, 10, 2, 2));  // nothing inside: nothing to send
+    // The default pool goes through a staging texture; when none can be made the copy keeps
+    // the pixels and the device texture its old contents.
+    if (pool == gpu::POOL_DEFAULT) {
+      device->failTextures = 1;
+      const uint32_t other[6] = {7, 7, 7, 7, 7, 7};
+      EXPECT_FALSE(Texture_SetPixels(t, 0, 3, 2, other));
+      EXPECT_EQ(reinterpret_cast<uint32_t*>(t->pixels)[0], 7u);
+      EXPECT_EQ(deviceTexel(t, 0), 1u);
+    }
+    Texture_Free(t);
+  }
+  g_TexturePool = gpu::POOL_MANAGED;
+  EXPECT_FALSE(Texture_UpdateRect(nullptr, 0, 0, 1, 1));
+}
+
 TEST_F(TexturePagesTest, NextPowerOfTwoAndSizeWords) {
   EXPECT_EQ(Texture_NextPow2(1), 1u);
   EXPECT_EQ(Texture_NextPow2(4096), 4096u);
@@ -221,6 +275,16 @@ TEST_F(TexturePagesTest, RenderTargetsUploadOnceWhenBoundAfterDrawing) {
   EXPECT_EQ(device->Count("StretchRect"), 1u);
   EXPECT_FALSE(Surface_PopTarget());  // nothing was pushed
   Texture_Free(rt);
+  // An ordinary texture copied into (its surface is its own level 0) is never copied onto itself.
+  GR_D3D_Texture* plain = Texture_Create(8, 8, 1, 0, TF_A8R8G8B8);
+  GR_D3D_Texture* source = Texture_Create(8, 8, 1, 1, TF_A8R8G8B8);
+  GR_D3D_Copy_Surface_Rect(source, 0, 0, plain, 0, 0, 4, 4);
+  device->ClearCalls();
+  GR_D3D_Set_Texture(0, plain);
+  EXPECT_EQ(device->Count("StretchRect"), 0u);
+  EXPECT_EQ(plain->flags & kTexDirty, 0u);
+  Texture_Free(plain);
+  Texture_Free(source);
 }
 
 TEST_F(TexturePagesTest, TheTargetStackRefusesAPushPastEightEntries) {

@@ -137,6 +137,31 @@ TEST_F(GLDeviceTest, UnboundStageModulatesWithOpaqueWhite) {
   EXPECT_EQ(px[0 * W + 1], 0xFF000000u);
 }
 
+TEST_F(GLDeviceTest, TheCommonModulateStageAndTheGeneralOneDrawAlike) {
+  // Texture times diffuse is drawn by a program of its own; with an alpha test that passes every
+  // pixel the general program draws the same quad, and both must give the same pixels.
+  const std::vector<uint32_t> texels = {0xFF804020u, 0x80FFFFFFu, 0x40102030u, 0xFF00FF00u};
+  Texture* t = MakeTexture(2, 2, texels);
+  device_->SetTexture(0, t);
+  device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+  device_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+  device_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+  std::vector<uint32_t> drawn[2];
+  for (int general = 0; general < 2; ++general) {
+    device_->SetRenderState(RS_ALPHATESTENABLE, general);
+    device_->SetRenderState(RS_ALPHAFUNC, CMP_ALWAYS);
+    device_->Clear(CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+    DrawQuad(0, 0, 2, 2, 0xC0C08040u);
+    drawn[general] = ReadBack();
+  }
+  EXPECT_EQ(drawn[0], drawn[1]);
+  EXPECT_NE(drawn[0][0], 0xFF336699u);
+  device_->SetRenderState(RS_ALPHATESTENABLE, 0);
+  device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+  device_->SetTexture(0, nullptr);
+  t->Release();
+}
+
 struct BlendCase {
   uint32_t src, dst, op;
   uint32_t expected;
@@ -304,6 +329,13 @@ TEST_F(GLDeviceTest, DirectionalLightLightsFacingNormals) {
   device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
   EXPECT_EQ(ReadBack()[W + 1] & 0xFFFFFF, 0u);
+  l.direction[2] = 0;  // no direction at all: no light, and no undefined colour either
+  device_->SetLight(0, l);
+  device_->SetRenderState(RS_AMBIENT, 0xFF202020u);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
+  EXPECT_EQ(ReadBack()[W + 1], 0xFF202020u);
+  device_->SetRenderState(RS_AMBIENT, 0);
   device_->SetRenderState(RS_LIGHTING, 0);
   device_->LightEnable(0, false);
   vb->Release();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game_image_builder.h"
+#include "os/window/game_window.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/game_loader.h"
@@ -176,6 +177,7 @@ TEST_F(HeaderTest, OptionsChunkSetsTheOptionsAndConstants) {
   const GameOptions& o = g_GameOptions;
   EXPECT_EQ(o.fullScreen, 1);
   EXPECT_EQ(o.showCursor, 0);
+  EXPECT_EQ(GR_Window_Get_Cursor(), -1);  // the window hides its cursor at once
   EXPECT_EQ(o.windowColour, 0x123456);
   EXPECT_EQ(GR_Window_Get_Colour(), 0x123456u);  // handed to the window at once
   EXPECT_EQ(o.option70, 1);

@@ -53,6 +53,8 @@ WindowState g_w;
 
 const WindowBackend& B() { return Window_Backend(); }
 
+constexpr uint32_t kLeftShiftScan = 0x2A;
+
 void KeyEvent(bool down, uint32_t vk) {
   auto f = down ? g_w.sink.KeyDown : g_w.sink.KeyUp;
   if (f) f(vk);
@@ -81,13 +83,38 @@ int32_t CursorShapeOf(int32_t constant) {
 
 int32_t RoundNearest(float v) { return static_cast<int32_t>(std::lround(v)); }
 
+// The program's icon, drawn once: a ring on a dark rounded square, 32 x 32 ARGB.
+void SetProgramIcon() {
+  if (!B().SetIcon) return;
+  constexpr int kSide = 32;
+  static uint32_t icon[kSide * kSide];
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float dx = static_cast<float>(x) - 15.5f, dy = static_cast<float>(y) - 15.5f;
+      float corner = std::fmax(std::fabs(dx) - 11.0f, 0.0f) + std::fmax(std::fabs(dy) - 11.0f, 0.0f);
+      float r = std::sqrt(dx * dx + dy * dy);
+      uint32_t c = corner > 4.5f ? 0u : 0xFF203050u;
+      if (r > 6.5f && r < 10.5f) c = 0xFFE0E8F0u;
+      if (x > 18 && y > 18 && x < 26 && y < 26 && x - y > -3 && x - y < 3) c = 0xFFE0E8F0u;  // the tail
+      icon[y * kSide + x] = c;
+    }
+  B().SetIcon(icon, kSide, kSide);
+}
+
 }  // namespace
 
 void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter) {
   g_w.options = flags;
   g_w.altEnter = allowAltEnter;
 }
+void GameWindow_ApplyOptionWords(bool showCursor, bool allowAltEnter) {
+  g_w.altEnter = allowAltEnter;
+  GR_Window_Set_Cursor(showCursor ? 0 : -1);
+}
 uint32_t GameWindow_Options() { return g_w.options; }
+uint32_t GameWindow_Style() {
+  return (g_w.options & 0x01) ? uint32_t{STYLE_BORDERLESS} : (g_w.options & 0x40) ? uint32_t{STYLE_RESIZABLE} : 0u;
+}
 void GameWindow_SetInputSink(const WindowInputSink& sink) { g_w.sink = sink; }
 void GameWindow_SetRunning(bool running) { g_w.running = running; }
 bool GameWindow_Exists() { return g_w.exists; }
@@ -103,13 +130,14 @@ bool CreateMainWindow(int32_t width, int32_t height) {
   g_w.clientH = height < dm.height ? height : dm.height;
   g_w.requestedW = g_w.clientW;
   g_w.requestedH = g_w.clientH;
-  uint32_t style = (g_w.options & 0x01) ? uint32_t{STYLE_BORDERLESS} : (g_w.options & 0x40) ? uint32_t{STYLE_RESIZABLE} : 0u;
+  uint32_t style = GameWindow_Style();
   g_pDebugConsole->Output("AdjustWindowRectEx\n");
   g_pDebugConsole->Output("RegisterClassEx\n");
   g_pDebugConsole->Output("CreateWindowEx\n");
   if (!B().CreateWindow((dm.width - g_w.clientW) / 2, (dm.height - g_w.clientH) / 2, g_w.clientW, g_w.clientH, style))
     return false;
   g_w.exists = true;
+  SetProgramIcon();
   g_GameWidth = g_WindowWidth = g_w.clientW;
   g_GameHeight = g_WindowHeight = g_w.clientH;
   GR_Window_Set_Caption("Quorvex:Studio", true);
@@ -135,7 +163,10 @@ int64_t MainWndProc(const WindowMessage& m) {
       if (vk == VK_SHIFT) {
         bool right;
         if (down) {
-          right = B().RightShiftDown() || scan == g_w.rightShiftScan;
+          // The left key's own scan code always means the left key: asking whether the right
+          // shift is down alone would report the left key as the right one while both are held
+          // (and then remember the left key's code as the right one's).
+          right = scan == g_w.rightShiftScan || (scan != kLeftShiftScan && B().RightShiftDown());
           if (right) g_w.rightShiftScan = scan;
         } else {
           right = scan == g_w.rightShiftScan;

@@ -8,10 +8,16 @@
 
 #include "os/window/window.h"
 
-// Game options the window reads (from the options chunk): bit 0x01 borderless, 0x20 show the
-// cursor, 0x40 allow resizing; and whether Alt+Enter may switch full screen.
+// The general header's flags that the window reads before it is made: bit 0x01 borderless,
+// 0x20 show the cursor, 0x40 allow resizing; and whether Alt+Enter may switch full screen.
 void GameWindow_SetOptions(uint32_t flags, bool allowAltEnter);
+// The options chunk's show-cursor and Alt+Enter options, read once the window exists: the cursor
+// becomes the arrow (constant 0) or none (-1).
+void GameWindow_ApplyOptionWords(bool showCursor, bool allowAltEnter);
 uint32_t GameWindow_Options();
+// The window style the options ask for (borderless, else resizable, else fixed), at creation and
+// after every switch back from full screen.
+uint32_t GameWindow_Style();
 
 // Where the window procedure delivers input (the input code installs it). Any entry may be null.
 struct WindowInputSink {

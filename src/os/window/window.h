@@ -56,6 +56,7 @@ enum VirtualKey : uint32_t {
   VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
   VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
   VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+  VK_OEM_102 = 0xE2,
 };
 
 // One message. Keys: wParam the virtual key, lParam bits 16-23 the scan code and bit 24 the
@@ -124,6 +125,8 @@ struct WindowBackend {
   // The system clipboard (plain UTF-8 text). Get answers false when it holds no text.
   bool (*GetClipboardText)(std::string* out);
   bool (*SetClipboardText)(const char* utf8);
+  // The style last given to CreateWindow or SetStyle (WindowStyle bits).
+  uint32_t (*GetStyle)();
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.

@@ -117,7 +117,10 @@ class GLDevice final : public Device {
   void GetCaps(Caps* out) const override {
     *out = {0xFFFE0300u, 0xFFFF0300u, 4, kRasterCapsFogVertex | kRasterCapsFogTable, 8192, 8192};
   }
-  bool CheckMultiSample(uint32_t samples) const override { return samples == 0; }
+  bool CheckMultiSample(uint32_t samples) const override {
+    return samples == 0 || ((samples == 2 || samples == 4 || samples == 8 || samples == 16) &&
+                            samples <= maxSamples_);
+  }
   Result TestCooperativeLevel() override { return kOk; }
   Result Reset(PresentParams* params) override;
   Result BeginScene() override { return kOk; }
@@ -200,13 +203,15 @@ class GLDevice final : public Device {
     *out = t;
     return kOk;
   }
-  Result CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t, bool lockable,
+  Result CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample, bool lockable,
                             Surface** out) override {
-    return MakeSurface(new GLSurface(w, h, format, false, lockable), out);
+    if (!CheckMultiSample(multiSample)) return Refuse(out);
+    return MakeSurface(new GLSurface(w, h, format, false, lockable, multiSample), out);
   }
-  Result CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t,
+  Result CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample,
                                    Surface** out) override {
-    return MakeSurface(new GLSurface(w, h, format, true, false), out);
+    if (!CheckMultiSample(multiSample)) return Refuse(out);
+    return MakeSurface(new GLSurface(w, h, format, true, false, multiSample), out);
   }
   Result UpdateTexture(Texture* source, Texture* destination) override;
   Result StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
@@ -236,6 +241,10 @@ class GLDevice final : public Device {
   }
 
  private:
+  static Result Refuse(Surface** out) {
+    *out = nullptr;
+    return kErrInvalidCall;
+  }
   static Result MakeSurface(GLSurface* s, Surface** out) {
     if (!s->Valid()) {
       s->Release();
@@ -262,6 +271,7 @@ class GLDevice final : public Device {
   static void AttachSurface(GLenum target, GLenum attachment, GLSurface* s);
 
   PresentParams params_;
+  uint32_t maxSamples_ = 0;
   GLuint vao_ = 0, fbo_ = 0, blitRead_ = 0, blitDraw_ = 0;
   GLuint samplers_[16] = {};
   GLSurface* rt_[4] = {};
@@ -328,6 +338,9 @@ Result GLDevice::MakeBackBuffer() {
 
 Result GLDevice::Init(const PresentParams& params) {
   params_ = params;
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  maxSamples_ = samples > 0 ? static_cast<uint32_t>(samples) : 0;
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenFramebuffers(1, &fbo_);
@@ -389,6 +402,8 @@ Result GLDevice::Init(const PresentParams& params) {
 
 Result GLDevice::Reset(PresentParams* params) {
   params_ = *params;
+  // The presentation interval of the new parameters: vertical sync switched at a reset.
+  oswin::Window_Backend().GL_SetSwapInterval(params_.presentationInterval == 0 ? 1 : 0);
   for (uint32_t i = 0; i < 16; ++i) SetTexture(i, nullptr);
   SetStreamSource(0, nullptr, 0, 0);
   return MakeBackBuffer();
@@ -415,9 +430,10 @@ Result GLDevice::Present() {
 void GLDevice::AttachSurface(GLenum target, GLenum attachment, GLSurface* s) {
   if (!s) {
     glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, 0);
     return;
   }
-  if (s->IsDepth())
+  if (s->Renderbuffer())
     glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, s->Renderbuffer());
   else
     glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, s->TextureName(), static_cast<GLint>(s->Level()));
@@ -437,8 +453,10 @@ void GLDevice::BindTargets() {
   glDrawBuffers(n ? n : 1, buffers);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-  // A depth surface larger than the colour targets is allowed; a smaller one is left off.
-  if (depth_ && rt_[0] && depth_->Width() >= rt_[0]->Width() && depth_->Height() >= rt_[0]->Height())
+  // A depth surface larger than the colour targets is allowed; a smaller one, or one of another
+  // sample count, is left off.
+  if (depth_ && rt_[0] && depth_->Width() >= rt_[0]->Width() && depth_->Height() >= rt_[0]->Height() &&
+      depth_->Samples() == rt_[0]->Samples())
     AttachSurface(GL_FRAMEBUFFER,
                   depth_->GetFormat() == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                   depth_);
@@ -725,6 +743,13 @@ bool GLDevice::UseProgram() {
   key.vertexFog = rs_[RS_FOGENABLE] && rs_[RS_FOGTABLEMODE] == FOG_NONE && rs_[RS_FOGVERTEXMODE] != FOG_NONE;
   key.pretransformed = pretransformed_;
   key.flat = rs_[RS_SHADEMODE] == SHADE_FLAT;
+  // On stage 0 the current colour is the diffuse colour.
+  const uint32_t* t = tss_[0];
+  auto diffuse = [](uint32_t arg) { return (arg & 0xF) == TA_DIFFUSE || (arg & 0xF) == TA_CURRENT; };
+  key.plainModulate = t[TSS_COLOROP] == TOP_MODULATE && t[TSS_ALPHAOP] == TOP_MODULATE &&
+                      (t[TSS_COLORARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_COLORARG2]) &&
+                      (t[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_ALPHAARG2]) &&
+                      !rs_[RS_ALPHATESTENABLE] && !rs_[RS_FOGENABLE];
   uint32_t bits = key.Bits();
   auto it = programs_.find(bits);
   if (it == programs_.end()) {
@@ -773,7 +798,20 @@ void GLDevice::UploadUniforms(ProgramUniforms& u) {
   float fc[4];
   Unpack(rs_[RS_FOGCOLOR], fc);
   glUniform4fv(u.fogColour, 1, fc);
-  glUniform1i(u.fogWFriendly, (proj_[11] == 1.0f && proj_[15] == 0.0f) ? 1 : 0);
+  // Pixel fog goes by the fragment's depth from 0 at the near plane to 1 at the far plane, in
+  // which the engine gives fog start and end: the depth-buffer value for an orthographic
+  // projection, and for a perspective one (which leaves that value far from linear) the eye
+  // distance w scaled by the near and far planes read back from the matrix.
+  bool wFriendly = proj_[11] == 1.0f && proj_[15] == 0.0f;
+  float zNear = 0.0f, zRange = 1.0f;
+  if (wFriendly && proj_[10] != 0.0f && proj_[10] != 1.0f) {
+    zNear = -proj_[14] / proj_[10];
+    float zFar = proj_[10] * zNear / (proj_[10] - 1.0f);
+    if (zFar > zNear) zRange = zFar - zNear;
+    else zNear = 0.0f;
+  }
+  glUniform1i(u.fogWFriendly, wFriendly ? 1 : 0);
+  glUniform2f(u.fogDepth, zNear, zRange);
   glUniform1i(u.rangeFog, rs_[RS_RANGEFOGENABLE] ? 1 : 0);
   float tf[4];
   Unpack(rs_[RS_TEXTUREFACTOR], tf);
@@ -860,6 +898,11 @@ Result GLDevice::StretchRect(Surface* source, const Rect* sr, Surface* destinati
   if (!s || !d || s->IsDepth() || d->IsDepth()) return kErrInvalidCall;
   Rect a = sr ? *sr : Rect{0, 0, static_cast<int32_t>(s->Width()), static_cast<int32_t>(s->Height())};
   Rect b = dr ? *dr : Rect{0, 0, static_cast<int32_t>(d->Width()), static_cast<int32_t>(d->Height())};
+  // A multisampled surface is read by resolving it, one sample per pixel, at its own size.
+  bool resolve = s->Samples() != 0;
+  if (d->Samples() != 0 ||
+      (resolve && (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top)))
+    return kErrInvalidCall;
   if (a.left < 0 || a.top < 0 || a.right > static_cast<int32_t>(s->Width()) ||
       a.bottom > static_cast<int32_t>(s->Height()) || a.left >= a.right || a.top >= a.bottom ||
       b.left < 0 || b.top < 0 || b.right > static_cast<int32_t>(d->Width()) ||
@@ -872,7 +915,7 @@ Result GLDevice::StretchRect(Surface* source, const Rect* sr, Surface* destinati
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, GL_COLOR_BUFFER_BIT,
-                    filter == STRETCH_LINEAR ? GL_LINEAR : GL_NEAREST);
+                    filter == STRETCH_LINEAR && !resolve ? GL_LINEAR : GL_NEAREST);
   AttachSurface(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
   AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
   ApplyColourMask();

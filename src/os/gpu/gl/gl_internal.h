@@ -37,7 +37,9 @@ uint32_t Format_Rows(const FormatInfo& f, uint32_t h);
 class GLSurface final : public Surface {
  public:
   GLSurface(GLTexture* owner, uint32_t level);
-  GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable);
+  // A surface of its own; with samples of 2 or more (colour surfaces that are not lockable, and
+  // depth surfaces) a multisampled renderbuffer, which only copies to other surfaces can read.
+  GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable, uint32_t samples = 0);
   ~GLSurface() override;
   uint32_t Width() const override { return width_; }
   uint32_t Height() const override { return height_; }
@@ -45,8 +47,9 @@ class GLSurface final : public Surface {
   Result LockRect(LockedRect* out, const Rect* rect, uint32_t flags) override;
   Result UnlockRect() override;
 
-  bool Valid() const { return isDepth_ ? renderbuffer_ != 0 : texture_ != 0; }
+  bool Valid() const { return texture_ != 0 || renderbuffer_ != 0; }
   bool IsDepth() const { return isDepth_; }
+  uint32_t Samples() const { return samples_; }
   GLuint TextureName() const { return texture_; }
   GLuint Renderbuffer() const { return renderbuffer_; }
   uint32_t Level() const { return level_; }
@@ -55,7 +58,7 @@ class GLSurface final : public Surface {
  private:
   GLTexture* owner_ = nullptr;
   uint32_t level_ = 0;
-  uint32_t width_ = 0, height_ = 0, format_ = 0;
+  uint32_t width_ = 0, height_ = 0, format_ = 0, samples_ = 0;
   bool isDepth_ = false, lockable_ = false, locked_ = false, lockReadOnly_ = false;
   GLuint texture_ = 0, renderbuffer_ = 0;
   std::vector<uint8_t> readback_;
@@ -127,8 +130,12 @@ struct ProgramKey {
   bool vertexFog = false;
   bool pretransformed = false;
   bool flat = false;
+  // Stage 0 is texture times diffuse for colour and alpha (or plain diffuse with no texture),
+  // with no alpha test and no fog: the common 2-D case, whose fragment stage needs no choices.
+  bool plainModulate = false;
   uint32_t Bits() const {
-    return (lighting ? 1u : 0u) | (vertexFog ? 2u : 0u) | (pretransformed ? 4u : 0u) | (flat ? 8u : 0u);
+    return (lighting ? 1u : 0u) | (vertexFog ? 2u : 0u) | (pretransformed ? 4u : 0u) | (flat ? 8u : 0u) |
+           (plainModulate ? 16u : 0u);
   }
 };
 
@@ -137,7 +144,7 @@ struct ProgramUniforms {
   GLint wvp = -1, world = -1, worldView = -1, pixelOffset = -1, viewport = -1;
   GLint colourOp = -1, colourArg = -1, alphaOp = -1, alphaArg = -1, hasTexture = -1, sampler = -1;
   GLint alphaTest = -1, alphaFunc = -1, alphaRef = -1;
-  GLint fogMode = -1, vertexFogMode = -1, fogParams = -1, fogColour = -1, fogWFriendly = -1, rangeFog = -1;
+  GLint fogMode = -1, vertexFogMode = -1, fogParams = -1, fogColour = -1, fogWFriendly = -1, fogDepth = -1, rangeFog = -1;
   GLint ambient = -1, materialDiffuse = -1, materialAmbient = -1, diffuseFromVertex = -1;
   GLint lightCount = -1, lightType = -1, lightPosition = -1, lightDirection = -1;
   GLint lightDiffuse = -1, lightAmbient = -1, lightAtten = -1;

@@ -191,21 +191,33 @@ GLSurface::GLSurface(GLTexture* owner, uint32_t level) : owner_(owner), level_(l
   texture_ = owner->Name();
 }
 
-GLSurface::GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable)
+GLSurface::GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool lockable, uint32_t samples)
     : width_(w), height_(h), format_(format), isDepth_(depth), lockable_(lockable) {
   if (w == 0 || h == 0 || w > 8192 || h > 8192) return;
-  if (depth) {
-    GLenum internal = format == FMT_D16 ? GL_DEPTH_COMPONENT16
-                      : format == FMT_D32 ? GL_DEPTH_COMPONENT32F
-                                          : GL_DEPTH24_STENCIL8;
+  if (samples >= 2 && !lockable) samples_ = samples;
+  auto makeRenderbuffer = [&](GLenum internal) {
     glGenRenderbuffers(1, &renderbuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, internal, w, h);
+    if (samples_) glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), internal, w, h);
+    else glRenderbufferStorage(GL_RENDERBUFFER, internal, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteRenderbuffers(1, &renderbuffer_);
+      renderbuffer_ = 0;
+    }
+  };
+  if (depth) {
+    makeRenderbuffer(format == FMT_D16 ? GL_DEPTH_COMPONENT16
+                     : format == FMT_D32 ? GL_DEPTH_COMPONENT32F
+                                         : GL_DEPTH24_STENCIL8);
     return;
   }
   FormatInfo info;
   if (!Format_Lookup(format, &info) || info.blockBytes) return;
+  if (samples_) {
+    makeRenderbuffer(info.internal);
+    return;
+  }
   GLint old = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &old);
   glGenTextures(1, &texture_);
@@ -228,7 +240,7 @@ GLSurface::~GLSurface() {
 
 Result GLSurface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
   if (owner_) return owner_->LockRect(level_, out, rect, flags);
-  if (isDepth_ || !lockable_ || !texture_ || locked_ || format_ != FMT_A8R8G8B8) return kErrInvalidCall;
+  if (isDepth_ || !lockable_ || !texture_ || samples_ || locked_ || format_ != FMT_A8R8G8B8) return kErrInvalidCall;
   Rect r = rect ? *rect : Rect{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   if (r.left < 0 || r.top < 0 || r.right > static_cast<int32_t>(width_) ||
       r.bottom > static_cast<int32_t>(height_) || r.left >= r.right || r.top >= r.bottom)

@@ -66,6 +66,8 @@ void main() {
     vec3 l;
     float atten = 1.0;
     if (u_lightType[i] == 3) {
+      // A light without a direction lights nothing (normalising it would give no number).
+      if (dot(u_lightDirection[i], u_lightDirection[i]) == 0.0) continue;
       l = -normalize(u_lightDirection[i]);
     } else {
       vec3 d = u_lightPosition[i].xyz - worldPos;
@@ -114,6 +116,7 @@ uniform int u_fogMode;
 uniform vec3 u_fogParams;
 uniform vec4 u_fogColour;
 uniform int u_fogWFriendly;
+uniform vec2 u_fogDepth;
 uniform vec4 u_textureFactor;
 layout(location = 0) out vec4 o_colour;
 
@@ -145,13 +148,17 @@ bool Compare(int func, float a, float b) {
 }
 
 void main() {
+#ifdef PLAIN_MODULATE
+  o_colour = u_hasTexture != 0 ? texture(u_sampler, v_tex) * v_colour : v_colour;
+  return;
+#endif
   vec4 tex = u_hasTexture != 0 ? texture(u_sampler, v_tex) : vec4(1.0);
   vec3 rgb = Combine(u_colourOp, Arg(u_colourArg.x, tex), Arg(u_colourArg.y, tex)).rgb;
   float a = Combine(u_alphaOp, Arg(u_alphaArg.x, tex), Arg(u_alphaArg.y, tex)).a;
   if (u_alphaTest != 0 && !Compare(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
   float f = 1.0;
   if (u_fogMode >= 1 && u_fogMode <= 3) {
-    float d = u_fogWFriendly != 0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;
+    float d = u_fogWFriendly != 0 ? (1.0 / gl_FragCoord.w - u_fogDepth.x) / u_fogDepth.y : gl_FragCoord.z;
     if (u_fogMode == 3) f = (u_fogParams.y - d) / (u_fogParams.y - u_fogParams.x);
     else if (u_fogMode == 1) f = exp(-u_fogParams.z * d);
     else f = exp(-(u_fogParams.z * d) * (u_fogParams.z * d));
@@ -188,6 +195,7 @@ bool Program_Build(const ProgramKey& key, ProgramUniforms* out) {
   if (key.lighting) head += "#define LIGHTING 1\n";
   if (key.vertexFog) head += "#define VERTEX_FOG 1\n";
   if (key.pretransformed) head += "#define PRETRANSFORMED 1\n";
+  if (key.plainModulate) head += "#define PLAIN_MODULATE 1\n";
   head += key.flat ? "#define FLAT flat\n" : "#define FLAT\n";
   GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragment);
@@ -231,6 +239,7 @@ bool Program_Build(const ProgramKey& key, ProgramUniforms* out) {
   QX_UNIFORM(fogParams, "u_fogParams");
   QX_UNIFORM(fogColour, "u_fogColour");
   QX_UNIFORM(fogWFriendly, "u_fogWFriendly");
+  QX_UNIFORM(fogDepth, "u_fogDepth");
   QX_UNIFORM(rangeFog, "u_rangeFog");
   QX_UNIFORM(ambient, "u_ambient");
   QX_UNIFORM(materialDiffuse, "u_materialDiffuse");

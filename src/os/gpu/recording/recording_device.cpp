@@ -72,14 +72,15 @@ Result MemTexture::GetSurfaceLevel(uint32_t level, Surface** out) {
   return kOk;
 }
 
+// Locks are recorded on the device's call list as "LockVertexBuffer" (offset, size, flags).
 class MemVertexBuffer final : public VertexBuffer {
  public:
-  explicit MemVertexBuffer(uint32_t length) : data_(length, 0) {}
+  MemVertexBuffer(uint32_t length, std::vector<RecordedCall>* calls) : data_(length, 0), calls_(calls) {}
   uint32_t Length() const override { return static_cast<uint32_t>(data_.size()); }
   Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
+    calls_->push_back({"LockVertexBuffer", offset, size, flags, 0, this});
     if (locked_ || offset > data_.size()) return kErrInvalidCall;
     locked_ = true;
-    lockFlags.push_back(flags);
     *out = data_.data() + offset;
     return kOk;
   }
@@ -89,10 +90,10 @@ class MemVertexBuffer final : public VertexBuffer {
     return kOk;
   }
   const std::vector<uint8_t>& Data() const { return data_; }
-  std::vector<uint32_t> lockFlags;
 
  private:
   std::vector<uint8_t> data_;
+  std::vector<RecordedCall>* calls_;
   bool locked_ = false;
 };
 
@@ -142,7 +143,11 @@ Result RecordingDevice::TestCooperativeLevel() {
   return r;
 }
 Result RecordingDevice::Reset(PresentParams* p) {
-  Record("Reset", p->backBufferWidth, p->backBufferHeight, p->windowed);
+  Record("Reset", p->backBufferWidth, p->backBufferHeight, p->windowed, p->swapEffect);
+  if (failResets > 0) {
+    --failResets;
+    return kErrDeviceLost;
+  }
   return kOk;
 }
 Result RecordingDevice::BeginScene() { Record("BeginScene"); return kOk; }
@@ -199,11 +204,16 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint
     *out = nullptr;
     return kErrOutOfMemory;
   }
-  *out = new MemVertexBuffer(length);
+  *out = new MemVertexBuffer(length, &calls);
   return kOk;
 }
-Result RecordingDevice::CreateVertexDeclaration(const VertexElement*, VertexDeclaration** out) {
+Result RecordingDevice::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
   Record("CreateVertexDeclaration");
+  declarations.emplace_back();
+  for (int i = 0; elements && i < 65; ++i) {
+    declarations.back().push_back(elements[i]);
+    if (elements[i].stream == 0xFF) break;
+  }
   *out = new MemDeclaration();
   return kOk;
 }

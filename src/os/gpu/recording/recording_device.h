@@ -24,10 +24,13 @@ class RecordingDevice : public Device {
   std::vector<RecordedCall> calls;
   // Vertices of each DrawPrimitive, copied from the bound buffer at the time of the call.
   std::vector<std::vector<uint8_t>> drawnVertices;
+  // The elements of each vertex declaration made, the end marker included.
+  std::vector<std::vector<VertexElement>> declarations;
   uint32_t renderStates[RS_COUNT] = {};
   bool failNextVertexBuffer = false;  // makes the next CreateVertexBuffer fail
   uint32_t failVertexBuffers = 0;     // number of further CreateVertexBuffer calls that fail
   uint32_t failTextures = 0;          // number of further CreateTexture calls that fail
+  uint32_t failResets = 0;            // number of further Reset calls that fail
 
   size_t Count(const std::string& name) const;
   void ClearCalls() {

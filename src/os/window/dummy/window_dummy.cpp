@@ -9,11 +9,13 @@ namespace {
 bool g_has = false;
 bool g_shown = false;
 int32_t g_x = 0, g_y = 0, g_w = 0, g_h = 0;
+uint32_t g_style = 0;
 
 bool Dummy_Init() { return true; }
 void Dummy_Shutdown() { g_has = false; }
-bool Dummy_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t) {
+bool Dummy_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t style) {
   g_has = true;
+  g_style = style;
   g_shown = false;
   g_x = x;
   g_y = y;
@@ -24,7 +26,8 @@ bool Dummy_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t) {
 void Dummy_DestroyWindow() { g_has = false; }
 bool Dummy_HasWindow() { return g_has; }
 void Dummy_SetTitle(const char*) {}
-void Dummy_SetStyle(uint32_t) {}
+void Dummy_SetStyle(uint32_t style) { g_style = style; }
+uint32_t Dummy_GetStyle() { return g_style; }
 void Dummy_Show() { g_shown = g_has; }
 bool Dummy_IsShown() { return g_shown; }
 void Dummy_GetClientSize(int32_t* w, int32_t* h) { *w = g_w; *h = g_h; }
@@ -82,7 +85,7 @@ const WindowBackend kDummy = {
     Dummy_RightShiftDown, Dummy_PollMessage, Dummy_PostQuit, Dummy_GetDisplayMode,  Dummy_GetDisplayModeCount,
     Dummy_GetDisplayModeAt, Dummy_SetDisplayMode, Dummy_MessageBox, Dummy_GL_CreateContext,
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
-    Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText,
+    Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText, Dummy_GetStyle,
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ SDL_GLContext g_context = nullptr;
 SDL_Cursor* g_cursors[CURSOR_COUNT] = {};
 bool g_shown = false;
 bool g_initialised = false;
+// Kept here as well as in SDL's flags: some video drivers (offscreen) do not carry style changes.
+uint32_t g_style = 0;
 std::deque<WindowMessage> g_pending;
 
 bool SDL2_Init() {
@@ -52,6 +54,7 @@ bool SDL2_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t styl
   if (style & STYLE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
   g_window = SDL_CreateWindow("", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
   if (!g_window) return false;
+  g_style = style;
   static const SDL_SystemCursor kShapes[CURSOR_COUNT] = {
       SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
       SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
@@ -66,12 +69,15 @@ bool SDL2_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t styl
 
 bool SDL2_HasWindow() { return g_window != nullptr; }
 
+uint32_t SDL2_GetStyle() { return g_window ? g_style : 0; }
+
 void SDL2_SetTitle(const char* text) {
   if (g_window) SDL_SetWindowTitle(g_window, text ? text : "");
 }
 
 void SDL2_SetStyle(uint32_t style) {
   if (!g_window) return;
+  g_style = style;
   SDL_SetWindowBordered(g_window, (style & STYLE_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
   SDL_SetWindowResizable(g_window, (style & STYLE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
 }
@@ -376,7 +382,7 @@ const WindowBackend kSDL2 = {
     SDL2_RightShiftDown, SDL2_PollMessage, SDL2_PostQuit, SDL2_GetDisplayMode, SDL2_GetDisplayModeCount,
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
-    SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText,
+    SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText, SDL2_GetStyle,
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ KeyTranslation TranslateScancode(SDL_Scancode code) {
     case SDL_SCANCODE_SEMICOLON: return {VK_OEM_1, 0x27, false};
     case SDL_SCANCODE_APOSTROPHE: return {VK_OEM_7, 0x28, false};
     case SDL_SCANCODE_GRAVE: return {VK_OEM_3, 0x29, false};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {VK_OEM_102, 0x56, false};
     case SDL_SCANCODE_COMMA: return {VK_OEM_COMMA, 0x33, false};
     case SDL_SCANCODE_PERIOD: return {VK_OEM_PERIOD, 0x34, false};
     case SDL_SCANCODE_SLASH: return {VK_OEM_2, 0x35, false};
