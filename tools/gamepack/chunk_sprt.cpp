@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "gamepack.h"
-#include "pack_code.h"
 #include "texture_pack.h"
 
 namespace {
@@ -31,59 +30,54 @@ void AutoBox(const PackedImage& image, int32_t box[4]) {
   box[0] = l, box[1] = t, box[2] = r, box[3] = b;
 }
 
-bool WriteSprites(PackContext& ctx, PackWriter& w) {
-  const PackedImages* packed = nullptr;
-  if (!PackImages(ctx, &packed)) return false;
-  std::vector<std::string> lines = ctx.manifest.GetAll("sprite");
-  if (lines.empty()) return true;
-  uint32_t list = w.List(static_cast<uint32_t>(lines.size()));
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::vector<std::string> words;
-    std::map<std::string, std::string> o;
-    PackWorld_Split(lines[i], &words, &o);
-    const PackedImage& image = packed->sprites[i];
-    PackCode_AddConstant(image.name, static_cast<double>(i));
-    int64_t mode = PackOption_Int(o, "bbox_mode", 0);
-    bool transparent = PackOption_Int(o, "transparent", 1) != 0, precise = PackOption_Int(o, "precise", 0) != 0;
-    int32_t box[4] = {0, 0, image.width - 1, image.height - 1};
-    if (mode == 0 && transparent) AutoBox(image, box);
-    if (mode == 2 && o.count("bbox") &&
-        std::sscanf(o.at("bbox").c_str(), "%d,%d,%d,%d", &box[0], &box[1], &box[2], &box[3]) != 4)
-      return ctx.Fail("sprite " + image.name + ": bbox needs left,top,right,bottom");
-    w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
-    w.StringRef(image.name);
-    w.I32(image.width);
-    w.I32(image.height);
-    w.I32(box[0]);  // left, right, bottom, top: the record's order
-    w.I32(box[2]);
-    w.I32(box[3]);
-    w.I32(box[1]);
-    w.U32(transparent ? 1 : 0);
-    w.U32(static_cast<uint32_t>(PackOption_Int(o, "smooth", 0) != 0));
-    w.U32(static_cast<uint32_t>(PackOption_Int(o, "preload", 1) != 0));
-    w.I32(static_cast<int32_t>(mode));
-    w.U32(precise ? 1 : 0);
-    w.I32(static_cast<int32_t>(PackOption_Int(o, "xorigin", 0)));
-    w.I32(static_cast<int32_t>(PackOption_Int(o, "yorigin", 0)));
-    w.U32(static_cast<uint32_t>(image.frames.size()));
-    for (const PackedFrame& f : image.frames) w.Ref("tpag:" + f.entry);
-    w.U32(precise ? static_cast<uint32_t>(image.frames.size()) : 0);
-    if (!precise) continue;
-    uint32_t rowBytes = (static_cast<uint32_t>(image.width) + 7) / 8;
-    for (const PackedFrame& f : image.frames)
-      for (int32_t y = 0; y < image.height; ++y)
-        for (uint32_t byte = 0; byte < rowBytes; ++byte) {
-          uint8_t bits = 0;
-          for (uint32_t bit = 0; bit < 8; ++bit) {
-            uint32_t x = byte * 8 + bit;
-            if (x < static_cast<uint32_t>(image.width) && f.mask[static_cast<size_t>(y) * image.width + x])
-              bits |= static_cast<uint8_t>(0x80 >> bit);
-          }
-          w.U8(bits);
+// One sprite record after its name.
+bool WriteSprite(PackContext& ctx, PackWriter& w, const PackedImage& image,
+                 const std::map<std::string, std::string>& o) {
+  int64_t mode = PackOption_Int(o, "bbox_mode", 0);
+  bool transparent = PackOption_Int(o, "transparent", 1) != 0, precise = PackOption_Int(o, "precise", 0) != 0;
+  int32_t box[4] = {0, 0, image.width - 1, image.height - 1};
+  if (mode == 0 && transparent) AutoBox(image, box);
+  if (mode == 2 && o.count("bbox") &&
+      std::sscanf(o.at("bbox").c_str(), "%d,%d,%d,%d", &box[0], &box[1], &box[2], &box[3]) != 4)
+    return ctx.Fail("sprite " + image.name + ": bbox needs left,top,right,bottom");
+  w.I32(image.width);
+  w.I32(image.height);
+  w.I32(box[0]);  // left, right, bottom, top: the record's order
+  w.I32(box[2]);
+  w.I32(box[3]);
+  w.I32(box[1]);
+  w.U32(transparent ? 1 : 0);
+  w.U32(static_cast<uint32_t>(PackOption_Int(o, "smooth", 0) != 0));
+  w.U32(static_cast<uint32_t>(PackOption_Int(o, "preload", 1) != 0));
+  w.I32(static_cast<int32_t>(mode));
+  w.U32(precise ? 1 : 0);
+  w.I32(static_cast<int32_t>(PackOption_Int(o, "xorigin", 0)));
+  w.I32(static_cast<int32_t>(PackOption_Int(o, "yorigin", 0)));
+  w.U32(static_cast<uint32_t>(image.frames.size()));
+  for (const PackedFrame& f : image.frames) w.Ref("tpag:" + f.entry);
+  w.U32(precise ? static_cast<uint32_t>(image.frames.size()) : 0);
+  if (!precise) return true;
+  uint32_t rowBytes = (static_cast<uint32_t>(image.width) + 7) / 8;
+  for (const PackedFrame& f : image.frames)
+    for (int32_t y = 0; y < image.height; ++y)
+      for (uint32_t byte = 0; byte < rowBytes; ++byte) {
+        uint8_t bits = 0;
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+          uint32_t x = byte * 8 + bit;
+          if (x < static_cast<uint32_t>(image.width) && f.mask[static_cast<size_t>(y) * image.width + x])
+            bits |= static_cast<uint8_t>(0x80 >> bit);
         }
-    w.Align(4);
-  }
+        w.U8(bits);
+      }
+  w.Align(4);
   return true;
+}
+
+bool WriteSprites(PackContext& ctx, PackWriter& w) {
+  return PackImages_WriteList(ctx, w, "sprite", &PackedImages::sprites,
+                              [&](const PackedImage& image, const std::map<std::string, std::string>& o) {
+                                return WriteSprite(ctx, w, image, o);
+                              });
 }
 
 }  // namespace

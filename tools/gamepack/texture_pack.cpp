@@ -14,6 +14,7 @@
 
 #include "gamepack.h"
 #include "graphics/image_decode.h"
+#include "pack_code.h"
 #include "platform/memory_manager.h"
 
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
@@ -215,6 +216,26 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
     line << p.entry << ' ' << firstPage + p.page << ' ' << p.px << ' ' << p.py << ' ' << p.w << ' ' << p.h << ' '
          << p.targetX << ' ' << p.targetY << ' ' << p.w << ' ' << p.h << ' ' << p.fullW << ' ' << p.fullH;
     ctx.manifest.entries.emplace_back("tpag", line.str());
+  }
+  return true;
+}
+
+bool PackImages_WriteList(PackContext& ctx, PackWriter& w, const char* key,
+                          std::vector<PackedImage> PackedImages::*images, const PackImageBody& body) {
+  const PackedImages* packed = nullptr;
+  if (!PackImages(ctx, &packed)) return false;
+  std::vector<std::string> lines = ctx.manifest.GetAll(key);
+  if (lines.empty()) return true;
+  uint32_t list = w.List(static_cast<uint32_t>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> o;
+    PackWorld_Split(lines[i], &words, &o);
+    const PackedImage& image = (packed->*images)[i];
+    PackCode_AddConstant(image.name, static_cast<double>(i));
+    w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
+    w.StringRef(image.name);
+    if (!body(image, o)) return false;
   }
   return true;
 }

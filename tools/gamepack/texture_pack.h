@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 struct PackContext;
+class PackWriter;
 
 struct PackedFrame {
   std::string entry;              // the tpag name (label "tpag:<entry>")
@@ -29,3 +32,12 @@ struct PackedImages {
 
 // Packs once per context (the first caller does the work); false after ctx.Fail.
 bool PackImages(PackContext& ctx, const PackedImages** out);
+
+// Writes the record list of the SPRT or BGND chunk: one record per manifest line `key` (the
+// matching `images` of PackImages, in line order). Each image's name becomes a constant of the
+// game's code holding its index; each record starts with a reference to the name, and `body`
+// writes the rest from the image and its line's options. False after ctx.Fail (from the packing
+// or from `body`).
+using PackImageBody = std::function<bool(const PackedImage& image, const std::map<std::string, std::string>& options)>;
+bool PackImages_WriteList(PackContext& ctx, PackWriter& w, const char* key,
+                          std::vector<PackedImage> PackedImages::*images, const PackImageBody& body);
