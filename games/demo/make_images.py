@@ -1,23 +1,11 @@
 #!/usr/bin/env python3
 """Writes the demo's pixel-art PNG images (run once; the images are committed)."""
 import math
-import struct
-import zlib
+import os
+import sys
 
-
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a)."""
-    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "gamepack"))
+from png_writer import write_png  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 
