@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
+#include "script/ds/ds_classes.h"
 #include "script/ds/ds_map.h"
 #include "script/rvalue.h"
-
-class CDS_Stack;
-class CDS_Queue;
-class CDS_List;
-class CDS_Map;
-class CDS_Priority;
-class CDS_Grid;
 
 // Registers the ds_* built-ins (checked grid accessors in place).
 void DS_Register();

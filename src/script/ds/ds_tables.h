@@ -6,13 +6,7 @@
 #include <cstring>
 
 #include "platform/memory_manager.h"
-
-class CDS_Stack;
-class CDS_Queue;
-class CDS_List;
-class CDS_Map;
-class CDS_Priority;
-class CDS_Grid;
+#include "script/ds/ds_classes.h"
 
 template <typename T>
 struct DS_SlotTable {
