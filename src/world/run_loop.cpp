@@ -37,9 +37,12 @@ int64_t CurrentSpeed() {
   return room->m_Speed;
 }
 
+bool EndsTheGame(int32_t change) { return change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT; }
+
+// Ends, restarts or changes the room as the frame's pending room change asks.
 void ActOnRoomChange() {
   int32_t change = g_RunState.roomChange;
-  if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
+  if (EndsTheGame(change)) {
     g_RunningFlag = 0;
   } else if (change == ROOM_CHANGE_RESTART) {
     Run_EndGame();
@@ -100,8 +103,7 @@ void Run_Frame() {
     Run_Step();
     IO_VirtualKeys_Draw();
     GR_Frame_End(g_RunState.roomChange < 0 && g_RunState.automaticDraw);
-    int32_t change = g_RunState.roomChange;
-    if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
+    if (EndsTheGame(g_RunState.roomChange)) {
       g_RunningFlag = 0;
       return;
     }
@@ -130,20 +132,10 @@ void Run_HandleNewRoom() {
     GR_Frame_Begin();
   }
   int32_t change = g_RunState.roomChange;
-  if (change == ROOM_CHANGE_END || change == ROOM_CHANGE_ABORT) {
-    g_RunningFlag = 0;
-  } else if (change == ROOM_CHANGE_RESTART) {
-    Run_EndGame();
-    StartGame();
-    srand(2101988);
-    ProcessMessages();
-  } else if (change >= 0) {
-    Run_EndRoom(false);
-    Run_StartRoom(change, false);
-    ProcessMessages();
-  } else {
-    ProcessMessages();
-  }
+  ActOnRoomChange();
+  if (EndsTheGame(change)) return;
+  if (change == ROOM_CHANGE_RESTART) srand(2101988);
+  ProcessMessages();
 }
 
 bool StartGame() {
