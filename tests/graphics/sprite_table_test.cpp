@@ -4,9 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "script/ds/ds_map.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -58,12 +57,6 @@ class SpriteTableTest : public RecordingFixture {
     std::remove(junk_.c_str());
     rmdir(dir_.c_str());
     RecordingFixture::TearDown();
-  }
-  std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   std::string dir_, png_, junk_;
 };
@@ -169,7 +162,7 @@ TEST_F(SpriteTableTest, BackgroundsWiderThanTheLargestTextureBecomeABlueImageOfT
 }
 
 TEST_F(SpriteTableTest, UrlCompletionsFillTheResultMapAndLoadWhatArrived) {
-  std::string png = Bytes(png_), junk = "not an image";
+  std::string png = testfiles::ReadFile(png_), junk = "not an image";
   const auto* pngData = reinterpret_cast<const uint8_t*>(png.data());
   const auto* junkData = reinterpret_cast<const uint8_t*>(junk.data());
   const char* url = "https://example.invalid/strip.png";

@@ -2,27 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-namespace {
+#include "support/test_files.h"
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string TempPath(const char* name) {
-  std::string path = ::testing::TempDir() + name;
-  std::remove(path.c_str());
-  return path;
-}
-
-}  // namespace
+using testfiles::ReadFile;
+using testfiles::TempPath;
 
 TEST(Console, AppendsToItsLogFileAndCutsAt4095) {
   std::string path = TempPath("console_debug.log");

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/console.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -131,8 +130,7 @@ TEST(MemoryManagerDeathTest, ReAllocOfAnUnmanagedPointerStops) {
 }
 
 TEST(MemoryManager, DumpMemoryPrintsTheTotalInDecimalAndHex) {
-  std::string path = ::testing::TempDir() + "memory_dump.log";
-  std::remove(path.c_str());
+  std::string path = testfiles::TempPath("memory_dump.log");
   Console_SetDebugOutputFile(path);
   void* p = QX_ALLOC(1234, false);
   long long bytes = MemoryManager::BytesInUse();
@@ -145,10 +143,7 @@ TEST(MemoryManager, DumpMemoryPrintsTheTotalInDecimalAndHex) {
   char expected[128];
   snprintf(expected, sizeof expected, "Total memory used = %lld(0x%08llx) bytes\n", bytes,
            static_cast<unsigned long long>(bytes));
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), expected);
+  EXPECT_EQ(testfiles::ReadFile(path), expected);
 }
 
 TEST(MemoryManagerDeathTest, AnOversizedRequestEndsTheProcessWithTheOutOfMemoryBox) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/command_line.h"
@@ -17,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "platform/memory_manager.h"
 #include "platform/startup.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -31,11 +31,6 @@ std::string Str(char* s) {
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A game directory and a data home in a fresh temporary directory; the current directory is the
@@ -285,7 +280,7 @@ TEST_F(SaveAreaTest, AtFilesMoveOnlyInsideTheirDirectory) {
   WriteText(game_ + "/saves/slot.txt", "kept");
   WriteText(game_ + "/saves@slot.txt", "new");
   RenameAtFiles(game_.c_str());
-  EXPECT_EQ(ReadText(game_ + "/saves/slot.txt"), "kept");
+  EXPECT_EQ(testfiles::ReadFile(game_ + "/saves/slot.txt"), "kept");
   EXPECT_TRUE(File_Exists((game_ + "/saves@slot.txt").c_str()));
   EXPECT_TRUE(File_Exists((game_ + "/levels/one/map.txt").c_str()));
   EXPECT_FALSE(File_Exists((game_ + "/levels@one@map.txt").c_str()));

@@ -3,32 +3,21 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/console.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Captures what the debug console writes during one test.
 class DebugLog {
  public:
-  DebugLog() : path_(::testing::TempDir() + "dialog_debug.log") {
-    std::remove(path_.c_str());
-    Console_SetDebugOutputFile(path_);
-  }
+  DebugLog() : path_(testfiles::TempPath("dialog_debug.log")) { Console_SetDebugOutputFile(path_); }
   ~DebugLog() { Console_SetDebugOutputFile(""); }
-  std::string Text() const { return ReadFile(path_); }
+  std::string Text() const { return testfiles::ReadFile(path_); }
 
  private:
   std::string path_;
