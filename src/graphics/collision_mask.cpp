@@ -56,6 +56,27 @@ bool SolidFloorMapped(const Placement& p, float px, float py, bool rotated) {
   return SolidAt(p, mx, my);
 }
 
+// Whether the placed frame (at the whole position x, y) is solid on a room pixel of the overlap
+// of `box` and `rect` that `inside(px, py)` accepts: whole pixels at unit scale without
+// rotation, the floor mapping otherwise.
+template <typename Inside>
+bool SolidInArea(const Placement& p, int32_t x, int32_t y, float angle, const SpriteBox& box, const SpriteBox& rect,
+                 Inside inside) {
+  const CSprite* s = p.sprite;
+  int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
+  int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
+  bool rotated = std::fabs(angle) >= 0.0001f;
+  bool plain = p.xscale == 1 && p.yscale == 1 && !rotated;
+  for (int32_t py = top; py <= bottom; ++py)
+    for (int32_t px = left; px <= right; ++px) {
+      if (!inside(px, py)) continue;
+      bool hit = plain ? SolidAt(p, px - x + s->m_xorigin, py - y + s->m_yorigin)
+                       : SolidFloorMapped(p, static_cast<float>(px), static_cast<float>(py), rotated);
+      if (hit) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 const uint8_t* CSprite::MaskOf(int frame) const {
@@ -197,17 +218,7 @@ bool CSprite::PreciseCollisionRectangle(int frame, const SpriteBox& box, int32_t
   if (m_frameCount < 1) return false;
   Placement p = Place(this, frame, static_cast<float>(x), static_cast<float>(y), xscale, yscale, angle);
   if (p.mask == nullptr) return true;
-  int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
-  int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
-  bool rotated = std::fabs(angle) >= 0.0001f;
-  bool plain = xscale == 1 && yscale == 1 && !rotated;
-  for (int32_t py = top; py <= bottom; ++py)
-    for (int32_t px = left; px <= right; ++px) {
-      bool hit = plain ? SolidAt(p, px - x + m_xorigin, py - y + m_yorigin)
-                       : SolidFloorMapped(p, static_cast<float>(px), static_cast<float>(py), rotated);
-      if (hit) return true;
-    }
-  return false;
+  return SolidInArea(p, x, y, angle, box, rect, [](int32_t, int32_t) { return true; });
 }
 
 bool CSprite::PreciseCollisionEllipse(int frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
@@ -221,19 +232,10 @@ bool CSprite::PreciseCollisionEllipse(int frame, const SpriteBox& box, int32_t x
   int32_t ecx = static_cast<int32_t>((static_cast<int64_t>(rect.left) + rect.right) / 2);
   int32_t ecy = static_cast<int32_t>((static_cast<int64_t>(rect.top) + rect.bottom) / 2);
   double erx = static_cast<double>(ecx) - rect.left + 0.5, ery = static_cast<double>(ecy) - rect.top + 0.5;
-  int32_t left = std::max(box.left, rect.left), right = std::min(box.right, rect.right);
-  int32_t top = std::max(box.top, rect.top), bottom = std::min(box.bottom, rect.bottom);
-  bool rotated = std::fabs(angle) >= 0.0001f;
-  bool plain = xscale == 1 && yscale == 1 && !rotated;
-  for (int32_t py = top; py <= bottom; ++py)
-    for (int32_t px = left; px <= right; ++px) {
-      double nx = (px - ecx) / erx, ny = (py - ecy) / ery;
-      if (nx * nx + ny * ny > 1.0) continue;
-      bool hit = plain ? SolidAt(p, px - x + m_xorigin, py - y + m_yorigin)
-                       : SolidFloorMapped(p, static_cast<float>(px), static_cast<float>(py), rotated);
-      if (hit) return true;
-    }
-  return false;
+  return SolidInArea(p, x, y, angle, box, rect, [&](int32_t px, int32_t py) {
+    double nx = (px - ecx) / erx, ny = (py - ecy) / ery;
+    return nx * nx + ny * ny <= 1.0;
+  });
 }
 
 bool CSprite::PreciseCollisionLine(int frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
@@ -245,26 +247,20 @@ bool CSprite::PreciseCollisionLine(int frame, const SpriteBox& box, int32_t x, i
   }
   Placement p = Place(this, frame, static_cast<float>(x), static_cast<float>(y), xscale, yscale, angle);
   if (p.mask == nullptr) return true;
-  if (std::abs(static_cast<int64_t>(x2) - x1) < std::abs(static_cast<int64_t>(y2) - y1)) {
-    if (y1 > y2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    float slope = static_cast<float>(x2 - x1) / static_cast<float>(y2 - y1);
-    for (int32_t py = std::max(box.top, y1); py <= std::min(box.bottom, y2); ++py) {
-      float px = static_cast<float>(x1) + slope * static_cast<float>(py - y1);
-      if (SolidFloorMapped(p, px, static_cast<float>(py), true)) return true;
-    }
-  } else {
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    float slope = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
-    for (int32_t px = std::max(box.left, x1); px <= std::min(box.right, x2); ++px) {
-      float py = static_cast<float>(y1) + slope * static_cast<float>(px - x1);
-      if (SolidFloorMapped(p, static_cast<float>(px), py, true)) return true;
-    }
+  // One whole step at a time along the longer axis (a: that axis, b: the other), from the end
+  // with the smaller a.
+  bool steep = std::abs(static_cast<int64_t>(x2) - x1) < std::abs(static_cast<int64_t>(y2) - y1);
+  int32_t a1 = steep ? y1 : x1, a2 = steep ? y2 : x2, b1 = steep ? x1 : y1, b2 = steep ? x2 : y2;
+  if (a1 > a2) {
+    std::swap(a1, a2);
+    std::swap(b1, b2);
+  }
+  float slope = static_cast<float>(b2 - b1) / static_cast<float>(a2 - a1);
+  int32_t from = std::max(steep ? box.top : box.left, a1), to = std::min(steep ? box.bottom : box.right, a2);
+  for (int32_t a = from; a <= to; ++a) {
+    float b = static_cast<float>(b1) + slope * static_cast<float>(a - a1);
+    float fa = static_cast<float>(a);
+    if (SolidFloorMapped(p, steep ? b : fa, steep ? fa : b, true)) return true;
   }
   return false;
 }
