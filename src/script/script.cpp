@@ -41,6 +41,25 @@ void RebuildIndex() {
   g_ScriptIndexStale = false;
 }
 
+// Deletes the scripts and names of the slots from `first` on (a slot has a name only with a
+// script).
+void DeleteSlots(int first) {
+  for (int i = first; i < g_ScriptCount; ++i) {
+    delete g_Scripts[i];
+    QX_FREE(g_ScriptNames[i]);
+  }
+}
+
+// Frees both arrays and puts new ones of `count` slots in their place.
+void ReplaceArrays(CScript** scripts, char** names, int count) {
+  QX_FREE(g_Scripts);
+  QX_FREE(g_ScriptNames);
+  g_Scripts = scripts;
+  g_ScriptNames = names;
+  g_ScriptCount = count;
+  g_ScriptIndexStale = true;
+}
+
 // Resizes both arrays to `count` slots; new slots are empty.
 void Resize(int count) {
   uint32_t pointerBytes = static_cast<uint32_t>(count) * sizeof(void*);
@@ -51,30 +70,13 @@ void Resize(int count) {
     scripts[i] = g_Scripts[i];
     names[i] = g_ScriptNames[i];
   }
-  for (int i = keep; i < g_ScriptCount; ++i) {
-    delete g_Scripts[i];
-    QX_FREE(g_ScriptNames[i]);
-  }
-  QX_FREE(g_Scripts);
-  QX_FREE(g_ScriptNames);
-  g_Scripts = scripts;
-  g_ScriptNames = names;
-  g_ScriptCount = count;
-  g_ScriptIndexStale = true;
+  DeleteSlots(keep);
+  ReplaceArrays(scripts, names, count);
 }
 
 void FreeTable() {
-  for (int i = 0; i < g_ScriptCount; ++i) {
-    if (g_Scripts[i] == nullptr) continue;
-    delete g_Scripts[i];
-    QX_FREE(g_ScriptNames[i]);
-  }
-  QX_FREE(g_Scripts);
-  QX_FREE(g_ScriptNames);
-  g_Scripts = nullptr;
-  g_ScriptNames = nullptr;
-  g_ScriptCount = 0;
-  g_ScriptIndexStale = true;
+  DeleteSlots(0);
+  ReplaceArrays(nullptr, nullptr, 0);
 }
 
 void StoreScript(int index, CScript* script) {
