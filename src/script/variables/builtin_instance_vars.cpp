@@ -13,74 +13,40 @@ using namespace builtin_vars;
 
 namespace {
 
-// Plain float fields stored as is.
-#define FLOAT_FIELD(NAME, FIELD)                                          \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {                    \
-    if (inst == nullptr) return false;                                    \
-    SetReal(out, inst->FIELD);                                            \
-    return true;                                                          \
-  }                                                                       \
-  bool Set_##NAME(CInstance* inst, int, RValue* v) {                      \
-    if (inst == nullptr) return false;                                    \
-    inst->FIELD = AsFloat(v);                                             \
-    return true;                                                          \
+// A getter of the real value of EXPR over `inst` (a row with only a getter is read-only).
+#define READ_ONLY(NAME, EXPR)                                              \
+  bool Get_##NAME(CInstance* inst, int, RValue* out) {                     \
+    if (inst == nullptr) return false;                                     \
+    SetReal(out, static_cast<double>(EXPR));                               \
+    return true;                                                           \
   }
+
+// A setter that runs STATEMENT over `inst` and the value `v`.
+#define WRITE_BY(NAME, STATEMENT)                                          \
+  bool Set_##NAME(CInstance* inst, int, RValue* v) {                       \
+    if (inst == nullptr) return false;                                     \
+    STATEMENT;                                                             \
+    return true;                                                           \
+  }
+
+// Integer or flag fields with the given conversion.
+#define CONVERTED_FIELD(NAME, FIELD, CONVERT) \
+  READ_ONLY(NAME, inst->FIELD)                \
+  WRITE_BY(NAME, inst->FIELD = CONVERT(v))
+// Plain float fields stored as is.
+#define FLOAT_FIELD(NAME, FIELD) CONVERTED_FIELD(NAME, FIELD, AsFloat)
 
 // Fields written through the instance's own setter (which keeps dependants in step), the
 // value taken with the given conversion.
-#define CONVERTED_SETTER(NAME, FIELD, SETTER, CONVERT)                    \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {                    \
-    if (inst == nullptr) return false;                                    \
-    SetReal(out, static_cast<double>(inst->FIELD));                       \
-    return true;                                                          \
-  }                                                                       \
-  bool Set_##NAME(CInstance* inst, int, RValue* v) {                      \
-    if (inst == nullptr) return false;                                    \
-    inst->SETTER(CONVERT(v));                                             \
-    return true;                                                          \
-  }
+#define CONVERTED_SETTER(NAME, FIELD, SETTER, CONVERT) \
+  READ_ONLY(NAME, inst->FIELD)                         \
+  WRITE_BY(NAME, inst->SETTER(CONVERT(v)))
 #define FLOAT_SETTER(NAME, FIELD, SETTER) CONVERTED_SETTER(NAME, FIELD, SETTER, AsFloat)
 
-// Integer or flag fields with the given conversion.
-#define CONVERTED_FIELD(NAME, FIELD, CONVERT)                             \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {                    \
-    if (inst == nullptr) return false;                                    \
-    SetReal(out, static_cast<double>(inst->FIELD));                       \
-    return true;                                                          \
-  }                                                                       \
-  bool Set_##NAME(CInstance* inst, int, RValue* v) {                      \
-    if (inst == nullptr) return false;                                    \
-    inst->FIELD = CONVERT(v);                                             \
-    return true;                                                          \
-  }
-
-#define READ_ONLY(NAME, EXPR)                                             \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {                    \
-    if (inst == nullptr) return false;                                    \
-    SetReal(out, static_cast<double>(EXPR));                              \
-    return true;                                                          \
-  }
-
-bool Get_x(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, inst->i_x);
-  return true;
-}
-bool Set_x(CInstance* inst, int, RValue* v) {
-  if (inst == nullptr) return false;
-  inst->SetPosition(AsFloat(v), inst->i_y);
-  return true;
-}
-bool Get_y(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, inst->i_y);
-  return true;
-}
-bool Set_y(CInstance* inst, int, RValue* v) {
-  if (inst == nullptr) return false;
-  inst->SetPosition(inst->i_x, AsFloat(v));
-  return true;
-}
+READ_ONLY(x, inst->i_x)
+WRITE_BY(x, inst->SetPosition(AsFloat(v), inst->i_y))
+READ_ONLY(y, inst->i_y)
+WRITE_BY(y, inst->SetPosition(inst->i_x, AsFloat(v)))
 
 FLOAT_FIELD(xprevious, i_xprevious)
 FLOAT_FIELD(yprevious, i_yprevious)
@@ -175,16 +141,8 @@ FLOAT_SETTER(image_yscale, i_imagescaley, SetImageScaleY)
 FLOAT_SETTER(image_angle, i_imageangle, SetImageAngle)
 FLOAT_FIELD(image_alpha, i_imagealpha)
 
-bool Get_image_blend(CInstance* inst, int, RValue* out) {
-  if (inst == nullptr) return false;
-  SetReal(out, static_cast<double>(inst->i_imageblend));  // unsigned: 0 to 4294967295
-  return true;
-}
-bool Set_image_blend(CInstance* inst, int, RValue* v) {
-  if (inst == nullptr) return false;
-  inst->i_imageblend = static_cast<uint32_t>(AsFloatRounded(v));
-  return true;
-}
+READ_ONLY(image_blend, inst->i_imageblend)  // unsigned: 0 to 4294967295
+WRITE_BY(image_blend, inst->i_imageblend = static_cast<uint32_t>(AsFloatRounded(v)))
 
 FLOAT_FIELD(image_speed, i_imagespeed)
 
