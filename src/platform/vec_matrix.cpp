@@ -13,6 +13,18 @@ void Angle(float degrees, double* c, double* s) {
   *s = std::sin(radians);
 }
 
+// A rotation that turns axis i towards axis j: the cosine on both diagonal places, -sine at
+// (i, j) and sine at (j, i).
+void BuildPlaneRotation(Matrix* out, float degrees, int i, int j) {
+  double c, s;
+  Angle(degrees, &c, &s);
+  Matrix_BuildIdentity(out);
+  out->at(i, i) = static_cast<float>(c);
+  out->at(i, j) = static_cast<float>(-s);
+  out->at(j, i) = static_cast<float>(s);
+  out->at(j, j) = static_cast<float>(c);
+}
+
 }  // namespace
 
 void Vec3_Sub(Vec3* out, const Vec3* a, const Vec3* b) {
@@ -74,35 +86,9 @@ void Matrix_TransformRow(const Matrix* m, const float in[4], float out[4]) {
   memcpy(out, r, sizeof r);
 }
 
-void Matrix_BuildRotationX(Matrix* out, float degrees) {
-  double c, s;
-  Angle(degrees, &c, &s);
-  Matrix_BuildIdentity(out);
-  out->at(1, 1) = static_cast<float>(c);
-  out->at(1, 2) = static_cast<float>(-s);
-  out->at(2, 1) = static_cast<float>(s);
-  out->at(2, 2) = static_cast<float>(c);
-}
-
-void Matrix_BuildRotationY(Matrix* out, float degrees) {
-  double c, s;
-  Angle(degrees, &c, &s);
-  Matrix_BuildIdentity(out);
-  out->at(0, 0) = static_cast<float>(c);
-  out->at(0, 2) = static_cast<float>(s);
-  out->at(2, 0) = static_cast<float>(-s);
-  out->at(2, 2) = static_cast<float>(c);
-}
-
-void Matrix_BuildRotationZ(Matrix* out, float degrees) {
-  double c, s;
-  Angle(degrees, &c, &s);
-  Matrix_BuildIdentity(out);
-  out->at(0, 0) = static_cast<float>(c);
-  out->at(0, 1) = static_cast<float>(-s);
-  out->at(1, 0) = static_cast<float>(s);
-  out->at(1, 1) = static_cast<float>(c);
-}
+void Matrix_BuildRotationX(Matrix* out, float degrees) { BuildPlaneRotation(out, degrees, 1, 2); }
+void Matrix_BuildRotationY(Matrix* out, float degrees) { BuildPlaneRotation(out, degrees, 2, 0); }
+void Matrix_BuildRotationZ(Matrix* out, float degrees) { BuildPlaneRotation(out, degrees, 0, 1); }
 
 void Matrix_BuildRotationAxis(Matrix* out, Vec3* axis, float degrees) {
   Vec3_Normalise(axis, axis);
