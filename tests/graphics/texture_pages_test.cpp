@@ -31,6 +31,16 @@ class TexturePagesTest : public RecordingFixture {
     std::memcpy(&image[at], &v, 2);
   }
   GameChunk Chunk(uint32_t begin, uint32_t end) { return MakeChunk(image, begin, end); }
+  // A TXTR list at 8 of two page records (at 20 and 28) whose images lie at the given offsets.
+  void PutTwoPages(uint32_t firstImage, uint32_t secondImage) {
+    Put32(8, 2);
+    Put32(12, 20);
+    Put32(16, 28);
+    Put32(20, 0);
+    Put32(24, firstImage);
+    Put32(28, 0);
+    Put32(32, secondImage);
+  }
   // A RAW block of kind 0 with w x h pixels.
   void PutRaw(uint32_t at, uint32_t w, uint32_t h, uint32_t kind, uint32_t pixelBytes) {
     if (image.size() < at + 16) image.resize(at + 16);
@@ -48,13 +58,7 @@ class TexturePagesTest : public RecordingFixture {
 
 TEST_F(TexturePagesTest, PagesAreSizedByTheirOwnDataAndEntriesGetTextureIds) {
   // TXTR at 8: count 2, offsets to records at 20 and 28; images at 64 (4x2 RAW) and 128 (2x2 RAW).
-  Put32(8, 2);
-  Put32(12, 20);
-  Put32(16, 28);
-  Put32(20, 0);
-  Put32(24, 64);
-  Put32(28, 0);
-  Put32(32, 128);
+  PutTwoPages(64, 128);
   image.resize(128);
   PutRaw(64, 4, 2, 0, 32);
   PutRaw(128, 2, 2, 0, 16);
@@ -108,13 +112,7 @@ TEST_F(TexturePagesTest, PagesAreSizedByTheirOwnDataAndEntriesGetTextureIds) {
 
 TEST_F(TexturePagesTest, APageCannotReadIntoTheNextPagesData) {
   // Page 0's RAW block claims 4 x 4 pixels (64 bytes) but only 16 bytes lie before page 1's image.
-  Put32(8, 2);
-  Put32(12, 20);
-  Put32(16, 28);
-  Put32(20, 0);
-  Put32(24, 64);
-  Put32(28, 0);
-  Put32(32, 96);
+  PutTwoPages(64, 96);
   image.resize(64);
   PutRaw(64, 4, 4, 0, 16);
   image.resize(96);
