@@ -60,6 +60,64 @@ T* Need(DS_SlotTable<T>& table, const RValue& v) {
 #define DS_BUILTIN(name) \
   void F_##name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 
+// The built-ins that every kind of structure has in the same shape: the structure at arg[0]
+// (reported when missing) destroyed, cleared, copied from the one at arg[1], measured, written
+// to text or read from the text at arg[1].
+namespace ds_builtin {
+
+template <typename T>
+void DestroyBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
+  DS_ARGS(1);
+  if (Need(table, arg[0])) table.Destroy(Idx(arg[0]));
+}
+
+template <typename T>
+void ClearBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
+  DS_ARGS(1);
+  if (T* object = Need(table, arg[0])) object->Clear();
+}
+
+template <typename T>
+void CopyBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
+  DS_ARGS(2);
+  T* dst = Need(table, arg[0]);
+  if (dst == nullptr) return;
+  T* src = Need(table, arg[1]);
+  if (src != nullptr) dst->Copy(src);
+}
+
+template <typename T>
+void SizeBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg) {
+  DS_ARGS(1);
+  if (T* object = Need(table, arg[0])) SetReal(Result, object->Size());
+}
+
+template <typename T>
+void EmptyBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg) {
+  DS_ARGS(1);
+  if (T* object = Need(table, arg[0])) SetReal(Result, object->Empty() ? 1 : 0);
+}
+
+template <typename T>
+void WriteBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg) {
+  DS_ARGS(1);
+  T* object = Need(table, arg[0]);
+  if (object == nullptr) return;
+  SetText(Result, object->WriteToString());
+}
+
+template <typename T>
+void ReadBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
+  DS_ARGS(2);
+  T* object = Need(table, arg[0]);
+  if (object == nullptr) return;
+  // An argument without text, or a text of another kind or malformed, changes nothing.
+  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
+  object->ReadFromString(arg[1].str);
+}
+
+}  // namespace ds_builtin
+
 void DS_RegisterSequences();
 void DS_RegisterMaps();
 void DS_RegisterPrioritiesAndGrids();

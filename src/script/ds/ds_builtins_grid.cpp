@@ -10,33 +10,15 @@ using namespace ds_builtin;
 
 DS_BUILTIN(ds_priority_create) { SetReal(Result, g_DSPriorities.Add(new CDS_Priority())); }
 
-DS_BUILTIN(ds_priority_destroy) {
-  DS_ARGS(1);
-  if (Need(g_DSPriorities, arg[0])) g_DSPriorities.Destroy(Idx(arg[0]));
-}
+DS_BUILTIN(ds_priority_destroy) { DestroyBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_clear) {
-  DS_ARGS(1);
-  if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) p->Clear();
-}
+DS_BUILTIN(ds_priority_clear) { ClearBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_copy) {
-  DS_ARGS(2);
-  CDS_Priority* dst = Need(g_DSPriorities, arg[0]);
-  if (dst == nullptr) return;
-  CDS_Priority* src = Need(g_DSPriorities, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_priority_copy) { CopyBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_size) {
-  DS_ARGS(1);
-  if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetReal(Result, p->Size());
-}
+DS_BUILTIN(ds_priority_size) { SizeBuiltin(g_DSPriorities, Result, argc, arg); }
 
-DS_BUILTIN(ds_priority_empty) {
-  DS_ARGS(1);
-  if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetReal(Result, p->Empty() ? 1 : 0);
-}
+DS_BUILTIN(ds_priority_empty) { EmptyBuiltin(g_DSPriorities, Result, argc, arg); }
 
 DS_BUILTIN(ds_priority_add) {
   DS_ARGS(3);
@@ -88,18 +70,9 @@ DS_BUILTIN(ds_priority_find_max) {
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetCopy(Result, p->FindMax());
 }
 
-DS_BUILTIN(ds_priority_write) {
-  DS_ARGS(1);
-  if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetText(Result, p->WriteToString());
-}
+DS_BUILTIN(ds_priority_write) { WriteBuiltin(g_DSPriorities, Result, argc, arg); }
 
-DS_BUILTIN(ds_priority_read) {
-  DS_ARGS(2);
-  CDS_Priority* p = Need(g_DSPriorities, arg[0]);
-  if (p == nullptr) return;
-  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
-  p->ReadFromString(arg[1].str);
-}
+DS_BUILTIN(ds_priority_read) { ReadBuiltin(g_DSPriorities, argc, arg); }
 
 // ---- grids ----
 
@@ -192,18 +165,9 @@ DS_BUILTIN(ds_grid_create) {
   SetReal(Result, g_DSGrids.Add(new CDS_Grid(Idx(arg[0]), Idx(arg[1]))));
 }
 
-DS_BUILTIN(ds_grid_destroy) {
-  DS_ARGS(1);
-  if (Need(g_DSGrids, arg[0])) g_DSGrids.Destroy(Idx(arg[0]));
-}
+DS_BUILTIN(ds_grid_destroy) { DestroyBuiltin(g_DSGrids, argc, arg); }
 
-DS_BUILTIN(ds_grid_copy) {
-  DS_ARGS(2);
-  CDS_Grid* dst = Need(g_DSGrids, arg[0]);
-  if (dst == nullptr) return;
-  CDS_Grid* src = Need(g_DSGrids, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_grid_copy) { CopyBuiltin(g_DSGrids, argc, arg); }
 
 DS_BUILTIN(ds_grid_resize) {
   DS_ARGS(3);
@@ -288,18 +252,9 @@ DS_BUILTIN(ds_grid_shuffle) {
   if (CDS_Grid* g = Need(g_DSGrids, arg[0])) g->Shuffle();
 }
 
-DS_BUILTIN(ds_grid_write) {
-  DS_ARGS(1);
-  if (CDS_Grid* g = Need(g_DSGrids, arg[0])) SetText(Result, g->WriteToString());
-}
+DS_BUILTIN(ds_grid_write) { WriteBuiltin(g_DSGrids, Result, argc, arg); }
 
-DS_BUILTIN(ds_grid_read) {
-  DS_ARGS(2);
-  CDS_Grid* g = Need(g_DSGrids, arg[0]);
-  if (g == nullptr) return;
-  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
-  g->ReadFromString(arg[1].str);
-}
+DS_BUILTIN(ds_grid_read) { ReadBuiltin(g_DSGrids, argc, arg); }
 
 DS_BUILTIN(ds_grid_sort) {
   if (argc != 3 || arg == nullptr) return;

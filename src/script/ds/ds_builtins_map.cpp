@@ -22,28 +22,13 @@ DS_BUILTIN(ds_map_destroy) {
   g_DSMaps.Destroy(index);
 }
 
-DS_BUILTIN(ds_map_clear) {
-  DS_ARGS(1);
-  if (CDS_Map* m = Need(g_DSMaps, arg[0])) m->Clear();
-}
+DS_BUILTIN(ds_map_clear) { ClearBuiltin(g_DSMaps, argc, arg); }
 
-DS_BUILTIN(ds_map_copy) {
-  DS_ARGS(2);
-  CDS_Map* dst = Need(g_DSMaps, arg[0]);
-  if (dst == nullptr) return;
-  CDS_Map* src = Need(g_DSMaps, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_map_copy) { CopyBuiltin(g_DSMaps, argc, arg); }
 
-DS_BUILTIN(ds_map_size) {
-  DS_ARGS(1);
-  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Size());
-}
+DS_BUILTIN(ds_map_size) { SizeBuiltin(g_DSMaps, Result, argc, arg); }
 
-DS_BUILTIN(ds_map_empty) {
-  DS_ARGS(1);
-  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetReal(Result, m->Empty() ? 1 : 0);
-}
+DS_BUILTIN(ds_map_empty) { EmptyBuiltin(g_DSMaps, Result, argc, arg); }
 
 DS_BUILTIN(ds_map_add) {
   DS_ARGS(3);
@@ -155,18 +140,9 @@ DS_BUILTIN(ds_map_find_last) {
   SetCopyPlain(Result, n ? &n->key : nullptr);
 }
 
-DS_BUILTIN(ds_map_write) {
-  DS_ARGS(1);
-  if (CDS_Map* m = Need(g_DSMaps, arg[0])) SetText(Result, m->WriteToString());
-}
+DS_BUILTIN(ds_map_write) { WriteBuiltin(g_DSMaps, Result, argc, arg); }
 
-DS_BUILTIN(ds_map_read) {
-  DS_ARGS(2);
-  CDS_Map* m = Need(g_DSMaps, arg[0]);
-  if (m == nullptr) return;
-  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
-  m->ReadFromString(arg[1].str);
-}
+DS_BUILTIN(ds_map_read) { ReadBuiltin(g_DSMaps, argc, arg); }
 
 void DS_Map_Destroy(int index) {
   RValue result{};

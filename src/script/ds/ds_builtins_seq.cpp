@@ -7,29 +7,6 @@
 
 using namespace ds_builtin;
 
-namespace {
-
-// write / read share one shape for every kind.
-template <typename T>
-void WriteBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg) {
-  DS_ARGS(1);
-  T* object = Need(table, arg[0]);
-  if (object == nullptr) return;
-  SetText(Result, object->WriteToString());
-}
-
-template <typename T>
-void ReadBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
-  DS_ARGS(2);
-  T* object = Need(table, arg[0]);
-  if (object == nullptr) return;
-  // An argument without text, or a text of another kind or malformed, changes nothing.
-  if (RValue_GetKind(&arg[1]) != VALUE_STRING || arg[1].str == nullptr) return;
-  object->ReadFromString(arg[1].str);
-}
-
-}  // namespace
-
 DS_BUILTIN(ds_set_precision) {
   DS_ARGS(1);
   DS_SetPrecision(arg[0].val);
@@ -55,33 +32,15 @@ DS_BUILTIN(ds_exists) {
 
 DS_BUILTIN(ds_stack_create) { SetReal(Result, g_DSStacks.Add(new CDS_Stack())); }
 
-DS_BUILTIN(ds_stack_destroy) {
-  DS_ARGS(1);
-  if (Need(g_DSStacks, arg[0])) g_DSStacks.Destroy(Idx(arg[0]));
-}
+DS_BUILTIN(ds_stack_destroy) { DestroyBuiltin(g_DSStacks, argc, arg); }
 
-DS_BUILTIN(ds_stack_clear) {
-  DS_ARGS(1);
-  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) s->Clear();
-}
+DS_BUILTIN(ds_stack_clear) { ClearBuiltin(g_DSStacks, argc, arg); }
 
-DS_BUILTIN(ds_stack_copy) {
-  DS_ARGS(2);
-  CDS_Stack* dst = Need(g_DSStacks, arg[0]);
-  if (dst == nullptr) return;
-  CDS_Stack* src = Need(g_DSStacks, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_stack_copy) { CopyBuiltin(g_DSStacks, argc, arg); }
 
-DS_BUILTIN(ds_stack_size) {
-  DS_ARGS(1);
-  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetReal(Result, s->Size());
-}
+DS_BUILTIN(ds_stack_size) { SizeBuiltin(g_DSStacks, Result, argc, arg); }
 
-DS_BUILTIN(ds_stack_empty) {
-  DS_ARGS(1);
-  if (CDS_Stack* s = Need(g_DSStacks, arg[0])) SetReal(Result, s->Empty() ? 1 : 0);
-}
+DS_BUILTIN(ds_stack_empty) { EmptyBuiltin(g_DSStacks, Result, argc, arg); }
 
 DS_BUILTIN(ds_stack_push) {
   DS_ARGS(2);
@@ -105,33 +64,15 @@ DS_BUILTIN(ds_stack_read) { ReadBuiltin(g_DSStacks, argc, arg); }
 
 DS_BUILTIN(ds_queue_create) { SetReal(Result, g_DSQueues.Add(new CDS_Queue())); }
 
-DS_BUILTIN(ds_queue_destroy) {
-  DS_ARGS(1);
-  if (Need(g_DSQueues, arg[0])) g_DSQueues.Destroy(Idx(arg[0]));
-}
+DS_BUILTIN(ds_queue_destroy) { DestroyBuiltin(g_DSQueues, argc, arg); }
 
-DS_BUILTIN(ds_queue_clear) {
-  DS_ARGS(1);
-  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) q->Clear();
-}
+DS_BUILTIN(ds_queue_clear) { ClearBuiltin(g_DSQueues, argc, arg); }
 
-DS_BUILTIN(ds_queue_copy) {
-  DS_ARGS(2);
-  CDS_Queue* dst = Need(g_DSQueues, arg[0]);
-  if (dst == nullptr) return;
-  CDS_Queue* src = Need(g_DSQueues, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_queue_copy) { CopyBuiltin(g_DSQueues, argc, arg); }
 
-DS_BUILTIN(ds_queue_size) {
-  DS_ARGS(1);
-  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetReal(Result, q->Size());
-}
+DS_BUILTIN(ds_queue_size) { SizeBuiltin(g_DSQueues, Result, argc, arg); }
 
-DS_BUILTIN(ds_queue_empty) {
-  DS_ARGS(1);
-  if (CDS_Queue* q = Need(g_DSQueues, arg[0])) SetReal(Result, q->Empty() ? 1 : 0);
-}
+DS_BUILTIN(ds_queue_empty) { EmptyBuiltin(g_DSQueues, Result, argc, arg); }
 
 DS_BUILTIN(ds_queue_enqueue) {
   DS_ARGS(2);
@@ -170,28 +111,13 @@ DS_BUILTIN(ds_list_destroy) {
   g_DSLists.Destroy(index);  // an empty slot is left alone silently
 }
 
-DS_BUILTIN(ds_list_clear) {
-  DS_ARGS(1);
-  if (CDS_List* l = Need(g_DSLists, arg[0])) l->Clear();
-}
+DS_BUILTIN(ds_list_clear) { ClearBuiltin(g_DSLists, argc, arg); }
 
-DS_BUILTIN(ds_list_copy) {
-  DS_ARGS(2);
-  CDS_List* dst = Need(g_DSLists, arg[0]);
-  if (dst == nullptr) return;
-  CDS_List* src = Need(g_DSLists, arg[1]);
-  if (src != nullptr) dst->Copy(src);
-}
+DS_BUILTIN(ds_list_copy) { CopyBuiltin(g_DSLists, argc, arg); }
 
-DS_BUILTIN(ds_list_size) {
-  DS_ARGS(1);
-  if (CDS_List* l = Need(g_DSLists, arg[0])) SetReal(Result, l->Size());
-}
+DS_BUILTIN(ds_list_size) { SizeBuiltin(g_DSLists, Result, argc, arg); }
 
-DS_BUILTIN(ds_list_empty) {
-  DS_ARGS(1);
-  if (CDS_List* l = Need(g_DSLists, arg[0])) SetReal(Result, l->Empty() ? 1 : 0);
-}
+DS_BUILTIN(ds_list_empty) { EmptyBuiltin(g_DSLists, Result, argc, arg); }
 
 DS_BUILTIN(ds_list_add) {
   DS_ARGS(2);
