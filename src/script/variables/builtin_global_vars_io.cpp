@@ -128,30 +128,21 @@ void StoreText(char** slot, const RValue* v) {
   RValue_Free(&old);
   *slot = copy;
 }
-bool Get_caption_score(CInstance*, int, RValue* out) {
-  SetString(out, g_RunState.captionScore);
-  return true;
-}
-bool Set_caption_score(CInstance*, int, RValue* v) {
-  StoreText(&g_RunState.captionScore, v);
-  return true;
-}
-bool Get_caption_lives(CInstance*, int, RValue* out) {
-  SetString(out, g_RunState.captionLives);
-  return true;
-}
-bool Set_caption_lives(CInstance*, int, RValue* v) {
-  StoreText(&g_RunState.captionLives, v);
-  return true;
-}
-bool Get_caption_health(CInstance*, int, RValue* out) {
-  SetString(out, g_RunState.captionHealth);
-  return true;
-}
-bool Set_caption_health(CInstance*, int, RValue* v) {
-  StoreText(&g_RunState.captionHealth, v);
-  return true;
-}
+
+// A caption row: its getter and setter over one text of the run state.
+#define CAPTION_ROW(NAME, FIELD)                        \
+  bool Get_##NAME(CInstance*, int, RValue* out) {       \
+    SetString(out, g_RunState.FIELD);                   \
+    return true;                                        \
+  }                                                     \
+  bool Set_##NAME(CInstance*, int, RValue* v) {         \
+    StoreText(&g_RunState.FIELD, v);                    \
+    return true;                                        \
+  }
+CAPTION_ROW(caption_score, captionScore)
+CAPTION_ROW(caption_lives, captionLives)
+CAPTION_ROW(caption_health, captionHealth)
+#undef CAPTION_ROW
 
 bool Get_fps(CInstance*, int, RValue* out) {
   SetReal(out, g_RunState.fps);
