@@ -125,29 +125,25 @@ bool CRoom::GameLoad(IBuffer* buffer, bool current) {
   }
   // Loading puts the tiles back under their saved ids and leaves the id counter as it was.
   Room_SetLastTileId(counter);
-  int32_t active = r.S32();
-  if (!r.ok() || active < 0 || active > SAVE_COUNT_LIMIT) return false;
-  for (int32_t k = 0; k < active; ++k) {
-    auto* inst = new CInstance(0, 0, 0, -1, false);
-    if (!inst->GameLoad(buffer, current)) {
-      delete inst;
-      return false;
+  // The live instances, then the deactivated ones (which join no object list yet): each a
+  // count and the instances.
+  auto loadInstances = [&](bool deactivated) {
+    int32_t count = r.S32();
+    if (!r.ok() || count < 0 || count > SAVE_COUNT_LIMIT) return false;
+    for (int32_t k = 0; k < count; ++k) {
+      auto* inst = new CInstance(0, 0, 0, -1, false);
+      if (!inst->GameLoad(buffer, current && !deactivated)) {
+        delete inst;
+        return false;
+      }
+      inst->i_deactivated = deactivated ? 1 : 0;
+      if (deactivated)
+        m_Inactive.Append(inst);
+      else
+        m_Active.Insert(inst);
+      if (current) Instance_Hash_Add(inst);
     }
-    inst->i_deactivated = 0;
-    m_Active.Insert(inst);
-    if (current) Instance_Hash_Add(inst);
-  }
-  int32_t inactive = r.S32();
-  if (!r.ok() || inactive < 0 || inactive > SAVE_COUNT_LIMIT) return false;
-  for (int32_t k = 0; k < inactive; ++k) {
-    auto* inst = new CInstance(0, 0, 0, -1, false);
-    if (!inst->GameLoad(buffer, false)) {
-      delete inst;
-      return false;
-    }
-    inst->i_deactivated = 1;
-    m_Inactive.Append(inst);
-    if (current) Instance_Hash_Add(inst);
-  }
-  return true;
+    return true;
+  };
+  return loadInstances(false) && loadInstances(true);
 }
