@@ -45,27 +45,25 @@ DS_RecordReader::DS_RecordReader(const char* text) {
   }
 }
 
-int32_t DS_RecordReader::Int() {
-  if (Remaining() < 4) {
+void DS_RecordReader::Take(void* out, size_t size) {
+  if (Remaining() < size) {
     m_Failed = true;
     m_Pos = m_Bytes.size();
-    return 0;
+    return;
   }
-  int32_t v;
-  std::memcpy(&v, m_Bytes.data() + m_Pos, 4);
-  m_Pos += 4;
+  std::memcpy(out, m_Bytes.data() + m_Pos, size);
+  m_Pos += size;
+}
+
+int32_t DS_RecordReader::Int() {
+  int32_t v = 0;
+  Take(&v, 4);
   return v;
 }
 
 double DS_RecordReader::Real() {
-  if (Remaining() < 8) {
-    m_Failed = true;
-    m_Pos = m_Bytes.size();
-    return 0;
-  }
-  double v;
-  std::memcpy(&v, m_Bytes.data() + m_Pos, 8);
-  m_Pos += 8;
+  double v = 0;
+  Take(&v, 8);
   return v;
 }
 

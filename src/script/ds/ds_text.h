@@ -45,6 +45,10 @@ class DS_RecordReader {
   bool CanHold(int64_t count, int64_t minBytes);
 
  private:
+  // Copies the next `size` bytes to `out`; when fewer remain, marks the reader failed, moves
+  // to the end and leaves `out` alone.
+  void Take(void* out, size_t size);
+
   std::vector<uint8_t> m_Bytes;
   size_t m_Pos = 0;
   bool m_Failed = false;
