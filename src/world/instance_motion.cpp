@@ -11,6 +11,15 @@
 
 namespace {
 
+// Stores a new value of a field the bounding box depends on; true when it changed (the box
+// then needs recomputing).
+template <typename T>
+bool Changed(T* field, T value) {
+  if (value == *field) return false;
+  *field = value;
+  return true;
+}
+
 constexpr double PI_F32 = 3.1415927410125732;  // pi as the single-precision value
 constexpr double SNAP = 0.0001;
 
@@ -42,31 +51,19 @@ void CInstance::SetSprite(int32_t index) {
 }
 
 void CInstance::SetMaskIndex(int32_t index) {
-  if (index != i_maskindex) {
-    i_maskindex = index;
-    i_bboxdirty = 1;
-  }
+  if (Changed(&i_maskindex, index)) i_bboxdirty = 1;
 }
 
 void CInstance::SetImageScaleX(float value) {
-  if (value != i_imagescalex) {
-    i_imagescalex = value;
-    i_bboxdirty = 1;
-  }
+  if (Changed(&i_imagescalex, value)) i_bboxdirty = 1;
 }
 
 void CInstance::SetImageScaleY(float value) {
-  if (value != i_imagescaley) {
-    i_imagescaley = value;
-    i_bboxdirty = 1;
-  }
+  if (Changed(&i_imagescaley, value)) i_bboxdirty = 1;
 }
 
 void CInstance::SetImageAngle(float value) {
-  if (value != i_imageangle) {
-    i_imageangle = value;
-    i_bboxdirty = 1;
-  }
+  if (Changed(&i_imageangle, value)) i_bboxdirty = 1;
 }
 
 int CInstance::GetImageNumber() const {
