@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_manager.h"
 #include "script/function_table.h"
 #include "script/rvalue.h"
 
@@ -31,6 +32,19 @@ inline RValue& CallBuiltin(RValue& result, double preset, const char* name,
 inline std::string ResultText(const RValue& r) {
   if (RValue_GetKind(&r) != VALUE_STRING) return "<not a string>";
   return r.str ? r.str : "<no text>";
+}
+
+// The body of a test's printing built-in: the text of every argument appended to `out`, with a
+// space before each one when `out` already holds text; the result is the real 0.
+inline void AppendArgumentTexts(std::string* out, RValue& result, int argc, RValue* args) {
+  for (int i = 0; i < argc; ++i) {
+    char* text = RValue_ToText(&args[i]);
+    if (!out->empty()) *out += ' ';
+    *out += text;
+    QX_FREE(text);
+  }
+  result.kind = VALUE_REAL;
+  result.val = 0;
 }
 
 }  // namespace testvalues

@@ -14,6 +14,7 @@
 #include "platform/game_loader.h"
 #include "platform/memory_manager.h"
 #include "platform/game_image_builder.h"
+#include "support/builtin_call.h"
 #include "world/instance.h"
 
 namespace {
@@ -21,14 +22,7 @@ namespace {
 std::string g_Printed;
 
 void PackOut(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  for (int i = 0; i < argc; ++i) {
-    char* text = RValue_ToText(&args[i]);
-    if (!g_Printed.empty()) g_Printed += ' ';
-    g_Printed += text;
-    QX_FREE(text);
-  }
-  result.kind = VALUE_REAL;
-  result.val = 0;
+  testvalues::AppendArgumentTexts(&g_Printed, result, argc, args);
 }
 
 const char* const kScript = "return argument0 * 10 + argument1";

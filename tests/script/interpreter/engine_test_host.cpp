@@ -12,6 +12,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
+#include "support/builtin_call.h"
 #include "support/free_tables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -22,14 +23,7 @@ namespace {
 std::string g_Output;
 
 void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  for (int i = 0; i < argc; ++i) {
-    char* text = RValue_ToText(&args[i]);
-    if (!g_Output.empty()) g_Output += ' ';
-    g_Output += text;
-    QX_FREE(text);
-  }
-  result.kind = VALUE_REAL;
-  result.val = 0;
+  testvalues::AppendArgumentTexts(&g_Output, result, argc, args);
 }
 
 // The id of self, other or another instance as the program sees it.
