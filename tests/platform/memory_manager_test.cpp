@@ -108,7 +108,9 @@ TEST(MemoryManager, ForeignBlocksGoToTheRuntimeHeapWithoutTouchingTotals) {
 TEST(MemoryManager, AlignedBlocksAreRecognisedAndNeverGrown) {
   int64_t bytes = MemoryManager::BytesInUse();
   int64_t blocks = MemoryManager::BlocksInUse();
-  for (uint32_t alignment : {64u, 256u, 4096u}) {
+  // Alignments up to 16 leave the pointer right behind the header (the heap's blocks are
+  // 16-aligned), where no distance word stands in front of it; the larger ones pad.
+  for (uint32_t alignment : {1u, 8u, 16u, 64u, 256u, 4096u}) {
     void* p = MemoryManager::AllocAligned(100, alignment, __FILE__, __LINE__, true);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
