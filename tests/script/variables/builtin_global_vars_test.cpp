@@ -89,7 +89,6 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
       {"background_showcolor", 0, 0, -1},
       {"view_enabled", 1, 1, -1},
       {"background_x", 0.1, static_cast<double>(0.1f), 3},
-      {"background_x", 7, 7, 9},  // outside 0..7: record 0
       {"background_index", 1.5, 2, 2},
       {"background_alpha", 0.5, 0.5, 7},
       {"background_blend", 65535, 65535, 1},
@@ -99,7 +98,6 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
       {"view_wport", 321.5, 322, 2},
       {"view_angle", 45.5, 45.5, 0},
       {"view_object", 100001, 100001, 4},
-      {"view_visible", 1, 1, -5},  // record 0 as well
       {"view_xview", 12, 12, -1},  // no index: slot 0
       {"transition_steps", 0, 1, -1},  // at least 1
       {"transition_steps", 12, 12, -1},
@@ -113,10 +111,25 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
     EXPECT_TRUE(Write(c.name, c.written, c.index)) << c.name << " = " << c.written;
     EXPECT_EQ(Read(c.name, c.index), c.read) << c.name << " = " << c.written;
   }
-  EXPECT_EQ(room.m_Backgrounds[0]->x, 7);
   EXPECT_EQ(room.m_Backgrounds[3]->x, 0.1f);
-  EXPECT_EQ(room.m_Views[0]->visible, 1);
   EXPECT_EQ(room.m_Views[0]->xview, 12);
+}
+
+// An index outside 0..7 reads record 0, and a write through it changes nothing (it would
+// otherwise land in record 0).
+TEST_F(BuiltinGlobalVarsTest, SlotIndexOutsideTheRecordsReadsRecordZeroAndWritesNothing) {
+  ASSERT_TRUE(Write("background_x", 5, 0));
+  ASSERT_TRUE(Write("view_visible", 0, 0));
+  for (int index : {8, 9, -2, 32000}) {
+    EXPECT_TRUE(Write("background_x", 7, index)) << index;
+    EXPECT_TRUE(Write("view_visible", 1, index)) << index;
+    EXPECT_EQ(Read("background_x", index), 5) << index;
+    EXPECT_EQ(Read("view_visible", index), 0) << index;
+  }
+  for (int slot = 0; slot < ROOM_BACKGROUND_COUNT; ++slot)
+    EXPECT_EQ(room.m_Backgrounds[slot]->x, slot == 0 ? 5 : 0) << slot;
+  for (int slot = 0; slot < ROOM_VIEW_COUNT; ++slot)
+    EXPECT_EQ(room.m_Views[slot]->visible, 0) << slot;
 }
 
 TEST_F(BuiltinGlobalVarsTest, ReadOnlyRowsRefuseWrites) {
