@@ -8,6 +8,8 @@
 
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
+#include "script/vm/vm_debug.h"
+#include "script/vm/vm_strings.h"
 #include "support/vm_test_host.h"
 
 namespace {
@@ -93,6 +95,9 @@ TEST_F(VMEnv, VariableErrors) {
   // A negative operand with bit 30 names an instance id above 132767, never an object index.
   Run("push.v +-1:100010");
   EXPECT_EQ(Error(), "Push :: Execution Error - Variable Get 165535.v(100010, -1)");
+  // A write to an instance that does not exist fails, and the machine reports it.
+  Run("push.e 1\nconv.i.v\npop.v.v +5:100010");
+  EXPECT_EQ(Error(), "Pop :: Execution Error - Variable set failed v - read only variable?");
 }
 
 TEST_F(VMEnv, WithOverSelfOtherAndNoone) {
@@ -200,3 +205,37 @@ TEST_F(VMEnv, MarkedRealsKeepTheirMarksThroughReadsAndWrites) {
 }
 
 }  // namespace
+
+// A caught error inside a with block, one script call deep, ends the run and leaves its
+// environments behind: the next run starts from its own self and other, and a with block in it
+// visits every instance again.
+TEST_F(VMEnv, CaughtErrorInsideWithLeavesNoEnvironmentBehind) {
+  objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
+  AddScript(0, R"(
+        push.s "held"
+        push.i 6
+        pushenv next
+      start:
+        call.i 7 0
+        popz.v
+        push.e 1
+        push.e 0
+        div.i.i
+        popz.i
+      next:
+        popenv start
+  )");
+  uint32_t live = VMString_LiveCount();
+  g_VMErrorsCaught = true;
+  g_VMErrorOccurred = false;
+  Run("push.e 1\nconv.i.v\ncall.i 100000 1\npopz.v", FakeInstance(1), FakeInstance(2));
+  g_VMErrorsCaught = false;
+  EXPECT_TRUE(g_VMErrorOccurred);
+  EXPECT_EQ(visits, (Visits{{12, 1}}));  // stopped in the first instance's body
+  EXPECT_EQ(VMString_LiveCount(), live);
+  g_VMErrorOccurred = false;
+  visits.clear();
+  EXPECT_EQ(RealOf(RunWith(6)), 9);
+  EXPECT_EQ(visits, (Visits{{12, 1}, {11, 1}, {10, 1}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+}

@@ -78,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Integer, VMOperators, ::testing::Values(
 
 INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::Values(
     Real("push.d 7\npush.d 2\nrem.d.d\nconv.d.v", 3.0),
+    // Out-of-range reals become INT64_MIN for the integer division, which then wraps: no trap.
+    Real("push.d 1e20\npush.d -1\nrem.d.d\nconv.d.v", -9223372036854775808.0),
+    Real("push.d -1e300\npush.d -1\nrem.d.d\nconv.d.v", -9223372036854775808.0),
+    Real("push.d 7\npush.d 1e20\nrem.d.d\nconv.d.v", 0.0),
     Real("push.d -7\npush.d 2\nrem.d.d\nconv.d.v", -3.0),
     Err("push.d 7\npush.d 0.5\nrem.d.d", "DoRem :: Divide by zero"),
     Err("push.d 1\npush.d 0.00000000001\ndiv.d.d", "DoDiv :: Divide by zero"),
