@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/memory_manager.h"
@@ -19,7 +20,10 @@
 #include "script/engine_entry.h"
 #include "script/error.h"
 #include "script/text_copy.h"
+#include "platform/console.h"
 #include "script/vm/vm.h"
+#include "script/vm/vm_links.h"
+#include "script/vm/vm_verify.h"
 
 bool g_fUseVM = true;
 
@@ -40,11 +44,29 @@ uint8_t g_ActionRelative = 0;
 }  // namespace
 
 VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
-    : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns) {}
+    : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns),
+      m_checked(owns ? 1 : 0) {}
 
 VMBuffer::~VMBuffer() {
   if (m_ownsWords) QX_FREE(m_pBuffer);
   m_pBuffer = nullptr;
+}
+
+const VMBuffer* CCode::RunnableBytecode() {
+  VMBuffer* vm = m_pVM;
+  if (vm == nullptr || vm->m_pBuffer == nullptr) return nullptr;
+  if (vm->m_checked > 0) return vm;
+  if (vm->m_checked == 0) {
+    // Precompiled code is untrusted: a value read as another type than it was pushed as, or a
+    // branch out of the code, would hand the machine forged pointers.
+    std::string why;
+    vm->m_checked = VM_VerifyCode(vm->m_pBuffer, vm->m_size, &why) ? 1 : -1;
+    if (vm->m_checked > 0) return vm;
+    std::string text = "Bytecode of " + std::string(GetName()) + " refused: " + why;
+    g_pDebugConsole->Output("%s\n", text.c_str());
+    if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
+  }
+  return nullptr;
 }
 
 CCode::CCode(const char* text, int expression) {
@@ -176,10 +198,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         RValue_Free(result);
         RValue_Copy(result, &code->m_value);
       }
-    } else if (code->m_pVM != nullptr && code->m_pVM->m_pBuffer != nullptr) {
+    } else if (const VMBuffer* vm = code->RunnableBytecode()) {
       VMCodeRef ref;
-      ref.words = code->m_pVM->m_pBuffer;
-      ref.size = code->m_pVM->m_size;
+      ref.words = vm->m_pBuffer;
+      ref.size = vm->m_size;
       ref.name = code->GetName();
       if (code->m_pLineInfo != nullptr && code->m_pLineInfo->m_pBuffer != nullptr) {
         ref.lines = reinterpret_cast<const int32_t*>(code->m_pLineInfo->m_pBuffer);

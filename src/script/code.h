@@ -30,6 +30,9 @@ class VMBuffer {
   int32_t m_size = 0;           // bytes
   uint8_t* m_pBuffer = nullptr;  // the words
   bool m_ownsWords = true;       // false: points into the game data image
+  // Words from the game data file are checked (VM_VerifyCode) before their first run; the
+  // player's own generator makes sound code, so its buffers start out checked.
+  int8_t m_checked = 1;          // 1 sound, 0 not checked yet, -1 refused
 };
 
 class CCode {
@@ -45,6 +48,10 @@ class CCode {
   // Compiles the text under `name` (white space in the name becomes '_'). False after the
   // failing phase reported through Code_Report_Error.
   bool Compile(const char* name);
+
+  // The bytecode the virtual machine may run: null without bytecode, and for words from the game
+  // data file that fail the bytecode check (reported once, as a fatal error, on the first try).
+  const VMBuffer* RunnableBytecode();
 
   const char* GetText() const { return m_pText; }
   bool IsCompiled() const { return m_compiled != 0; }

@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "script/vm/vm_links.h"
 #include "world/instance.h"
 #include "support/test_values.h"
+#include "support/vm_assembler.h"
 #include "quiet_errors_fixture.h"
 
 namespace {
@@ -124,6 +127,48 @@ TEST_F(CodeTest, ConstructorFromTheCodeTable) {
     EXPECT_EQ(b.m_pNext, &a);
   }
   EXPECT_EQ(Code_List_Count(), listed);
+}
+
+// Bytecode from the game data file is checked before its first run: code that would read a
+// value as another type than it was pushed as, or branch out of the code, is refused with one
+// fatal report, whichever way it is run, and never runs.
+TEST_F(CodeTest, PrecompiledCodeIsCheckedBeforeItsFirstRun) {
+  static std::vector<std::string> reports;
+  reports.clear();
+  VMLinks saved = g_VMLinks;
+  g_VMLinks.fatalError = [](const char* text) { reports.emplace_back(text); };
+  struct Case {
+    const char* program;
+    const char* report;  // null: runs
+  };
+  const Case cases[] = {
+      {"push.d 1.5\nconv.d.v\nret.v", nullptr},
+      {"push.d 1.5\nret.v", "Bytecode of checked_code refused: operand types do not match the value "
+                            "stack at offset 12"},
+      {"b 40", "Bytecode of checked_code refused: branch outside the code at offset 0"},
+  };
+  for (const Case& c : cases) {
+    VMAssembly a = VM_Assemble(c.program);
+    ASSERT_TRUE(a.ok()) << a.error;
+    CodeTableEntry entry{"checked_code", a.bytes(), a.size(), nullptr, nullptr, 0};
+    CodeTable_Set(&entry, 1);
+    reports.clear();
+    CCode code(0, 0);
+    for (int run = 0; run < 2; ++run) {
+      RValue result = Real(42);
+      EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result));
+      EXPECT_EQ(result.val, c.report == nullptr ? 1.5 : 42.0) << c.program;
+    }
+    if (c.report == nullptr) {
+      EXPECT_TRUE(reports.empty()) << c.program;
+      EXPECT_EQ(code.RunnableBytecode(), code.m_pVM);
+    } else {
+      EXPECT_EQ(reports, std::vector<std::string>{c.report}) << c.program;  // once
+      EXPECT_EQ(code.RunnableBytecode(), nullptr);
+    }
+    CodeTable_Clear();
+  }
+  g_VMLinks = saved;
 }
 
 TEST_F(CodeTest, CodeBeyondTheTableRunsNothing) {

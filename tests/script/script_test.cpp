@@ -13,8 +13,10 @@
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
+#include "script/vm/vm_links.h"
 #include "world/instance.h"
 #include "support/test_values.h"
+#include "support/vm_assembler.h"
 #include "quiet_errors_fixture.h"
 
 namespace {
@@ -157,6 +159,29 @@ TEST_F(ScriptTest, LoadWithACodeTableTakesCodeIndices) {
   ASSERT_NE(Script_Data(0)->GetCode(), nullptr);
   EXPECT_NE(Script_Data(0)->GetCode()->m_pVM, nullptr);
   EXPECT_EQ(Script_Data(1)->GetCode()->m_pVM, nullptr);
+}
+
+// A script whose precompiled code fails the bytecode check is refused when it is first called,
+// with one fatal report, and runs nothing.
+TEST_F(ScriptTest, ACallOfRefusedPrecompiledCodeRunsNothing) {
+  static std::vector<std::string> reports;
+  reports.clear();
+  VMLinks saved = g_VMLinks;
+  g_VMLinks.fatalError = [](const char* text) { reports.emplace_back(text); };
+  VMAssembly bad = VM_Assemble("push.d 1.5\nret.v");
+  ASSERT_TRUE(bad.ok());
+  CodeTableEntry entries[1] = {{"refused_script", bad.bytes(), bad.size(), nullptr, nullptr, 0}};
+  CodeTable_Set(entries, 1);
+  ScptImage img = MakeScpt({{"refused", "0"}}, true);
+  ASSERT_TRUE(Script_Load(img.Chunk()));
+  ASSERT_TRUE(Script_Compile());
+  CCode caller("return refused() + refused() + 2", 0);
+  ASSERT_TRUE(caller.Compile("caller")) << Code_Error_LastText();
+  RValue result = Real(0);
+  EXPECT_TRUE(Code_Execute(nullptr, nullptr, &caller, &result));
+  EXPECT_EQ(reports, std::vector<std::string>{"Bytecode of refused_script refused: operand types "
+                                              "do not match the value stack at offset 12"});
+  g_VMLinks = saved;
 }
 
 TEST_F(ScriptTest, DamagedChunksAreRefused) {

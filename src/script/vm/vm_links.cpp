@@ -61,13 +61,14 @@ bool FindScript(int32_t index, VMCodeRef* code) {
   CScript* script = Script_Data(index);
   if (script == nullptr) return false;
   CCode* c = script->GetCode();
-  if (c == nullptr || c->m_pVM == nullptr || c->m_pVM->m_pBuffer == nullptr) {
+  const VMBuffer* vm = c != nullptr ? c->RunnableBytecode() : nullptr;
+  if (vm == nullptr) {
     *code = VMCodeRef{};
     return true;
   }
   // Every field written once (this runs on every script call).
-  code->words = c->m_pVM->m_pBuffer;
-  code->size = c->m_pVM->m_size;
+  code->words = vm->m_pBuffer;
+  code->size = vm->m_size;
   code->name = c->GetName();
   const bool hasLines = c->m_pLineInfo != nullptr && c->m_pLineInfo->m_pBuffer != nullptr;
   code->lines = hasLines ? reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer) : nullptr;

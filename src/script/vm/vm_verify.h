@@ -2,8 +2,8 @@
 // the values it takes from the value stack are followed along every path, so that no
 // instruction can read a slot as a type it was not written as (a forged string pointer, a
 // variable value made of integers), no branch leaves the code and the stack depth agrees
-// wherever paths meet. The game data loader runs it on precompiled code; code from the
-// player's own generator passes it by construction.
+// wherever paths meet. Precompiled code from the game data file is checked before its first
+// run (CCode::RunnableBytecode); code from the player's own generator passes it by construction.
 #pragma once
 
 #include <cstdint>
