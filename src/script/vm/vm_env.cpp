@@ -25,13 +25,20 @@ struct VarAddress {
   int32_t id;
   int32_t index;
   int32_t target;
+  // A popped index below 0. Code from the player's generator checks every index before it gets
+  // here; precompiled code may not, and -1 would otherwise mean the whole variable.
+  bool negativeIndex;
 };
+
+constexpr const char* kNegativeIndex = "Array index must be +'ve";
 
 uint8_t* PopAddress(uint32_t word, uint32_t varWord, uint8_t* sp, VarAddress* a) {
   a->id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   a->index = -1;
+  a->negativeIndex = false;
   if ((varWord & VARWORD_NO_INDEX) == 0) {
     a->index = VM_ReadI32(sp);
+    a->negativeIndex = a->index < 0;
     sp += 4;
   }
   int64_t target;
@@ -109,7 +116,9 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   RValue v;
   std::memset(&v, 0, sizeof v);
   g_ArrayAccessError.flag = 0;
-  if (!ReadVariable(s, a, &v)) {
+  if (a.negativeIndex) {
+    VM_Error(s, kNegativeIndex);
+  } else if (!ReadVariable(s, a, &v)) {
     if (g_ArrayAccessError.flag) {
       VM_Error(s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                g_ArrayAccessError.row, g_ArrayAccessError.column, g_ArrayAccessError.rowCount,
@@ -186,7 +195,8 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecStat
   }
 
   g_ArrayAccessError.flag = 0;
-  if (!WriteVariable(s, a, &v)) VM_ReportStoreFailure(s, a.id);
+  if (a.negativeIndex) VM_Error(s, kNegativeIndex);
+  else if (!WriteVariable(s, a, &v)) VM_ReportStoreFailure(s, a.id);
   RValue_Free(&v);  // the stores keep their own copies
   return sp;
 }

@@ -576,7 +576,9 @@ push_v: {
 // store). Anything else takes the general path.
 #define VM_POP_ELEMENT()                                                                   \
   do {                                                                                     \
-    if (lb.top - sp < 24 || VM_ReadI32(sp + 4) != SCOPE_LOCAL || !IsReal(sp + 8)) goto slow; \
+    if (lb.top - sp < 24 || VM_ReadI32(sp + 4) != SCOPE_LOCAL || !IsReal(sp + 8) ||       \
+        VM_ReadI32(sp) < 0)                                                                \
+      goto slow; /* a negative index is reported by the general path */                   \
     const int32_t elementId = static_cast<int32_t>(varWord & VARWORD_ID_MASK);             \
     VariableNode* const arrayNode = FindVariable(s->locals, elementId);                    \
     if (arrayNode == nullptr) goto slow;                                                   \

@@ -2,6 +2,7 @@
 // and objects.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,32 @@ TEST_F(VMEnv, ArrayElementsAndBothPopOrders) {
   Run("push.e 40\npush.v -5:100012[]");
   EXPECT_EQ(Error().rfind("Push :: Execution Error - Variable Index [0,40] out of range", 0), 0u)
       << Error();
+}
+
+// Precompiled code may index without the check instruction. A negative index is an index
+// error on every path (global and local, scope in the word or popped, read and both pop orders):
+// -1 never stands for the whole variable, which keeps its array.
+TEST_F(VMEnv, NegativeIndexWithoutTheCheckIsAnError) {
+  const char* setup = "push.d 1.5\npush.e 0\npop.v.d %s:100013[]\n";
+  const char* accesses[] = {
+      "push.d 7\npush.i -1\npop.v.d %s:100013[]",
+      "push.i -1\npush.d 7\npop.i.d %s:100013[]",
+      "push.d 7\npush.e %s\npush.i -1\npop.v.d stack:100013[]",
+      "push.i -1\npush.v %s:100013[]",
+      "push.e %s\npush.i -1\npush.v stack:100013[]",
+      "push.d 7\npush.i -32001\npop.v.d %s:100013[]",
+  };
+  for (const char* scope : {"-5", "-7"}) {  // global and local
+    for (const char* access : accesses) {
+      char program[512];
+      std::snprintf(program, sizeof program, (std::string(setup) + access).c_str(), scope,
+                    scope);
+      Run(program, FakeInstance(1), FakeInstance(2));
+      EXPECT_EQ(Error(), "Array index must be +'ve") << program;
+      // The global keeps its array (locals end with their run).
+      EXPECT_EQ(RealOf(Run("push.e 0\npush.v -5:100013[]")), 1.5) << program;
+    }
+  }
 }
 
 TEST_F(VMEnv, VariableErrors) {
