@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "script/compiler/token_codes.h"
 
 class CCode;
 
-// One token. `text` points into the working text (valid until the next compilation starts) and
-// is not terminated: `length` bytes. End and error tokens have no text.
+// One token. `text` points into the source text and is not terminated: `length` bytes. End and
+// error tokens have no text.
 struct CodeToken {
   int32_t kind;
   int32_t position;  // byte offset into the source text
@@ -17,8 +18,9 @@ struct CodeToken {
   int32_t length;
 };
 
+// Long texts make lists of tens of megabytes: they live in huge pages.
 struct CodeTokenList {
-  std::vector<CodeToken> tokens;
+  std::vector<CodeToken, LargePageAllocator<CodeToken>> tokens;
   int count() const { return static_cast<int>(tokens.size()); }
 };
 
