@@ -134,7 +134,7 @@ struct Scanner {
   CodeToken Next() {
     SkipBlanksAndComments();
     // The end token stands at the end of the source, not behind the trailing blanks.
-    CodeToken t{TOKEN_END, cursor < sourceLength ? cursor : sourceLength, nullptr, 0};
+    CodeToken t{TOKEN_END, cursor < sourceLength ? cursor : sourceLength, 0};
     if (cursor >= length) return t;
     const int start = cursor;
     const char c = text[cursor];
@@ -142,7 +142,6 @@ struct Scanner {
       int p = cursor + 1;
       while (IsLetter(text[p]) || IsDigit(text[p])) ++p;
       t.kind = WordCode(text + start, p - start);
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -155,7 +154,6 @@ struct Scanner {
         ++p;
       }
       t.kind = TOKEN_NUMBER;
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -164,7 +162,6 @@ struct Scanner {
       int p = cursor + 1;
       while (IsHexDigit(text[p])) ++p;
       t.kind = TOKEN_NUMBER;
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -184,7 +181,6 @@ struct Scanner {
       }
       const int end = static_cast<int>(static_cast<const char*>(close) - text);
       t.kind = TOKEN_STRING;
-      t.text = text + start + 1;
       t.length = end - start - 1;
       cursor = end + 1;
       return t;
@@ -209,6 +205,7 @@ struct Scanner {
 bool Phase1_LexText(CCode* code, const char* source, CodeTokenList* list) {
   Compile_ClearError();
   list->tokens.clear();
+  list->source = source;
   if (source == nullptr) return true;
   const size_t sourceLength = std::strlen(source);
   if (sourceLength > 0x7fffff00u) {

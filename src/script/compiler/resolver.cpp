@@ -102,16 +102,17 @@ bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
   ResolutionCache cache;
   for (int i = 0; i < count; ++i) {
     const CodeToken& t = tokens->tokens[static_cast<size_t>(i)];
+    const char* text = tokens->Text(t);
     CodeItem item{t.kind, 0, t.position};
     RValue value{};
     switch (t.kind) {
       case TOKEN_IDENTIFIER: {
-        const std::string_view key(t.text, static_cast<size_t>(t.length));
+        const std::string_view key(text, static_cast<size_t>(t.length));
         const bool isCall = i + 1 < count && tokens->tokens[static_cast<size_t>(i) + 1].kind == TOKEN_OPEN;
         Resolution* r = cache.Find(key, isCall);
         if (r == nullptr) {
           r = cache.Add(key, isCall);
-          name.assign(t.text, static_cast<size_t>(t.length));
+          name.assign(text, static_cast<size_t>(t.length));
           if (isCall) {
             int id = -1;
             if (Function_Find(name.c_str(), &id)) {
@@ -129,7 +130,7 @@ bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
         item.kind = r->kind;
         item.id = r->id;
         if (r->kind == ITEM_UNRESOLVED) {
-          name.assign(t.text, static_cast<size_t>(t.length));
+          name.assign(text, static_cast<size_t>(t.length));
           Compile_Error(code, t.position, ("Unknown function or script: " + name).c_str());
         }
         break;
@@ -137,13 +138,13 @@ bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
       case TOKEN_NUMBER:
         item.kind = ITEM_CONSTANT;
         value.kind = VALUE_REAL;
-        value.val = Code_NumberValue(t.text, t.length);
+        value.val = Code_NumberValue(text, t.length);
         item.id = AddValue(items, value);
         break;
       case TOKEN_STRING:
         item.kind = ITEM_CONSTANT;
         value.kind = VALUE_REAL;
-        CompilerValue_SetString(&value, t.text, static_cast<size_t>(t.length));
+        CompilerValue_SetString(&value, text, static_cast<size_t>(t.length));
         item.id = AddValue(items, value);
         break;
       default:
