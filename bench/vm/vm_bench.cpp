@@ -241,6 +241,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   double compileOurs = 1e30;
   double compileLua = 1e30;
+  // The first compilation of the process touches fresh memory, as each luac run does; the
+  // best of the runs may find memory the earlier ones gave back. Both are shown.
+  double firstOurs = 0.0;
+  double firstLua = 0.0;
   for (int run = 0; run < kRuns; ++run) {
     CCode code(ours.c_str(), 0);
     const auto start = Clock::now();
@@ -250,11 +254,16 @@ int main(int argc, char** argv) {
     double l = 0.0;
     RunCommand("luac5.4 -p " + luaPath, &l);
     if (l < compileLua) compileLua = l;
+    if (run == 0) {
+      firstOurs = t;
+      firstLua = l;
+    }
   }
   std::remove(luaPath.c_str());
   const double compileRatio = compileLua > 0 ? compileOurs / compileLua : 0.0;
-  std::printf("%-10s %12.4f %12.4f %8.2f  %s (%zu bytes)\n", "compile", compileOurs, compileLua,
-              compileRatio, ok ? "ok" : Code_Error_LastText(), ours.size());
+  std::printf("%-10s %12.4f %12.4f %8.2f  %s (%zu bytes; first run %.4f / %.4f = %.2f)\n",
+              "compile", compileOurs, compileLua, compileRatio, ok ? "ok" : Code_Error_LastText(),
+              ours.size(), firstOurs, firstLua, firstLua > 0 ? firstOurs / firstLua : 0.0);
   std::printf("worst run ratio %.2f (bar 2.0), compile ratio %.2f (bar 1.5)%s\n", worst,
               compileRatio, allMatch ? "" : ", RESULTS DIFFER");
   return allMatch ? 0 : 1;

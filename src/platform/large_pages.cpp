@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,4 +39,21 @@ void LargePages_Free(void* p, size_t bytes) {
     return;
   }
   munmap(p, MappedLength(bytes));
+}
+
+void* LargePages_Shrink(void* p, size_t bytes, size_t newBytes, size_t* freeBytes) {
+  *freeBytes = bytes;
+  if (p == nullptr || newBytes >= bytes) return p;
+  if (bytes < kHugePage) {
+    void* block = std::realloc(p, newBytes > 0 ? newBytes : 1);
+    if (block != nullptr) *freeBytes = newBytes;
+    return block;
+  }
+  // A mapping of its own stays one (a copy to the heap would touch fresh pages again): the
+  // pages past the new end go back.
+  const size_t keep = newBytes > kHugePage ? newBytes : kHugePage;
+  const size_t had = MappedLength(bytes);
+  if (had > MappedLength(keep)) munmap(static_cast<char*>(p) + MappedLength(keep), had - MappedLength(keep));
+  *freeBytes = keep;
+  return p;
 }

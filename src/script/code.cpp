@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "platform/memory_manager.h"
 #include "script/arguments.h"
 #include "script/compiler/codegen.h"
@@ -36,6 +37,26 @@ namespace {
 // The loader's code table: one record per CODE entry, pointing into the game data image.
 std::vector<CodeTableEntry> g_CodeTable;
 bool g_CodeTablePresent = false;
+
+// The debugger's copy of the source. A long text's copy takes megabytes: from 2 MiB on it lives
+// in large pages (platform/large_pages.h); its length tells which way it goes back.
+constexpr size_t kLargeDebugText = size_t{2} << 20;
+
+char* CopyDebugText(const char* text) {
+  const size_t bytes = std::strlen(text) + 1;
+  if (bytes < kLargeDebugText) return Text_Copy(text);
+  auto* copy = static_cast<char*>(LargePages_Alloc(bytes));
+  if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, text, bytes);
+  return copy;
+}
+
+void FreeDebugText(char* text) {
+  if (text == nullptr) return;
+  const size_t bytes = std::strlen(text) + 1;
+  if (bytes < kLargeDebugText) QX_FREE(text);
+  else LargePages_Free(text, bytes);
+}
 
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
@@ -112,7 +133,7 @@ CCode::~CCode() {
   RValue_Free(&m_value);
   delete m_pVM;
   delete m_pLineInfo;
-  if (m_ownsDebugText) QX_FREE(m_pDebugText);
+  if (m_ownsDebugText) FreeDebugText(m_pDebugText);
   QX_FREE(m_pName);
 }
 
@@ -133,13 +154,20 @@ bool CCode::Compile(const char* name) {
     m_pName[i] = (c != '\0' && isspace(static_cast<unsigned char>(c))) ? '_' : c;
   }
 
-  CodeTokenList tokens;
-  if (!Phase1_Lex(this, &tokens)) return false;
+  // Each pass's list is let go as soon as the next pass has read it: a long text makes lists of
+  // tens of megabytes.
   CodeItemList items;
-  if (!Phase2(this, &tokens, &items)) return false;
+  int tokenCount = 0;
+  {
+    CodeTokenList tokens;
+    if (!Phase1_Lex(this, &tokens)) return false;
+    tokenCount = tokens.count();
+    if (!Phase2(this, &tokens, &items)) return false;
+  }
   auto* root = new CodeNode();
   bool parsed = m_kind == CODE_PROGRAM ? Phase3_Program(this, &items, root)
                                        : Phase3_Expression(this, &items, root);
+  items.Release();
   if (!parsed || !Phase4(this, root)) {
     delete root;
     return false;
@@ -155,12 +183,14 @@ bool CCode::Compile(const char* name) {
   m_compiled = 1;
 
   if (g_fUseVM) {
-    if (m_ownsDebugText) QX_FREE(m_pDebugText);
-    m_pDebugText = Text_Copy(m_pText != nullptr ? m_pText : "");
+    if (m_ownsDebugText) FreeDebugText(m_pDebugText);
+    m_pDebugText = CopyDebugText(m_pText != nullptr ? m_pText : "");
     m_ownsDebugText = true;
     if (m_kind != CODE_CONSTANT) {
       VMCodeGen generator;
-      VMCodeGen_Init(&generator, 16, 16);
+      // Room for the usual amount of code per token, so that the buffers rarely grow.
+      const int tokens = tokenCount < (1 << 27) ? tokenCount : (1 << 27);
+      VMCodeGen_Init(&generator, tokens * 6 + 64, tokens * 2 + 64);
       if (m_kind == CODE_PROGRAM) {
         VMCodeGen_Program(&generator, root);
       } else {

@@ -242,7 +242,7 @@ void Generator::Return(const CodeNode& n) {
 void Generator::RecordLine(int position) {
   if (!g_->recordLines || position == g_->lastLinePosition) return;
   const int32_t offset = Here();
-  std::vector<int32_t>& lines = g_->lines;
+  auto& lines = g_->lines;
   if (lines.size() >= 2 && lines[lines.size() - 2] == offset) {
     lines.back() = position;
   } else {
@@ -331,11 +331,31 @@ namespace {
 
 using codegen_detail::Generator;
 
-// The buffers handed to code objects own their words through the memory manager.
-VMBuffer* MakeBuffer(const void* data, size_t size) {
-  auto* words = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(size > 0 ? size : 4), false));
-  if (size > 0) std::memcpy(words, data, size);
-  return new VMBuffer(words, static_cast<int32_t>(size), true);
+// A buffer that keeps the generator's own block (large pages for long code) instead of a copy.
+class GeneratedBuffer final : public VMBuffer {
+ public:
+  GeneratedBuffer(uint8_t* words, size_t size, size_t blockBytes)
+      : VMBuffer(words, static_cast<int32_t>(size), false), blockBytes_(blockBytes) {}
+  ~GeneratedBuffer() override {
+    LargePages_Free(m_pBuffer, blockBytes_);
+    m_pBuffer = nullptr;
+  }
+
+ private:
+  size_t blockBytes_;
+};
+
+template <typename T>
+VMBuffer* TakeBuffer(LargePageArray<T>* values) {
+  const size_t bytes = values->size() * sizeof(T);
+  if (bytes == 0) {
+    // No code: a buffer of its own all the same (the caller drops it).
+    values->clear();
+    return new VMBuffer(static_cast<uint8_t*>(QX_ALLOC(4, false)), 0, true);
+  }
+  size_t blockBytes = 0;
+  auto* words = reinterpret_cast<uint8_t*>(values->Release(&blockBytes));
+  return new GeneratedBuffer(words, bytes, blockBytes);
 }
 
 }  // namespace
@@ -366,12 +386,8 @@ void VMCodeGen_ExpressionCode(VMCodeGen* gen, const CodeNode* root) {
 }
 
 void VMCodeGen_Finish(VMCodeGen* gen, VMBuffer** code, VMBuffer** lineInfo) {
-  *code = MakeBuffer(gen->code.data(), gen->code.size());
-  *lineInfo = gen->lines.empty()
-                  ? nullptr
-                  : MakeBuffer(gen->lines.data(), gen->lines.size() * sizeof(int32_t));
-  gen->code.clear();
-  gen->lines.clear();
+  *code = TakeBuffer(&gen->code);
+  *lineInfo = gen->lines.empty() ? nullptr : TakeBuffer(&gen->lines);
 }
 
 void VMCodeGen_Shutdown() {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "script/compiler/parse_tree.h"
 
 class VMBuffer;
@@ -15,8 +16,10 @@ struct VMLabel;
 
 // One compilation's generator state.
 struct VMCodeGen {
-  std::vector<uint8_t> code;
-  std::vector<int32_t> lines;  // pairs {code byte offset, source position}
+  // The code and the line table of a long text take megabytes: they live in large pages and
+  // are handed to their buffers without a copy.
+  LargePageArray<uint8_t> code;
+  LargePageArray<int32_t> lines;  // pairs {code byte offset, source position}
   std::vector<uint8_t> types;  // the static type stack
   VMLabel* continueLabel = nullptr;
   VMLabel* breakLabel = nullptr;

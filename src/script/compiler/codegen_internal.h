@@ -38,13 +38,13 @@ class Generator {
   void Word(uint32_t w) {
     uint8_t bytes[4];
     std::memcpy(bytes, &w, 4);
-    g_->code.insert(g_->code.end(), bytes, bytes + 4);
+    g_->code.append(bytes, 4);
   }
   void Imm32(uint32_t v) { Word(v); }
   void Imm64(uint64_t v) {
     uint8_t bytes[8];
     std::memcpy(bytes, &v, 8);
-    g_->code.insert(g_->code.end(), bytes, bytes + 8);
+    g_->code.append(bytes, 8);
   }
   void Op1(uint32_t op, uint32_t t1, uint32_t operand16 = 0) { Word(VM_Encode(op, t1, 0, operand16)); }
   void Op2(uint32_t op, uint32_t t1, uint32_t t2) { Word(VM_Encode(op, t1, t2, 0)); }

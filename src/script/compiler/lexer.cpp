@@ -1,5 +1,5 @@
-// The lexer works on one text buffer shared by all compilations: the source followed by three
-// blanks, so that every scanner may look one or two characters ahead without a length test.
+// The lexer reads the source text in place. Its terminating zero counts as a blank and ends every
+// token, so each scanner may look one character ahead without a length test.
 #include "script/compiler/lexer.h"
 
 #include <cstring>
@@ -8,9 +8,6 @@
 #include "script/compiler/compile_report.h"
 
 namespace {
-
-// Grown, never shrunk, to the largest text seen; one extra zero byte after the blanks.
-std::vector<char> g_WorkText;
 
 inline bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -103,8 +100,8 @@ int OneCharCode(char c) {
 }
 
 struct Scanner {
-  const char* text;  // the working text
-  int length;        // source length + 3
+  const char* text;  // the source text
+  int length;        // source length + 1: the terminating zero is scanned as a blank
   int sourceLength;
   int cursor;
   bool unclosedString;
@@ -137,7 +134,7 @@ struct Scanner {
   CodeToken Next() {
     SkipBlanksAndComments();
     // The end token stands at the end of the source, not behind the trailing blanks.
-    CodeToken t{TOKEN_END, cursor < sourceLength ? cursor : sourceLength, nullptr, 0};
+    CodeToken t{TOKEN_END, cursor < sourceLength ? cursor : sourceLength, 0};
     if (cursor >= length) return t;
     const int start = cursor;
     const char c = text[cursor];
@@ -145,7 +142,6 @@ struct Scanner {
       int p = cursor + 1;
       while (IsLetter(text[p]) || IsDigit(text[p])) ++p;
       t.kind = WordCode(text + start, p - start);
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -158,7 +154,6 @@ struct Scanner {
         ++p;
       }
       t.kind = TOKEN_NUMBER;
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -167,7 +162,6 @@ struct Scanner {
       int p = cursor + 1;
       while (IsHexDigit(text[p])) ++p;
       t.kind = TOKEN_NUMBER;
-      t.text = text + start;
       t.length = p - start;
       cursor = p;
       return t;
@@ -187,7 +181,6 @@ struct Scanner {
       }
       const int end = static_cast<int>(static_cast<const char*>(close) - text);
       t.kind = TOKEN_STRING;
-      t.text = text + start + 1;
       t.length = end - start - 1;
       cursor = end + 1;
       return t;
@@ -212,20 +205,18 @@ struct Scanner {
 bool Phase1_LexText(CCode* code, const char* source, CodeTokenList* list) {
   Compile_ClearError();
   list->tokens.clear();
+  list->source = source;
   if (source == nullptr) return true;
   const size_t sourceLength = std::strlen(source);
   if (sourceLength > 0x7fffff00u) {
     Compile_Error(code, 0, "Code too long.");
     return false;
   }
-  if (g_WorkText.size() < sourceLength + 4) g_WorkText.resize(sourceLength + 4);
-  std::memcpy(g_WorkText.data(), source, sourceLength);
-  std::memcpy(g_WorkText.data() + sourceLength, "   ", 4);
-
-  Scanner scanner{g_WorkText.data(), static_cast<int>(sourceLength) + 3,
-                  static_cast<int>(sourceLength), 0, false};
-  // Source text averages about five bytes per token; reserving avoids most regrowth.
-  list->tokens.reserve(sourceLength / 5 + 4);
+  Scanner scanner{source, static_cast<int>(sourceLength) + 1, static_cast<int>(sourceLength), 0,
+                  false};
+  // Dense code has about three bytes per token; reserving for two avoids regrowth (pages of the
+  // reserved room that are never written are never touched).
+  list->tokens.reserve(sourceLength / 2 + 16);
   for (;;) {
     CodeToken t = scanner.Next();
     if (t.kind == TOKEN_ERROR) {

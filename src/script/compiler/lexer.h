@@ -4,22 +4,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "script/compiler/token_codes.h"
 
 class CCode;
 
-// One token. `text` points into the working text (valid until the next compilation starts) and
-// is not terminated: `length` bytes. End and error tokens have no text.
+// One token: 12 bytes, as a long text makes millions. Identifier, number and string tokens have
+// `length` bytes of text, starting at `position` in the source (for a string, the first byte
+// after its opening quote); end and error tokens have none.
 struct CodeToken {
   int32_t kind;
   int32_t position;  // byte offset into the source text
-  const char* text;
   int32_t length;
 };
 
+// Long texts make lists of tens of megabytes: they live in large pages.
 struct CodeTokenList {
-  std::vector<CodeToken> tokens;
+  const char* source = nullptr;  // the text lexed (not owned)
+  std::vector<CodeToken, LargePageAllocator<CodeToken>> tokens;
   int count() const { return static_cast<int>(tokens.size()); }
+  // The token's text (not terminated: `length` bytes).
+  const char* Text(const CodeToken& t) const { return source + t.position; }
 };
 
 // Lexes the code's source text into `list`. True on success (also for a code object without

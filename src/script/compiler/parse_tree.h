@@ -2,30 +2,38 @@
 // parser hands to folding, the tree interpreter and the bytecode generator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "script/compiler/compiler_values.h"
 #include "script/compiler/token_codes.h"
 #include "script/rvalue.h"
 
-// One resolved token. Kinds: 5 constant (value), 6 call (id = function id), 7 variable
-// (id = variable id), -1 unresolved name; otherwise the token's own code.
+// One resolved token. Kinds: 5 constant (id = index of its value in the list's values),
+// 6 call (id = function id), 7 variable (id = variable id), -1 unresolved name; otherwise the
+// token's own code.
 struct CodeItem {
   int32_t kind;
   int32_t id;
-  RValue value;  // owned (kind 5)
   int32_t position;
 };
 
 struct CodeItemList {
-  std::vector<CodeItem> items;
+  std::vector<CodeItem, LargePageAllocator<CodeItem>> items;  // one per token: large pages
+  // The constants' values (owned); a named constant's only once.
+  std::vector<RValue, LargePageAllocator<RValue>> values;
   CodeItemList() = default;
   CodeItemList(const CodeItemList&) = delete;
   CodeItemList& operator=(const CodeItemList&) = delete;
   ~CodeItemList() { Clear(); }
   void Clear();
+  // Clear, and give the list's memory back.
+  void Release();
   int count() const { return static_cast<int>(items.size()); }
+  const RValue& Value(const CodeItem& item) const { return values[static_cast<size_t>(item.id)]; }
 };
 
 // Node kinds that are not token codes.
@@ -62,13 +70,61 @@ enum : int32_t {
 constexpr double SCOPE_CONSTANT_NONE = -6.0;
 constexpr double SCOPE_CONSTANT_LOCAL = -7.0;
 
+struct CodeNode;
+
+// The children of a node, in one block of nodes. A long text makes over a million nodes, so the
+// blocks come from a pool of large chunks (parse_tree.cpp) instead of one heap block each. Nodes
+// hold no pointers into themselves, so a block that grows moves its nodes byte by byte.
+class CodeNodeList {
+ public:
+  CodeNodeList() = default;
+  CodeNodeList(const CodeNodeList&) = delete;
+  CodeNodeList& operator=(const CodeNodeList&) = delete;
+  CodeNodeList(CodeNodeList&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+    o.capacity_ = 0;
+  }
+  CodeNodeList& operator=(CodeNodeList&& o) noexcept;
+  ~CodeNodeList() { clear(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  CodeNode& operator[](size_t i);
+  const CodeNode& operator[](size_t i) const;
+  CodeNode* begin() { return data_; }
+  CodeNode* end();
+  const CodeNode* begin() const { return data_; }
+  const CodeNode* end() const;
+  CodeNode& back();
+  const CodeNode& back() const;
+
+  // Appends a fresh node.
+  CodeNode& emplace_back();
+  // Room for `count` nodes without growing.
+  void reserve(size_t count) {
+    if (count > capacity_) Grow(static_cast<uint32_t>(count));
+  }
+  // Fresh nodes up to `count`, or the last ones dropped.
+  void resize(size_t count);
+  // Drops every node and gives the block back.
+  void clear();
+
+ private:
+  void Grow(uint32_t capacity);
+
+  CodeNode* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
+
 struct CodeNode {
   int32_t kind = NODE_EMPTY;
   int32_t value = 0;  // operator code, function id or variable id
   int32_t scope = 0;  // kind 8 only
   int32_t position = 0;
   RValue constant{};  // kind 5 only; owned
-  std::vector<CodeNode> children;
+  CodeNodeList children;
 
   CodeNode() { constant.val = 0; constant.kind = VALUE_REAL; constant.spare = 0; }
   CodeNode(const CodeNode&) = delete;
@@ -81,3 +137,19 @@ struct CodeNode {
   void Reset();
   int childCount() const { return static_cast<int>(children.size()); }
 };
+
+// The parser is about to make about `count` nodes: a large tree gets a chunk of its own instead
+// of a series of growing ones.
+void CodeNode_ExpectNodes(size_t count);
+
+inline CodeNode& CodeNodeList::operator[](size_t i) { return data_[i]; }
+inline const CodeNode& CodeNodeList::operator[](size_t i) const { return data_[i]; }
+inline CodeNode* CodeNodeList::end() { return data_ + size_; }
+inline const CodeNode* CodeNodeList::end() const { return data_ + size_; }
+inline CodeNode& CodeNodeList::back() { return data_[size_ - 1]; }
+inline const CodeNode& CodeNodeList::back() const { return data_[size_ - 1]; }
+
+inline CodeNode& CodeNodeList::emplace_back() {
+  if (size_ == capacity_) Grow(capacity_ < 4 ? capacity_ + 1 : capacity_ * 2);
+  return *new (data_ + size_++) CodeNode();
+}

@@ -9,14 +9,15 @@ namespace {
 
 class Parser {
  public:
-  Parser(CCode* code, const CodeItemList* list) : code_(code), items_(list->items.data()),
-                                                  count_(list->count()) {}
+  Parser(CCode* code, const CodeItemList* list)
+      : code_(code), list_(list), items_(list->items.data()), count_(list->count()) {}
 
   int Program(int i, CodeNode* root);
   int Expression(int i, CodeNode* node);
 
  private:
   CCode* code_;
+  const CodeItemList* list_;
   const CodeItem* items_;
   int count_;
   int depth_ = 0;  // native recursion of the parse functions
@@ -71,6 +72,10 @@ int Parser::Program(int i, CodeNode* root) {
     return i;
   }
   root->kind = NODE_BLOCK;
+  // A long program rarely has more than one statement per four items: its list is made once, in
+  // large pages (room that is never used is never touched).
+  const size_t statements = static_cast<size_t>(count_) / 4;
+  if (statements * sizeof(CodeNode) >= (size_t{2} << 20)) root->children.reserve(statements);
   while (Kind(i) != TOKEN_END && !Failed()) {
     root->children.emplace_back();
     i = Statement(i, &root->children.back());
@@ -340,7 +345,7 @@ int Parser::Primary(int i, CodeNode* node) {
   switch (item.kind) {
     case ITEM_CONSTANT:
       node->kind = NODE_CONSTANT;
-      CompilerValue_Copy(&node->constant, &item.value);
+      CompilerValue_Copy(&node->constant, &list_->Value(item));
       return i + 1;
     case ITEM_CALL:
       return Call(i, node);
@@ -434,6 +439,7 @@ bool Phase3_Program(CCode* code, const CodeItemList* items, CodeNode* root) {
     root->kind = NODE_EMPTY_PROGRAM;
     return true;
   }
+  CodeNode_ExpectNodes(static_cast<size_t>(items->count()) * 2);
   Parser parser(code, items);
   parser.Program(0, root);
   return !Compile_HasError();
@@ -450,37 +456,4 @@ bool Phase3_Expression(CCode* code, const CodeItemList* items, CodeNode* root) {
   Parser parser(code, items);
   parser.Expression(0, root);
   return !Compile_HasError();
-}
-
-void CodeNode::Reset() {
-  kind = NODE_EMPTY;
-  value = 0;
-  scope = 0;
-  position = 0;
-  CompilerValue_Free(&constant);
-  children.clear();
-}
-
-CodeNode::CodeNode(CodeNode&& o) noexcept
-    : kind(o.kind), value(o.value), scope(o.scope), position(o.position), constant(o.constant),
-      children(std::move(o.children)) {
-  o.constant.val = 0.0;
-  o.constant.kind = VALUE_REAL;
-  o.children.clear();
-}
-
-CodeNode& CodeNode::operator=(CodeNode&& o) noexcept {
-  if (this != &o) {
-    CompilerValue_Free(&constant);
-    kind = o.kind;
-    value = o.value;
-    scope = o.scope;
-    position = o.position;
-    constant = o.constant;
-    children = std::move(o.children);
-    o.constant.val = 0.0;
-    o.constant.kind = VALUE_REAL;
-    o.children.clear();
-  }
-  return *this;
 }

@@ -119,9 +119,9 @@ std::string CompilerTest_Tokens(const std::string& text) {
   for (const CodeToken& t : tokens.tokens) {
     if (!out.empty()) out += ' ';
     out += std::to_string(t.kind);
-    if (t.text != nullptr && t.kind >= TOKEN_IDENTIFIER && t.kind <= TOKEN_STRING) {
+    if (t.kind >= TOKEN_IDENTIFIER && t.kind <= TOKEN_STRING) {
       out += ':';
-      out.append(t.text, static_cast<size_t>(t.length));
+      out.append(tokens.Text(t), static_cast<size_t>(t.length));
     }
   }
   return out;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "compiler_test_util.h"
 #include "script/compiler/compile_report.h"
 #include "script/compiler/lexer.h"
@@ -45,6 +48,14 @@ const LexCase kLexCases[] = {
     {"#", "error@0"},
     {"x = @", "error@4"},
     {"x = 'abc", "error@4"},
+    // Tokens that end the text: the scanner stops at the terminating zero.
+    {"a<", "0:a 204 -2"},
+    {"x/", "0:x 213 -2"},
+    {"x //", "0:x -2"},
+    {"x /*", "0:x -2"},
+    {"$f", "1:$f -2"},
+    {"'a'", "2:a -2"},
+    {"!", "203 -2"},
 };
 
 class LexTable : public ::testing::TestWithParam<LexCase> {};
@@ -54,6 +65,30 @@ TEST_P(LexTable, Tokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases));
+
+// The lexer reads the source in place: in a block of exactly the text and its zero it reads no
+// further (the address sanitizer catches a byte more) and finds the same tokens, each inside
+// the text.
+TEST(Lexer, ReadsTheTextInPlaceUpToItsZero) {
+  for (const LexCase& c : kLexCases) {
+    const size_t length = std::strlen(c.source);
+    std::unique_ptr<char[]> exact(new char[length + 1]);
+    std::memcpy(exact.get(), c.source, length + 1);
+    CodeTokenList tokens;
+    CodeTokenList literal;
+    Phase1_LexText(nullptr, exact.get(), &tokens);
+    Phase1_LexText(nullptr, c.source, &literal);
+    ASSERT_EQ(tokens.count(), literal.count()) << c.source;
+    for (int i = 0; i < tokens.count(); ++i) {
+      const CodeToken& t = tokens.tokens[static_cast<size_t>(i)];
+      const CodeToken& u = literal.tokens[static_cast<size_t>(i)];
+      EXPECT_EQ(t.kind, u.kind) << c.source;
+      EXPECT_EQ(t.position, u.position) << c.source;
+      EXPECT_EQ(t.length, u.length) << c.source;
+      EXPECT_LE(static_cast<size_t>(t.position) + static_cast<size_t>(t.length), length) << c.source;
+    }
+  }
+}
 
 TEST(Lexer, ErrorTextsAndPositions) {
   CodeTokenList tokens;
