@@ -29,7 +29,7 @@ class VMBuffer {
 
   int32_t m_size = 0;           // bytes
   uint8_t* m_pBuffer = nullptr;  // the words
-  bool m_ownsWords = true;       // false: points into the game data image
+  bool m_ownsWords = true;       // false: the game data image's words, or a subclass frees them
   // Words from the game data file are checked (VM_VerifyCode) before their first run; the
   // player's own generator makes sound code, so its buffers start out checked.
   int8_t m_checked = 1;          // 1 sound, 0 not checked yet, -1 refused

@@ -168,6 +168,11 @@ TEST_F(CodeTest, PrecompiledCodeIsCheckedBeforeItsFirstRun) {
     }
     CodeTable_Clear();
   }
+  // Code the player compiles itself is sound by construction: it is never checked.
+  CCode compiled("x = 1", 0);
+  ASSERT_TRUE(compiled.Compile("compiled"));
+  ASSERT_NE(compiled.m_pVM, nullptr);
+  EXPECT_EQ(compiled.m_pVM->m_checked, 1);
   g_VMLinks = saved;
 }
 

@@ -335,7 +335,9 @@ using codegen_detail::Generator;
 class GeneratedBuffer final : public VMBuffer {
  public:
   GeneratedBuffer(uint8_t* words, size_t size, size_t blockBytes)
-      : VMBuffer(words, static_cast<int32_t>(size), false), blockBytes_(blockBytes) {}
+      : VMBuffer(words, static_cast<int32_t>(size), false), blockBytes_(blockBytes) {
+    m_checked = 1;  // the generator's own code needs no check before it runs
+  }
   ~GeneratedBuffer() override {
     LargePages_Free(m_pBuffer, blockBytes_);
     m_pBuffer = nullptr;
