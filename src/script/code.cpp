@@ -43,6 +43,7 @@ VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
     : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns) {}
 
 VMBuffer::~VMBuffer() {
+  VM_FreeRunForm(m_pRunForm);
   if (m_ownsWords) QX_FREE(m_pBuffer);
   m_pBuffer = nullptr;
 }
@@ -186,6 +187,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         ref.lineCount = code->m_pLineInfo->m_size / 8;
       }
       ref.source = code;
+      ref.runForm = &code->m_pVM->m_pRunForm;
       VM_ExecCode(ref, self, other, result);
     }
     return true;

@@ -9,6 +9,7 @@
 
 class CInstance;
 struct CodeNode;
+struct VMRunForm;
 
 // Code kinds.
 enum : int32_t {
@@ -30,6 +31,7 @@ class VMBuffer {
   int32_t m_size = 0;           // bytes
   uint8_t* m_pBuffer = nullptr;  // the words
   bool m_ownsWords = true;       // false: points into the game data image
+  VMRunForm* m_pRunForm = nullptr;  // the VM's decoded form of the words (built on first use)
 };
 
 class CCode {
