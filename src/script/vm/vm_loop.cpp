@@ -554,15 +554,7 @@ push_8:
     }                                                                                      \
   } while (0)
 
-push_v:
-  if (lb.fused != nullptr) {
-    fr = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
-    if (fr->shape != FUSED_NONE) {
-      pc -= 4;
-      goto* fusedTable[fr->shape];
-    }
-  }
-push_v_words: {
+push_v: {
   if (static_cast<uint32_t>(pc) > lb.limit) goto slow;
   uint32_t varWord = VM_ReadU32(lb.words + pc);
   int32_t scope = VM_Operand16Signed(word);
@@ -588,6 +580,15 @@ push_v_words: {
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
+    // A run-form record here runs the whole statement, unless it has just sent its words here.
+    if (lb.fused != nullptr) {
+      const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
+      if (here->shape != FUSED_NONE && here != fr) {
+        fr = here;
+        pc -= 4;
+        goto* fusedTable[fr->shape];
+      }
+    }
     VariableNode* node = FindVariable(s->locals, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
       VM_PUSH_REAL(node, node->value.val);
@@ -907,11 +908,12 @@ op_b:
   VM_NEXT();
 
 // Run-form records (vm_run_form.h); fr is the record, pc the offset of its first word. A record
-// whose variables do not hold plain reals runs its words one by one from the push on.
+// whose variables do not hold plain reals runs its words one by one from the push on (the push
+// handler sees fr there and leaves the record alone).
 fused_words:
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
-  goto push_v_words;
+  goto push_v;
 
 // Counts the branch and pumps as the branch word would, then goes on at pc.
 #define VM_FUSED_PUMP_NEXT()                                                               \
