@@ -915,11 +915,17 @@ fused_words:
   pc += 4;
   goto push_v;
 
-// Counts the branch and pumps as the branch word would, then goes on at pc.
+// Counts the branch and pumps as the branch word would, then goes on at pc (by the words when
+// the pump wrote breakpoints into code).
 #define VM_FUSED_PUMP_NEXT()                                                               \
   do {                                                                                     \
-    VM_PUMP();                                                                             \
-    if (lb.fused == nullptr) VM_NEXT();                                                    \
+    if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
+      g_VMLinks.processMessages();                                                         \
+      if (g_VMCodePatched) {                                                               \
+        lb.fused = nullptr;                                                                \
+        VM_NEXT();                                                                         \
+      }                                                                                    \
+    }                                                                                      \
     VM_NEXT_FUSED();                                                                       \
   } while (0)
 
