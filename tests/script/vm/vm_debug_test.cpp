@@ -237,6 +237,30 @@ TEST_F(VMDebug, InstructionAndCallTraceWriteTheirLines) {
   EXPECT_NE(g_Captured.find("call.i"), std::string::npos);
 }
 
+TEST_F(VMDebug, GuardZoneReadsAsZerosInTheNextRun) {
+  // Malformed code writes above the stack's top: a result where the stack ended empty (the
+  // guard's first bytes), or, as its last instruction, a comparison of two values read from
+  // the guard whose bool lands 28 bytes up with the stack pointer left outside. The next run
+  // (on the same block) must read zeros there; the trace shows the 32 bytes from the top.
+  const char* const dirtying[] = {
+      "popz.i\npopz.i\npopz.i\npopz.i\npush.e 9\nadd.i.i",
+      "popz.i\npopz.i\npopz.i\npopz.i\nsle.v.v",
+  };
+  for (const char* text : dirtying) {
+    Run(text);
+    g_Captured.clear();
+    Console_SetCaptureSink([](const char* line) { g_Captured += line; });
+    VM_SetInstructionTrace(true);
+    Run("popz.i\npopz.i\npopz.i\npopz.i\npush.e 0\npopz.i");
+    VM_SetInstructionTrace(false);
+    Console_SetCaptureSink(nullptr);
+    EXPECT_NE(g_Captured.find("SP=00000000  00000000:00000000:00000000:00000000:00000000:00000000:"
+                              "00000000:00000000\n"),
+              std::string::npos)
+        << text << "\n" << g_Captured;
+  }
+}
+
 }  // namespace
 
 namespace {
