@@ -69,6 +69,7 @@ VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
       m_checked(owns ? 1 : 0) {}
 
 VMBuffer::~VMBuffer() {
+  VM_FreeRunForm(m_pRunForm);
   if (m_ownsWords) QX_FREE(m_pBuffer);
   m_pBuffer = nullptr;
 }
@@ -238,6 +239,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         ref.lineCount = code->m_pLineInfo->m_size / 8;
       }
       ref.source = code;
+      ref.runForm = &code->m_pVM->m_pRunForm;
       VM_ExecCode(ref, self, other, result);
     }
     return true;

@@ -9,6 +9,7 @@
 
 class CInstance;
 struct CodeNode;
+struct VMRunForm;
 
 // Code kinds.
 enum : int32_t {
@@ -33,6 +34,7 @@ class VMBuffer {
   // Words from the game data file are checked (VM_VerifyCode) before their first run; the
   // player's own generator makes sound code, so its buffers start out checked.
   int8_t m_checked = 1;          // 1 sound, 0 not checked yet, -1 refused
+  VMRunForm* m_pRunForm = nullptr;  // the VM's decoded form of the words (built on first use)
 };
 
 class CCode {

@@ -41,6 +41,7 @@ void VMTestHost::SetUp() {
     code->size = found->second.size();
     code->name = "test_script";
     code->source = &found->second;
+    code->runForm = &current_->scriptForms_[index];
     return true;
   };
   links.findInstance = [](int32_t id) -> CInstance* {
@@ -67,7 +68,13 @@ void VMTestHost::SetUp() {
   g_VMLinks = links;
 }
 
+void VMTestHost::DropScriptForms() {
+  for (auto& entry : scriptForms_) VM_FreeRunForm(entry.second);
+  scriptForms_.clear();
+}
+
 void VMTestHost::TearDown() {
+  DropScriptForms();
   g_VMLinks = saved_;
   g_VMErrorsCaught = false;
   current_ = nullptr;
@@ -76,6 +83,11 @@ void VMTestHost::TearDown() {
 void VMTestHost::AddScript(int index, const std::string& text) {
   VMAssembly a = VM_Assemble(text);
   ASSERT_TRUE(a.ok()) << a.error;
+  auto form = scriptForms_.find(index);
+  if (form != scriptForms_.end()) {
+    VM_FreeRunForm(form->second);
+    scriptForms_.erase(form);
+  }
   scripts_[index] = std::move(a);
 }
 
@@ -92,7 +104,11 @@ RValue VMTestHost::Run(const std::string& text, CInstance* self, CInstance* othe
   code.size = kept_.back().size();
   code.name = "test";
   code.source = &kept_.back();
+  // The code gets a run form as a code object's does, dropped with the run.
+  VMRunForm* form = nullptr;
+  code.runForm = &form;
   VM_ExecCode(code, self, other, &result);
+  VM_FreeRunForm(form);
   return result;
 }
 

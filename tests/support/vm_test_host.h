@@ -35,6 +35,8 @@ class VMTestHost : public ::testing::Test {
 
   void AddBuiltin(int id, Builtin fn) { builtins_[id] = std::move(fn); }
   void AddScript(int index, const std::string& text);
+  // Drops the run forms the scripts' code got (as a code object's own form goes with it).
+  void DropScriptForms();
   // Candidates of all (-3) or an object index; instances by id (100000 and above).
   std::map<int, std::vector<CInstance*>> objects;
   std::map<int, CInstance*> instances;
@@ -47,6 +49,7 @@ class VMTestHost : public ::testing::Test {
   static VMTestHost* current_;
   std::map<int, Builtin> builtins_;
   std::map<int, VMAssembly> scripts_;
+  std::map<int, VMRunForm*> scriptForms_;  // the scripts' run forms, as code objects keep them
   std::vector<VMAssembly> kept_;
   std::string error_;
   VMLinks saved_;

@@ -10,6 +10,7 @@
 #include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"
+#include "script/vm/vm_run_form.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
 
@@ -156,14 +157,21 @@ void VM_ClearAllBreakpoints() {
   for (Breakpoint& b : g_Breakpoints) b = Breakpoint{0, nullptr};
 }
 
+// While breakpoint words lie in code, no run form is used (its records describe the words as
+// compiled).
 void VM_InsertBreakpoints() {
-  for (Breakpoint& b : g_Breakpoints)
-    if (b.address != nullptr) *b.address = VM_BREAKPOINT_WORD;
+  for (Breakpoint& b : g_Breakpoints) {
+    if (b.address != nullptr) {
+      *b.address = VM_BREAKPOINT_WORD;
+      g_VMCodePatched = true;
+    }
+  }
 }
 
 void VM_RemoveBreakpoints() {
   for (int i = VM_BREAKPOINT_ENTRIES - 1; i >= 0; --i)
     if (g_Breakpoints[i].address != nullptr) *g_Breakpoints[i].address = g_Breakpoints[i].savedWord;
+  g_VMCodePatched = false;
 }
 
 uint32_t* VM_BreakpointAddress(int entry) {

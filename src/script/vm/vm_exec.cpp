@@ -62,20 +62,31 @@ std::vector<uint8_t*>& SpareStacks() {
   return *spare;
 }
 
+// Spare blocks keep a guard zone of zeros (ReleaseStack restores it), so taking one costs nothing.
 uint8_t* TakeStack() {
   std::vector<uint8_t*>& spare = SpareStacks();
   if (spare.empty()) return static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
   uint8_t* block = spare.back();
   spare.pop_back();
-  // Only the guard zone above the top must read as zeros.
-  std::memset(block + VM_STACK_STEP, 0, VM_STACK_GUARD);
   return block;
 }
 
-void ReleaseStack(uint8_t* block, uint32_t size) {
+// Gives a finished run's block back; finalSp is where its stack pointer ended. Only the guard
+// zone above the top must read as zeros for the next run. A handler writes its result (16 bytes
+// at most) at the stack pointer it leaves, and every instruction but the last is checked for
+// leaving the stack: so a run that ended without error and with its stack pointer inside the
+// stack can have written only the guard's first 16 bytes (a result where the stack ended
+// empty); any other run clears the whole zone.
+void ReleaseStack(uint8_t* block, uint32_t size, bool stopped, const uint8_t* finalSp) {
   std::vector<uint8_t*>& spare = SpareStacks();
-  if (size == VM_STACK_STEP && spare.size() < 16) spare.push_back(block);
-  else QX_FREE(block);
+  if (size != VM_STACK_STEP || spare.size() >= 16) {
+    QX_FREE(block);
+    return;
+  }
+  uint8_t* guard = block + VM_STACK_STEP;
+  if (stopped || finalSp > guard) std::memset(guard, 0, VM_STACK_GUARD);
+  else if ((VM_ReadI64(guard) | VM_ReadI64(guard + 8)) != 0) std::memset(guard, 0, 16);
+  spare.push_back(block);
 }
 
 }  // namespace
@@ -305,7 +316,7 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   g_ArgumentCount = savedArgumentCount;
   if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
   VM_ReleaseCallLocals(&st);
-  ReleaseStack(st.stackBase, st.stackSize);
+  ReleaseStack(st.stackBase, st.stackSize, stopped, sp);
   g_pCurrentExec = outer;
   --g_ExecLevel;
   VMString_SetLevel(g_ExecLevel);

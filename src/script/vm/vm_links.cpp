@@ -74,6 +74,7 @@ bool FindScript(int32_t index, VMCodeRef* code) {
   code->lines = hasLines ? reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer) : nullptr;
   code->lineCount = hasLines ? c->m_pLineInfo->m_size / 8 : 0;
   code->source = c;
+  code->runForm = &c->m_pVM->m_pRunForm;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/number.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_call_path.h"
+#include "script/vm/vm_run_form.h"
 #include "script/vm/vm_strings.h"
 #include "world/instance.h"
 
@@ -164,7 +165,24 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   static void* table[65536];
   static bool tableReady = false;
+  // Run-form records by shape (vm_run_form.h).
+  static void* fusedTable[FUSED_SHAPE_COUNT];
   if (!tableReady) {
+    fusedTable[FUSED_NONE] = &&fused_words;
+    fusedTable[FUSED_JUMP] = &&fused_jump;
+    fusedTable[FUSED_ADD_K] = &&fused_add_k;
+    fusedTable[FUSED_SUB_K] = &&fused_sub_k;
+    fusedTable[FUSED_ADD_V] = &&fused_add_v;
+    fusedTable[FUSED_SUB_V] = &&fused_sub_v;
+    fusedTable[FUSED_MUL_V] = &&fused_mul_v;
+    const void* const compareK[6] = {&&fused_slt_k, &&fused_sle_k, &&fused_seq_k,
+                                     &&fused_sne_k, &&fused_sge_k, &&fused_sgt_k};
+    const void* const compareV[6] = {&&fused_slt_v, &&fused_sle_v, &&fused_seq_v,
+                                     &&fused_sne_v, &&fused_sge_v, &&fused_sgt_v};
+    for (int r = 0; r < 6; ++r) {
+      fusedTable[FUSED_CMP_K + r] = const_cast<void*>(compareK[r]);
+      fusedTable[FUSED_CMP_V + r] = const_cast<void*>(compareV[r]);
+    }
     for (void*& target : table) target = &&slow;
     for (uint32_t t = 0; t < 256; ++t) {
       // Branch words keep offset bits where the types would be: every value dispatches alike.
@@ -241,6 +259,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   VMLoopBounds& lb = s->bounds;
   int32_t pc = s->pc;
   uint32_t word = 0;
+  const VMFused* fr = nullptr;  // the run-form record being run
   // The stack pointer may move freely inside [lowest, top]; leaving that range (a new low, or
   // popping past the top) takes the checked path. One subtraction and compare tests both.
   lb.lowest = sp;
@@ -254,6 +273,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = g_VMAttention != 0 || g_VMGeneralDispatchOnly ? 0u : lb.limit + 1;           \
+    lb.fused = lb.end != 0 ? VM_RunFormIfBuilt(s->code) : nullptr;                       \
   } while (0)
 
 // Takes the state back after a handler that may switch code, move pc, grow the stack or end
@@ -270,6 +290,14 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     if (s->stopped) goto done;                                 \
   } while (0)
 
+// Fetches the word at pc and jumps to its handler.
+#define VM_DISPATCH()                                                                      \
+  do {                                                                                     \
+    word = VM_ReadU32(lb.words + pc);                                                      \
+    pc += 4;                                                                               \
+    goto* table[word >> 16];                                                               \
+  } while (0)
+
 // The next instruction: the common case fetches and jumps from right here; anything that
 // needs attention (end of code, the stack leaving its range, tracing or stepping) takes the
 // full path at next.
@@ -278,9 +306,27 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     if (static_cast<uint32_t>(pc) >= lb.end ||                                             \
         static_cast<uintptr_t>(sp - lb.lowest) > lb.span)                                  \
       goto next;                                                                           \
-    word = VM_ReadU32(lb.words + pc);                                                      \
-    pc += 4;                                                                               \
-    goto* table[word >> 16];                                                               \
+    VM_DISPATCH();                                                                         \
+  } while (0)
+
+// The next instruction after a run-form record or a jump (lb.fused not null, the stack pointer
+// unchanged since the last check): a record found at pc runs at once, else the word.
+#define VM_NEXT_FUSED()                                                                    \
+  do {                                                                                     \
+    if (static_cast<uint32_t>(pc) >= lb.end) goto next;                                    \
+    fr = lb.fused + (static_cast<uint32_t>(pc) >> 2);                                      \
+    if (fr->shape != FUSED_NONE) goto* fusedTable[fr->shape];                              \
+    VM_DISPATCH();                                                                         \
+  } while (0)
+
+// Every branch counts and pumps every 4096. The pump may write breakpoints into code: the run
+// form is then left at once.
+#define VM_PUMP()                                                                          \
+  do {                                                                                     \
+    if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
+      g_VMLinks.processMessages();                                                         \
+      if (g_VMCodePatched) lb.fused = nullptr;                                             \
+    }                                                                                      \
   } while (0)
 
   VM_SET_END();
@@ -501,8 +547,7 @@ push_8:
     const uint32_t branchOp = following >> 24;                                             \
     if (branchOp == OP_BF || branchOp == OP_BT) {                                          \
       const bool result = Relation(OPCODE, d, g_VMEpsilon);                                \
-      if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)         \
-        g_VMLinks.processMessages();                                                       \
+      VM_PUMP();                                                                           \
       pc = (at) + 4;                                                                       \
       if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4;         \
       VM_NEXT();                                                                           \
@@ -535,6 +580,15 @@ push_v: {
   if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
+    // A run-form record here runs the whole statement, unless it has just sent its words here.
+    if (lb.fused != nullptr) {
+      const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
+      if (here->shape != FUSED_NONE && here != fr) {
+        fr = here;
+        pc -= 4;
+        goto* fusedTable[fr->shape];
+      }
+    }
     VariableNode* node = FindVariable(s->locals, id);
     if (node != nullptr && node->value.kind == VALUE_REAL)  // a plain real, no marks
       VM_PUSH_REAL(node, node->value.val);
@@ -757,8 +811,7 @@ add_56: {
       uint32_t following = VM_ReadU32(lb.words + pc);                            \
       uint32_t branchOp = following >> 24;                                       \
       if (branchOp == OP_BF || branchOp == OP_BT) {                              \
-        if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) \
-          g_VMLinks.processMessages();                                           \
+        VM_PUMP();                                                               \
         sp += 4;                                                                 \
         pc += 4;                                                                 \
         if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4; \
@@ -848,21 +901,101 @@ conv_02: {  // int to double
 }
 
 op_b:
-  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
-    g_VMLinks.processMessages();
+  VM_PUMP();
   pc += VM_BranchOffset(word) * 4 - 4;
+  // A loop's jump back: the code's run form is built or picked up.
+  if (lb.fused == nullptr && VM_BranchOffset(word) < 0 && lb.end != 0)
+    lb.fused = VM_RunFormOf(s->code);
+  if (lb.fused != nullptr) VM_NEXT_FUSED();
   VM_NEXT();
 
+// Run-form records (vm_run_form.h); fr is the record, pc the offset of its first word. A record
+// whose variables do not hold plain reals runs its words one by one from the push on (the push
+// handler sees fr there and leaves the record alone).
+fused_words:
+  word = VM_ReadU32(lb.words + pc);
+  pc += 4;
+  goto push_v;
+
+// Counts the branch and pumps as the branch word would, then goes on at pc (by the words when
+// the pump wrote breakpoints into code).
+#define VM_FUSED_PUMP_NEXT()                                                               \
+  do {                                                                                     \
+    if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
+      g_VMLinks.processMessages();                                                         \
+      if (g_VMCodePatched) {                                                               \
+        lb.fused = nullptr;                                                                \
+        VM_NEXT();                                                                         \
+      }                                                                                    \
+    }                                                                                      \
+    VM_NEXT_FUSED();                                                                       \
+  } while (0)
+
+// A local that holds a plain real, or the words run one by one.
+#define VM_FUSED_REAL(node, id)                                                            \
+  VariableNode* const node = FindVariable(s->locals, id);                                  \
+  if (node == nullptr || node->value.kind != VALUE_REAL) goto fused_words
+
+fused_jump:
+  pc = fr->target;
+  VM_FUSED_PUMP_NEXT();
+
+#define VM_FUSED_ARITH_K(label, OP)                                                        \
+  label: {                                                                                 \
+    VM_FUSED_REAL(a, fr->a);                                                               \
+    a->value.val = a->value.val OP static_cast<double>(fr->b);                             \
+    pc += fr->length;                                                                      \
+    VM_NEXT_FUSED();                                                                       \
+  }
+#define VM_FUSED_ARITH_V(label, OP)                                                        \
+  label: {                                                                                 \
+    VM_FUSED_REAL(a, fr->a);                                                               \
+    VM_FUSED_REAL(b, fr->b);                                                               \
+    a->value.val = a->value.val OP b->value.val;                                           \
+    pc += fr->length;                                                                      \
+    VM_NEXT_FUSED();                                                                       \
+  }
+  VM_FUSED_ARITH_K(fused_add_k, +)
+  VM_FUSED_ARITH_K(fused_sub_k, -)
+  VM_FUSED_ARITH_V(fused_add_v, +)
+  VM_FUSED_ARITH_V(fused_sub_v, -)
+  VM_FUSED_ARITH_V(fused_mul_v, *)
+#undef VM_FUSED_ARITH_K
+#undef VM_FUSED_ARITH_V
+
+// A test on d = a - k or a - b and its branch.
+#define VM_FUSED_COMPARE(name, OPCODE)                                                     \
+  fused_##name##_k: {                                                                      \
+    VM_FUSED_REAL(a, fr->a);                                                               \
+    const bool result = Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
+    pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
+    VM_FUSED_PUMP_NEXT();                                                                  \
+  }                                                                                        \
+  fused_##name##_v: {                                                                      \
+    VM_FUSED_REAL(a, fr->a);                                                               \
+    VM_FUSED_REAL(b, fr->b);                                                               \
+    const bool result = Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
+    pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
+    VM_FUSED_PUMP_NEXT();                                                                  \
+  }
+  VM_FUSED_COMPARE(slt, OP_SLT)
+  VM_FUSED_COMPARE(sle, OP_SLE)
+  VM_FUSED_COMPARE(seq, OP_SEQ)
+  VM_FUSED_COMPARE(sne, OP_SNE)
+  VM_FUSED_COMPARE(sge, OP_SGE)
+  VM_FUSED_COMPARE(sgt, OP_SGT)
+#undef VM_FUSED_COMPARE
+#undef VM_FUSED_REAL
+#undef VM_FUSED_PUMP_NEXT
+
 op_bt:
-  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
-    g_VMLinks.processMessages();
+  VM_PUMP();
   sp += 4;
   if (VM_ReadBool(sp - 4)) pc += VM_BranchOffset(word) * 4 - 4;
   VM_NEXT();
 
 op_bf:
-  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr)
-    g_VMLinks.processMessages();
+  VM_PUMP();
   sp += 4;
   if (!VM_ReadBool(sp - 4)) pc += VM_BranchOffset(word) * 4 - 4;
   VM_NEXT();
@@ -890,6 +1023,7 @@ dup_i:
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;                                            \
+    lb.fused = nullptr; /* picked up again by the next jump back */                       \
   } while (0)
 
 op_call: {
@@ -904,6 +1038,7 @@ op_call: {
     lb.words = callee->words;
     lb.limit = static_cast<uint32_t>(callee->size - 4);
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;
+    lb.fused = nullptr;
     VM_NEXT();
   }
   s->operandSize = 4;
@@ -938,6 +1073,9 @@ done:
 #undef VM_SWITCHED_CODE
 #undef VM_RELOAD
 #undef VM_NEXT
+#undef VM_NEXT_FUSED
+#undef VM_DISPATCH
+#undef VM_PUMP
 #undef VM_SET_END
   s->pc = pc;
   s->sp = sp;

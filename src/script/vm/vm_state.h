@@ -13,6 +13,7 @@
 
 class CInstance;
 class CVariableList;
+struct VMFused;
 
 // The value stack: a growable block; values grow downward from its top. Above the top lies a
 // zeroed guard zone so that a malformed pop past the top reads harmless zeros before the
@@ -55,6 +56,8 @@ struct VMLoopBounds {
   uint8_t* lowest = nullptr;
   uint8_t* top = nullptr;
   uintptr_t span = 0;
+  // The running code's run-form records (vm_run_form.h), or null: set only while end is not 0.
+  const VMFused* fused = nullptr;
 };
 
 struct VMExecState {

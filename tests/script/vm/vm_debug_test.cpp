@@ -24,9 +24,11 @@ class VMDebug : public VMTestHost {
     g_VMBreakPending = false;
     VMTestHost::TearDown();
   }
-  RValue RunWords(std::vector<uint32_t>& words, const int32_t* lines = nullptr, int lineCount = 0) {
+  RValue RunWords(std::vector<uint32_t>& words, const int32_t* lines = nullptr, int lineCount = 0,
+                  VMRunForm** runForm = nullptr) {
     RValue r{};
     VMCodeRef code;
+    code.runForm = runForm;
     code.words = reinterpret_cast<const uint8_t*>(words.data());
     code.size = static_cast<int32_t>(words.size() * 4);
     code.lines = lines;
@@ -129,6 +131,84 @@ TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
   EXPECT_EQ(RealOf(r), 7);
 }
 
+// A loop whose statements run from the code's run form: sums 0 .. 9999 into local 100002.
+const char* const kSumLoop = R"(
+    push.e 0
+    pop.v.i -7:100001
+    push.e 0
+    pop.v.i -7:100002
+  top:
+    push.v -7:100001
+    push.i 10000
+    slt.i.v
+    bf done
+    push.v -7:100002
+    push.v -7:100001
+    add.v.v
+    pop.v.v -7:100002
+    push.v -7:100001
+    push.e 1
+    conv.i.v
+    add.v.v
+    pop.v.v -7:100001
+    b top
+  done:
+    push.v -7:100002)";
+
+// The word index of the loop body's add.v.v.
+size_t AddWordOf(const std::vector<uint32_t>& words) {
+  for (size_t i = 0; i < words.size(); ++i)
+    if (words[i] == VM_Encode(OP_ADD, VMT_VAR, VMT_VAR)) return i;
+  return 0;
+}
+
+TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
+  VMAssembly a = VM_Assemble(kSumLoop);
+  ASSERT_TRUE(a.ok()) << a.error;
+  std::vector<uint32_t> words = a.words;
+  VMRunForm* form = nullptr;
+  EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
+  ASSERT_NE(form, nullptr);  // built by the first run, kept for the next
+  // On a word in the middle of the statement: the words run, and pause there on every pass.
+  EXPECT_EQ(VM_AddBreakpoint(&words[AddWordOf(words)]), 0);
+  VM_InsertBreakpoints();
+  debuggerConnected = true;
+  EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
+  EXPECT_EQ(pauseCount, 10000);
+  // Taken out again: the form runs, nothing pauses.
+  VM_RemoveBreakpoints();
+  EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
+  EXPECT_EQ(pauseCount, 10000);
+  VM_FreeRunForm(form);
+}
+
+TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
+  // The pump (every 4096 branches) writes the breakpoint in while the loop runs from its run
+  // form: from then on every pass pauses, exactly as when every word runs on its own.
+  VMAssembly a = VM_Assemble(kSumLoop);
+  ASSERT_TRUE(a.ok()) << a.error;
+  std::vector<uint32_t> words = a.words;
+  debuggerConnected = true;
+  g_VMLinks.processMessages = [] { VM_InsertBreakpoints(); };
+  auto pausesOfOneRun = [&](bool general) {
+    VM_AddBreakpoint(&words[AddWordOf(words)]);
+    g_VMBranchCount = 0;
+    pauseCount = 0;
+    g_VMGeneralDispatchOnly = general;
+    VMRunForm* form = nullptr;
+    EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
+    g_VMGeneralDispatchOnly = false;
+    VM_RemoveBreakpoints();
+    VM_ClearAllBreakpoints();
+    VM_FreeRunForm(form);
+    return pauseCount;
+  };
+  const int fast = pausesOfOneRun(false);
+  EXPECT_GT(fast, 0);
+  EXPECT_LT(fast, 10000);
+  EXPECT_EQ(fast, pausesOfOneRun(true));
+}
+
 }  // namespace
 
 #include <string>
@@ -155,6 +235,30 @@ TEST_F(VMDebug, InstructionAndCallTraceWriteTheirLines) {
   EXPECT_NE(g_Captured.find("SP=00000010  "), std::string::npos);
   EXPECT_NE(g_Captured.find("push.e"), std::string::npos);
   EXPECT_NE(g_Captured.find("call.i"), std::string::npos);
+}
+
+TEST_F(VMDebug, GuardZoneReadsAsZerosInTheNextRun) {
+  // Malformed code writes above the stack's top: a result where the stack ended empty (the
+  // guard's first bytes), or, as its last instruction, a comparison of two values read from
+  // the guard whose bool lands 28 bytes up with the stack pointer left outside. The next run
+  // (on the same block) must read zeros there; the trace shows the 32 bytes from the top.
+  const char* const dirtying[] = {
+      "popz.i\npopz.i\npopz.i\npopz.i\npush.e 9\nadd.i.i",
+      "popz.i\npopz.i\npopz.i\npopz.i\nsle.v.v",
+  };
+  for (const char* text : dirtying) {
+    Run(text);
+    g_Captured.clear();
+    Console_SetCaptureSink([](const char* line) { g_Captured += line; });
+    VM_SetInstructionTrace(true);
+    Run("popz.i\npopz.i\npopz.i\npopz.i\npush.e 0\npopz.i");
+    VM_SetInstructionTrace(false);
+    Console_SetCaptureSink(nullptr);
+    EXPECT_NE(g_Captured.find("SP=00000000  00000000:00000000:00000000:00000000:00000000:00000000:"
+                              "00000000:00000000\n"),
+              std::string::npos)
+        << text << "\n" << g_Captured;
+  }
 }
 
 }  // namespace

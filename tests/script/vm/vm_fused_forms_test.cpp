@@ -1,7 +1,8 @@
 // The run loop takes the commonest statement shapes after a push of a real variable at once
 // (x += k, x op= y, a test and its branch), and reads and writes real elements of local arrays
-// directly. Each program here runs through the run loop and through the general handlers
-// alone; both must give the same value, error and branch count.
+// directly; inside loops (after the first jump back) the same statements of locals run from the
+// code's run form. Each program here runs through the run loop and through the general
+// handlers alone; both must give the same value, error and branch count.
 // Loop counters step through unfused forms, so a fault in a fused form fails rather than hangs.
 #include <gtest/gtest.h>
 
@@ -427,6 +428,342 @@ const Case kCases[] = {
         push.e 2
         conv.i.v)", 0, true},
     // The variable holds a real, not an array: the element read takes the general path.
+    // Every run-form shape inside a loop, with wide constants at the ends of the int range.
+    {"RunFormShapesInALoop", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+        push.e 1
+        pop.v.i -7:100003
+        push.e 3
+        pop.v.i -7:100004
+      top:
+        push.v -7:100001
+        push.e 6
+        sge.i.v
+        bt done
+        push.v -7:100002
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100002
+        push.v -7:100003
+        push.v -7:100004
+        mul.v.v
+        pop.v.v -7:100003
+        push.v -7:100002
+        push.i 2147483647
+        add.i.v
+        pop.v.v -7:100002
+        push.v -7:100002
+        push.i -2147483648
+        sub.i.v
+        pop.v.v -7:100002
+        push.v -7:100002
+        push.v -7:100004
+        sub.v.v
+        pop.v.v -7:100002
+        push.v -7:100002
+        push.e -7
+        sub.i.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100002
+        push.v -7:100003
+        add.v.v)", 15 + 6 * (2147483647.0 + 2147483648.0 - 3 + 7) + 729, false},
+    // Each relation against a constant (branch when false) and against a variable (branch when
+    // true) for i = 0 .. 4 against 2; each relation counts with its own weight.
+    {"RunFormRelationsInALoop", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+        push.e 0
+        pop.v.i -7:100003
+        push.e 2
+        pop.v.i -7:100004
+      top:
+        push.v -7:100001
+        push.e 5
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 2
+        slt.i.v
+        bf k1
+        push.v -7:100002
+        push.e 1
+        add.i.v
+        pop.v.v -7:100002
+      k1:
+        push.v -7:100001
+        push.e 2
+        sle.i.v
+        bf k2
+        push.v -7:100002
+        push.e 10
+        add.i.v
+        pop.v.v -7:100002
+      k2:
+        push.v -7:100001
+        push.e 2
+        seq.i.v
+        bf k3
+        push.v -7:100002
+        push.e 100
+        add.i.v
+        pop.v.v -7:100002
+      k3:
+        push.v -7:100001
+        push.e 2
+        sne.i.v
+        bf k4
+        push.v -7:100002
+        push.e 1000
+        add.i.v
+        pop.v.v -7:100002
+      k4:
+        push.v -7:100001
+        push.e 2
+        sge.i.v
+        bf k5
+        push.v -7:100002
+        push.e 10000
+        add.i.v
+        pop.v.v -7:100002
+      k5:
+        push.v -7:100001
+        push.e 2
+        sgt.i.v
+        bf v0
+        push.v -7:100002
+        push.i 100000
+        add.i.v
+        pop.v.v -7:100002
+      v0:
+        push.v -7:100001
+        push.v -7:100004
+        slt.v.v
+        bt t0
+        b v1
+      t0:
+        push.v -7:100003
+        push.e 1
+        add.i.v
+        pop.v.v -7:100003
+      v1:
+        push.v -7:100001
+        push.v -7:100004
+        sle.v.v
+        bt t1
+        b v2
+      t1:
+        push.v -7:100003
+        push.e 10
+        add.i.v
+        pop.v.v -7:100003
+      v2:
+        push.v -7:100001
+        push.v -7:100004
+        seq.v.v
+        bt t2
+        b v3
+      t2:
+        push.v -7:100003
+        push.e 100
+        add.i.v
+        pop.v.v -7:100003
+      v3:
+        push.v -7:100001
+        push.v -7:100004
+        sne.v.v
+        bt t3
+        b v4
+      t3:
+        push.v -7:100003
+        push.e 1000
+        add.i.v
+        pop.v.v -7:100003
+      v4:
+        push.v -7:100001
+        push.v -7:100004
+        sge.v.v
+        bt t4
+        b v5
+      t4:
+        push.v -7:100003
+        push.e 10000
+        add.i.v
+        pop.v.v -7:100003
+      v5:
+        push.v -7:100001
+        push.v -7:100004
+        sgt.v.v
+        bt t5
+        b next
+      t5:
+        push.v -7:100003
+        push.i 100000
+        add.i.v
+        pop.v.v -7:100003
+      next:
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100002
+        push.i 1000000
+        mul.i.v
+        push.v -7:100003
+        add.v.v)", 234132.0 * 1000000 + 234132, false},
+    // Reals that differ by less than the epsilon are equal in a run-form test as in the words.
+    {"RunFormTestUsesTheEpsilon", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.d 1e-20
+        conv.d.v
+        pop.v.v -7:100002
+        push.e 0
+        pop.v.i -7:100003
+        push.e 0
+        pop.v.i -7:100004
+      top:
+        push.v -7:100001
+        push.e 3
+        slt.i.v
+        bf done
+        push.v -7:100002
+        push.v -7:100003
+        seq.v.v
+        bf skip
+        push.v -7:100004
+        push.e 1
+        add.i.v
+        pop.v.v -7:100004
+      skip:
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100004)", 3, false},
+    // A loop variable that turns into a string: its record runs the words, which report.
+    {"RunFormVariableTurnsIntoAString", R"(
+        push.e 0
+        pop.v.i -7:100001
+      top:
+        push.v -7:100001
+        push.e 5
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        push.v -7:100001
+        push.e 3
+        slt.i.v
+        bt top
+        push.s "x"
+        pop.v.s -7:100001
+        b top
+      done:
+        push.v -7:100001)", 0, true},
+    // The second variable of a record is never set: its record runs the words, which read it as
+    // they always do.
+    {"RunFormSecondVariableUnset", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.e 4
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 2
+        slt.i.v
+        bt skip
+        push.v -7:100002
+        push.v -7:100005
+        add.v.v
+        pop.v.v -7:100002
+      skip:
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100002)", 0, false},
+    // A 64-bit integer in the bound and the sum: those records run the words.
+    {"RunFormInt64Variables", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.l 4
+        conv.l.v
+        pop.v.v -7:100002
+        push.e 0
+        pop.v.i -7:100003
+      top:
+        push.v -7:100001
+        push.v -7:100002
+        slt.v.v
+        bf done
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        push.v -7:100003
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100003
+        b top
+      done:
+        push.v -7:100003)", 10, false},
+    // The loop bound is an array: the test's record runs the words, which report.
+    {"RunFormArrayInATest", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 9
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.v -7:100002
+        slt.v.v
+        bf done
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        push.v -7:100001
+        push.e 2
+        slt.i.v
+        bt top
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        pop.v.v stack:100002[]
+        b top
+      done:
+        push.v -7:100001)", 0, true},
     {"ElementOfANonArray", R"(
         push.e 1
         pop.v.i -7:100001

@@ -1,0 +1,141 @@
+// Building the run form of a piece of code (see vm_run_form.h).
+#include "script/vm/vm_run_form.h"
+
+#include <cstring>
+
+#include "script/vm/instruction.h"
+#include "script/vm/vm_state.h"
+
+bool g_VMCodePatched = false;
+
+namespace {
+
+// Code that has no statement a record fits shares this form (nothing to free).
+VMRunForm g_NoRecords;
+
+constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
+constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
+constexpr uint32_t kLocalScope = static_cast<uint32_t>(SCOPE_LOCAL) & 0xffffu;
+
+// The words of the code from `at` on, read only inside it.
+struct Reader {
+  const uint8_t* words;
+  uint32_t size;
+  bool Has(uint32_t at, uint32_t bytes) const { return at <= size && bytes <= size - at; }
+  uint32_t Word(uint32_t at) const { return VM_ReadU32(words + at); }
+};
+
+// A push of a local variable without index at `at` (8 bytes): its variable word.
+bool LocalPush(const Reader& r, uint32_t at, uint32_t* varWord) {
+  if (!r.Has(at, 8)) return false;
+  const uint32_t w = r.Word(at);
+  if (VM_Opcode(w) != OP_PUSH || VM_Type1(w) != VMT_VAR || VM_Operand16(w) != kLocalScope)
+    return false;
+  *varWord = r.Word(at + 4);
+  return (*varWord & kSimpleVarMask) == kSimpleVar;
+}
+
+// A push of an int immediate at `at`: a short one in the word or a 4-byte one after it.
+bool IntPush(const Reader& r, uint32_t at, int32_t* k, uint32_t* bytes) {
+  if (!r.Has(at, 4)) return false;
+  const uint32_t w = r.Word(at);
+  if (VM_Opcode(w) != OP_PUSH) return false;
+  if (VM_Type1(w) == VMT_NONE) {
+    *k = VM_Operand16Signed(w);
+    *bytes = 4;
+    return true;
+  }
+  if (VM_Type1(w) != VMT_INT || !r.Has(at, 8)) return false;
+  *k = VM_ReadI32(r.words + at + 4);
+  *bytes = 8;
+  return true;
+}
+
+// The statement that starts at `at`, or a record with no shape.
+VMFused Match(const Reader& r, uint32_t at) {
+  VMFused f;
+  const uint32_t w = r.Word(at);
+  if (VM_Opcode(w) == OP_B) {
+    f.shape = FUSED_JUMP;
+    f.length = 4;
+    f.target = static_cast<int32_t>(at) + VM_BranchOffset(w) * 4;
+    return f;
+  }
+  uint32_t varA;
+  if (!LocalPush(r, at, &varA)) return f;
+  uint32_t second = at + 8;
+  uint32_t varB = 0;
+  int32_t k = 0;
+  uint32_t bytes = 0;
+  bool constant;
+  if (IntPush(r, second, &k, &bytes)) {
+    constant = true;
+  } else if (LocalPush(r, second, &varB)) {
+    constant = false;
+    bytes = 8;
+  } else {
+    return f;
+  }
+  const uint32_t opAt = second + bytes;
+  if (!r.Has(opAt, 8)) return f;
+  const uint32_t op = r.Word(opAt);
+  // The operator's types byte: an int on top of a value (constant), or two values.
+  if (VM_Types(op) != (constant ? 0x52u : 0x55u)) return f;
+  const uint32_t opcode = VM_Opcode(op);
+  const uint32_t after = r.Word(opAt + 4);
+  f.a = static_cast<int32_t>(varA & VARWORD_ID_MASK);
+  f.b = constant ? k : static_cast<int32_t>(varB & VARWORD_ID_MASK);
+  if (opcode >= OP_SLT && opcode <= OP_SGT) {
+    if (VM_Opcode(after) != OP_BT && VM_Opcode(after) != OP_BF) return f;
+    f.shape = static_cast<uint8_t>((constant ? FUSED_CMP_K : FUSED_CMP_V) + (opcode - OP_SLT));
+    f.branchWhen = VM_Opcode(after) == OP_BT ? 1 : 0;
+    f.length = static_cast<uint16_t>(opAt + 8 - at);
+    f.target = static_cast<int32_t>(opAt + 4) + VM_BranchOffset(after) * 4;
+    return f;
+  }
+  // A store back into the variable first pushed, by the same variable word.
+  const uint32_t storeBack = (static_cast<uint32_t>(OP_POP) << 24) | (0x55u << 16) | kLocalScope;
+  if (after != storeBack || !r.Has(opAt + 4, 8) || r.Word(opAt + 8) != varA) return f;
+  uint8_t shape = FUSED_NONE;
+  if (opcode == OP_ADD) shape = constant ? FUSED_ADD_K : FUSED_ADD_V;
+  else if (opcode == OP_SUB) shape = constant ? FUSED_SUB_K : FUSED_SUB_V;
+  else if (opcode == OP_MUL && !constant) shape = FUSED_MUL_V;
+  if (shape == FUSED_NONE) return f;
+  f.shape = shape;
+  f.length = static_cast<uint16_t>(opAt + 12 - at);
+  return f;
+}
+
+}  // namespace
+
+VMRunForm* VM_BuildRunForm(const VMCodeRef& code) {
+  if (code.words == nullptr || code.size < 4) return &g_NoRecords;
+  const Reader r{code.words, static_cast<uint32_t>(code.size)};
+  const uint32_t count = r.size / 4;
+  VMFused* records = nullptr;
+  // Instruction by instruction from the start, as the code runs when nothing jumps.
+  for (uint32_t at = 0; at + 4 <= r.size; at += static_cast<uint32_t>(VM_InstructionSize(r.Word(at)))) {
+    const VMFused f = Match(r, at);
+    if (f.shape == FUSED_NONE || f.shape == FUSED_JUMP) continue;
+    if (records == nullptr) records = new VMFused[count]();
+    records[at / 4] = f;
+  }
+  if (records == nullptr) return &g_NoRecords;
+  // Jumps only where they lead to a statement with a record: elsewhere the word runs as it is.
+  for (uint32_t at = 0; at + 4 <= r.size; at += static_cast<uint32_t>(VM_InstructionSize(r.Word(at)))) {
+    const VMFused f = Match(r, at);
+    if (f.shape != FUSED_JUMP) continue;
+    if (f.target >= 0 && static_cast<uint32_t>(f.target) + 4 <= r.size &&
+        records[f.target / 4].shape != FUSED_NONE)
+      records[at / 4] = f;
+  }
+  auto* form = new VMRunForm;
+  form->records = records;
+  return form;
+}
+
+void VM_FreeRunForm(VMRunForm* form) {
+  if (form == nullptr || form == &g_NoRecords) return;
+  delete[] form->records;
+  delete form;
+}
