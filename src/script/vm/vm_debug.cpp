@@ -146,6 +146,8 @@ int VM_DeleteBreakpoint(uint32_t* address) {
   if (address == nullptr) return VM_BREAKPOINT_NONE;
   for (int i = 0; i < VM_BREAKPOINT_NONE; ++i) {
     if (g_Breakpoints[i].address == address) {
+      // Written into the code: the instruction goes back, or it would stay a break for good.
+      if (g_VMCodePatched) *address = g_Breakpoints[i].savedWord;
       g_Breakpoints[i] = Breakpoint{0, nullptr};
       return i;
     }
@@ -154,6 +156,7 @@ int VM_DeleteBreakpoint(uint32_t* address) {
 }
 
 void VM_ClearAllBreakpoints() {
+  if (g_VMCodePatched) VM_RemoveBreakpoints();  // the code gets its instructions back first
   for (Breakpoint& b : g_Breakpoints) b = Breakpoint{0, nullptr};
 }
 

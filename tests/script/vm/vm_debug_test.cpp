@@ -89,6 +89,32 @@ TEST_F(VMDebug, BreakpointTable) {
   EXPECT_EQ(VM_BreakpointAddress(0), nullptr);
 }
 
+// Deleting or clearing breakpoints while they are written into the code puts the instructions
+// back: a break word left behind would stand in for its instruction for good.
+TEST_F(VMDebug, DeletingOrClearingWrittenBreakpointsRestoresTheCode) {
+  VMAssembly a = VM_Assemble("push.e 1\npush.d 2.5\nconv.d.v\nadd.v.i");
+  std::vector<uint32_t> words = a.words;
+  const std::vector<uint32_t> original = words;
+  for (bool clearAll : {false, true}) {
+    VM_AddBreakpoint(&words[0]);
+    VM_AddBreakpoint(&words[1]);
+    VM_InsertBreakpoints();
+    ASSERT_EQ(words[1], VM_BREAKPOINT_WORD);
+    if (clearAll) {
+      VM_ClearAllBreakpoints();
+      EXPECT_EQ(words, original);
+    } else {
+      VM_DeleteBreakpoint(&words[1]);
+      EXPECT_EQ(words[1], original[1]);
+      EXPECT_EQ(words[0], VM_BREAKPOINT_WORD);  // still set
+      VM_RemoveBreakpoints();
+      VM_ClearAllBreakpoints();
+      EXPECT_EQ(words, original);
+    }
+    EXPECT_EQ(RealOf(RunWords(words)), 3.5);
+  }
+}
+
 TEST_F(VMDebug, BreakpointPausesThenRunsTheWholeInstruction) {
   VMAssembly a = VM_Assemble("push.e 1\npush.d 2.5\nconv.d.v\nadd.v.i");
   std::vector<uint32_t> words = a.words;
