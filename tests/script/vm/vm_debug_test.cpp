@@ -137,6 +137,7 @@ TEST_F(VMDebug, BreakpointPausesThenRunsTheWholeInstruction) {
   VM_InsertBreakpoints();
   EXPECT_EQ(RealOf(RunWords(words)), 3.5);
   EXPECT_EQ(pauseCount, 1);
+  VM_RemoveBreakpoints();  // before the words go
 }
 
 TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
