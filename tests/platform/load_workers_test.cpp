@@ -21,6 +21,19 @@ TEST(LoadWorkers, EveryShareRunsOnceInEveryPass) {
   }
 }
 
+// Passes whose share counts go up and down: a thread still leaving a pass with fewer shares must
+// not take a share of it when the next pass, with more, begins (that share would run twice, and
+// counted into the next pass it would leave that pass's caller waiting for ever).
+TEST(LoadWorkers, ShareCountsThatChangeFromPassToPass) {
+  for (int pass = 0; pass < 20000; ++pass) {
+    const size_t count = pass % 2 == 0 ? 2 : 8;
+    std::atomic<int> runs[8] = {};
+    auto work = [&](size_t share) { runs[share].fetch_add(1); };
+    LoadWorkers_ForEach(count, work);
+    for (size_t s = 0; s < count; ++s) ASSERT_EQ(runs[s].load(), 1) << "pass " << pass << " share " << s;
+  }
+}
+
 TEST(LoadWorkers, PiecesAreAllTaken) {
   std::vector<std::atomic<int>> runs(1000);
   auto fn = [&](size_t piece) { runs[piece].fetch_add(1); };
