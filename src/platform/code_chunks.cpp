@@ -26,6 +26,9 @@ CodeTable g_Code;
 // A code chunk at least this large is worked on by several workers.
 uint32_t g_SplitMinimum = 1u << 20;
 
+// The most entries a worker's list of patches reserves before it is filled.
+constexpr size_t kMostReserved = size_t{1} << 23;
+
 // Reads a reference-chain record {u32 name offset; u32 occurrences; u32 first reference}.
 struct ChainRecord {
   const char* name = nullptr;
@@ -124,6 +127,12 @@ bool WalkChainsSplit(const GameChunk& chunk, const std::vector<ChainRecord>& rec
   };
   const size_t workers = LoadWorkers_Count();
   std::vector<Worker> work(workers);
+  // Room for every reference any worker may note, up to a bound: a block mapped for it takes
+  // memory only where it is written, while a list that grows is copied into fresh memory each
+  // time, touching it twice.
+  uint64_t references = 0;
+  for (const ChainRecord& rec : records) references += rec.count;
+  for (Worker& w : work) w.patches.reserve(static_cast<size_t>(std::min<uint64_t>(references, kMostReserved)));
   // The bitmaps in one block; each worker clears its own.
   const size_t bitmapBytes = workers * bitmapWords * sizeof(uint64_t);
   auto* bitmaps = static_cast<uint64_t*>(LargePages_Alloc(bitmapBytes));
@@ -331,46 +340,115 @@ struct StringOperand {
   uint32_t offset;  // file offset of the operand word
   uint32_t index;   // the string-table index it holds
 };
-using OperandList = std::vector<StringOperand, LargePageAllocator<StringOperand>>;
 
-// Each worker appends the operands of the blocks it scans to a list of its own; a block keeps
-// where its run lies.
+// The string operands a worker finds go to blocks of its own, each taken with room for the
+// operands of many blocks and never grown (a list that grows is copied into fresh memory each
+// time, so its pages are touched twice, and a fresh page costs a fault). A block's run lies in
+// one of them: a block of n bytes holds at most n / 8 string operands (each takes an instruction
+// word and the operand), and a block with less room left than that is put aside for a new one.
+static_assert(VM_InstructionSize(VM_Encode(OP_PUSH, VMT_STRING)) == 8);
+class OperandSegments {
+ public:
+  OperandSegments() = default;
+  OperandSegments(const OperandSegments&) = delete;
+  OperandSegments& operator=(const OperandSegments&) = delete;
+  ~OperandSegments() {
+    for (const Segment& g : segments_) LargePages_Free(g.operands, g.capacity * sizeof(StringOperand));
+  }
+  // Room for the string operands of a block of `bytes` bytes; null when there is no memory.
+  StringOperand* RoomFor(uint32_t bytes) {
+    const size_t most = bytes / 8;
+    if (segments_.empty() || segments_.back().capacity - used_ < most) {
+      const size_t capacity = std::max(kSegment, most);
+      auto* operands = static_cast<StringOperand*>(LargePages_Alloc(capacity * sizeof(StringOperand)));
+      if (operands == nullptr) return nullptr;
+      segments_.push_back(Segment{operands, capacity});
+      used_ = 0;
+    }
+    return segments_.back().operands + used_;
+  }
+  // The last block's run took `count` of the room.
+  void Used(size_t count) { used_ += count; }
+
+ private:
+  static constexpr size_t kSegment = size_t{1} << 18;  // 2 MiB of operands
+  struct Segment {
+    StringOperand* operands;
+    size_t capacity;
+  };
+  std::vector<Segment> segments_;
+  size_t used_ = 0;
+};
+
+// A block's string operands in order, up to its first fault (if any).
 struct BlockScan {
-  uint32_t worker = 0;
-  size_t first = 0, count = 0;
-  enum Fault : uint8_t { kNone, kRunsPast, kBadString } fault = kNone;
+  const StringOperand* operands = nullptr;
+  size_t count = 0;
+  enum Fault : uint8_t { kNone, kRunsPast, kBadString, kNoMemory } fault = kNone;
   uint32_t faultPos = 0, faultIndex = 0;
 };
 
-void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, OperandList& list, BlockScan* out) {
-  out->first = list.size();
-  struct Count {
-    OperandList& list;
-    BlockScan* out;
-    ~Count() { out->count = list.size() - out->first; }
-  } count{list, out};
+// Types whose operand takes 4 bytes.
+constexpr uint32_t FourByteOperandTypes() {
+  uint32_t mask = 0;
+  for (uint32_t t = 0; t < 16; ++t)
+    if (VM_TypeSize(t) == 4) mask |= 1u << t;
+  return mask;
+}
+
+// Finds the string operands of a block. The length of each instruction is taken by a branch for
+// the usual ones (no operand, or a 4-byte one) rather than worked out from the word: the
+// processor then guesses where the next instruction starts and reads ahead, instead of waiting
+// for each word before it can read the next (one instruction after another is what the scan
+// costs). Every length is still checked against the block.
+void ScanBlock(const GameCodeEntry& e, uint32_t stringCount, StringOperand* out, BlockScan* scan) {
+  scan->operands = out;
+  scan->count = 0;
+  if (out == nullptr) {
+    scan->fault = BlockScan::kNoMemory;
+    return;
+  }
+  constexpr uint32_t kFourByte = FourByteOperandTypes();
   const auto* bytes = reinterpret_cast<const uint8_t*>(e.words);
-  for (uint32_t pos = 0; pos < e.length;) {
+  const uint32_t length = e.length;
+  StringOperand* next = out;
+  uint32_t pos = 0;
+  while (pos < length) {
     uint32_t word = 0;
     std::memcpy(&word, bytes + pos, 4);
-    uint32_t size = static_cast<uint32_t>(VM_InstructionSize(word));
-    if (size > e.length - pos) {
-      out->fault = BlockScan::kRunsPast;
-      out->faultPos = pos;
-      return;
+    if (!VM_HasExtraOperand(VM_Opcode(word))) {
+      if (length - pos < 4) break;
+      pos += 4;
+      continue;
     }
-    if (VM_HasExtraOperand(VM_Opcode(word)) && VM_Type1(word) == VMT_STRING) {
+    const uint32_t type = VM_Type1(word);
+    if (type == VMT_STRING) {
+      if (length - pos < 8) break;
       uint32_t index = 0;
       std::memcpy(&index, bytes + pos + 4, 4);
       if (index >= stringCount) {
-        out->fault = BlockScan::kBadString;
-        out->faultPos = pos;
-        out->faultIndex = index;
-        return;
+        scan->fault = BlockScan::kBadString;
+        scan->faultPos = pos;
+        scan->faultIndex = index;
+        break;
       }
-      list.push_back(StringOperand{e.offset + pos + 4, index});
+      *next++ = StringOperand{e.offset + pos + 4, index};
+      pos += 8;
+      continue;
     }
+    if ((kFourByte >> type) & 1) {
+      if (length - pos < 8) break;
+      pos += 8;
+      continue;
+    }
+    const uint32_t size = static_cast<uint32_t>(VM_InstructionSize(word));
+    if (size > length - pos) break;
     pos += size;
+  }
+  scan->count = static_cast<size_t>(next - out);
+  if (pos < length && scan->fault == BlockScan::kNone) {
+    scan->fault = BlockScan::kRunsPast;
+    scan->faultPos = pos;
   }
 }
 
@@ -411,20 +489,24 @@ bool PatchStringsInOrder(const GameChunk& chunk, const std::vector<uint32_t>& or
 // the workers write the constants into the operands that the in-order pass would have reached.
 bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& order) {
   const uint32_t stringCount = GameFile_StringCount();
-  std::vector<BlockScan> scans(order.size());
+  const size_t blocks = order.size();
+  std::vector<BlockScan> scans(blocks);
   const size_t workers = LoadWorkers_Count();
-  std::vector<OperandList> lists(workers);
+  std::vector<OperandSegments> segments(workers);
   constexpr size_t kBatch = 8;
   std::atomic<size_t> next{0};
   auto scan = [&](size_t worker) {
-    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < order.size();)
-      for (size_t k = first; k < order.size() && k < first + kBatch; ++k) {
-        scans[k].worker = static_cast<uint32_t>(worker);
-        ScanBlock(g_Code.entries[order[k]], stringCount, lists[worker], &scans[k]);
+    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < blocks;)
+      for (size_t k = first; k < blocks && k < first + kBatch; ++k) {
+        const GameCodeEntry& e = g_Code.entries[order[k]];
+        ScanBlock(e, stringCount, segments[worker].RoomFor(e.length), &scans[k]);
+        segments[worker].Used(scans[k].count);
       }
   };
   LoadWorkers_ForEach(workers, scan);
-  auto operands = [&](const BlockScan& sc) { return lists[sc.worker].data() + sc.first; };
+  // Without memory for the operands nothing has been changed yet: the pass in order runs.
+  for (const BlockScan& sc : scans)
+    if (sc.fault == BlockScan::kNoMemory) return PatchStringsInOrder(chunk, order);
 
   // The strings in the order of their first use, up to the first fault of a scan.
   struct FirstUse {
@@ -436,12 +518,11 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
   std::vector<uint64_t> seen((static_cast<size_t>(stringCount) + 63) / 64, 0);
   // Where the in-order pass stops: blocks before `stopBlock` whole, then `stopOperand`
   // operands of that block.
-  size_t stopBlock = scans.size(), stopOperand = 0;
-  for (size_t k = 0; k < scans.size(); ++k) {
+  size_t stopBlock = blocks, stopOperand = 0;
+  for (size_t k = 0; k < blocks; ++k) {
     const BlockScan& sc = scans[k];
-    const StringOperand* ops = operands(sc);
     for (size_t n = 0; n < sc.count; ++n) {
-      const uint32_t index = ops[n].index;
+      const uint32_t index = sc.operands[n].index;
       uint64_t& bits = seen[index >> 6];
       const uint64_t bit = uint64_t{1} << (index & 63);
       if (bits & bit) continue;
@@ -476,7 +557,7 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
     ok = GameFile_Error(chunk, "too many string constants");
     stopBlock = fresh[made].block;
     stopOperand = fresh[made].operand;
-  } else if (stopBlock < scans.size()) {
+  } else if (stopBlock < blocks) {
     const BlockScan& sc = scans[stopBlock];
     const uint32_t i = order[stopBlock];
     if (sc.fault == BlockScan::kRunsPast)
@@ -487,17 +568,16 @@ bool PatchStringsSplit(const GameChunk& chunk, const std::vector<uint32_t>& orde
 
   uint8_t* image = const_cast<uint8_t*>(chunk.image.ImageData());
   next.store(0, std::memory_order_relaxed);
-  const size_t blocks = stopBlock < scans.size() ? stopBlock + 1 : scans.size();
+  const size_t written = stopBlock < blocks ? stopBlock + 1 : blocks;
   auto write = [&](size_t) {
-    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < blocks;) {
-      for (size_t k = first; k < blocks && k < first + kBatch; ++k) {
+    for (size_t first; (first = next.fetch_add(kBatch, std::memory_order_relaxed)) < written;) {
+      for (size_t k = first; k < written && k < first + kBatch; ++k) {
         const BlockScan& sc = scans[k];
-        const StringOperand* ops = operands(sc);
         const size_t count = k == stopBlock ? stopOperand : sc.count;
         for (size_t n = 0; n < count; ++n) {
-          const uint32_t constant = constants[ops[n].index];
+          const uint32_t constant = constants[sc.operands[n].index];
           // The offsets come from blocks checked to lie inside the code chunk.
-          std::memcpy(image + ops[n].offset, &constant, 4);
+          std::memcpy(image + sc.operands[n].offset, &constant, 4);
         }
       }
     }

@@ -152,7 +152,12 @@ bool GameFile_MakePrivate(uint32_t begin, uint32_t end) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t mapLength = (g_File.size + page - 1) & ~(page - 1);
   const uintptr_t first = begin & ~(page - 1);
-  const uintptr_t last = (static_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+  // The range is widened to whole huge pages where the image allows: a part of a huge page at
+  // its end would be filled in small pages, each costing a fault (a 3.8 MB code chunk took one
+  // huge page and 470 small ones, most of its load time). The bytes past the code read this way
+  // are the file's own, as the mapping gave them.
+  const uintptr_t wanted = (static_cast<uintptr_t>(end) - first + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = std::min(first + wanted, mapLength);
   const uintptr_t length = last - first;
   // A new place for the whole image, chosen so that the private range starts on a huge-page
   // boundary: the kernel can then back it with a few large pages instead of thousands of small
@@ -261,23 +266,68 @@ void GameFile_ClearError() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Checks string record i of the list: {u32 length; bytes; 0}, anywhere in the image but whole.
+// Names the fault when `report` (only one thread may report).
+bool CheckStringRecord(const GameChunk& chunk, const GameFileList& list, uint32_t i, bool report) {
+  uint32_t rec = 0, length = 0;
+  chunk.payload.ReadListEntry(list, i, &rec);
+  if (!chunk.image.ReadU32(rec, &length) || rec == 0)
+    return report && GameFile_Error(chunk, "string %u: offset %u outside the file", i, rec);
+  const uint8_t* text = length == UINT32_MAX ? nullptr : chunk.image.Bytes(rec + 4, length + 1);
+  if (text == nullptr)
+    return report && GameFile_Error(chunk, "string %u: length %u runs past the end of the file", i, length);
+  if (text[length] != 0) return report && GameFile_Error(chunk, "string %u: not terminated", i);
+  return true;
+}
+
+// Maps the pages of [offset, offset + length) of a mapped image in one call, where the system
+// can: reading them one by one would take a fault for every few pages.
+void MapInAhead(uint32_t offset, uint32_t length) {
+#ifdef MADV_POPULATE_READ
+  if (!g_File.mapped || length == 0 || offset > g_File.size || length > g_File.size - offset) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(g_File.data + offset) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(g_File.data + offset + length);
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);  // a hint: failure costs nothing
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
+}  // namespace
+
 bool STRG_Load(const GameChunk& chunk) {
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.offset, &list))
     return GameFile_Error(chunk, "string list does not fit the chunk");
-  for (uint32_t i = 0; i < list.count; ++i) {
-    uint32_t rec = 0, length = 0;
-    chunk.payload.ReadListEntry(list, i, &rec);
-    // A record {u32 length; bytes; 0}; records may lie anywhere in the image, but whole.
-    if (!chunk.image.ReadU32(rec, &length) || rec == 0)
-      return GameFile_Error(chunk, "string %u: offset %u outside the file", i, rec);
-    const uint8_t* text =
-        length == UINT32_MAX ? nullptr : chunk.image.Bytes(rec + 4, length + 1);
-    if (text == nullptr)
-      return GameFile_Error(chunk, "string %u: length %u runs past the end of the file", i, length);
-    if (text[length] != 0)
-      return GameFile_Error(chunk, "string %u: not terminated", i);
+  // A long table is checked by the workers in pieces (each record is a read at its own place in
+  // the file, most of them first touches of its pages); the pieces before the first bad one are
+  // sound, and the check in order runs from that piece on, so the fault named is the same.
+  constexpr uint32_t kPiece = 8192;
+  uint32_t from = 0;
+  if (list.count >= 2 * kPiece && LoadWorkers_Count() > 1) {
+    // The records usually follow the list in the chunk.
+    MapInAhead(chunk.offset, chunk.length);
+    const size_t pieces = (list.count + kPiece - 1) / kPiece;
+    std::atomic<size_t> firstBad{pieces};
+    auto check = [&](size_t piece) {
+      if (piece > firstBad.load(std::memory_order_relaxed)) return;
+      const uint32_t end = std::min<uint32_t>(list.count, static_cast<uint32_t>(piece + 1) * kPiece);
+      for (uint32_t i = static_cast<uint32_t>(piece) * kPiece; i < end; ++i)
+        if (!CheckStringRecord(chunk, list, i, false)) {
+          for (size_t seen = firstBad.load(); piece < seen && !firstBad.compare_exchange_weak(seen, piece);) {
+          }
+          return;
+        }
+    };
+    LoadWorkers_ForEachPiece(LoadWorkers_Count(), pieces, check);
+    from = static_cast<uint32_t>(std::min<size_t>(firstBad.load(), pieces) * kPiece);
   }
+  for (uint32_t i = from; i < list.count; ++i)
+    if (!CheckStringRecord(chunk, list, i, true)) return false;
   g_File.stringListOffset = list.offset;
   g_File.stringCount = list.count;
   return true;

@@ -313,6 +313,45 @@ TEST_F(LoaderTest, RecordFaultsNameTheirChunk) {
   }
 }
 
+// A string table long enough to be checked in pieces by the workers names its first bad record,
+// whichever piece holds it and whatever lies after it, as the check in order does.
+TEST_F(LoaderTest, LongStringTableNamesItsFirstFault) {
+  constexpr uint32_t kCount = 40000;
+  enum Fault { kOutside, kTooLong, kUnterminated };
+  struct Case {
+    std::vector<std::pair<uint32_t, Fault>> faults;
+    const char* message;
+  } cases[] = {
+      {{}, nullptr},
+      {{{39999, kUnterminated}}, "chunk STRG: string 39999: not terminated"},
+      {{{30000, kTooLong}, {35000, kOutside}}, "chunk STRG: string 30000: length 268435456 runs past the end of the file"},
+      {{{3, kOutside}, {20000, kTooLong}}, "chunk STRG: string 3: offset 4294967280 outside the file"},
+      {{{8191, kUnterminated}, {8192, kOutside}}, "chunk STRG: string 8191: not terminated"},
+  };
+  GameImageBuilder b;
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < kCount; ++i) texts.push_back("text " + std::to_string(i));
+  const std::vector<uint32_t> at = b.Strings(texts);
+  AddHeader(b);
+  const std::vector<uint8_t> whole = b.Finish();
+  const uint32_t list = FindChunk(whole, "STRG") + 4;
+  for (const Case& c : cases) {
+    GameFile_ClearError();
+    std::vector<uint8_t> f = whole;
+    for (const auto& [index, fault] : c.faults) {
+      if (fault == kOutside) Put(f, list + index * 4, 0xFFFFFFF0u);
+      if (fault == kTooLong) Put(f, at[index] - 4, 0x10000000u);
+      if (fault == kUnterminated) f[at[index] + texts[index].size()] = 'x';
+    }
+    SetGameImage(f);
+    EXPECT_EQ(LoadGameHeader(), c.message == nullptr) << c.faults.size();
+    EXPECT_STREQ(GameFile_LastError(), c.message != nullptr ? c.message : "");
+    if (c.message == nullptr) {
+      EXPECT_EQ(GameFile_StringCount(), kCount);
+    }
+  }
+}
+
 // Every truncation and every word overwritten with edge values: the loader answers, never reads
 // outside the image (the sanitizer build checks), and never reports success for a cut file.
 TEST_F(LoaderTest, TruncatedAndOverwrittenFilesNeverCrash) {
