@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/large_pages.h"
 #include "platform/memory_manager.h"
 #include "script/arguments.h"
@@ -21,7 +22,6 @@
 #include "script/engine_entry.h"
 #include "script/error.h"
 #include "script/text_copy.h"
-#include "platform/console.h"
 #include "script/vm/vm.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_verify.h"
@@ -89,6 +89,21 @@ const VMBuffer* CCode::RunnableBytecode() {
     if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
   }
   return nullptr;
+}
+
+bool CCode::MakeVMCodeRef(VMCodeRef* out) {
+  const VMBuffer* vm = RunnableBytecode();
+  if (vm == nullptr) return false;
+  // Every field written once (this runs on every script call).
+  out->words = vm->m_pBuffer;
+  out->size = vm->m_size;
+  out->name = GetName();
+  const bool hasLines = m_pLineInfo != nullptr && m_pLineInfo->m_pBuffer != nullptr;
+  out->lines = hasLines ? reinterpret_cast<const int32_t*>(m_pLineInfo->m_pBuffer) : nullptr;
+  out->lineCount = hasLines ? m_pLineInfo->m_size / 8 : 0;
+  out->source = this;
+  out->runForm = &m_pVM->m_pRunForm;
+  return true;
 }
 
 CCode::CCode(const char* text, int expression) {
@@ -229,18 +244,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         RValue_Free(result);
         RValue_Copy(result, &code->m_value);
       }
-    } else if (const VMBuffer* vm = code->RunnableBytecode()) {
+    } else {
       VMCodeRef ref;
-      ref.words = vm->m_pBuffer;
-      ref.size = vm->m_size;
-      ref.name = code->GetName();
-      if (code->m_pLineInfo != nullptr && code->m_pLineInfo->m_pBuffer != nullptr) {
-        ref.lines = reinterpret_cast<const int32_t*>(code->m_pLineInfo->m_pBuffer);
-        ref.lineCount = code->m_pLineInfo->m_size / 8;
-      }
-      ref.source = code;
-      ref.runForm = &code->m_pVM->m_pRunForm;
-      VM_ExecCode(ref, self, other, result);
+      if (code->MakeVMCodeRef(&ref)) VM_ExecCode(ref, self, other, result);
     }
     return true;
   }

@@ -9,6 +9,7 @@
 
 class CInstance;
 struct CodeNode;
+struct VMCodeRef;
 struct VMRunForm;
 
 // Code kinds.
@@ -54,6 +55,9 @@ class CCode {
   // The bytecode the virtual machine may run: null without bytecode, and for words from the game
   // data file that fail the bytecode check (reported once, as a fatal error, on the first try).
   const VMBuffer* RunnableBytecode();
+  // Fills every field of the machine's view of this code (words, name, line table, source, run
+  // form) when it has runnable bytecode; false, leaving `out` as it was, otherwise.
+  bool MakeVMCodeRef(VMCodeRef* out);
 
   const char* GetText() const { return m_pText; }
   bool IsCompiled() const { return m_compiled != 0; }

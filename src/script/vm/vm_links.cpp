@@ -61,20 +61,7 @@ bool FindScript(int32_t index, VMCodeRef* code) {
   CScript* script = Script_Data(index);
   if (script == nullptr) return false;
   CCode* c = script->GetCode();
-  const VMBuffer* vm = c != nullptr ? c->RunnableBytecode() : nullptr;
-  if (vm == nullptr) {
-    *code = VMCodeRef{};
-    return true;
-  }
-  // Every field written once (this runs on every script call).
-  code->words = vm->m_pBuffer;
-  code->size = vm->m_size;
-  code->name = c->GetName();
-  const bool hasLines = c->m_pLineInfo != nullptr && c->m_pLineInfo->m_pBuffer != nullptr;
-  code->lines = hasLines ? reinterpret_cast<const int32_t*>(c->m_pLineInfo->m_pBuffer) : nullptr;
-  code->lineCount = hasLines ? c->m_pLineInfo->m_size / 8 : 0;
-  code->source = c;
-  code->runForm = &c->m_pVM->m_pRunForm;
+  if (c == nullptr || !c->MakeVMCodeRef(code)) *code = VMCodeRef{};
   return true;
 }
 

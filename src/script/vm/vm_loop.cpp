@@ -320,14 +320,18 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   } while (0)
 
 // Every branch counts and pumps every 4096. The pump may write breakpoints into code: the run
-// form is then left at once.
-#define VM_PUMP()                                                                          \
+// form is then left at once, and PATCHED runs (VM_PUMP_OR's caller decides where to go on).
+#define VM_PUMP_OR(PATCHED)                                                                \
   do {                                                                                     \
     if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
       g_VMLinks.processMessages();                                                         \
-      if (g_VMCodePatched) lb.fused = nullptr;                                             \
+      if (g_VMCodePatched) {                                                               \
+        lb.fused = nullptr;                                                                \
+        PATCHED;                                                                           \
+      }                                                                                    \
     }                                                                                      \
   } while (0)
+#define VM_PUMP() VM_PUMP_OR((void)0)
 
   VM_SET_END();
 
@@ -921,13 +925,7 @@ fused_words:
 // the pump wrote breakpoints into code).
 #define VM_FUSED_PUMP_NEXT()                                                               \
   do {                                                                                     \
-    if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
-      g_VMLinks.processMessages();                                                         \
-      if (g_VMCodePatched) {                                                               \
-        lb.fused = nullptr;                                                                \
-        VM_NEXT();                                                                         \
-      }                                                                                    \
-    }                                                                                      \
+    VM_PUMP_OR(VM_NEXT());                                                                 \
     VM_NEXT_FUSED();                                                                       \
   } while (0)
 
@@ -1076,6 +1074,7 @@ done:
 #undef VM_NEXT_FUSED
 #undef VM_DISPATCH
 #undef VM_PUMP
+#undef VM_PUMP_OR
 #undef VM_SET_END
   s->pc = pc;
   s->sp = sp;
