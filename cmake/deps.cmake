@@ -1,4 +1,5 @@
-# Every external library the player links, gathered in one interface target.
+# Every external library: each player library names the ones it uses (cmake/modules.cmake);
+# qx_deps gathers them all for the tests, which may call any of them directly.
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)

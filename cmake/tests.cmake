@@ -16,7 +16,7 @@ list(REMOVE_DUPLICATES QX_TEST_DIRS)
 file(GLOB QX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(qx_test_support STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${QX_TEST_SUPPORT})
 target_include_directories(qx_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(qx_test_support PUBLIC qx_engine GTest::gtest PRIVATE qx_warnings)
+target_link_libraries(qx_test_support PUBLIC qx_engine qx_deps GTest::gtest PRIVATE qx_warnings)
 
 foreach(dir ${QX_TEST_DIRS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})

@@ -1,4 +1,4 @@
 // Process entry: hands the command line to the start-up code.
-#include "platform/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) { return Platform_Main(argc, argv); }

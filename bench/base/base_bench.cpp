@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/crc32.h"
-#include "platform/hash_table.h"
-#include "platform/memory_manager.h"
-#include "platform/random.h"
-#include "platform/stream.h"
+#include "base/crc32.h"
+#include "base/hash_table.h"
+#include "base/memory_manager.h"
+#include "base/random.h"
+#include "base/stream.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/platform/game_image_builder.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
-#include "platform/game_loader.h"
+#include "support/game_image_builder.h"
+#include "app/command_line.h"
+#include "base/files.h"
+#include "app/game_loader.h"
 #include "script/vm/instruction.h"
 #include "script/vm/string_constants.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/compiler/disassembler.h"
 #include "script/error.h"

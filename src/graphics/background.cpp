@@ -9,9 +9,9 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/image_decode.h"
 #include "graphics/texture_table.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/files.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/bitmap32.h"
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 struct TexturePageEntry;
 

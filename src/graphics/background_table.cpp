@@ -6,7 +6,7 @@
 
 #include "graphics/background.h"
 #include "graphics/sprite.h"
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/variables/constants.h"
 #include "world/resource_query.h"
 

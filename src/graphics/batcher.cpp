@@ -10,8 +10,8 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/render_state_block.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/error.h"
 
 uint32_t g_BaseTextureStage = 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/colour.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "os/gpu/gpu_factory.h"
 #include "os/window/game_window.h"
 #include "os/window/window.h"
-#include "platform/console.h"
+#include "base/console.h"
 
 gpu::Device* g_pD3DDevice = nullptr;
 uint32_t g_D3DResourcePool = gpu::POOL_MANAGED;

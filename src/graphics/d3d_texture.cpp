@@ -6,8 +6,8 @@
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/image_decode.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 
 uint32_t g_TextureSwaps = 0;
 uint8_t g_TextureSwitch = 1;

@@ -11,9 +11,9 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/gr_3d.h"
 #include "graphics/render_state_block.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/vec_matrix.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
+#include "base/vec_matrix.h"
 
 bool g_HalfPixelCorrection = true;
 float g_PrimitiveOffsetX = 1.0f, g_PrimitiveOffsetY = 1.0f;

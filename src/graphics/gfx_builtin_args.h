@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/function_table.h"
 
 #define GFX_BUILTIN(name) void F_##name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)

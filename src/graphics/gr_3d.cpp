@@ -7,7 +7,7 @@
 #include "graphics/batcher.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/render_state_block.h"
-#include "platform/vec_matrix.h"
+#include "base/vec_matrix.h"
 
 bool g_SurfaceTargetFlag = false;
 

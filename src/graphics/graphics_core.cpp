@@ -11,10 +11,10 @@
 #include "graphics/gr_3d.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/timing.h"
-#include "platform/vec_matrix.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
+#include "base/timing.h"
+#include "base/vec_matrix.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "graphics/image_decode.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/files.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/gr_3d.h"
-#include "platform/console.h"
+#include "base/console.h"
 
 RenderStateBlock g_RenderStateBlock = [] {
   RenderStateBlock b;

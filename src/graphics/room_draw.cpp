@@ -15,7 +15,7 @@
 #include "graphics/sprite.h"
 #include "graphics/window_mapping.h"
 #include "os/window/game_window.h"
-#include "platform/number.h"
+#include "base/number.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"

@@ -9,7 +9,7 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/gr_3d.h"
 #include "graphics/texture_table.h"
-#include "platform/console.h"
+#include "base/console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/bitmap32.h"
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 struct TexturePageEntry;
 

@@ -9,9 +9,9 @@
 #include "graphics/image_decode.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/files.h"
+#include "base/memory_manager.h"
 #include "script/error.h"
 
 namespace {

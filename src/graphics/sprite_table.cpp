@@ -6,8 +6,8 @@
 #include <string>
 
 #include "graphics/sprite.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "base/console.h"
+#include "base/files.h"
 #include "script/ds/ds_map.h"
 #include "script/variables/constants.h"
 #include "world/resource_query.h"

@@ -8,7 +8,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/gr_3d.h"
 #include "graphics/texture_table.h"
-#include "platform/number.h"
+#include "base/number.h"
 
 bool g_CornerIds = false;
 

@@ -11,9 +11,9 @@
 #include "graphics/bitmap32.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
-#include "platform/console.h"
-#include "platform/game_file.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/game_file.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "graphics/d3d_device.h"
 #include "os/window/game_window.h"
-#include "platform/number.h"
+#include "base/number.h"
 
 void GR_Window_To_Surface(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
   float ox, oy;

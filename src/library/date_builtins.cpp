@@ -9,7 +9,7 @@
 #include "library/library_args.h"
 #include "library/library_builtins.h"
 #include "library/library_report.h"
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/function_table.h"
 
 using namespace library_args;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/number.h"
+#include "base/number.h"
 
 double Date_FromSeconds(int64_t seconds) {
   return (static_cast<double>(seconds) + 0.5) / DATE_SECONDS_PER_DAY + DATE_UNIX_EPOCH;

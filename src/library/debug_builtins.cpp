@@ -1,7 +1,7 @@
 // show_debug_message: the game's own log line, written to the program-output console (the one
 // that also receives run-time error lines), never to the player's debug console.
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/function_table.h"
 #include "script/rvalue.h"
 

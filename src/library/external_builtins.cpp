@@ -4,8 +4,8 @@
 // not registered at all.
 #include "library/library_builtins.h"
 #include "library/library_report.h"
-#include "platform/command_line.h"
-#include "platform/number.h"
+#include "base/game_config.h"
+#include "base/number.h"
 #include "script/function_table.h"
 #include "standin/library_services.h"
 

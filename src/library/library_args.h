@@ -3,7 +3,7 @@
 #pragma once
 
 #include "library/library_report.h"
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/rvalue.h"
 
 namespace library_args {

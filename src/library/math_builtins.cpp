@@ -10,7 +10,7 @@
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/math_functions.h"
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/function_table.h"
 #include "script/vm/vm.h"
 

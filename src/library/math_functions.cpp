@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/number.h"
-#include "platform/random.h"
+#include "base/number.h"
+#include "base/random.h"
 
 namespace {
 

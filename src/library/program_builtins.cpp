@@ -13,9 +13,9 @@
 #include "library/program_services.h"
 #include "os/window/game_window.h"
 #include "os/window/window.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/number.h"
+#include "base/game_config.h"
+#include "base/console.h"
+#include "base/number.h"
 #include "script/function_table.h"
 
 ProgramPriority Program_PriorityFor(int level) {

@@ -4,9 +4,9 @@
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/math_functions.h"
-#include "platform/number.h"
-#include "platform/random.h"
-#include "platform/timing.h"
+#include "base/number.h"
+#include "base/random.h"
+#include "base/timing.h"
 #include "script/function_table.h"
 
 using namespace library_args;

@@ -14,8 +14,8 @@
 #include "library/library_report.h"
 #include "library/string_ops.h"
 #include "library/utf8.h"
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/function_table.h"
 
 using namespace library_args;

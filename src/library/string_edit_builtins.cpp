@@ -7,8 +7,8 @@
 #include "library/library_report.h"
 #include "library/string_ops.h"
 #include "library/utf8.h"
-#include "platform/console.h"
-#include "platform/number.h"
+#include "base/console.h"
+#include "base/number.h"
 #include "script/function_table.h"
 
 using namespace library_args;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "library/utf8.h"
-#include "platform/files.h"
-#include "platform/number.h"
+#include "base/files.h"
+#include "base/number.h"
 
 double String_ToReal(const char* text) {
   if (text == nullptr) return 0.0;

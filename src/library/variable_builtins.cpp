@@ -5,7 +5,7 @@
 
 #include "library/library_builtins.h"
 #include "library/library_report.h"
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/function_table.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/large_pages.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/large_pages.h"
+#include "base/memory_manager.h"
 #include "script/arguments.h"
 #include "script/compiler/codegen.h"
 #include "script/compiler/folding.h"
@@ -39,7 +39,7 @@ std::vector<CodeTableEntry> g_CodeTable;
 bool g_CodeTablePresent = false;
 
 // The debugger's copy of the source. A long text's copy takes megabytes: from 2 MiB on it lives
-// in large pages (platform/large_pages.h); its length tells which way it goes back.
+// in large pages (base/large_pages.h); its length tells which way it goes back.
 constexpr size_t kLargeDebugText = size_t{2} << 20;
 
 char* CopyDebugText(const char* text) {

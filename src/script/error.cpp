@@ -8,7 +8,7 @@
 
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/text_copy.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "base/console.h"
 
 class CCode;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/engine_entry.h"
 #include "script/script.h"
 

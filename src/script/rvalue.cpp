@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/engine_entry.h"
 
 ArrayAccessError g_ArrayAccessError;

@@ -7,8 +7,8 @@
 // truncated value gives false with nothing leaked.
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/buffer/buffer.h"
 #include "script/rvalue.h"
 

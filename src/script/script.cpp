@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/console.h"
-#include "platform/game_file.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/game_file.h"
+#include "base/memory_manager.h"
 #include "script/arguments.h"
 #include "script/code.h"
 #include "script/error.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 // A new block holding `text` and its terminating zero; null for a null text.
 inline char* Text_Copy(const char* text) {

@@ -2,8 +2,8 @@
 // real subsystems replace them). Without an extension layer no external function can be
 // defined or called. Without the saved-game format nothing is saved or loaded, but the checks
 // that need no format (a missing file, a missing buffer) warn as the real ones do.
-#include "platform/console.h"
-#include "platform/files.h"
+#include "base/console.h"
+#include "base/files.h"
 #include "script/buffer/buffer.h"
 #include "standin/library_services.h"
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/code.h"
 #include "script/engine_entry.h"
 #include "script/error.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/game_file.h"
+#include "base/game_file.h"
 // The real sprite, background and 2-D drawing start-up entries.
 #include "graphics/background.h"
 #include "graphics/primitives_2d.h"

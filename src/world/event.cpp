@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/code_chunks.h"
+#include "script/code_chunks.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "world/instance.h"

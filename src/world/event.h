@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 class CCode;
 class CInstance;

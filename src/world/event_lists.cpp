@@ -3,7 +3,7 @@
 // parent chain at rare moments only.
 #include "world/event_lists.h"
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "world/object.h"
 
 namespace {

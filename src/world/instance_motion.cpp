@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "world/instance.h"
 #include "world/resource_query.h"
 

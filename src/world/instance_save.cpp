@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "graphics/sprite.h"
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/variables/variable_list.h"
 #include "world/instance.h"
 #include "world/object.h"

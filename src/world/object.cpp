@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/text_copy.h"
 #include "script/variables/constants.h"
 #include "world/event.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 class CInstance;
 class CEvent;

@@ -4,9 +4,9 @@
 // chain that loops ends the load with a message naming the chunk.
 #include <cstring>
 
-#include "platform/code_chunks.h"
-#include "platform/general_header.h"
-#include "platform/memory_manager.h"
+#include "script/code_chunks.h"
+#include "base/game_config.h"
+#include "base/memory_manager.h"
 #include "world/event.h"
 #include "world/object.h"
 

@@ -6,8 +6,8 @@
 
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/text_copy.h"
 #include "standin/standin.h"
 #include "world/instance.h"

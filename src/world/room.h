@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 class CInstance;
 class CPhysicsWorld;

@@ -3,7 +3,7 @@
 // room start, room end, game start and game end events in their fixed order.
 #include <vector>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/code.h"
 #include "standin/standin.h"
 #include "world/event.h"

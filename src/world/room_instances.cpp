@@ -1,6 +1,6 @@
 // A live room's instances: creation, deletion of marked instances, activation changes and the
 // debug listing of the active list.
-#include "platform/console.h"
+#include "base/console.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"

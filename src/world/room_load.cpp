@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/code_chunks.h"
-#include "platform/general_header.h"
-#include "platform/number.h"
+#include "script/code_chunks.h"
+#include "base/game_config.h"
+#include "base/number.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "standin/standin.h"

@@ -1,6 +1,6 @@
 // The room block of a saved game: settings, slots, tiles and both instance lists.
 #include "script/error.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/room.h"

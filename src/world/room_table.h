@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 class CRoom;
 

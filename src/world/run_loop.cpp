@@ -6,12 +6,11 @@
 #include <cstdlib>
 
 #include "os/window/game_window.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/options.h"
-#include "platform/startup.h"
-#include "platform/timing.h"
+#include "base/game_config.h"
+#include "os/window/message_pump.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
+#include "base/timing.h"
 #include "standin/standin.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/startup.h"
+#include "base/memory_manager.h"
+#include "base/game_config.h"
 #include "script/error.h"
 #include "script/text_copy.h"
 #include "world/event.h"

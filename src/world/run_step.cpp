@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "os/window/game_window.h"
-#include "platform/command_line.h"
-#include "platform/options.h"
-#include "platform/timing.h"
+#include "base/game_config.h"
+#include "base/timing.h"
 #include "script/ds/socket_slots.h"
 #include "standin/standin.h"
 #include "world/event.h"

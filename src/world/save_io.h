@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/buffer/buffer.h"
 
 class SaveWriter {

@@ -1,7 +1,8 @@
 // What the run-time error reports read from the world: the current event (object and event
 // names, or the time-line marker), and what an aborted error does to the game (the end state
 // -400 and the quit message) and to the input.
-#include "platform/startup.h"
+#include "base/game_config.h"
+#include "os/window/message_pump.h"
 #include "script/error.h"
 #include "standin/standin.h"
 #include "world/event.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "graphics/texture_table.h"
-#include "platform/game_file.h"
-#include "platform/game_loader.h"
-#include "platform/memory_manager.h"
+#include "base/game_file.h"
+#include "app/game_loader.h"
+#include "base/memory_manager.h"
 #include "script/variables/variable_names.h"
 #include "script/vm/string_constants.h"
 

@@ -12,7 +12,7 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/render_state_block.h"
 #include "os/gpu/recording/recording_device.h"
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 // A chunk whose payload is image[begin, end), read as the loader reads chunks of the file.
 inline GameChunk MakeChunk(std::vector<uint8_t>& image, uint32_t begin, uint32_t end) {

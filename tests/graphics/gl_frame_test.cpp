@@ -15,7 +15,7 @@
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
 #include "os/window/game_window.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 #include <SDL2/SDL.h>
 

@@ -11,7 +11,7 @@
 
 #include "graphics/image_decode.h"
 #include "support/test_rng.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 namespace {
 

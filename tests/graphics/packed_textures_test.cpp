@@ -12,7 +12,7 @@
 #include "gfx_fixture.h"
 #include "graphics/image_decode.h"
 #include "graphics/texture_table.h"
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "graphics/background.h"
 #include "graphics/sprite.h"
-#include "platform/game_file.h"
+#include "base/game_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "graphics/image_decode.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
-#include "platform/files.h"
+#include "base/files.h"
 #include "script/ds/ds_map.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"

@@ -5,8 +5,8 @@
 #include "gfx_fixture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/texture_table.h"
-#include "platform/game_file.h"
-#include "platform/memory_manager.h"
+#include "base/game_file.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "library/library_builtins.h"
 #include "library/library_report.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
 #include "support/captured_messages.h"

@@ -4,7 +4,7 @@
 
 #include "library/program_services.h"
 #include "library_test_util.h"
-#include "platform/command_line.h"
+#include "app/command_line.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/run_state.h"

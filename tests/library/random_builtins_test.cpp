@@ -39,7 +39,7 @@
 #include <cmath>
 
 #include "library_test_util.h"
-#include "platform/random.h"
+#include "base/random.h"
 
 using namespace libtest;
 

@@ -6,7 +6,7 @@
 
 #include "library/room_control.h"
 #include "library_test_util.h"
-#include "platform/startup.h"
+#include "app/startup.h"
 #include "script/error.h"
 #include "world/room.h"
 #include "world/room_table.h"

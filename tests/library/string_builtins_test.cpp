@@ -6,7 +6,7 @@
 #include "library/string_ops.h"
 #include "library/utf8.h"
 #include "library_test_util.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 using namespace libtest;
 

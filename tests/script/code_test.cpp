@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/vm/vm_links.h"

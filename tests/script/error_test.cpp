@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "os/window/game_window.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/function_table.h"
 #include "script/script.h"
 

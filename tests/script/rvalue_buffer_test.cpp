@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
 #include "script/rvalue.h"
 #include "support/test_values.h"

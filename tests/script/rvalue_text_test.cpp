@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/rvalue.h"
 #include "support/test_values.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_file.h"
-#include "platform/memory_manager.h"
+#include "base/game_file.h"
+#include "base/memory_manager.h"
 #include "script/arguments.h"
 #include "script/code.h"
 #include "script/error.h"

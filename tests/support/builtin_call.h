@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/function_table.h"
 #include "script/rvalue.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 
 class CaptureConsole : public tagIConsole {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/rvalue.h"
 
 namespace testvalues {

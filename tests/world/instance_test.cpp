@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "support/capture_console.h"
 #include "world/instance.h"
 #include "world/instance_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/general_header.h"
+#include "app/general_header.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object.h"

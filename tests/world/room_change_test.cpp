@@ -2,7 +2,7 @@
 // rooms; the room-change codes acted on by the frame.
 #include <gtest/gtest.h>
 
-#include "platform/startup.h"
+#include "app/startup.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"

@@ -3,7 +3,7 @@
 // and a room's physics world.
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
+#include "app/command_line.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map.h"
 #include "world/instance.h"

@@ -6,8 +6,8 @@
 #include <deque>
 #include <sstream>
 
-#include "platform/memory_manager.h"
-#include "platform/startup.h"
+#include "base/memory_manager.h"
+#include "app/startup.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"

@@ -15,7 +15,7 @@
 #include "gamepack.h"
 #include "graphics/image_decode.h"
 #include "pack_code.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
                      std::map<std::string, std::string>* options);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 
 using namespace oswin;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/buffer/buffer_private.h"
 
 int Buffer_SizeOf(int type) {

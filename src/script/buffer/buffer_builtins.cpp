@@ -1,8 +1,8 @@
 // The buffer_* built-in functions: argument checks and messages around the IBuffer operations.
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/buffer/buffer.h"
 #include "script/buffer/buffer_private.h"
 #include "script/ds/ds_report.h"

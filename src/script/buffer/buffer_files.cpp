@@ -1,7 +1,7 @@
 // Whole-file reads and writes for buffer Save and Load, through the save-area resolvers: reads
 // look in the save area first, then in the game directory; writes go to the save area only.
-#include "platform/files.h"
-#include "platform/memory_manager.h"
+#include "base/files.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer_private.h"
 
 uint8_t* BufferFiles_Read(const char* name, int32_t* size) {

@@ -1,10 +1,10 @@
 // IBuffer range operations: copy, fill, files, Base64 and digests.
 #include <cstring>
 
-#include "platform/base64.h"
-#include "platform/md5.h"
-#include "platform/memory_manager.h"
-#include "platform/sha1.h"
+#include "base/base64.h"
+#include "base/md5.h"
+#include "base/memory_manager.h"
+#include "base/sha1.h"
 #include "script/buffer/buffer.h"
 #include "script/buffer/buffer_private.h"
 

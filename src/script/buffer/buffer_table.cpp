@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
 
 namespace {

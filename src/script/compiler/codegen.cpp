@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/compiler/codegen_internal.h"
 #include "script/compiler/compiler_deps.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "base/large_pages.h"
 #include "script/compiler/parse_tree.h"
 
 class VMBuffer;

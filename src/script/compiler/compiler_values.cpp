@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 void CompilerValue_SetReal(RValue* v, double d) {
   CompilerValue_Free(v);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/code.h"
 #include "script/compiler/compiler_deps.h"
 #include "script/function_table.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/compiler/compile_report.h"
 #include "script/interpreter/value_operators.h"
 

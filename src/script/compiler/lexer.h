@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "base/large_pages.h"
 #include "script/compiler/token_codes.h"
 
 class CCode;

@@ -3,7 +3,7 @@
 // A node's children are one block of nodes. Blocks of up to 64 nodes come from a pool: a few
 // sizes, each with a list of the blocks given back, carved from chunks that grow with the amount
 // in use. Longer lists (the statements of a long program) get a block of their own. The chunks
-// are large pages (platform/large_pages.h) once they reach 2 MiB: a text of megabytes makes a
+// are large pages (base/large_pages.h) once they reach 2 MiB: a text of megabytes makes a
 // tree of tens of megabytes, and touching it page by page would cost more than building it. When
 // the last block goes back, the chunks go too.
 #include "script/compiler/parse_tree.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "base/large_pages.h"
 #include "script/compiler/compiler_values.h"
 #include "script/compiler/token_codes.h"
 #include "script/rvalue.h"

@@ -2,7 +2,7 @@
 // existence check with its message.
 #pragma once
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 #include "script/ds/ds_report.h"

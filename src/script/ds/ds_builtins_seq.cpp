@@ -1,5 +1,5 @@
 // Built-ins of the general functions, stacks, queues and lists.
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_builtins_common.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_grid.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_values.h"
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_grid.h"
-#include "platform/random.h"
+#include "base/random.h"
 #include "script/ds/ds_values.h"
 
 namespace {

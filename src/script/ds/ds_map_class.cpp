@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/crc32.h"
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/crc32.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 

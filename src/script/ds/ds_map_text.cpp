@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_text.h"
 #include "script/ds/ds_values.h"

@@ -1,11 +1,11 @@
 // Stacks, queues and lists.
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/ds/ds_containers.h"
-#include "platform/random.h"
+#include "base/random.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 

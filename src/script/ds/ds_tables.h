@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_classes.h"
 
 template <typename T>

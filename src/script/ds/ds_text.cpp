@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_values.h"
 
 namespace {

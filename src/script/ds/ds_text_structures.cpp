@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_grid.h"
 #include "script/ds/ds_text.h"

@@ -1,7 +1,7 @@
 // The network slot table and the per-step poll over it.
 #include "script/ds/socket_slots.h"
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/ds/ds_builtins_common.h"
 
 NetSlot Net_Slots[NET_SLOT_COUNT];

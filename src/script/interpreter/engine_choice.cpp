@@ -1,6 +1,6 @@
 #include "script/interpreter/engine_choice.h"
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/code.h"
 
 bool Code_ChooseEngine() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/code.h"
 #include "script/compiler/compile_report.h"
 #include "script/compiler/compiler_values.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/compiler/compiler_values.h"
 #include "script/compiler/token_codes.h"
 

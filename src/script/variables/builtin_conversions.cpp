@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/text_copy.h"
 
 namespace builtin_vars {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/number.h"
+#include "base/number.h"
 #include "script/rvalue.h"
 
 namespace builtin_vars {

@@ -1,10 +1,10 @@
 // The built-in global variables of the run and the current room: arguments, room, score, lives,
 // health, the room's backgrounds and views. They read and write the state of the run, not of
 // the instance through which they are accessed. Registration order fixes the row numbers.
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/general_header.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/files.h"
+#include "base/game_config.h"
+#include "base/memory_manager.h"
 #include "script/arguments.h"
 #include "script/code.h"
 #include "script/error.h"

@@ -2,8 +2,8 @@
 // error state, and the registration of all global rows.
 #include <ctime>
 
-#include "platform/console.h"
-#include "platform/timing.h"
+#include "base/console.h"
+#include "base/timing.h"
 #include "script/error.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/builtin_globals.h"

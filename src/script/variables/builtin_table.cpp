@@ -2,8 +2,8 @@
 // or setter, user ids go to the instance's own variable list.
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/text_copy.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/options.h"
+#include "base/game_config.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/script.h"

@@ -2,9 +2,9 @@
 // (one per user id, set by globalvar so that a bare use of the name means the global).
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
-#include "platform/options.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
+#include "base/game_config.h"
 #include "script/buffer/buffer.h"
 #include "script/variables/variables.h"
 

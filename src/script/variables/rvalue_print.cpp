@@ -2,8 +2,8 @@
 // other reals with six decimals, strings quoted, arrays as nested braces cut to 30 by 30.
 #include <cmath>
 
-#include "platform/console.h"
-#include "platform/number.h"
+#include "base/console.h"
+#include "base/number.h"
 #include "script/variables/variable_list.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
 #include "script/variables/variable_names.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/text_copy.h"
 #include "script/variables/variables.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "base/large_pages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/vm/vm_links.h"
 #include "script/variables/variable_list.h"
 #include "script/vm/vm_state.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/vm/vm_operand.h"
 #include "script/vm/vm_strings.h"
 

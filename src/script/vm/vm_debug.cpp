@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"

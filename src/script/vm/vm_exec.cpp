@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/memory_manager.h"
+#include "base/console.h"
+#include "base/memory_manager.h"
 #include "script/variables/variable_list.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/line_table.h"

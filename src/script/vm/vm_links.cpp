@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 #include "os/dialog/dialog.h"
-#include "platform/startup.h"
+#include "base/game_config.h"
+#include "os/window/message_pump.h"
 #include "script/code.h"
 #include "script/compiler/line_table.h"
 #include "script/error.h"

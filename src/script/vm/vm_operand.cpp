@@ -1,7 +1,7 @@
 // Operand fetch for the operator handlers.
 #include "script/vm/vm_operand.h"
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/vm/vm_strings.h"
 
 uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {

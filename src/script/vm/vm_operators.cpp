@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/memory_manager.h"
-#include "platform/number.h"
+#include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/vm/vm_operand.h"
 #include "script/vm/vm_strings.h"
 

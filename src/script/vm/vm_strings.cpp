@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 #include "support/test_files.h"
 
 namespace {
@@ -87,6 +87,7 @@ TEST(Dialog, ForcedBackendReceivesTextsAndAnswers) {
 
 TEST(ShowMessage, UsesTheWindowCaptionAndFinishesTheFrame) {
   Dialog_SetBackend(&kRecording);
+  ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   g_recorded = {};
   EXPECT_EQ(ShowMessage("before any caption"), 1);
   EXPECT_EQ(g_recorded.title, "");
@@ -99,6 +100,7 @@ TEST(ShowMessage, UsesTheWindowCaptionAndFinishesTheFrame) {
   EXPECT_EQ(g_recorded.text, "h\xc3\xa9llo");
   EXPECT_EQ(g_frameFinished, 1);
   ShowMessage_SetHooks(nullptr, nullptr);
+  ShowMessage_SetMessageBox(nullptr);
   Dialog_SetBackend(nullptr);
 }
 

@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <string>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
+#include "app/command_line.h"
+#include "base/files.h"
 #include "support/test_values.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
 #include "support/test_values.h"
 

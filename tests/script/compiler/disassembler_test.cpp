@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler_test_util.h"
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/line_table.h"
 #include "script/vm/instruction.h"

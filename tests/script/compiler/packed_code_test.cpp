@@ -11,9 +11,9 @@
 // The packer's writers are built into this test so that it needs no packer process.
 #include "../../../tools/gamepack/chunk_code.cpp"
 #include "../../../tools/gamepack/pack_writer.cpp"
-#include "platform/game_loader.h"
-#include "platform/memory_manager.h"
-#include "platform/game_image_builder.h"
+#include "app/game_loader.h"
+#include "base/memory_manager.h"
+#include "support/game_image_builder.h"
 #include "support/builtin_call.h"
 #include "world/instance.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/crc32.h"
+#include "base/crc32.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"

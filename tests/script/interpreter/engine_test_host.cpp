@@ -2,7 +2,7 @@
 
 #include <list>
 
-#include "platform/memory_manager.h"
+#include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"

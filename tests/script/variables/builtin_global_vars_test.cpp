@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "support/capture_console.h"
-#include "platform/files.h"
-#include "platform/general_header.h"
-#include "platform/options.h"
+#include "base/files.h"
+#include "app/general_header.h"
+#include "app/options.h"
 #include "script/arguments.h"
 #include "script/buffer/buffer.h"
 #include "script/code.h"

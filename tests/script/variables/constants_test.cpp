@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/options.h"
+#include "app/command_line.h"
+#include "app/options.h"
 
 namespace {
 

@@ -240,7 +240,7 @@ TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
 
 #include <string>
 
-#include "platform/console.h"
+#include "base/console.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Headless dialogs: the text goes to the debug console and the default answer comes back at
 // once, so a game running without a display (tests, servers) never waits for a click.
 #include "os/dialog/dialog.h"
-#include "platform/console.h"
+#include "base/console.h"
 
 namespace {
 

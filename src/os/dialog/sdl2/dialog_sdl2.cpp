@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "os/dialog/dialog.h"
-#include "platform/console.h"
+#include "base/console.h"
 
 namespace {
 

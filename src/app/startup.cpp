@@ -1,0 +1,322 @@
+#include "app/startup.h"
+
+#include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/d3d_device.h"
+#include "graphics/graphics_core.h"
+#include "graphics/texture_table.h"
+#include "os/dialog/dialog.h"
+#include "os/window/game_window.h"
+#include "app/command_line.h"
+#include "base/console.h"
+#include "base/crc32.h"
+#include "base/files.h"
+#include "app/game_loader.h"
+#include "app/general_header.h"
+#include "app/options.h"
+#include "base/thread.h"
+#include "base/timing.h"
+#include "script/code.h"
+#include "script/ds/ds.h"
+#include "script/function_table.h"
+#include "script/interpreter/engine_choice.h"
+#include "script/script.h"
+#include "script/variables/constants.h"
+#include "script/variables/variable_names.h"
+#include "script/variables/variables.h"
+#include "script/vm/string_constants.h"
+#include "script/vm/vm.h"
+#include "standin/standin.h"
+#include "world/run_state.h"
+
+
+namespace {
+
+// The start-up splash is image 16 of the program's embedded images.
+constexpr int32_t kSplashImage = 16;
+
+std::string g_FailureText;
+bool g_FunctionsRegistered = false;
+
+bool Fail(const std::string& text) {
+  if (g_FailureText.empty()) g_FailureText = text;
+  return false;
+}
+
+// Moves a file to a name where nothing stands yet; false when something does or the move fails.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace move: a new link fails when the name is taken.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  return unlink(from.c_str()) == 0;
+}
+
+// Before a message box opens, a frame in progress is finished and full screen left, so that the
+// box can be seen (only once there is a window to leave).
+void FinishFrameForMessage() {
+  if (GameWindow_Exists()) GR_D3D_Leave_Fullscreen();
+}
+
+}  // namespace
+
+void Startup_InstallHooks() {
+  // The frame loop's precise wait pumps the window messages while it spins.
+  Timing_SetMessagePump(ProcessMessages);
+  // Message boxes carry the game window's caption as their title.
+  ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
+  ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+}
+
+const char* Startup_FailureText() { return g_FailureText.c_str(); }
+
+void RenameAtFiles(const char* directory) {
+  if (directory == nullptr || directory[0] == 0) return;
+  std::string dir = directory;
+  if (dir.back() != '/') dir += '/';
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    // Hidden files are left alone, as are files the player may not change.
+    if (e->d_name[0] == '.' || std::strchr(e->d_name, '@') == nullptr) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    std::string from = dir + name;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(from.c_str(), W_OK) != 0) continue;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = name.find('@', start)) != std::string::npos; start = at + 1)
+      parts.push_back(name.substr(start, at - start));
+    parts.push_back(name.substr(start));
+    bool safe = true;
+    for (const std::string& p : parts)
+      if (p.empty() || p == "." || p == ".." || p.find('\\') != std::string::npos) safe = false;
+    if (!safe) {
+      g_pDebugConsole->Output("RenameAtFiles: '%s' not moved (empty, \".\" or \"..\" part)\n", name.c_str());
+      continue;
+    }
+    std::string to = dir;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      to += parts[i];
+      mkdir(to.c_str(), 0755);
+      to += '/';
+    }
+    to += parts.back();
+    // A file already standing at the new name is kept: the move is refused, not an overwrite.
+    if (!MoveWithoutReplacing(from, to))
+      g_pDebugConsole->Output("RenameAtFiles: cannot move '%s'\n", name.c_str());
+  }
+}
+
+void SetFastFunctions(bool checked) {
+  DS_RegisterGridAccessors(checked);
+  VertexBuilder_SetChecked(checked);
+}
+
+int DrawSplash() {
+  static int calls = 0;
+  static int32_t texture = -1;
+  if (g_GeneralHeader.splashMode != 1) return calls;
+  if (calls == 0) texture = CreateEmbeddedTexture(kSplashImage);
+  const float w = static_cast<float>(g_GeneralHeader.width), h = static_cast<float>(g_GeneralHeader.height);
+  GR_Set_View_Projection(0, 0, w, h, 0);
+  GR_Texture_Draw_Stretched(texture, 0, 0, w, h, 0xFFFFFF, 1.0f);
+  // The later frames hold the image on screen for a while.
+  if (++calls >= 2) Thread::Sleep(500);
+  return calls;
+}
+
+bool Splash_ShowVideo(const char*, bool) { return true; }
+bool Splash_ShowImage(const char*) { return true; }
+bool Splash_ShowText(const char*) { return true; }
+
+void RegisterAllFunctions() {
+  // The header pass calls this for every general-header chunk; the table is filled once.
+  if (g_FunctionsRegistered) return;
+  g_FunctionsRegistered = true;
+  g_pDebugConsole->Output("HighScore..");
+  Score_LoadFile();
+  g_pDebugConsole->Output(
+      "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
+      "DPlay..Physics..Gamepad..Buffers..Networking..Shaders..Brindle..");
+  Builtins_RegisterAll();
+  g_pDebugConsole->Output("Fini\n");
+}
+
+bool InitAll() {
+  Startup_InstallHooks();
+  InitCRC32Table();
+  File_InitTempDirectory();
+  GR_Draw_Init();
+  Code_Constant_Init();
+  GR_Window_Views_ClearAll();
+  Particle_Init();
+  Run_Init();
+  Variable_BuiltIn_Init();
+  Path_Init();
+  Score_Init();
+  Run_ClearPendingLists();
+  ProcessMessages();
+  return true;
+}
+
+bool DoTheWork() {
+  srand(2101988);
+  if (!LoadGameData()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+  }
+  Variable_Global_Init();
+  g_pDebugConsole->Output("PrepareGame()\n");
+  if (!PrepareGame()) return Fail("Failed to prepare the game");
+  g_pDebugConsole->Output("Run_Start\n");
+  Run_StartOnce();
+  return true;
+}
+
+bool Velmor_StartUp() {
+  if (!VelmorLoadGame()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+  }
+  g_pDebugConsole->Output("Get Resolution\n");
+  if (!LoadGameHeader()) {
+    g_pDebugConsole->Output("Failed to load the game\n");
+    return Fail(GameFile_LastError());
+  }
+  // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
+  Code_ChooseEngine();
+  g_pDebugConsole->Output("Create Window\n");
+  GameWindow_SetOptions(g_GeneralHeader.flags, g_GameOptions.altEnterFullScreen != 0);
+  CreateMainWindow(g_GeneralHeader.width, g_GeneralHeader.height);
+  g_pDebugConsole->Output("Init Graphics\n");
+  if (!InitGraphics()) return Fail("the graphics device could not be started");
+  g_pDebugConsole->Output("IO Init\n");
+  IO_Init();
+  g_pDebugConsole->Output("Process Messages\n");
+  ProcessMessages();
+  g_pDebugConsole->Output("Splash!\n");
+  if (g_GeneralHeader.splashMode == 1) {
+    for (int i = 0; i < 5; ++i) {
+      GR_Frame_Begin();
+      GR_Draw_Clear(0xff000000u);
+      DrawSplash();
+      GR_Frame_End(true);
+      ProcessMessages();
+    }
+  }
+  g_pDebugConsole->Output("Start Frame\n");
+  GR_Frame_Begin();
+  g_pDebugConsole->Output("Part Create Textures\n");
+  Particle_CreateTextures();
+  g_pDebugConsole->Output("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
+  g_pDebugConsole->Output("VM Init\n");
+  VM_Init();
+  if (g_GeneralHeader.debugOff == 0) {
+    static bool serverStarted = false;
+    if (!serverStarted) {
+      g_pDebugConsole->Output("Start Server\n");
+      serverStarted = Debug_StartServer();
+    }
+  }
+  g_pDebugConsole->Output("Create Score Form\n");
+  g_pDebugConsole->Output("Create Load Form\n");
+  g_pDebugConsole->Output("Create Error Form\n");
+  g_pDebugConsole->Output("Do The Work\n");
+  return DoTheWork();
+}
+
+void ShutdownAll() {
+  AchievementCache_SaveAtExit();
+  Net_Shutdown();
+  Steam_Shutdown();
+  Score_SaveFile();
+  Code_Constant_Free();
+  Function_Free();
+  g_FunctionsRegistered = false;
+  World_FreeAll();
+  Particle_Shutdown();
+  File_DeleteTempDirectory();
+  Graphics_FreeAll();
+  Script_Shutdown();
+  Code_Shutdown();
+  Variable_BuiltIn_Free();
+  Code_Variable_Free();
+  VM_StringConstant_Clear();
+  File_CloseAll();
+  GameLoader_Reset();
+  Sound_FreeAll();
+  GameFile_Free();
+}
+
+static std::string ExeDirectory() {
+  std::string exe = GetExePath();
+  size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+int Platform_Main(int argc, char** argv) {
+  g_FailureText.clear();
+  GameFile_ClearError();
+  CommandLine_SetFromArgs(argc, argv);
+  // "data.win" beside the executable wins over -game.
+  std::string beside = ExeDirectory() + "data.win";
+  if (!ExeDirectory().empty() && File_Exists(beside.c_str())) g_GameFileName = beside;
+  ParseCommandLine(g_CommandLineArray);
+
+  if (g_GameFileName.empty()) {
+    // No game named: ask with the open-file dialog (the working directory's files are offered).
+    // Without a display the dialog layer answers "cancelled" at once; then, as after a cancel,
+    // the usage line is printed.
+    std::string chosen;
+    char cwd[4096];
+    const char* dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    if (Dialog_OpenFile("Open game data file", dir, &chosen)) {
+      g_GameFileName = chosen;
+    } else {
+      std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
+      return 1;
+    }
+  }
+  // Files named with "@" are moved inside the game's own directory only.
+  {
+    std::string dir = File_FullPath(g_GameFileName.c_str());
+    size_t slash = dir.find_last_of('/');
+    RenameAtFiles(dir.substr(0, slash + 1).c_str());
+  }
+
+  int exitCode = 0;
+  if (InitAll()) {
+    if (Velmor_StartUp()) {
+      while (g_RunningFlag == 1) {
+        Run_Frame();
+        ProcessMessages();
+      }
+      Run_EndGame();
+    } else {
+      std::fprintf(stderr, "%s\n", g_FailureText.c_str());
+      exitCode = 1;
+    }
+    IO_Shutdown();
+    Sound_Quit();
+    PostQuit();
+    ShutdownAll();
+  }
+  return exitCode;
+}

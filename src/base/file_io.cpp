@@ -1,0 +1,204 @@
+// Whole-file reads and writes and the in-memory file handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/files.h"
+#include "base/memory_manager.h"
+
+uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size) {
+  if (path == nullptr || path[0] == 0) return nullptr;
+  // Non-blocking, so that a named pipe standing at the name cannot stall the open; it is then
+  // refused below with every other file that is not a regular file.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  // Only regular files: a directory or a device has no meaningful whole contents.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7fffffff) {
+    close(fd);
+    return nullptr;
+  }
+  uint32_t length = static_cast<uint32_t>(st.st_size);
+  uint8_t* data = static_cast<uint8_t*>(QX_ALLOC(length > 0 ? length : 1, false));
+  if (data == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  uint32_t got = 0;
+  while (got < length) {
+    ssize_t n = read(fd, data + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  close(fd);
+  if (got < length) {
+    // The file shrank or could not be read whole: a partial image is no image.
+    QX_FREE(data);
+    return nullptr;
+  }
+  if (length == 0) data[0] = 0;
+  if (size != nullptr) *size = length;
+  return data;
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size) {
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_BundlePath(path, sizeof path, name);
+  return LoadSave_ReadFileWhole(path, size);
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size) {
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_SavePath(path, sizeof path, name);
+  return LoadSave_ReadFileWhole(path, size);
+}
+
+static bool OpensForReading(const char* path) {
+  if (path[0] == 0) return false;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_BundlePath(path, sizeof path, name);
+  return OpensForReading(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_SavePath(path, sizeof path, name);
+  return OpensForReading(path);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
+  char path[FILE_PATH_CAPACITY];
+  LoadSave_SavePath(path, sizeof path, name);
+  if (path[0] == 0 || size < 0) return false;
+  File_CreatePathDirectory(path);
+  FILE* f = fopen(path, "wb");
+  if (f == nullptr) return false;
+  size_t written = size > 0 ? fwrite(data, 1, static_cast<size_t>(size), f) : 0;
+  bool ok = fclose(f) == 0 && written == static_cast<size_t>(size);
+  return ok;
+}
+
+bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
+  FILE* f = path != nullptr && path[0] != 0 ? fopen(path, "wb") : nullptr;
+  if (f == nullptr) {
+    fprintf(stderr, "_WriteFile %s\n", strerror(errno));
+    return false;
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t done = 0;
+  while (done < size && p != nullptr) {
+    size_t n = fwrite(p + done, 1, size - done, f);
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  // A full disk shows as a short write or as a failed flush at close: the file is not whole,
+  // and a caller must not take it as saved.
+  bool closed = fclose(f) == 0;
+  if (done < size || !closed) {
+    fprintf(stderr, "_WriteFile %s: %s\n", path, strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileHandle* FileHandle_Open(const char* name, const char* mode) {
+  uint32_t size = 0;
+  uint8_t* data = LoadSave_ReadBundleFile(name, &size);
+  if (data == nullptr) data = LoadSave_ReadSaveFile(name, &size);
+  if (data == nullptr) return nullptr;
+  auto* h = static_cast<FileHandle*>(QX_ALLOC(sizeof(FileHandle), true));
+  if (h == nullptr) {
+    QX_FREE(data);
+    return nullptr;
+  }
+  h->data = data;
+  h->size = static_cast<int32_t>(size);
+  h->position = 0;
+  if (mode != nullptr && std::strchr(mode, 't') != nullptr && size >= 3 && data[0] == 0xEF &&
+      data[1] == 0xBB && data[2] == 0xBF)
+    h->position = 3;
+  return h;
+}
+
+void FileHandle_Close(FileHandle* h) {
+  if (h == nullptr) return;
+  QX_FREE(h->data);
+  QX_FREE(h);
+}
+
+int32_t FileHandle_Position(FileHandle* h) { return h != nullptr ? h->position : 0; }
+
+void FileHandle_Seek(FileHandle* h, int32_t offset, int32_t origin) {
+  if (h == nullptr) return;
+  // Positions outside the data are allowed (reads there give nothing); the arithmetic is done
+  // wide so that it cannot overflow.
+  int64_t p = h->position;
+  if (origin == 0) p = offset;
+  else if (origin == 1) p += offset;
+  else if (origin == 2) p = static_cast<int64_t>(h->size) - offset;
+  else return;
+  if (p < INT32_MIN) p = INT32_MIN;
+  if (p > INT32_MAX) p = INT32_MAX;
+  h->position = static_cast<int32_t>(p);
+}
+
+static bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->size; }
+
+bool FileHandle_Eof(FileHandle* h) { return h == nullptr || h->position >= h->size; }
+
+bool FileHandle_Eoln(FileHandle* h) {
+  if (h == nullptr || !Inside(h)) return true;
+  uint8_t c = h->data[h->position];
+  return c == 13 || c == 10;
+}
+
+int FileHandle_GetChar(FileHandle* h) {
+  if (h == nullptr) return -1;
+  int c = Inside(h) ? static_cast<int8_t>(h->data[h->position]) : -1;
+  if (h->position < INT32_MAX) ++h->position;
+  return c;
+}
+
+bool FileHandle_ReadReal(FileHandle* h, double* out) {
+  if (h == nullptr || out == nullptr) return false;
+  while (Inside(h) && (h->data[h->position] == ' ' || (h->data[h->position] >= 9 && h->data[h->position] <= 13)))
+    ++h->position;
+  if (!Inside(h)) return false;
+  // strtod needs a terminated text: copy what remains (numbers are short; 256 bytes is plenty).
+  char buf[257];
+  int32_t n = h->size - h->position;
+  if (n > 256) n = 256;
+  std::memcpy(buf, h->data + h->position, static_cast<size_t>(n));
+  buf[n] = 0;
+  char* end = buf;
+  double v = std::strtod(buf, &end);
+  if (end == buf) return false;
+  *out = v;
+  h->position += static_cast<int32_t>(end - buf);
+  return true;
+}
+
+int32_t FileHandle_Read(void* dst, int32_t size, int32_t count, FileHandle* h) {
+  if (h == nullptr || dst == nullptr || size <= 0 || count <= 0 || !Inside(h)) return 0;
+  int64_t want = static_cast<int64_t>(size) * count;
+  int64_t left = static_cast<int64_t>(h->size) - h->position;
+  int32_t n = static_cast<int32_t>(want < left ? want : left);
+  std::memcpy(dst, h->data + h->position, static_cast<size_t>(n));
+  h->position += n;
+  return n;
+}

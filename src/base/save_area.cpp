@@ -1,0 +1,197 @@
+// The game directory, the save area and the two path resolvers.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "base/game_config.h"
+#include "base/console.h"
+#include "base/files.h"
+
+namespace {
+
+struct Places {
+  bool gameDirDone = false, saveDirDone = false, exeDone = false;
+  std::string gameDir, saveDir, exePath, programDir;
+  bool saveDirValid = false;
+  std::vector<std::string> chosenForReading, chosenForSaving;
+};
+Places g_Places;
+
+std::string CurrentDirectory() {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) == nullptr) return "/";
+  return buf;
+}
+
+bool StartsWithDir(const std::string& full, const std::string& dir, std::string* rest) {
+  // dir ends with "/"; a full path equal to the directory itself has an empty rest.
+  if (full.compare(0, dir.size(), dir) == 0) {
+    *rest = full.substr(dir.size());
+    return true;
+  }
+  if (full.size() + 1 == dir.size() && dir.compare(0, full.size(), full) == 0) {
+    rest->clear();
+    return true;
+  }
+  return false;
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool InList(const std::vector<std::string>& list, const std::string& full) {
+  for (const std::string& s : list)
+    if (strcasecmp(s.c_str(), full.c_str()) == 0) return true;
+  return false;
+}
+
+void Put(char* out, int capacity, const std::string& text) {
+  if (out == nullptr || capacity <= 0) return;
+  // A path that does not fit is refused rather than cut, so a cut name never reaches a file.
+  if (text.size() >= static_cast<size_t>(capacity)) {
+    out[0] = 0;
+    return;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+}  // namespace
+
+std::string File_FullPath(const char* name) {
+  std::string n = name != nullptr ? name : "";
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  if (n.empty() || n[0] != '/') n = WithSlash(CurrentDirectory()) + n;
+  // Fold "." and ".." so that no name climbs out of a directory by its text.
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= n.size()) {
+    size_t j = n.find('/', i);
+    if (j == std::string::npos) j = n.size();
+    std::string part = n.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string full;
+  for (const std::string& p : parts) {
+    full += '/';
+    full += p;
+  }
+  if (full.empty()) full.push_back('/');
+  // Keep a trailing separator: callers name directories that way.
+  if (!n.empty() && n.back() == '/' && full != "/") full += '/';
+  return full;
+}
+
+std::string File_SanitiseComponent(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';
+  if (s.empty() || s == "." || s == "..") return "";
+  return s;
+}
+
+const char* GetGameDirectory() {
+  if (!g_Places.gameDirDone) {
+    g_Places.gameDirDone = true;
+    std::string name = g_GameFileName;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    size_t slash = name.find_last_of('/');
+    g_Places.gameDir = slash == std::string::npos ? "" : name.substr(0, slash);
+    g_Places.gameDir += '/';
+  }
+  return g_Places.gameDir.c_str();
+}
+
+const char* GetSaveDirectory() {
+  if (!g_Places.saveDirDone) {
+    g_Places.saveDirDone = true;
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+      base = xdg;
+    } else if (home != nullptr && home[0] == '/') {
+      base = std::string(home) + "/.local/share";
+    }
+    // A name that cannot be one directory level ("", ".", "..") gives way to the file's name.
+    std::string game = File_SanitiseComponent(GeneralHeader_GameName());
+    if (game.empty()) game = File_SanitiseComponent(GeneralHeader_FileBaseName());
+    if (game.empty()) game = "game";
+    if (!base.empty()) {
+      g_Places.saveDir = WithSlash(base) + game + "/";
+      g_Places.saveDirValid = true;
+    }
+  }
+  return g_Places.saveDirValid ? g_Places.saveDir.c_str() : nullptr;
+}
+
+const char* GetExePath() {
+  if (!g_Places.exeDone) {
+    g_Places.exeDone = true;
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    g_Places.exePath = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+  }
+  return g_Places.exePath.c_str();
+}
+
+const char* GetProgramDirectory() { return g_Places.programDir.c_str(); }
+void SetProgramDirectory(const char* dir) {
+  g_Places.programDir = dir != nullptr && dir[0] != 0 ? WithSlash(File_FullPath(dir)) : "";
+}
+
+void Files_ResetDirectories() {
+  g_Places.gameDirDone = g_Places.saveDirDone = false;
+  g_Places.saveDirValid = false;
+  g_Places.gameDir.clear();
+  g_Places.saveDir.clear();
+}
+
+void File_AddChosenForReading(const char* path) {
+  if (path != nullptr) g_Places.chosenForReading.insert(g_Places.chosenForReading.begin(), path);
+}
+void File_AddChosenForSaving(const char* path) {
+  if (path != nullptr) g_Places.chosenForSaving.insert(g_Places.chosenForSaving.begin(), path);
+}
+
+void LoadSave_BundlePath(char* out, int capacity, const char* name) {
+  if (name == nullptr) return Put(out, capacity, "");
+  std::string full = File_FullPath(name), rest;
+  if (StartsWithDir(full, WithSlash(CurrentDirectory()), &rest) ||
+      (!g_Places.programDir.empty() && StartsWithDir(full, g_Places.programDir, &rest)))
+    return Put(out, capacity, std::string(GetGameDirectory()) + rest);
+  Put(out, capacity, InList(g_Places.chosenForReading, full) ? full : "");
+}
+
+void LoadSave_SavePath(char* out, int capacity, const char* name) {
+  if (name == nullptr) return Put(out, capacity, "");
+  const char* save = GetSaveDirectory();
+  std::string full = File_FullPath(name), rest;
+  if (save != nullptr) {
+    if (StartsWithDir(full, WithSlash(CurrentDirectory()), &rest)) {
+      std::string to = std::string(save) + rest;
+      Put(out, capacity, to);
+      g_pDebugConsole->Output("Invalid Save location(currdir) - redirected to: '%s'\n", to.c_str());
+      return;
+    }
+    if (!g_Places.programDir.empty() && StartsWithDir(full, g_Places.programDir, &rest)) {
+      std::string to = std::string(save) + rest;
+      Put(out, capacity, to);
+      g_pDebugConsole->Output("Invalid Save location(workdir) - redirected to: '%s'\n", to.c_str());
+      return;
+    }
+    if (StartsWithDir(full, save, &rest)) return Put(out, capacity, std::string(save) + rest);
+  }
+  Put(out, capacity, InList(g_Places.chosenForSaving, full) ? full : "");
+}

@@ -1,0 +1,94 @@
+// The command-line array, the tokenizer and the options.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+TEST(CommandLine, ArrayHoldsAtMost8191Characters) {
+  for (size_t n : {0u, 8190u, 8191u, 8192u, 8193u, 20000u}) {
+    std::string line(n, 'x');
+    CommandLine_Set(line.c_str());
+    EXPECT_EQ(std::strlen(g_CommandLineArray), n < 8191 ? n : 8191u) << n;
+  }
+}
+
+TEST(CommandLine, ArgumentsAreJoinedWithQuotesWhereNeeded) {
+  std::vector<std::string> args = {"/bin/player", "-game", "my game.win", "", "-debug"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  CommandLine_SetFromArgs(static_cast<int>(argv.size()), argv.data());
+  EXPECT_STREQ(g_CommandLineArray, "/bin/player -game \"my game.win\" \"\" -debug");
+}
+
+TEST(CommandLine, TokensSplitOnBlanksOutsideQuotes) {
+  const char* text = "  -game \"a b\"c\t\"\" end";
+  std::vector<std::string> tokens;
+  for (int pos = 0; text[pos] != 0;) {
+    pos = NextCommandLineToken(pos, text);
+    tokens.push_back(g_CommandLineToken);
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"-game", "a bc", "", "end"}));
+}
+
+TEST(CommandLine, LongTokenIsCutInsideItsBuffer) {
+  std::string text(10000, 'y');
+  int pos = NextCommandLineToken(0, (text + " next").c_str());
+  EXPECT_EQ(pos, 10000);
+  EXPECT_EQ(std::strlen(g_CommandLineToken), static_cast<size_t>(COMMAND_TOKEN_SIZE - 1));
+}
+
+struct Parse {
+  const char* line;
+  const char* existingGame;  // a game file already known ("data.win" beside the program)
+  const char* game;          // the game file name afterwards
+  uint8_t debug, record, playback;
+  const char* recordFile;
+};
+
+TEST(CommandLine, OptionsTable) {
+  const Parse cases[] = {
+      {"p -debug -game a.win", "", "a.win", 1, 0, 0, ""},
+      {"p -game a.win -debug", "", "a.win", 0, 0, 0, ""},
+      {"p -debug", "/x/data.win", "/x/data.win", 0, 0, 0, ""},
+      {"p -game a.win -game b.win", "", "a.win", 0, 0, 0, ""},
+      {"p -game a.win", "/x/data.win", "/x/data.win", 0, 0, 0, ""},
+      {"p -record r.dat -playback p.dat", "", "", 0, 1, 1, "p.dat"},
+      {"p -playback \"my p.dat\"", "", "", 0, 0, 1, "my p.dat"},
+      {"p -game", "", "", 0, 0, 0, ""},
+      {"p -Debug -GAME x", "", "", 0, 0, 0, ""},  // options are case-sensitive
+  };
+  for (const Parse& c : cases) {
+    g_GameFileName = c.existingGame;
+    g_CommandLineFlags.recordFile.clear();
+    ParseCommandLine(c.line);
+    EXPECT_EQ(g_GameFileName, c.game) << c.line;
+    EXPECT_EQ(g_CommandLineFlags.debug, c.debug) << c.line;
+    EXPECT_EQ(g_CommandLineFlags.debugOverlayFlags, c.debug ? 2u : 0u) << c.line;
+    EXPECT_EQ(g_CommandLineFlags.record, c.record) << c.line;
+    EXPECT_EQ(g_CommandLineFlags.playback, c.playback) << c.line;
+    EXPECT_EQ(g_CommandLineFlags.recordFile, c.recordFile) << c.line;
+  }
+  g_GameFileName.clear();
+}
+
+TEST(CommandLine, SwitchesAreResetOnEachParse) {
+  g_GameFileName.clear();
+  ParseCommandLine("p -oldexec -noaudio -inawindow -ext");
+  EXPECT_EQ(g_CommandLineFlags.useBytecode, 0);
+  EXPECT_EQ(g_CommandLineFlags.audio, 0);
+  EXPECT_EQ(g_CommandLineFlags.inAWindow, 1);
+  EXPECT_EQ(g_CommandLineFlags.skipExternalCalls, 1);
+  ParseCommandLine("p");
+  EXPECT_EQ(g_CommandLineFlags.useBytecode, 1);
+  EXPECT_EQ(g_CommandLineFlags.audio, 1);
+  EXPECT_EQ(g_CommandLineFlags.inAWindow, 0);
+  EXPECT_EQ(g_CommandLineFlags.skipExternalCalls, 0);
+  g_GameFileName.clear();
+}
+
+}  // namespace

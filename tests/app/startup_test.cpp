@@ -1,0 +1,194 @@
+// Start-up ends cleanly, with exit code 1 and a message naming the fault, when there is no game
+// or the game data file is bad; options.ini is read from the game directory only.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/game_image_builder.h"
+#include "app/command_line.h"
+#include "base/console.h"
+#include "base/crc32.h"
+#include "os/dialog/dialog.h"
+#include "os/window/game_window.h"
+#include "base/files.h"
+#include "app/general_header.h"
+#include "base/timing.h"
+#include "app/startup.h"
+#include "script/ds/ds.h"
+#include "script/function_table.h"
+
+namespace {
+
+std::string g_Log;
+void Capture(const char* text) { g_Log += text; }
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qx_startup_test_XXXXXX";
+    root_ = mkdtemp(templ);
+    mkdir((root_ + "/game").c_str(), 0755);
+    mkdir((root_ + "/data").c_str(), 0755);
+    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    setenv("TMPDIR", root_.c_str(), 1);
+    g_Log.clear();
+    Console_SetCaptureSink(Capture);
+  }
+  void TearDown() override {
+    Console_SetCaptureSink(nullptr);
+    Directory_DeleteTree(root_.c_str());
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("TMPDIR");
+    g_GameFileName.clear();
+    g_CommandLineFlags.debug = 0;
+    g_CommandLineFlags.debugOverlayFlags = 0;
+  }
+  int Run(std::vector<std::string> args) {
+    g_GameFileName.clear();
+    args.insert(args.begin(), "player");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return Platform_Main(static_cast<int>(argv.size()), argv.data());
+  }
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string root_;
+};
+
+TEST_F(StartupTest, NoGameFileEndsWithExitCodeOne) { EXPECT_EQ(Run({}), 1); }
+
+TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
+  EXPECT_EQ(Run({"-game", root_ + "/game/missing.win"}), 1);
+  EXPECT_NE(g_Log.find("FAILED to load File " + root_ + "/game/missing.win"), std::string::npos) << g_Log;
+  // The initialisation before the load built the CRC-32 table.
+  EXPECT_EQ(CheckCRC32Table(), 1);
+}
+
+std::string g_BoxTitle;
+DialogAnswer RecordBox(const char*, const char* title) {
+  g_BoxTitle = title;
+  return DialogAnswer::Ok;
+}
+bool NoFile(const char*, const char*, std::string*) { return false; }
+
+// Message boxes carry the window caption (empty until one is set), and the precise wait pumps
+// the window messages, so a quit that arrives while it spins ends the game.
+TEST(StartupHooks, MessageBoxTitleAndThePumpOfTheWait) {
+  const DialogBackend recorder = {"recorder", RecordBox, nullptr, NoFile};
+  Dialog_SetBackend(&recorder);
+  Startup_InstallHooks();
+  ShowMessage("first");
+  EXPECT_EQ(g_BoxTitle, "");
+  GR_Window_Set_Caption("Space Race", true);
+  ShowMessage("second");
+  EXPECT_EQ(g_BoxTitle, "Space Race");
+  Dialog_SetBackend(nullptr);
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  g_RunningFlag = 1;
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  Timing_Sleep(1000);
+  EXPECT_EQ(g_RunningFlag, 0);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The splash draws only in splash mode 1, and counts the frames it drew (the first one, tried
+// here, does not wait).
+TEST(Splash, DrawsOnlyInSplashModeOne) {
+  GeneralHeader_Reset();
+  g_GeneralHeader.width = 320;
+  g_GeneralHeader.height = 240;
+  for (int mode : {0, 2, 3}) {
+    g_GeneralHeader.splashMode = mode;
+    EXPECT_EQ(DrawSplash(), 0) << mode;
+  }
+  g_GeneralHeader.splashMode = 1;
+  EXPECT_EQ(DrawSplash(), 1);
+  GeneralHeader_Reset();
+}
+
+// Release mode points the grid accessors at their unchecked forms; leaving it puts the checked
+// ones back.
+TEST(FastFunctions, SwitchTheGridAccessors) {
+  Function_Free();
+  DS_Register();
+  auto routine = [](const char* name) {
+    int id = -1;
+    TRoutine f = nullptr;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    Function_GetInfo(id, nullptr, &f, nullptr);
+    return f;
+  };
+  const TRoutine checkedSet = routine("ds_grid_set"), checkedGet = routine("ds_grid_get");
+  SetFastFunctions(false);
+  EXPECT_NE(routine("ds_grid_set"), checkedSet);
+  EXPECT_NE(routine("ds_grid_get"), checkedGet);
+  SetFastFunctions(true);
+  EXPECT_EQ(routine("ds_grid_set"), checkedSet);
+  EXPECT_EQ(routine("ds_grid_get"), checkedGet);
+  Function_Free();
+}
+
+TEST_F(StartupTest, BadFilesNameTheirFault) {
+  GameImageBuilder b;
+  b.Chunk("GEN8", HeaderWords(8, 31));
+  std::vector<uint8_t> good = b.Finish();
+  struct Case {
+    const char* what;
+    uint32_t at, value;
+    const char* message;
+  } cases[] = {
+      {"size word", 4, 1, "size word"},
+      {"header length", 12, 0x10000, "chunk GEN8"},
+      {"header too short", 12, 8, "chunk GEN8: general header too short"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = good;
+    std::memcpy(f.data() + c.at, &c.value, 4);
+    if (std::string(c.what) == "header too short") {
+      f.resize(8 + 8 + 8);
+      uint32_t size = static_cast<uint32_t>(f.size() - 8);
+      std::memcpy(f.data() + 4, &size, 4);
+    }
+    Write(root_ + "/game/bad.win", f);
+    EXPECT_EQ(Run({"-game", root_ + "/game/bad.win"}), 1) << c.what;
+    EXPECT_NE(std::string(Startup_FailureText()).find(c.message), std::string::npos)
+        << c.what << ": " << Startup_FailureText();
+  }
+}
+
+TEST_F(StartupTest, RelativeGameNameAndOptionsIniFromTheGameDirectoryOnly) {
+  GameImageBuilder b;
+  b.Chunk("ABCD", {1});  // an unknown chunk: start-up stops after the ini and header are read
+  Write(root_ + "/game/data.win", b.Finish());
+  std::ofstream(root_ + "/game/options.ini") << "[DEFAULT]\nDebug=1\n";
+  std::ofstream(root_ + "/options.ini") << "[DEFAULT]\nTrace=1\n";
+  char cwd[4096];
+  std::string old = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  g_CommandLineFlags.trace = 0;
+  int rc = Run({"-game", "game/data.win"});
+  (void)chdir(old.c_str());
+  EXPECT_EQ(rc, 1);
+  // The relative name was made absolute before the game directory was derived.
+  EXPECT_EQ(g_GameFileName, root_ + "/game/data.win");
+  EXPECT_NE(g_Log.find("Checking if INIFile " + root_ + "/game/options.ini Exists"), std::string::npos) << g_Log;
+  EXPECT_EQ(g_CommandLineFlags.debug, 1);
+  EXPECT_EQ(g_CommandLineFlags.trace, 0);  // the ini of the current directory is not read
+  EXPECT_NE(g_Log.find("unknown Chunk ABCD"), std::string::npos);
+  EXPECT_NE(g_Log.find("Failed to load the game"), std::string::npos);
+}
+
+}  // namespace
