@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "script/rvalue.h"
+#include "script/script_instance.h"
 
 class CVariableList;
 class CObjectQX;
@@ -25,7 +26,7 @@ struct InstanceBBox {
   int32_t bottom;
 };
 
-class CInstance {
+class CInstance : public ScriptInstance {
  public:
   // A new instance at (x, y) with the given id, bound to objectIndex (linked into the object's
   // instance lists when linkToObject is set).
@@ -80,11 +81,7 @@ class CInstance {
   void SetPathSpeed(float s);
 
   // Small accessors.
-  int32_t GetID() const { return i_id; }
   int32_t GetObjectIndex() const { return i_objindex; }
-  bool IsMarked() const { return i_marked != 0; }
-  bool IsDeactivated() const { return i_deactivated != 0; }
-  CVariableList* GetVariables() const { return i_variables; }
   CInstance* GetNext() const { return i_next; }
   CInstance* GetPrev() const { return i_prev; }
 
@@ -93,13 +90,10 @@ class CInstance {
   uint8_t i_visible;
   uint8_t i_solid;
   uint8_t i_persistent;
-  uint8_t i_marked;
-  uint8_t i_deactivated;
   uint8_t i_destroyperformed;
   uint8_t i_carriedover;
   uint8_t i_createperformed;
   uint64_t i_createstamp;
-  int32_t i_id;
   int32_t i_objindex;
   CObjectQX* i_object;
   CPhysicsObject* i_physics;
@@ -128,7 +122,6 @@ class CInstance {
   float i_vspeed;
   InstanceBBox i_bbox;
   int32_t i_timer[INSTANCE_ALARM_COUNT];
-  CVariableList* i_variables;
   int32_t i_pathindex;
   float i_pathposition;
   float i_pathpositionprevious;
