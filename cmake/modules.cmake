@@ -24,6 +24,10 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
+  USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
+# FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
+target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
 
 # script: values, code, compiler, VM, interpreter, variables, data structures, buffers.
 qx_library(qx_script
@@ -34,17 +38,21 @@ qx_library(qx_script
 qx_library(qx_graphics DIRS graphics
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog PNG::PNG JPEG::JPEG GIF::GIF)
 
+# audio: the audio layer, the older sound layer, CD audio and their built-ins.
+qx_library(qx_audio DIRS audio
+  USES qx_script qx_os_media PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
+
 # Subsystems not built yet: the least of each, under the names the real ones will use.
 qx_library(qx_standin DIRS standin USES qx_script)
 
 # world: objects, instances, rooms, events, the run loop and step.
-qx_library(qx_world DIRS world USES qx_graphics qx_standin)
+qx_library(qx_world DIRS world USES qx_graphics qx_audio qx_standin)
 
 # library: the general built-in families.
 qx_library(qx_library DIRS library USES qx_world)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families.
-qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_standin)
+qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_audio qx_script qx_standin)
 
 # Calls that still go the wrong way while the layering is finished; each goes with its fix.
 target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library)

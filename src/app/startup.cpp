@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/texture_table.h"
@@ -38,6 +39,7 @@
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
 #include "standin/standin.h"
+#include "world/room.h"
 #include "world/run_state.h"
 
 
@@ -77,6 +79,8 @@ void Startup_InstallHooks() {
   // Message boxes carry the game window's caption as their title.
   ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+  // Sound fades count frames of the running room.
+  Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

@@ -11,6 +11,7 @@ void Misc_Register();
 void Events_Register();
 void GameRoom_Register();
 void GfxDraw_Register();
+void Sound_RegisterBuiltins();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
@@ -19,6 +20,7 @@ void Builtins_RegisterAll() {
   GameControl_Builtins_Register();
   Math_Register();
   Misc_Register();
+  Sound_RegisterBuiltins();
   Events_Register();
   GameRoom_Register();
   GfxDraw_Register();
