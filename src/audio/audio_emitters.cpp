@@ -115,14 +115,10 @@ int32_t Audio_PlaySound(int32_t index, int32_t sound, int32_t loop, double prior
     g_pDebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", index);
     return -1;
   }
-  CAudioSound* s = Audio_Sound(sound);
-  if (s == nullptr) {
-    g_pDebugConsole->Output("Error: no sound exists for soundid %d\n", sound);
-    return 0;
-  }
-  CAudioVoice* v = Audio_AllocVoice(priority, sound);
-  if (v == nullptr) return -1;
-  Audio_StartVoiceRecord(v, sound, loop, priority);
+  CAudioSound* s = nullptr;
+  int32_t failure = 0;
+  CAudioVoice* v = Audio_ChooseVoice(sound, loop, priority, &s, &failure);
+  if (v == nullptr) return failure;
   e->AddVoice(v);
   if (alGetError() != AL_NO_ERROR) g_pDebugConsole->Output("Error prior to playing sample\n");
   ALuint src = Audio_SourceName(v);

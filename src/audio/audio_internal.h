@@ -107,13 +107,19 @@ bool Audio_VoiceIsPlaying(CAudioVoice* voice);
 bool Audio_VoiceIsPaused(CAudioVoice* voice);
 // A voice that ended: inactive, no stop pending, off its emitter.
 void Audio_FinishVoice(CAudioVoice* voice);
-// Gives a chosen voice its next id and the common settings of every play.
-void Audio_StartVoiceRecord(CAudioVoice* voice, int32_t sound, int32_t loop, double priority);
+// The common start of every play: the sound's record (else "Error: no sound exists for soundid
+// %d\n" and *failure 0) and a voice chosen for it (else *failure -1), given its next id and the
+// settings every play shares.
+CAudioVoice* Audio_ChooseVoice(int32_t sound, int32_t loop, double priority, CAudioSound** record, int32_t* failure);
 // gain += step, clamped to 0..1, one frame less.
 void Audio_FadeStep(float* gain, float step, int32_t* frames);
 // Emitter per-frame update (positions, reaping), the listener push.
 void Audio_UpdateEmitters();
 void Audio_PushListener();
 void Audio_FreeEmitters();
+// The bytes of AUDO entry `index` of a read list: null (true) for an index outside the list or an
+// empty slot; false (with the chunk's error) when the entry does not fit the chunk.
+bool Audio_ReadWaveEntry(const GameChunk& chunk, const GameFileList& list, int32_t index, const uint8_t** bytes,
+                         uint32_t* size);
 // Frees every sound record (buffers deleted).
 void Audio_FreeSounds();

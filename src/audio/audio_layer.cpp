@@ -101,22 +101,28 @@ bool Audio_Load(const GameChunk& chunk) {
   return true;
 }
 
+bool Audio_ReadWaveEntry(const GameChunk& chunk, const GameFileList& list, int32_t index, const uint8_t** bytes,
+                         uint32_t* size) {
+  *bytes = nullptr;
+  *size = 0;
+  if (index < 0 || static_cast<uint32_t>(index) >= list.count) return true;
+  uint32_t at = 0, length = 0;
+  if (!chunk.payload.ReadListEntry(list, static_cast<uint32_t>(index), &at)) return GameFile_Error(chunk, "bad audio list entry");
+  if (at == 0) return true;
+  if (!chunk.payload.ReadU32(at, &length) || !chunk.payload.Contains(at + 4, length))
+    return GameFile_Error(chunk, "audio entry %d lies outside the chunk", index);
+  *bytes = chunk.payload.Bytes(at + 4, length);
+  *size = length;
+  return true;
+}
+
 bool Audio_WAVs(const GameChunk& chunk) {
   g_pDebugConsole->Output("Audio_WAVs()\n");
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.offset, &list)) return GameFile_Error(chunk, "bad audio list");
   for (CAudioSound* s : g_Audio.sounds) {
     if (s == nullptr) continue;
-    s->wave = nullptr;
-    s->waveSize = 0;
-    if (s->audioIndex < 0 || static_cast<uint32_t>(s->audioIndex) >= list.count) continue;
-    uint32_t at = 0, size = 0;
-    if (!chunk.payload.ReadListEntry(list, static_cast<uint32_t>(s->audioIndex), &at)) return GameFile_Error(chunk, "bad audio list entry");
-    if (at == 0) continue;
-    if (!chunk.payload.ReadU32(at, &size) || !chunk.payload.Contains(at + 4, size))
-      return GameFile_Error(chunk, "audio entry %d lies outside the chunk", s->audioIndex);
-    s->wave = chunk.payload.Bytes(at + 4, size);
-    s->waveSize = size;
+    if (!Audio_ReadWaveEntry(chunk, list, s->audioIndex, &s->wave, &s->waveSize)) return false;
   }
   return true;
 }

@@ -24,33 +24,27 @@ CAudioVoice* VoiceById(int32_t id) {
   return nullptr;
 }
 
+// Pauses a playing voice or resumes a paused one; a streamed voice goes through its channel.
+void ChangePause(CAudioVoice* v, bool pause) {
+  if (!v->active || Audio_Sound(v->sound) == nullptr) return;
+  if (v->streamed) {
+    if (pause) g_Audio.ogg.PauseSound(v->source);
+    else g_Audio.ogg.ResumeSound(v->source);
+    return;
+  }
+  if (SourceState(v) != (pause ? AL_PLAYING : AL_PAUSED)) return;
+  alGetError();
+  if (pause) alSourcePause(SourceName(v));
+  else alSourcePlay(SourceName(v));
+  if (ALenum e = alGetError(); e != AL_NO_ERROR)
+    g_pDebugConsole->Output(pause ? "Error pausing sound %d error code %d\n" : "Error resuming sound %d error code %d\n",
+                            v->sound, static_cast<int>(e));
+}
+
 }  // namespace
 
-void Audio_PauseVoice(CAudioVoice* v) {
-  if (!v->active || Audio_Sound(v->sound) == nullptr) return;
-  if (v->streamed) {
-    g_Audio.ogg.PauseSound(v->source);
-    return;
-  }
-  if (SourceState(v) != AL_PLAYING) return;
-  alGetError();
-  alSourcePause(SourceName(v));
-  if (ALenum e = alGetError(); e != AL_NO_ERROR)
-    g_pDebugConsole->Output("Error pausing sound %d error code %d\n", v->sound, static_cast<int>(e));
-}
-
-void Audio_ResumeVoice(CAudioVoice* v) {
-  if (!v->active || Audio_Sound(v->sound) == nullptr) return;
-  if (v->streamed) {
-    g_Audio.ogg.ResumeSound(v->source);
-    return;
-  }
-  if (SourceState(v) != AL_PAUSED) return;
-  alGetError();
-  alSourcePlay(SourceName(v));
-  if (ALenum e = alGetError(); e != AL_NO_ERROR)
-    g_pDebugConsole->Output("Error resuming sound %d error code %d\n", v->sound, static_cast<int>(e));
-}
+void Audio_PauseVoice(CAudioVoice* v) { ChangePause(v, true); }
+void Audio_ResumeVoice(CAudioVoice* v) { ChangePause(v, false); }
 
 namespace {
 
@@ -171,25 +165,32 @@ bool Audio_VoiceIsPlaying(CAudioVoice* v) {
 
 bool Audio_VoiceIsPaused(CAudioVoice* v) { return v != nullptr && v->active && SourceState(v) == AL_PAUSED; }
 
-void Audio_StartVoiceRecord(CAudioVoice* voice, int32_t sound, int32_t loop, double priority) {
-  voice->id = g_Audio.nextVoiceId++;
-  voice->sound = sound;
-  voice->loop = loop > 0 ? 1 : 0;
-  voice->priority = priority;
-  voice->gain = 1.0f;
-  voice->fadeFrames = 0;
+CAudioVoice* Audio_ChooseVoice(int32_t sound, int32_t loop, double priority, CAudioSound** record, int32_t* failure) {
+  CAudioSound* s = Audio_Sound(sound);
+  if (s == nullptr) {
+    g_pDebugConsole->Output("Error: no sound exists for soundid %d\n", sound);
+    *failure = 0;
+    return nullptr;
+  }
+  CAudioVoice* v = Audio_AllocVoice(priority, sound);
+  *failure = -1;
+  if (v == nullptr) return nullptr;
+  v->id = g_Audio.nextVoiceId++;
+  v->sound = sound;
+  v->loop = loop > 0 ? 1 : 0;
+  v->priority = priority;
+  v->gain = 1.0f;
+  v->fadeFrames = 0;
+  *record = s;
+  return v;
 }
 
 int32_t Audio_PlaySoundSimple(int32_t sound, double priority, int32_t loop) {
   if (!Audio_LayerOn()) return -1;
-  CAudioSound* s = Audio_Sound(sound);
-  if (s == nullptr) {
-    g_pDebugConsole->Output("Error: no sound exists for soundid %d\n", sound);
-    return 0;
-  }
-  CAudioVoice* v = Audio_AllocVoice(priority, sound);
-  if (v == nullptr) return -1;
-  Audio_StartVoiceRecord(v, sound, loop, priority);
+  CAudioSound* s = nullptr;
+  int32_t failure = 0;
+  CAudioVoice* v = Audio_ChooseVoice(sound, loop, priority, &s, &failure);
+  if (v == nullptr) return failure;
   if (alGetError() != AL_NO_ERROR) g_pDebugConsole->Output("Error before playing sample\n");
   ALuint src = SourceName(v);
   alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
@@ -206,14 +207,10 @@ int32_t Audio_PlaySoundSimple(int32_t sound, double priority, int32_t loop) {
 int32_t Audio_PlaySoundAt(int32_t sound, float x, float y, float z, float falloffReference, float falloffMax,
                           float falloffFactor, int32_t loop, double priority) {
   if (!Audio_LayerOn()) return -1;
-  CAudioSound* s = Audio_Sound(sound);
-  if (s == nullptr) {
-    g_pDebugConsole->Output("Error: no sound exists for soundid %d\n", sound);
-    return 0;
-  }
-  CAudioVoice* v = Audio_AllocVoice(priority, sound);
-  if (v == nullptr) return -1;
-  Audio_StartVoiceRecord(v, sound, loop, priority);
+  CAudioSound* s = nullptr;
+  int32_t failure = 0;
+  CAudioVoice* v = Audio_ChooseVoice(sound, loop, priority, &s, &failure);
+  if (v == nullptr) return failure;
   if (alGetError() != AL_NO_ERROR) g_pDebugConsole->Output("Error prior to playing sample\n");
   ALuint src = SourceName(v);
   alSourcei(src, AL_SOURCE_RELATIVE, AL_FALSE);

@@ -154,16 +154,7 @@ bool Wave_Init(const GameChunk& chunk) {
   if (!chunk.payload.ReadList(chunk.offset, &list)) return GameFile_Error(chunk, "bad audio list");
   for (CSound* s : g_Sounds) {
     if (s == nullptr) continue;
-    s->wave = nullptr;
-    s->waveSize = 0;
-    if (s->audioIndex < 0 || static_cast<uint32_t>(s->audioIndex) >= list.count) continue;
-    uint32_t at = 0, size = 0;
-    if (!chunk.payload.ReadListEntry(list, static_cast<uint32_t>(s->audioIndex), &at)) return GameFile_Error(chunk, "bad audio list entry");
-    if (at == 0) continue;
-    if (!chunk.payload.ReadU32(at, &size) || !chunk.payload.Contains(at + 4, size))
-      return GameFile_Error(chunk, "audio entry %d lies outside the chunk", s->audioIndex);
-    s->wave = chunk.payload.Bytes(at + 4, size);
-    s->waveSize = size;
+    if (!Audio_ReadWaveEntry(chunk, list, s->audioIndex, &s->wave, &s->waveSize)) return false;
   }
   return true;
 }
