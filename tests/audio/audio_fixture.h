@@ -64,7 +64,7 @@ inline std::string FixturePath(const std::string& name) {
   return std::string(QX_SOURCE_DIR) + "/tests/audio/fixtures/" + name;
 }
 
-struct SoundSpec {
+struct SoundDef {
   std::string name;  // resource name
   std::string file;  // file name (with extension)
   int32_t kind = 0;
@@ -75,10 +75,10 @@ struct SoundSpec {
 // A file image holding the names, a SOND and an AUDO chunk for the sounds.
 class SoundChunks {
  public:
-  explicit SoundChunks(const std::vector<SoundSpec>& sounds) {
+  explicit SoundChunks(const std::vector<SoundDef>& sounds) {
     U32(0);
     std::vector<uint32_t> names, files, exts;
-    for (const SoundSpec& s : sounds) {
+    for (const SoundDef& s : sounds) {
       names.push_back(Text(s.name));
       files.push_back(Text(s.file));
       exts.push_back(Text(s.file.substr(s.file.rfind('.') == std::string::npos ? s.file.size() : s.file.rfind('.'))));
@@ -90,7 +90,7 @@ class SoundChunks {
     int32_t audio = 0;
     for (size_t i = 0; i < sounds.size(); ++i) {
       Patch(list + 4 * static_cast<uint32_t>(i), Here());
-      const SoundSpec& s = sounds[i];
+      const SoundDef& s = sounds[i];
       U32(names[i]);
       U32(static_cast<uint32_t>(s.kind));
       U32(exts[i]);
@@ -107,7 +107,7 @@ class SoundChunks {
     list = Here();
     for (int i = 0; i < audio; ++i) U32(0);
     int n = 0;
-    for (const SoundSpec& s : sounds) {
+    for (const SoundDef& s : sounds) {
       if (s.data.empty()) continue;
       Patch(list + 4 * static_cast<uint32_t>(n++), Here());
       U32(static_cast<uint32_t>(s.data.size()));
@@ -177,7 +177,7 @@ inline Stereo Render(int frames) {
 // sounds (through the layer's readers) and prepares them.
 class AudioTest : public ::testing::Test {
  protected:
-  void StartAudio(bool newAudio, const std::vector<SoundSpec>& sounds) {
+  void StartAudio(bool newAudio, const std::vector<SoundDef>& sounds) {
     g_CommandLineFlags.audio = 1;
     g_GameOptions.newAudio = newAudio ? 1 : 0;
     AudioDevice_UseLoopback(kRate);
