@@ -57,3 +57,8 @@ foreach(form source bytecode)
             $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${CMAKE_SOURCE_DIR}/games/demo ${form})
   set_tests_properties(game.demo.${form} PROPERTIES LABELS game TIMEOUT 120)
 endforeach()
+
+# The layer check: its own cases on small trees, and the player's tree itself.
+add_test(NAME scripts.check_layers_cases
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.sh ${CMAKE_SOURCE_DIR}/scripts/check-layers)
+set_tests_properties(scripts.check_layers_cases PROPERTIES LABELS unit TIMEOUT 60)
