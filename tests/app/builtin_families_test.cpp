@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "base/game_config.h"
 #include "script/function_table.h"
 #include "support/test_files.h"
