@@ -57,7 +57,8 @@ BUILTIN(draw_background_part_ext) {
   SetReal(Result, 0);
   if (CBackground* b = Background_FromArgs(argc, arg, kMissingBackgroundToDraw))
     b->DrawPart(Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3), Float(argc, arg, 4), Float(argc, arg, 5),
-                Float(argc, arg, 6), Float(argc, arg, 7), Float(argc, arg, 8), ColourArg(argc, arg, 9), Float(argc, arg, 10));
+                Float(argc, arg, 6), Float(argc, arg, 7), Float(argc, arg, 8), ColourArg(argc, arg, 9),
+                Float(argc, arg, 10));
 }
 
 BUILTIN(draw_background_general) {

@@ -30,7 +30,8 @@ BUILTIN(event_user) {
 
 BUILTIN(event_perform_object) {
   if (self == nullptr) return;
-  PerformEvent(Instance_Of(self), Instance_Of(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1), Nearest(argc, arg, 2));
+  PerformEvent(Instance_Of(self), Instance_Of(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1),
+               Nearest(argc, arg, 2));
 }
 
 // Runs the parent's version of the running event, when the running event's object and its

@@ -124,9 +124,8 @@ BUILTIN(draw_sprite_general) {
   if (CSprite* s = SpriteAndFrame(self, argc, arg, &f))
     s->DrawGeneral(f, Float(argc, arg, 2), Float(argc, arg, 3), Float(argc, arg, 4), Float(argc, arg, 5),
                    Float(argc, arg, 6), Float(argc, arg, 7), Float(argc, arg, 8), Float(argc, arg, 9),
-                   Float(argc, arg, 10), ColourArg(argc, arg, 11),
-                   ColourArg(argc, arg, 12), ColourArg(argc, arg, 13),
-                   ColourArg(argc, arg, 14), Float(argc, arg, 15));
+                   Float(argc, arg, 10), ColourArg(argc, arg, 11), ColourArg(argc, arg, 12),
+                   ColourArg(argc, arg, 13), ColourArg(argc, arg, 14), Float(argc, arg, 15));
 }
 
 BUILTIN(draw_sprite_tiled) {
