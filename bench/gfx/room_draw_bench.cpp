@@ -11,10 +11,10 @@
 #include <ctime>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
-#include "graphics/graphics_draw_builtins.h"
 #include "graphics/sprite.h"
 #include "os/window/game_window.h"
 #include "script/code.h"
@@ -47,7 +47,7 @@ bool SetUpRoom() {
   Code_Constant_Init();
   Variable_Global_Init();
   int id;
-  if (!Function_Find("draw_self", &id)) GfxDraw_Register();
+  if (!Function_Find("draw_self", &id)) Builtins_RegisterAll();
   g_ShowErrorForm = false;
   Run_Init();
   Object_Init();

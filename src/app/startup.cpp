@@ -18,6 +18,7 @@
 #include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
+#include "app/builtin_families.h"
 #include "app/command_line.h"
 #include "base/console.h"
 #include "base/crc32.h"

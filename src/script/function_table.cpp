@@ -60,6 +60,10 @@ void Function_Add(const char* name, TRoutine function, int argCount) {
   ++g_FunctionCount;
 }
 
+void Function_AddAll(const BuiltinSpec* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].function, rows[i].argCount);
+}
+
 void Function_Replace(const char* name, TRoutine function) {
   if (name == nullptr) return;
   int index = FindRecord(name);

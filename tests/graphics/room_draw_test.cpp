@@ -14,7 +14,7 @@
 #include "world/instance_table.h"
 #include "world/room.h"
 #include "world/run_state.h"
-#include "graphics/graphics_draw_builtins.h"
+#include "world/world_builtins.h"
 #include "script/function_table.h"
 
 namespace {
@@ -230,7 +230,7 @@ TEST_F(RoomDrawTest, TileBuiltinsReadAndWriteTheCurrentRoomsTiles) {
   CRoom* saved = g_RunState.room;
   g_RunState.room = &room;
   int id;
-  if (!Function_Find("tile_add", &id)) GfxDraw_Register();
+  if (!Function_Find("tile_add", &id)) World_RegisterTiles();
   auto call = [](const char* name, std::vector<double> args) {
     int fid = -1;
     const char* n;

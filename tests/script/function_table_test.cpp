@@ -11,8 +11,8 @@
 
 namespace {
 
-void FnA(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 1; }
-void FnB(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 2; }
+void FnA(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { result.val = 1; }
+void FnB(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { result.val = 2; }
 
 std::string g_captured;
 void Capture(const char* text) { g_captured += text; }

@@ -225,7 +225,7 @@ namespace {
 int g_seenCount = -1;
 std::string g_seen[SCRIPT_ARGUMENT_COUNT];
 
-void Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void Probe(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   g_seenCount = g_ArgumentCount;
   for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
     char* text = RValue_ToText(&g_Arguments[i]);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "gamepack.h"
 #include "pack_code.h"
 #include "script/code.h"

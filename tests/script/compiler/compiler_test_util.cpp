@@ -19,7 +19,7 @@
 #include "support/free_tables.h"
 
 namespace {
-void Nothing(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void Nothing(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = 0;
 }

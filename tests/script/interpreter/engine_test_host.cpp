@@ -22,17 +22,17 @@ namespace {
 
 std::string g_Output;
 
-void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   testvalues::AppendArgumentTexts(&g_Output, result, argc, args);
 }
 
 // The id of self, other or another instance as the program sees it.
-void Id(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+void Id(RValue& result, ScriptInstance* self, ScriptInstance*, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = self != nullptr ? self->GetID() : -4;
 }
 
-void OtherId(RValue& result, CInstance*, CInstance* other, int, RValue*) {
+void OtherId(RValue& result, ScriptInstance*, ScriptInstance* other, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = other != nullptr ? other->GetID() : -4;
 }

@@ -18,7 +18,7 @@ namespace {
 // The tables filled below are freed when the test program ends, so leak checks see real leaks.
 const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeScriptTables);
 
-void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void Nothing(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {}
 
 class VMVerify : public ::testing::Test {
  protected:

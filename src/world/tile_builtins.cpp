@@ -1,33 +1,31 @@
 // The tile built-ins: read and change the tiles of the current room by id, add and delete
 // them, find them by position, and act on whole layers (all tiles of one depth).
 #include "graphics/background.h"
-#include "graphics/gfx_builtin_args.h"
-#include "script/error.h"
+#include "script/builtin_args.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "world/world_builtins.h"
 
-using namespace gfx_args;
+using namespace builtin_args;
 
 namespace {
 
-// The current room's tile with the id of argument 0 (nearest), or null after the message.
-RoomTile* TileArg(int argc, RValue* arg, int32_t id) {
+// The current room's tile with that id, or null after the message.
+RoomTile* TileWithId(int32_t id) {
   CRoom* room = g_RunState.room;
   int index = room != nullptr ? room->FindTile(id) : -1;
   if (index < 0) {
-    Error_Show_Runtime("Tile does not exist.", false);
+    Builtin_ReportRuntime("Tile does not exist.", false);
     return nullptr;
   }
-  (void)argc;
-  (void)arg;
   return &room->m_Tiles[static_cast<size_t>(index)];
 }
 
-#define TILE_GETTER(name, expr)                                \
-  GFX_BUILTIN(name) {                                          \
-    SetReal(Result, 0);                                        \
-    RoomTile* t = TileArg(argc, arg, Nearest32(argc, arg, 0)); \
-    if (t != nullptr) SetReal(Result, (expr));                 \
+#define TILE_GETTER(name, expr)                        \
+  BUILTIN(name) {                                      \
+    SetReal(Result, 0);                                \
+    RoomTile* t = TileWithId(Nearest32(argc, arg, 0)); \
+    if (t != nullptr) SetReal(Result, (expr));         \
   }
 
 TILE_GETTER(tile_get_x, t->x)
@@ -44,13 +42,13 @@ TILE_GETTER(tile_get_blend, t->blend)
 TILE_GETTER(tile_get_alpha, t->alpha)
 TILE_GETTER(tile_get_background, t->index)
 
-#define TILE_SETTER(name, body)                              \
-  GFX_BUILTIN(name) {                                        \
-    SetReal(Result, 0);                                      \
-    RoomTile* t = TileArg(argc, arg, Nearest(argc, arg, 0)); \
-    if (t != nullptr) {                                      \
-      body;                                                  \
-    }                                                        \
+#define TILE_SETTER(name, body)                      \
+  BUILTIN(name) {                                    \
+    SetReal(Result, 0);                              \
+    RoomTile* t = TileWithId(Nearest(argc, arg, 0)); \
+    if (t != nullptr) {                              \
+      body;                                          \
+    }                                                \
   }
 
 TILE_SETTER(tile_set_position, t->x = Float(argc, arg, 1); t->y = Float(argc, arg, 2))
@@ -63,11 +61,11 @@ TILE_SETTER(tile_set_scale, t->xscale = Float(argc, arg, 1); t->yscale = Float(a
 TILE_SETTER(tile_set_blend, t->blend = static_cast<uint32_t>(Nearest(argc, arg, 1)))
 TILE_SETTER(tile_set_alpha, t->alpha = Float(argc, arg, 1))
 
-GFX_BUILTIN(tile_add) {
+BUILTIN(tile_add) {
   SetReal(Result, -1);
   int32_t background = Nearest(argc, arg, 0);
   if (!Background_Exists(background)) {
-    Error_Show_Runtime("Background does not exist.", false);
+    Builtin_ReportRuntime("Background does not exist.", false);
     return;
   }
   CRoom* room = g_RunState.room;
@@ -85,18 +83,18 @@ GFX_BUILTIN(tile_add) {
   if (index >= 0) SetReal(Result, room->m_Tiles[static_cast<size_t>(index)].id);
 }
 
-GFX_BUILTIN(tile_delete) {
+BUILTIN(tile_delete) {
   SetReal(Result, 0);
   CRoom* room = g_RunState.room;
   int index = room != nullptr ? room->FindTile(Nearest(argc, arg, 0)) : -1;
   if (index < 0) {
-    Error_Show_Runtime("Tile does not exist.", false);
+    Builtin_ReportRuntime("Tile does not exist.", false);
     return;
   }
   room->DeleteTile(index);
 }
 
-GFX_BUILTIN(tile_exists) {
+BUILTIN(tile_exists) {
   CRoom* room = g_RunState.room;
   SetReal(Result, room != nullptr && room->FindTile(Nearest(argc, arg, 0)) >= 0 ? 1 : 0);
 }
@@ -107,7 +105,7 @@ double IdAt(CRoom* room, int index) {
              : -1;
 }
 
-GFX_BUILTIN(tile_find) {
+BUILTIN(tile_find) {
   CRoom* room = g_RunState.room;
   int index = room != nullptr ? room->FindTileAt(static_cast<float>(Nearest(argc, arg, 0)),
                                                  static_cast<float>(Nearest(argc, arg, 1)), Bool(argc, arg, 2))
@@ -115,98 +113,86 @@ GFX_BUILTIN(tile_find) {
   SetReal(Result, IdAt(room, index));
 }
 
-GFX_BUILTIN(tile_delete_at) {
+BUILTIN(tile_delete_at) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room)
     room->DeleteTilesAt(static_cast<float>(Nearest(argc, arg, 0)), static_cast<float>(Nearest(argc, arg, 1)),
                         Bool(argc, arg, 2));
 }
 
-GFX_BUILTIN(tile_layer_hide) {
+BUILTIN(tile_layer_hide) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room) room->HideTileLayer(Float(argc, arg, 0));
 }
 
-GFX_BUILTIN(tile_layer_show) {
+BUILTIN(tile_layer_show) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room) room->ShowTileLayer(Float(argc, arg, 0));
 }
 
-GFX_BUILTIN(tile_layer_delete) {
+BUILTIN(tile_layer_delete) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room) room->DeleteTileLayer(Float(argc, arg, 0));
 }
 
-GFX_BUILTIN(tile_layer_shift) {
+BUILTIN(tile_layer_shift) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room) room->ShiftTileLayer(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2));
 }
 
-GFX_BUILTIN(tile_layer_find) {
+BUILTIN(tile_layer_find) {
   CRoom* room = g_RunState.room;
   int index = room != nullptr ? room->FindTileLayer(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2)) : -1;
   SetReal(Result, IdAt(room, index));
 }
 
-GFX_BUILTIN(tile_layer_delete_at) {
+BUILTIN(tile_layer_delete_at) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room)
     room->DeleteTileLayerAt(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2));
 }
 
-GFX_BUILTIN(tile_layer_depth) {
+BUILTIN(tile_layer_depth) {
   SetReal(Result, 0);
   if (CRoom* room = g_RunState.room) room->SetTileLayerDepth(Float(argc, arg, 0), Float(argc, arg, 1));
 }
 
+const BuiltinSpec kTileBuiltins[] = {
+    {"tile_get_x", F_tile_get_x, 1},
+    {"tile_get_y", F_tile_get_y, 1},
+    {"tile_get_left", F_tile_get_left, 1},
+    {"tile_get_top", F_tile_get_top, 1},
+    {"tile_get_width", F_tile_get_width, 1},
+    {"tile_get_height", F_tile_get_height, 1},
+    {"tile_get_depth", F_tile_get_depth, 1},
+    {"tile_get_visible", F_tile_get_visible, 1},
+    {"tile_get_xscale", F_tile_get_xscale, 1},
+    {"tile_get_yscale", F_tile_get_yscale, 1},
+    {"tile_get_blend", F_tile_get_blend, 1},
+    {"tile_get_alpha", F_tile_get_alpha, 1},
+    {"tile_get_background", F_tile_get_background, 1},
+    {"tile_set_position", F_tile_set_position, 3},
+    {"tile_set_visible", F_tile_set_visible, 2},
+    {"tile_set_background", F_tile_set_background, 2},
+    {"tile_set_region", F_tile_set_region, 5},
+    {"tile_set_depth", F_tile_set_depth, 2},
+    {"tile_set_scale", F_tile_set_scale, 3},
+    {"tile_set_blend", F_tile_set_blend, 2},
+    {"tile_set_alpha", F_tile_set_alpha, 2},
+    {"tile_add", F_tile_add, 8},
+    {"tile_delete", F_tile_delete, 1},
+    {"tile_exists", F_tile_exists, 1},
+    {"tile_find", F_tile_find, 3},
+    {"tile_delete_at", F_tile_delete_at, 3},
+    {"tile_layer_hide", F_tile_layer_hide, 1},
+    {"tile_layer_show", F_tile_layer_show, 1},
+    {"tile_layer_delete", F_tile_layer_delete, 1},
+    {"tile_layer_shift", F_tile_layer_shift, 3},
+    {"tile_layer_find", F_tile_layer_find, 3},
+    {"tile_layer_delete_at", F_tile_layer_delete_at, 3},
+    {"tile_layer_depth", F_tile_layer_depth, 2},
+};
+
 }  // namespace
 
-void GfxDraw_RegisterTiles() {
-  const struct {
-    const char* name;
-    TRoutine fn;
-    int args;
-  } table[] = {
-      {"tile_get_x", F_tile_get_x, 1},
-      {"tile_get_y", F_tile_get_y, 1},
-      {"tile_get_left", F_tile_get_left, 1},
-      {"tile_get_top", F_tile_get_top, 1},
-      {"tile_get_width", F_tile_get_width, 1},
-      {"tile_get_height", F_tile_get_height, 1},
-      {"tile_get_depth", F_tile_get_depth, 1},
-      {"tile_get_visible", F_tile_get_visible, 1},
-      {"tile_get_xscale", F_tile_get_xscale, 1},
-      {"tile_get_yscale", F_tile_get_yscale, 1},
-      {"tile_get_blend", F_tile_get_blend, 1},
-      {"tile_get_alpha", F_tile_get_alpha, 1},
-      {"tile_get_background", F_tile_get_background, 1},
-      {"tile_set_position", F_tile_set_position, 3},
-      {"tile_set_visible", F_tile_set_visible, 2},
-      {"tile_set_background", F_tile_set_background, 2},
-      {"tile_set_region", F_tile_set_region, 5},
-      {"tile_set_depth", F_tile_set_depth, 2},
-      {"tile_set_scale", F_tile_set_scale, 3},
-      {"tile_set_blend", F_tile_set_blend, 2},
-      {"tile_set_alpha", F_tile_set_alpha, 2},
-      {"tile_add", F_tile_add, 8},
-      {"tile_delete", F_tile_delete, 1},
-      {"tile_exists", F_tile_exists, 1},
-      {"tile_find", F_tile_find, 3},
-      {"tile_delete_at", F_tile_delete_at, 3},
-      {"tile_layer_hide", F_tile_layer_hide, 1},
-      {"tile_layer_show", F_tile_layer_show, 1},
-      {"tile_layer_delete", F_tile_layer_delete, 1},
-      {"tile_layer_shift", F_tile_layer_shift, 3},
-      {"tile_layer_find", F_tile_layer_find, 3},
-      {"tile_layer_delete_at", F_tile_layer_delete_at, 3},
-      {"tile_layer_depth", F_tile_layer_depth, 2},
-  };
-  for (const auto& e : table) Function_Add(e.name, e.fn, e.args);
-}
-
-void GfxDraw_Register() {
-  GfxDraw_RegisterState();
-  GfxDraw_RegisterSprites();
-  GfxDraw_RegisterTextures();
-  GfxDraw_RegisterTiles();
-}
+void World_RegisterTiles() { Function_AddAll(kTileBuiltins); }
