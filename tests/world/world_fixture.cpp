@@ -25,6 +25,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ std::vector<std::string> WorldTest::Lines() const {
 
 void WorldTest::SetUp() {
   if (!g_Ready) {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
     Function_Add("log", F_log, -1);

@@ -13,6 +13,7 @@
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class VMWorld : public ::testing::Test {
   void SetUp() override {
     saved = g_VMLinks;
     g_VMLinks = VM_DefaultLinks();
+    World_InstallScriptLinks();
     g_VMLinks.fatalError = [](const char*) {};
     Variable_BuiltIn_Init();
     Run_Init();

@@ -6,6 +6,7 @@
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 #include "support/test_values.h"
 
 namespace {
@@ -16,6 +17,7 @@ using testvalues::Real;
 class DirectAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Run_Init();
     for (int i = 0; i < 2; ++i) {
