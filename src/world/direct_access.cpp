@@ -4,22 +4,19 @@
 // instances a target names is the one target walk of instance_targets.h.
 #include "world/direct_access.h"
 
+#include "script/variables/builtin_conversions.h"
 #include "script/variables/variables.h"
 #include "world/instance_targets.h"
 
-namespace {
+using builtin_vars::SetReal;
 
-void SetMissing(RValue* out) {
-  RValue_Free(out);
-  out->kind = VALUE_REAL;
-  out->val = 0.0;
-}
+namespace {
 
 // The first instance the target names for reading, read; false (out real 0) when none.
 bool ReadFirst(int target, int id, int index, RValue* out) {
   CInstance* inst = Instance_FirstTarget(target, TargetUse::Read);
   if (inst == nullptr) {
-    SetMissing(out);
+    SetReal(out, 0.0);
     return false;
   }
   return Variable_GetValue(inst, id, index, out);
@@ -29,7 +26,7 @@ bool ReadFirst(int target, int id, int index, RValue* out) {
 
 bool Variable_GetValue_ByInstanceId(int instanceId, int id, int index, RValue* out) {
   if (instanceId < SCOPE_INSTANCE_BASE) {
-    SetMissing(out);
+    SetReal(out, 0.0);
     return false;
   }
   return ReadFirst(instanceId, id, index, out);
@@ -37,7 +34,7 @@ bool Variable_GetValue_ByInstanceId(int instanceId, int id, int index, RValue* o
 
 bool Variable_GetValue_OfObject(int objectIndex, int id, int index, RValue* out) {
   if (objectIndex < 0 || objectIndex >= SCOPE_INSTANCE_BASE) {
-    SetMissing(out);
+    SetReal(out, 0.0);
     return false;
   }
   return ReadFirst(objectIndex, id, index, out);

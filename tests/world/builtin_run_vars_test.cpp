@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_rows.h"
 #include "support/capture_console.h"
 #include "script/variables/variables.h"
 #include "world/input_state.h"
@@ -23,7 +24,7 @@ RValue Text(const char* s) { return testvalues::BorrowedText(s); }
 std::vector<std::pair<int, int>> g_Events;
 void RecordEvent(CInstance*, int type, int number) { g_Events.emplace_back(type, number); }
 
-class BuiltinGlobalVarsTest : public ::testing::Test {
+class BuiltinGlobalVarsTest : public BuiltinRowsTest {
  protected:
   void SetUp() override {
     World_InstallScriptLinks();
@@ -40,29 +41,6 @@ class BuiltinGlobalVarsTest : public ::testing::Test {
     g_RunState.room = nullptr;
     Run_SetPerformEvent(nullptr);
     Run_Free();
-  }
-  int Row(const char* name) {
-    int row = Variable_BuiltIn_Find(name);
-    EXPECT_GE(row, 0) << name;
-    return row;
-  }
-  bool Write(const char* name, RValue v, int index = -1) {
-    return Variable_SetValue(nullptr, Row(name), index, &v);
-  }
-  bool Write(const char* name, double d, int index = -1) { return Write(name, Real(d), index); }
-  double Read(const char* name, int index = -1) {
-    RValue out = Real(-12345);
-    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), index, &out)) << name;
-    EXPECT_EQ(RValue_GetKind(&out), VALUE_REAL) << name;
-    return out.val;
-  }
-  std::string ReadText(const char* name) {
-    RValue out = Real(0);
-    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), -1, &out)) << name;
-    EXPECT_EQ(RValue_GetKind(&out), VALUE_STRING) << name;
-    std::string s = out.str != nullptr ? out.str : "<no text>";
-    RValue_Free(&out);
-    return s;
   }
   CRoom room;
 };

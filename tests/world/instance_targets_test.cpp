@@ -5,47 +5,25 @@
 
 #include <vector>
 
+#include "room_instances_fixture.h"
 #include "world/instance_targets.h"
 
 namespace {
 
-class InstanceTargetsTest : public ::testing::Test {
+class InstanceTargetsTest : public RoomInstancesTest {
  protected:
   void SetUp() override {
-    Run_Init();
-    for (int i = 0; i < 3; ++i) {
-      auto* o = new CObjectQX();
-      o->m_Index = i;
-      Object_Set(o);
-    }
+    SetUpRoom(3);
     Object_Data(1)->m_ParentIndex = 0;  // object 1 is a child of object 0
     Object_Data(1)->m_pParent = Object_Data(0);
-    g_RunState.room = &room;
-    Make(100001, 0);                               // a
-    Make(100002, 1);                               // b: of the child
-    Make(100003, 0)->i_deactivated = 1;            // off
-    Make(100004, 0)->i_marked = 1;                 // gone
-    Queue(&g_ObjectChanged, Make(100005, 2), 0);   // moved: changed from 2 to 0 this step
-    Queue(&g_ObjectChanged, Make(100006, 0), 0);   // back: changed to 2 and back to 0
-    Queue(&g_ActivationChanged, Make(100007, 2), 0);  // woke: activated this step as 0
-    Queue(&g_ObjectChanged, Make(100008, 2), 5);   // orphan: changed to an object not loaded
-  }
-  void TearDown() override {
-    for (CInstance* inst = room.m_Active.first; inst != nullptr;) {
-      CInstance* next = inst->i_next;
-      room.m_Active.Remove(inst);
-      inst = next;
-    }
-    Instance_DeleteAll();
-    Object_ClearAll();
-    g_RunState.room = nullptr;
-    Run_Free();
-  }
-  CInstance* Make(int id, int object) {
-    auto* inst = new CInstance(0, 0, id, object, true);
-    Instance_Hash_Add(inst);
-    room.m_Active.Insert(inst);
-    return inst;
+    Make(100001, 0);
+    Make(100002, 1);                     // of the child
+    Make(100003, 0)->i_deactivated = 1;
+    Make(100004, 0)->i_marked = 1;
+    Queue(&g_ObjectChanged, Make(100005, 2), 0);      // changed from 2 to 0 this step
+    Queue(&g_ObjectChanged, Make(100006, 0), 0);      // changed to 2 and back to 0
+    Queue(&g_ActivationChanged, Make(100007, 2), 0);  // activated this step, now of 0
+    Queue(&g_ObjectChanged, Make(100008, 2), 5);      // changed to an object not loaded
   }
   // The instance now counts for another object; its lists still hold it under the old one.
   static void Queue(PointerArray* queue, CInstance* inst, int object) {
@@ -60,7 +38,6 @@ class InstanceTargetsTest : public ::testing::Test {
     });
     return ids;
   }
-  CRoom room;
 };
 
 TEST_F(InstanceTargetsTest, EachUseNamesItsInstancesInVisitingOrder) {

@@ -7,6 +7,7 @@
 #include "base/memory_manager.h"
 #include "script/text_copy.h"
 #include "script/script_instance.h"
+#include "script/variables/builtin_conversions.h"
 #include "script/variables/variables.h"
 
 namespace {
@@ -20,13 +21,6 @@ void ClearRows() {
   }
   for (BuiltinVariable& row : g_BuiltinRows) row = BuiltinVariable{};
   g_BuiltinCount = 0;
-}
-
-// A failed read leaves a real 0, whatever the value held.
-void SetMissing(RValue* out) {
-  RValue_Free(out);
-  out->kind = VALUE_REAL;
-  out->val = 0.0;
 }
 
 // Targets a dot can name: all, an object index or an instance id. The other negative numbers
@@ -88,7 +82,7 @@ bool Variable_GetValue(ScriptInstance* inst, int id, int index, RValue* out) {
     // An instance without a list (none is made so, but a record under construction or torn
     // down may lack one) has no variables: the read fails like any missing variable would.
     if (inst == nullptr || inst->i_variables == nullptr) {
-      SetMissing(out);
+      builtin_vars::SetReal(out, 0.0);  // a failed read leaves a real 0
       return false;
     }
     return inst->i_variables->GetVar(id, index, out);
@@ -112,7 +106,7 @@ bool Variable_SetValue(ScriptInstance* inst, int id, int index, RValue* value) {
 
 bool Variable_GetValue_Direct(int target, int id, int index, RValue* out) {
   if (!NamesInstances(target) || g_VariableLinks.getDirect == nullptr) {
-    SetMissing(out);
+    builtin_vars::SetReal(out, 0.0);  // a failed read leaves a real 0
     return false;
   }
   return g_VariableLinks.getDirect(target, id, index, out);

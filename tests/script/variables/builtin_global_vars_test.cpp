@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/builtin_rows.h"
 #include "support/capture_console.h"
 #include "base/files.h"
 #include "base/game_config.h"
@@ -30,7 +31,7 @@ void AddScriptRows() {
   Variable_BuiltIn_AddErrorVars();
 }
 
-class BuiltinGlobalVarsTest : public ::testing::Test {
+class BuiltinGlobalVarsTest : public BuiltinRowsTest {
  protected:
   void SetUp() override {
     saved = g_VariableLinks;
@@ -38,29 +39,6 @@ class BuiltinGlobalVarsTest : public ::testing::Test {
     Variable_BuiltIn_Init();
   }
   void TearDown() override { g_VariableLinks = saved; }
-  int Row(const char* name) {
-    int row = Variable_BuiltIn_Find(name);
-    EXPECT_GE(row, 0) << name;
-    return row;
-  }
-  bool Write(const char* name, RValue v, int index = -1) {
-    return Variable_SetValue(nullptr, Row(name), index, &v);
-  }
-  bool Write(const char* name, double d, int index = -1) { return Write(name, Real(d), index); }
-  double Read(const char* name, int index = -1) {
-    RValue out = Real(-12345);
-    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), index, &out)) << name;
-    EXPECT_EQ(RValue_GetKind(&out), VALUE_REAL) << name;
-    return out.val;
-  }
-  std::string ReadText(const char* name) {
-    RValue out = Real(0);
-    EXPECT_TRUE(Variable_GetValue(nullptr, Row(name), -1, &out)) << name;
-    EXPECT_EQ(RValue_GetKind(&out), VALUE_STRING) << name;
-    std::string s = out.str != nullptr ? out.str : "<no text>";
-    RValue_Free(&out);
-    return s;
-  }
   VariableLinks saved;
 };
 
