@@ -47,7 +47,6 @@ qx_library(qx_library DIRS library USES qx_world)
 qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_standin)
 
 # Calls that still go the wrong way while the layering is finished; each goes with its fix.
-target_link_libraries(qx_script PUBLIC qx_world)
 target_link_libraries(qx_graphics PUBLIC qx_world)
 target_link_libraries(qx_os_window PUBLIC qx_graphics)
 target_link_libraries(qx_standin PUBLIC qx_world)

@@ -30,6 +30,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool Device() {
 }
 
 bool SetUpRoom() {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Code_Constant_Init();
   Variable_Global_Init();

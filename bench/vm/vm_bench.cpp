@@ -23,6 +23,7 @@
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ CInstance* g_Self = nullptr;
 bool g_Disassemble = false;  // --disassemble: print the programs' bytecode before the first run
 
 void Setup() {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();

@@ -40,6 +40,7 @@
 #include "script/vm/vm.h"
 #include "standin/standin.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 
 namespace {
@@ -73,6 +74,8 @@ void FinishFrameForMessage() {
 }  // namespace
 
 void Startup_InstallHooks() {
+  // The script engine reaches the world's instances and variable rows through its links.
+  World_InstallScriptLinks();
   // The frame loop's precise wait pumps the window messages while it spins.
   Timing_SetMessagePump(ProcessMessages);
   // Message boxes carry the game window's caption as their title.

@@ -17,7 +17,7 @@ constexpr int kUserEventBase = 10;
 
 BUILTIN(event_perform) {
   if (self == nullptr) return;
-  PerformInstanceEvent(Instance_Of(self), Instance_Of(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1));
+  PerformInstanceEvent(Instance_From(self), Instance_From(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1));
 }
 
 BUILTIN(event_user) {
@@ -25,12 +25,12 @@ BUILTIN(event_user) {
   int n = Nearest(argc, arg, 0);
   // Beyond the int range the event number cannot name a user event.
   if (n > 0x7FFFFFFF - kUserEventBase) return;
-  PerformInstanceEvent(Instance_Of(self), Instance_Of(other), kEventOther, n + kUserEventBase);
+  PerformInstanceEvent(Instance_From(self), Instance_From(other), kEventOther, n + kUserEventBase);
 }
 
 BUILTIN(event_perform_object) {
   if (self == nullptr) return;
-  PerformEvent(Instance_Of(self), Instance_Of(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1),
+  PerformEvent(Instance_From(self), Instance_From(other), Nearest(argc, arg, 0), Nearest(argc, arg, 1),
                Nearest(argc, arg, 2));
 }
 
@@ -42,7 +42,7 @@ BUILTIN(event_inherited) {
   if (object == nullptr) return;
   int parent = object->m_ParentIndex;
   if (!Object_Exists(parent)) return;
-  PerformEvent(Instance_Of(self), Instance_Of(other), parent, event_type, event_number);
+  PerformEvent(Instance_From(self), Instance_From(other), parent, event_type, event_number);
 }
 
 }  // namespace

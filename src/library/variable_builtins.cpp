@@ -107,7 +107,7 @@ BUILTIN(variable_local_exists) {
 void LocalGet(RValue& result, ScriptInstance* self, int id, int index) {
   if (self == nullptr) return;
   RValue value{};
-  if (Variable_GetValue(Instance_Of(self), id, index, &value)) RValue_Copy(&result, &value);
+  if (Variable_GetValue(Instance_From(self), id, index, &value)) RValue_Copy(&result, &value);
   RValue_Free(&value);
 }
 
@@ -128,19 +128,19 @@ BUILTIN(variable_local_array2_get) {
 
 BUILTIN(variable_local_set) {
   int id = NameId(argc, arg);
-  if (id >= 0 && argc >= 2 && self != nullptr) Variable_SetValue(Instance_Of(self), id, -1, &arg[1]);
+  if (id >= 0 && argc >= 2 && self != nullptr) Variable_SetValue(Instance_From(self), id, -1, &arg[1]);
 }
 
 BUILTIN(variable_local_array_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 3 && self != nullptr && ElementIndex(arg, 1, 1, &index))
-    Variable_SetValue(Instance_Of(self), id, index, &arg[2]);
+    Variable_SetValue(Instance_From(self), id, index, &arg[2]);
 }
 
 BUILTIN(variable_local_array2_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 4 && self != nullptr && ElementIndex(arg, 1, 2, &index))
-    Variable_SetValue(Instance_Of(self), id, index, &arg[3]);
+    Variable_SetValue(Instance_From(self), id, index, &arg[3]);
 }
 
 }  // namespace

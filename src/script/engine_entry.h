@@ -7,7 +7,7 @@
 #include "script/rvalue.h"
 
 class CCode;
-class CInstance;
+class ScriptInstance;
 
 // --- compiler (src/script/compiler/) ------------------------------------------------------------
 // The passes are declared by the compiler's own headers: lexer.h (Phase1_Lex), resolver.h
@@ -19,7 +19,7 @@ class CInstance;
 // self and other, with a local variable list made for the run and destroyed after it. False
 // after reporting an error through Code_Report_Error. Callers have checked that the code is
 // compiled, not a constant, and that self and other exist.
-bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result);
+bool Interpreter_Execute(CCode* code, ScriptInstance* self, ScriptInstance* other, RValue* result);
 
 // --- virtual machine (src/script/vm/) -------------------------------------------------------------
 // VM_ExecCode is declared in vm.h. Reports a run-time error raised outside an instruction

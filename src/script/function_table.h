@@ -9,7 +9,7 @@
 #include "script/script_instance.h"
 
 // The one form of every built-in function. Self and other are the script engine's view of the
-// calling instances; built-ins of the game world get the whole instance through Instance_Of.
+// calling instances; built-ins of the game world get the whole instance through Instance_From.
 typedef void (*TRoutine)(RValue& Result, ScriptInstance* selfinst, ScriptInstance* otherinst,
                          int argc, RValue* arg);
 

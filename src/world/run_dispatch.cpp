@@ -19,8 +19,6 @@ namespace {
 
 int32_t g_MouseX = 0, g_MouseY = 0, g_MouseXPrevious = 0, g_MouseYPrevious = 0;
 
-bool Live(const CInstance* inst) { return !inst->i_marked && !inst->i_deactivated; }
-
 // Every live instance of the listed objects not newer than the stamp; `filter` may refuse one.
 template <typename Filter>
 void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
@@ -37,7 +35,7 @@ void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
     while (n != nullptr) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst)) {
+      if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst)) {
         if (inst->i_objindex == index)
           PerformFoundEvent(inst, inst, event, defining, type, sub);
         else
@@ -73,7 +71,7 @@ void Run_DoAlarmEvents() {
       while (n != nullptr) {
         InstanceListNode* next = n->next;
         CInstance* inst = n->inst;
-        if (Live(inst) && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
+        if (inst->IsLive() && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
           --inst->i_timer[a];
           if (inst->i_timer[a] == 0) PerformInstanceEvent(inst, inst, EVENT_ALARM, a);
         }
@@ -123,7 +121,7 @@ void DispatchMouse(int sub, Filter filter) {
     for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst))
+      if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst))
         PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
       n = next;
     }
@@ -318,13 +316,13 @@ void Run_DoCollisionEvents() {
     for (InstanceListNode* ni = a->m_Instances.first; ni != nullptr;) {
       InstanceListNode* nextI = ni->next;
       CInstance* i = ni->inst;
-      if (Live(i) && i->i_createstamp <= stamp) {
+      if (i->IsLive() && i->i_createstamp <= stamp) {
         // With one object on both sides each pair of instances meets once, not twice.
         InstanceListNode* nj = same ? ni->next : b->m_Instances.first;
         while (nj != nullptr) {
           InstanceListNode* nextJ = nj->next;
           CInstance* j = nj->inst;
-          if (j != i && Live(j) && Live(i) && j->i_createstamp <= stamp &&
+          if (j != i && j->IsLive() && i->IsLive() && j->i_createstamp <= stamp &&
               Instance_CollisionInstance(i, j)) {
             bool solid = i->i_solid || j->i_solid;
             if (solid) {

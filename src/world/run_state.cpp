@@ -111,7 +111,7 @@ void PerformEventAll(int type, int number) {
   CInstance* inst = g_RunState.room->m_Active.first;
   while (inst != nullptr) {
     CInstance* next = inst->i_next;  // read first: the event may move or destroy the instance
-    if (!inst->i_marked && !inst->i_deactivated) {
+    if (inst->IsLive()) {
       if (g_PerformEvent != nullptr)
         g_PerformEvent(inst, type, number);
       else

@@ -22,7 +22,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 // The floor of the caller's image index (frame 0 without a caller).
 int CallerFrame(ScriptInstance* self) {
-  CInstance* inst = Instance_Of(self);
+  CInstance* inst = Instance_From(self);
   return inst != nullptr ? Real_ToInt32(std::floor(static_cast<double>(inst->i_imageindex))) : 0;
 }
 
@@ -48,7 +48,7 @@ void RoomArea(float* right, float* bottom) {
 
 BUILTIN(draw_self) {
   SetReal(Result, 0);
-  CInstance* inst = Instance_Of(self);
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return;
   CSprite* s = Sprite_Data(inst->i_spriteindex);
   if (s == nullptr) {

@@ -6,9 +6,6 @@
 #include "script/script_instance.h"
 #include "world/instance.h"
 
-// The instance behind `s` (every ScriptInstance is a CInstance); null stays null.
-inline CInstance* Instance_Of(ScriptInstance* s) { return static_cast<CInstance*>(s); }
-
 // draw_getpixel and draw_getpixel_ext: a pixel of the current view's room position.
 void World_RegisterViewPixels();
 // draw_self, the draw_sprite family and the draw_background family (the tiled forms cover the

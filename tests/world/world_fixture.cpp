@@ -27,6 +27,7 @@
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/world_builtins.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ void F_make(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* 
 }
 
 void F_change(RValue& result, ScriptInstance* caller, ScriptInstance*, int argc, RValue* args) {
-  CInstance* self = Instance_Of(caller);
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self != nullptr && argc > 0) self->ChangeObject(static_cast<int>(args[0].val));
 }
 
 void F_destroy(RValue& result, ScriptInstance* caller, ScriptInstance*, int, RValue*) {
-  CInstance* self = Instance_Of(caller);
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self == nullptr || self->i_marked) return;
   PerformEvent(self, self, self->i_objindex, EVENT_DESTROY, 0);
@@ -88,7 +89,7 @@ void F_restart_game(RValue& result, ScriptInstance*, ScriptInstance*, int, RValu
 }
 
 void F_user(RValue& result, ScriptInstance* caller, ScriptInstance*, int argc, RValue* args) {
-  CInstance* self = Instance_Of(caller);
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self != nullptr && argc > 0) PerformEvent(self, self, self->i_objindex, EVENT_OTHER, 10 + static_cast<int>(args[0].val));
 }
@@ -119,6 +120,7 @@ std::vector<std::string> WorldTest::Lines() const {
 
 void WorldTest::SetUp() {
   if (!g_Ready) {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
     Function_Add("log", F_log, -1);

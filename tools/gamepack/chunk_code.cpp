@@ -22,6 +22,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/instruction.h"
 #include "script/vm/string_constants.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void PrepareCompiler(PackContext& ctx) {
   prepared = true;
   g_ShowErrorForm = false;
   Builtins_RegisterAll();
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();

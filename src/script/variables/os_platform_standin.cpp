@@ -14,15 +14,15 @@ using namespace builtin_vars;
 
 namespace {
 
-bool Get_os_type(CInstance*, int, RValue* out) {
+bool Get_os_type(ScriptInstance*, int, RValue* out) {
   SetReal(out, 0);
   return true;
 }
-bool Get_os_device(CInstance*, int, RValue* out) {
+bool Get_os_device(ScriptInstance*, int, RValue* out) {
   SetReal(out, -1);
   return true;
 }
-bool Get_os_version(CInstance*, int, RValue* out) {
+bool Get_os_version(ScriptInstance*, int, RValue* out) {
   utsname name{};
   int major = 0, minor = 0;
   if (uname(&name) != 0 || sscanf(name.release, "%d.%d", &major, &minor) != 2) {
@@ -32,11 +32,11 @@ bool Get_os_version(CInstance*, int, RValue* out) {
   SetReal(out, static_cast<double>(major) * 65536 + minor);
   return true;
 }
-bool Get_os_browser(CInstance*, int, RValue* out) {
+bool Get_os_browser(ScriptInstance*, int, RValue* out) {
   SetReal(out, -1);
   return true;
 }
-bool Get_browser_size(CInstance*, int, RValue* out) {
+bool Get_browser_size(ScriptInstance*, int, RValue* out) {
   SetReal(out, 0);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool g_Ready = false;
 
 void EngineTest::SetUp() {
   if (!g_Ready) {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
     Function_Add("out", Out, -1);

@@ -3,11 +3,12 @@
 
 #include <vector>
 
-#include "script/variables/physics_vars.h"
+#include "world/physics_vars.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 #include "support/test_values.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool Normal(CInstance*, int32_t i, float* x, float* y) {
 class PhysicsVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Run_Init();
     room.m_Speed = 30;

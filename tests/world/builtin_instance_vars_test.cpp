@@ -7,6 +7,7 @@
 #include "world/instance.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 #include "support/test_values.h"
 
 namespace {
@@ -16,6 +17,7 @@ using testvalues::Real;
 class BuiltinInstanceVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Run_Init();
     inst = new CInstance(10, 20, 100001, -1, false);
@@ -231,6 +233,7 @@ TEST_F(BuiltinInstanceVarsTest, UserVariablesGoToTheInstanceList) {
 }
 
 TEST(VariableNamesTest, IdsAreStableAndCaseSensitive) {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   int a = Code_Variable_Find("vn_Score");
   int b = Code_Variable_Find("vn_score");

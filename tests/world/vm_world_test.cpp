@@ -7,48 +7,25 @@
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
 #include "script/vm/vm_links.h"
+#include "room_instances_fixture.h"
 #include "support/vm_assembler.h"
 #include "world/instance.h"
-#include "world/instance_table.h"
-#include "world/object.h"
-#include "world/room.h"
 #include "world/run_state.h"
 
 namespace {
 
-class VMWorld : public ::testing::Test {
+class VMWorld : public RoomInstancesTest {
  protected:
   void SetUp() override {
     saved = g_VMLinks;
     g_VMLinks = VM_DefaultLinks();
+    SetUpRoom(2);
     g_VMLinks.fatalError = [](const char*) {};
-    Variable_BuiltIn_Init();
-    Run_Init();
-    for (int i = 0; i < 2; ++i) {
-      auto* o = new CObjectQX();
-      o->m_Index = i;
-      Object_Set(o);
-    }
-    g_RunState.room = &room;
     var = Code_Variable_Add("vm_world_mark");
   }
   void TearDown() override {
-    for (CInstance* inst = room.m_Active.first; inst != nullptr;) {
-      CInstance* next = inst->i_next;
-      room.m_Active.Remove(inst);
-      inst = next;
-    }
-    Instance_DeleteAll();
-    Object_ClearAll();
-    g_RunState.room = nullptr;
-    Run_Free();
+    RoomInstancesTest::TearDown();
     g_VMLinks = saved;
-  }
-  CInstance* Make(int id, int object) {
-    auto* inst = new CInstance(0, 0, id, object, true);
-    Instance_Hash_Add(inst);
-    room.m_Active.Insert(inst);
-    return inst;
   }
   double Mark(CInstance* inst) {
     RValue out{};
@@ -68,7 +45,6 @@ class VMWorld : public ::testing::Test {
     VM_ExecCode(code, self, self, nullptr);
   }
   VMLinks saved;
-  CRoom room;
   int var = 0;
 };
 

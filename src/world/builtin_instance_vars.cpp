@@ -3,9 +3,10 @@
 // the last three rows; the physics rows are in builtin_physics_vars.cpp). Registration order
 // fixes the row numbers, which compiled code uses.
 #include "script/variables/builtin_conversions.h"
-#include "script/variables/physics_vars.h"
 #include "script/variables/variables.h"
+#include "world/builtin_variables.h"
 #include "world/instance.h"
+#include "world/physics_vars.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 // A getter of the real value of EXPR over `inst` (a row with only a getter is read-only).
 #define READ_ONLY(NAME, EXPR)                                              \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {                     \
+  bool Get_##NAME(ScriptInstance* self, int, RValue* out) {                \
+    CInstance* inst = Instance_From(self);                                 \
     if (inst == nullptr) return false;                                     \
     SetReal(out, static_cast<double>(EXPR));                               \
     return true;                                                           \
@@ -23,7 +25,8 @@ namespace {
 
 // A setter that runs STATEMENT over `inst` and the value `v`.
 #define WRITE_BY(NAME, STATEMENT)                                          \
-  bool Set_##NAME(CInstance* inst, int, RValue* v) {                       \
+  bool Set_##NAME(ScriptInstance* self, int, RValue* v) {                  \
+    CInstance* inst = Instance_From(self);                                 \
     if (inst == nullptr) return false;                                     \
     STATEMENT;                                                             \
     return true;                                                           \
@@ -64,12 +67,14 @@ READ_ONLY(id, inst->i_id)
 
 // alarm[i]: indices outside 0..11 address alarm 0, for reading and writing alike.
 int AlarmIndex(int index) { return index >= 0 && index < INSTANCE_ALARM_COUNT ? index : 0; }
-bool Get_alarm(CInstance* inst, int index, RValue* out) {
+bool Get_alarm(ScriptInstance* self, int index, RValue* out) {
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return false;
   SetReal(out, inst->GetTimer(AlarmIndex(index)));
   return true;
 }
-bool Set_alarm(CInstance* inst, int index, RValue* v) {
+bool Set_alarm(ScriptInstance* self, int index, RValue* v) {
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return false;
   inst->SetTimer(AlarmIndex(index), AsFloatRounded(v));
   return true;
@@ -101,12 +106,14 @@ CONVERTED_SETTER(sprite_index, i_spriteindex, SetSprite, AsFloatRounded)
 
 FLOAT_FIELD(image_index, i_imageindex)
 
-bool Get_image_single(CInstance* inst, int, RValue* out) {
+bool Get_image_single(ScriptInstance* self, int, RValue* out) {
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return false;
   SetReal(out, inst->i_imagespeed == 0 ? static_cast<double>(inst->i_imageindex) : -1.0);
   return true;
 }
-bool Set_image_single(CInstance* inst, int, RValue* v) {
+bool Set_image_single(ScriptInstance* self, int, RValue* v) {
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return false;
   double d = ValueReal(v);
   if (d < 0) {
@@ -161,27 +168,28 @@ FLOAT_FIELD(timeline_speed, i_timelinespeed)
 CONVERTED_FIELD(timeline_running, i_timelinerunning, AsFlagHalf)
 CONVERTED_FIELD(timeline_loop, i_timelineloop, AsFlagHalf)
 
-bool Get_async_load(CInstance*, int, RValue* out) {
+bool Get_async_load(ScriptInstance*, int, RValue* out) {
   SetReal(out, g_RunState.asyncLoad);
   return true;
 }
 
-bool Get_display_aa(CInstance*, int, RValue* out) {
+bool Get_display_aa(ScriptInstance*, int, RValue* out) {
   SetReal(out, g_RunState.displayAA);
   return true;
 }
-bool Get_delta_time(CInstance*, int, RValue* out) {
+bool Get_delta_time(ScriptInstance*, int, RValue* out) {
   SetReal(out, static_cast<double>(g_RunState.deltaTime));
   return true;
 }
-bool Get_webgl_enabled(CInstance*, int, RValue* out) {
+bool Get_webgl_enabled(ScriptInstance*, int, RValue* out) {
   SetReal(out, 1.0);
   return true;
 }
 
 }  // namespace
 
-bool Variable_Set_depth(CInstance* inst, int, RValue* value) {
+bool Variable_Set_depth(ScriptInstance* self, int, RValue* value) {
+  CInstance* inst = Instance_From(self);
   if (inst == nullptr) return false;
   float depth = AsFloat(value);
   if (depth == inst->i_depth) return true;

@@ -1,10 +1,9 @@
+// Access to a variable through a number on the left of a dot: all, an object, an instance id.
 #include <gtest/gtest.h>
 
+#include "room_instances_fixture.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
-#include "world/instance_table.h"
-#include "world/object.h"
-#include "world/room.h"
 #include "world/run_state.h"
 #include "support/test_values.h"
 
@@ -13,42 +12,17 @@ namespace {
 using testvalues::Real;
 
 // A room with objects 0 and 1 and instances made through the fixture.
-class DirectAccessTest : public ::testing::Test {
+class DirectAccessTest : public RoomInstancesTest {
  protected:
   void SetUp() override {
-    Variable_BuiltIn_Init();
-    Run_Init();
-    for (int i = 0; i < 2; ++i) {
-      auto* o = new CObjectQX();
-      o->m_Index = i;
-      Object_Set(o);
-    }
-    g_RunState.room = &room;
+    SetUpRoom(2);
     var = Code_Variable_Add("da_hp");
-  }
-  void TearDown() override {
-    for (CInstance* inst = room.m_Active.first; inst != nullptr;) {
-      CInstance* next = inst->i_next;
-      room.m_Active.Remove(inst);
-      inst = next;
-    }
-    Instance_DeleteAll();
-    Object_ClearAll();
-    g_RunState.room = nullptr;
-    Run_Free();
-  }
-  CInstance* Make(int id, int object) {
-    auto* inst = new CInstance(0, 0, id, object, true);
-    Instance_Hash_Add(inst);
-    room.m_Active.Insert(inst);
-    return inst;
   }
   double Hp(CInstance* inst) {
     RValue out = Real(-1);
     inst->i_variables->GetVar(var, -1, &out);
     return out.val;
   }
-  CRoom room;
   int var = 0;
 };
 

@@ -6,8 +6,9 @@
 #include <cmath>
 
 #include "script/variables/builtin_conversions.h"
-#include "script/variables/physics_vars.h"
 #include "script/variables/variables.h"
+#include "world/instance.h"
+#include "world/physics_vars.h"
 #include "world/room.h"
 #include "world/run_state.h"
 
@@ -42,7 +43,8 @@ float Degrees(float radians) {
 
 // A getter over the body; EXPR sees the body as b and the world as s.
 #define PHY_GET(NAME, NEEDS_WORLD, EXPR)                      \
-  bool Get_##NAME(CInstance* inst, int, RValue* out) {        \
+  bool Get_##NAME(ScriptInstance* self, int, RValue* out) {   \
+    CInstance* inst = Instance_From(self);                    \
     Seen s;                                                   \
     if (!Take(inst, NEEDS_WORLD, &s)) return false;           \
     const PhysicsBodyState& b = s.body;                       \
@@ -52,16 +54,17 @@ float Degrees(float radians) {
   }
 
 // A setter: v is the script's value narrowed to single precision, SETTER the access call made.
-#define PHY_SET(NAME, NEEDS_WORLD, SETTER, CALL)              \
-  bool Set_##NAME(CInstance* inst, int, RValue* value) {      \
-    Seen s;                                                   \
+#define PHY_SET(NAME, NEEDS_WORLD, SETTER, CALL)                                            \
+  bool Set_##NAME(ScriptInstance* self, int, RValue* value) {                               \
+    CInstance* inst = Instance_From(self);                                                  \
+    Seen s;                                                                                 \
     if (g_PhysicsVarAccess.SETTER == nullptr || !Take(inst, NEEDS_WORLD, &s)) return false; \
-    const PhysicsBodyState& b = s.body;                       \
-    (void)b;                                                  \
-    const float v = AsFloat(value);                           \
-    (void)v;                                                  \
-    g_PhysicsVarAccess.SETTER CALL;                           \
-    return true;                                              \
+    const PhysicsBodyState& b = s.body;                                                     \
+    (void)b;                                                                                \
+    const float v = AsFloat(value);                                                         \
+    (void)v;                                                                                \
+    g_PhysicsVarAccess.SETTER CALL;                                                         \
+    return true;                                                                            \
   }
 
 // Pixels per step: the velocity over the scale and the room speed (none without a room speed).
@@ -110,7 +113,8 @@ PHY_GET(phy_sleeping, false, b.awake ? 0 : 1)
 PHY_GET(phy_position_xprevious, true, b.previousX / s.scale)
 PHY_GET(phy_position_yprevious, true, b.previousY / s.scale)
 
-bool Get_phy_collision_points(CInstance* inst, int, RValue* out) {
+bool Get_phy_collision_points(ScriptInstance* self, int, RValue* out) {
+  CInstance* inst = Instance_From(self);
   Seen s;
   if (g_PhysicsVarAccess.collisionPointCount == nullptr || !Take(inst, true, &s)) return false;
   SetReal(out, g_PhysicsVarAccess.collisionPointCount(inst));
@@ -127,17 +131,17 @@ bool CollisionValue(CInstance* inst, int index, bool normal, bool wantY, RValue*
   SetReal(out, wantY ? y : x);
   return true;
 }
-bool Get_phy_collision_x(CInstance* inst, int index, RValue* out) {
-  return CollisionValue(inst, index, false, false, out);
+bool Get_phy_collision_x(ScriptInstance* self, int index, RValue* out) {
+  return CollisionValue(Instance_From(self), index, false, false, out);
 }
-bool Get_phy_collision_y(CInstance* inst, int index, RValue* out) {
-  return CollisionValue(inst, index, false, true, out);
+bool Get_phy_collision_y(ScriptInstance* self, int index, RValue* out) {
+  return CollisionValue(Instance_From(self), index, false, true, out);
 }
-bool Get_phy_col_normal_x(CInstance* inst, int index, RValue* out) {
-  return CollisionValue(inst, index, true, false, out);
+bool Get_phy_col_normal_x(ScriptInstance* self, int index, RValue* out) {
+  return CollisionValue(Instance_From(self), index, true, false, out);
 }
-bool Get_phy_col_normal_y(CInstance* inst, int index, RValue* out) {
-  return CollisionValue(inst, index, true, true, out);
+bool Get_phy_col_normal_y(ScriptInstance* self, int index, RValue* out) {
+  return CollisionValue(Instance_From(self), index, true, true, out);
 }
 
 }  // namespace
