@@ -7,7 +7,7 @@
 #include "base/game_config.h"
 #include "base/number.h"
 #include "script/function_table.h"
-#include "standin/library_services.h"
+#include "standin/external_calls.h"
 
 namespace {
 

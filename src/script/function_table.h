@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "script/function_ids.h"
 #include "script/rvalue.h"
 
 class CInstance;
@@ -11,9 +12,6 @@ class CInstance;
 // The one form of every built-in function.
 typedef void (*TRoutine)(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc,
                          RValue* arg);
-
-constexpr int FUNCTION_ID_SCRIPT_BASE = 100000;
-constexpr int FUNCTION_ID_EXTENSION_BASE = 500000;
 
 struct BuiltinFunction {
   char name[64];

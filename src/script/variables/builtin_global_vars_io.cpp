@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/timing.h"
 #include "script/error.h"
+#include "script/extension_hooks.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/builtin_globals.h"
 #include "script/variables/variables.h"
@@ -279,7 +280,7 @@ void Variable_BuiltIn_AddInputVars() {
 void Variable_BuiltIn_AddGlobalVars() {
   Variable_BuiltIn_AddRunVars();
   Variable_BuiltIn_AddInputVars();
-  RegisterOSVariables();
+  g_ScriptExtensionHooks.registerVariables();
 }
 
 std::string Variable_ProgramDirectory(const char* executablePath) {

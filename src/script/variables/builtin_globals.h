@@ -14,7 +14,6 @@ std::string Variable_ProgramDirectory(const char* executablePath);
 
 // The registration groups of the global rows, in the order Variable_BuiltIn_AddGlobalVars
 // calls them: run and room rows, then input, caption, time, event and error rows, then the
-// operating-system rows.
+// operating-system rows (through the extension hooks).
 void Variable_BuiltIn_AddRunVars();
 void Variable_BuiltIn_AddInputVars();
-void RegisterOSVariables();

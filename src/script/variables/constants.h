@@ -55,6 +55,3 @@ enum ConstantResourceKind {
 typedef int (*TResourceFinder)(const char* name);
 void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder);
 
-// Registers the operating-system, device and browser constants (called last by
-// Code_Constant_Init).
-void DeclareOSConstants();

@@ -5,6 +5,7 @@
 
 #include "support/capture_console.h"
 #include "base/files.h"
+#include "app/extension_hooks.h"
 #include "app/general_header.h"
 #include "app/options.h"
 #include "script/arguments.h"
@@ -31,6 +32,7 @@ void RecordEvent(CInstance*, int type, int number) { g_Events.emplace_back(type,
 class BuiltinGlobalVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
     Run_Init();
     IO_Reset();

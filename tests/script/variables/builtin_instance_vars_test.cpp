@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/extension_hooks.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/resource_query.h"
@@ -16,6 +17,7 @@ using testvalues::Real;
 class BuiltinInstanceVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
     Run_Init();
     inst = new CInstance(10, 20, 100001, -1, false);
