@@ -10,12 +10,12 @@
 # Stand-ins: a subsystem that is not built yet is a library all the same, made of the least of
 # it that the others call, under the names the real one will use: src/standin/<name>.{h,cpp},
 # compiled into the library of the subsystem it stands for. They are plain definitions, so a
-# stand-in linked beside its real definition is a duplicate definition, and the symbol check
-# (scripts/check-symbols) names it. Whoever builds a subsystem deletes its stand-in files and
+# stand-in linked beside its real definition is a duplicate definition, which the test
+# symbols.defined_once (scripts/check-symbols) names. Whoever builds a subsystem deletes its stand-in files and
 # changes one line here, e.g.
-#     qx_library(qx_audio STANDINS audio USES qx_base)
+#     qx_library(qx_audio STANDINS audio)
 #   becomes
-#     qx_library(qx_audio DIRS audio USES qx_script qx_os_media)
+#     qx_library(qx_audio DIRS audio USES qx_script qx_os_media qx_base)
 # then includes the real headers where standin/audio.h was included. A stand-in for a part of a
 # layer that exists (graphics, world, library) leaves that layer's STANDINS list the same way.
 function(qx_library name)
@@ -31,6 +31,7 @@ function(qx_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${QL_USES} PRIVATE qx_warnings)
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES ${name})
 endfunction()
 
 # base: no game knowledge, no platform layer.
@@ -49,36 +50,42 @@ qx_library(qx_script
 # graphics: the device, textures, sprites, backgrounds, primitives; not built yet: fonts,
 # shaders, the vertex builder, embedded images, the profiler.
 qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
-  USES qx_script qx_os_gpu qx_os_window qx_os_dialog PNG::PNG JPEG::JPEG GIF::GIF)
+  USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
 
-# audio and net, beside graphics (not built yet).
-qx_library(qx_audio STANDINS audio USES qx_base)
-qx_library(qx_net STANDINS net http debug_form USES qx_base)
+# audio and net, beside graphics: they may use script, os and base (not built yet; the stand-ins
+# use nothing).
+qx_library(qx_audio STANDINS audio)
+qx_library(qx_net STANDINS net http debug_form)
 
-# particles, physics and the input state, above graphics (not built yet).
-qx_library(qx_particles STANDINS particles USES qx_base)
-qx_library(qx_physics STANDINS physics physics_debug USES qx_base)
-qx_library(qx_input STANDINS input joystick USES qx_base)
+# particles, physics and the input state, above graphics: they may also use graphics (not built
+# yet; the stand-ins use nothing).
+qx_library(qx_particles STANDINS particles)
+qx_library(qx_physics STANDINS physics physics_debug)
+qx_library(qx_input STANDINS input joystick)
 
 # world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
 # table, paths, time lines, saved games, motion and collision tests.
 qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
-  USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input)
+  USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
-# extension: extension packages and external calls, platform services (not built yet).
+# extension: extension packages and external calls, platform services, beside library (not built
+# yet).
 qx_library(qx_extension STANDINS extension external_calls platform_services steam os_queries
-  USES qx_script)
+  USES qx_script qx_base)
 
 # library: the general built-in families; not built yet: the files of the file built-ins.
-qx_library(qx_library DIRS library STANDINS open_files USES qx_world qx_extension)
+qx_library(qx_library DIRS library STANDINS open_files
+  USES qx_world qx_extension qx_script qx_os_window qx_base)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the
 # hooks of the lower layers.
 qx_library(qx_app DIRS app
-  USES qx_library qx_extension qx_world qx_input qx_physics qx_particles qx_net qx_audio qx_graphics qx_script)
+  USES qx_library qx_extension qx_world qx_input qx_physics qx_particles qx_net qx_audio qx_graphics qx_script
+       qx_os_window qx_os_dialog qx_base)
 
 # Calls that still go the wrong way while the layering is finished; each goes with its fix.
 target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library)
+# qx_particles: the room drawing's particle depths, until room drawing is in world.
 target_link_libraries(qx_graphics PUBLIC qx_world qx_particles)
 target_link_libraries(qx_os_window PUBLIC qx_graphics)
 set_target_properties(qx_script qx_graphics qx_os_window qx_world PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
