@@ -8,19 +8,17 @@
 #include "world/extension_hooks.h"
 
 void App_InstallExtensionHooks() {
-  ScriptExtensionHooks script{};
+  ScriptExtensionHooks& script = g_ScriptExtensionHooks;
   script.functionFind = Extension_FunctionFind;
   script.functionArgCount = Extension_FunctionGetArgCount;
   script.registerVariables = RegisterOSVariables;
   script.declareConstants = DeclareOSConstants;
-  Script_SetExtensionHooks(script);
 
-  WorldExtensionHooks world{};
+  WorldExtensionHooks& world = g_WorldExtensionHooks;
   world.callInitFunctions = Extension_CallInitFunctions;
   world.callFinalFunctions = Extension_CallFinalFunctions;
   world.functionsTick = Functions_Tick;
   world.steamUpdate = Steam_Update;
   world.dispatchPurchaseEvents = IAP_DispatchEvent;
   world.runQueuedScriptCallbacks = RunQueuedScriptCallbacks;
-  World_SetExtensionHooks(world);
 }

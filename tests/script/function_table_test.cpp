@@ -33,16 +33,14 @@ class FunctionTableTest : public ::testing::Test {
   void SetUp() override {
     Function_Free();
     Script_Clear();
-    ScriptExtensionHooks hooks{};
-    hooks.functionFind = FakeExtensionFind;
-    hooks.functionArgCount = FakeExtensionArgCount;
-    Script_SetExtensionHooks(hooks);
+    g_ScriptExtensionHooks.functionFind = FakeExtensionFind;
+    g_ScriptExtensionHooks.functionArgCount = FakeExtensionArgCount;
   }
   void TearDown() override {
     Function_Free();
     Script_Clear();
     Console_SetCaptureSink(nullptr);
-    Script_SetExtensionHooks(ScriptExtensionHooks{});
+    g_ScriptExtensionHooks = ScriptExtensionHooks{};
   }
 };
 

@@ -1,6 +1,6 @@
 // The extension layer lies above the world: the run loop and the step reach its functions
 // through hooks. Where each runs in the game's life, what a missing initialisation function
-// does, and what the world does with no hooks installed.
+// does, and what the world does with the default hooks.
 #include <gtest/gtest.h>
 
 #include "base/game_config.h"
@@ -33,8 +33,7 @@ class ExtensionHooksTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     g_InitAnswer = true;
-    World_SetExtensionHooks(
-        {RecordInit, RecordFinal, RecordTick, RecordSteam, RecordPurchases, RecordCallbacks});
+    g_WorldExtensionHooks = {RecordInit, RecordFinal, RecordTick, RecordSteam, RecordPurchases, RecordCallbacks};
     AddObject(0, "a");
     AddEvent(0, 0, 0, "log(\"create\");");
     AddEvent(0, 3, 1, "log(\"begin step\");");
@@ -44,7 +43,7 @@ class ExtensionHooksTest : public WorldTest {
     SetOrder({0});
   }
   void TearDown() override {
-    World_SetExtensionHooks(WorldExtensionHooks{});
+    g_WorldExtensionHooks = WorldExtensionHooks{};
     WorldTest::TearDown();
   }
 };
@@ -71,8 +70,9 @@ TEST_F(ExtensionHooksTest, AMissingInitialisationFunctionStopsTheStart) {
   EXPECT_EQ(g_RunState.room, nullptr);
 }
 
-TEST_F(ExtensionHooksTest, NullHooksAnswerAsWhenNoPackageOrServiceExists) {
-  World_SetExtensionHooks({nullptr, RecordFinal, nullptr, nullptr, nullptr, nullptr});
+TEST_F(ExtensionHooksTest, DefaultHooksAnswerAsWhenNoPackageOrServiceExists) {
+  g_WorldExtensionHooks = WorldExtensionHooks{};
+  g_WorldExtensionHooks.callFinalFunctions = RecordFinal;
   Start();
   Run_Step();
   Run_EndGame();
