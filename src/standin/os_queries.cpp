@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "script/variables/builtin_conversions.h"
-#include "script/variables/builtin_globals.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
 

@@ -54,4 +54,3 @@ enum ConstantResourceKind {
 // own at start-up (scripts are looked up without one); null removes it.
 typedef int (*TResourceFinder)(const char* name);
 void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder);
-
