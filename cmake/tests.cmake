@@ -62,3 +62,18 @@ endforeach()
 add_test(NAME scripts.check_layers_cases
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.sh ${CMAKE_SOURCE_DIR}/scripts/check-layers)
 set_tests_properties(scripts.check_layers_cases PROPERTIES LABELS unit TIMEOUT 60)
+
+# No function or global variable is defined by two objects of the player's libraries (a stand-in
+# left beside the real definition would otherwise be picked or dropped by link order); and the
+# check itself, shown a library given twice.
+get_property(QX_LIBRARIES GLOBAL PROPERTY QX_LIBRARIES)
+set(QX_LIBRARY_FILES "")
+foreach(lib ${QX_LIBRARIES})
+  list(APPEND QX_LIBRARY_FILES $<TARGET_FILE:${lib}>)
+endforeach()
+add_test(NAME symbols.defined_once COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-symbols ${QX_LIBRARY_FILES})
+add_test(NAME symbols.check_names_a_duplicate
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-symbols $<TARGET_FILE:qx_base> $<TARGET_FILE:qx_base>)
+set_tests_properties(symbols.check_names_a_duplicate PROPERTIES
+  PASS_REGULAR_EXPRESSION "Defined more than once:\n  [^\n]+\n      [^\n]*libqx_base\\.a:[a-z0-9_]+\\.cpp\\.o\n")
+set_tests_properties(symbols.defined_once symbols.check_names_a_duplicate PROPERTIES LABELS unit)

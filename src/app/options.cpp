@@ -7,7 +7,6 @@
 #include "app/general_header.h"
 #include "script/error.h"
 #include "script/variables/variable_list.h"
-#include "standin/standin.h"
 
 
 void Option_Init() {

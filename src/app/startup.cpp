@@ -15,11 +15,13 @@
 
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
+#include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "app/builtin_families.h"
 #include "app/command_line.h"
+#include "app/extension_hooks.h"
 #include "base/console.h"
 #include "base/crc32.h"
 #include "base/files.h"
@@ -38,7 +40,17 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
-#include "standin/standin.h"
+#include "standin/audio.h"
+#include "standin/graphics.h"
+#include "standin/highscore.h"
+#include "standin/input.h"
+#include "standin/net.h"
+#include "standin/open_files.h"
+#include "standin/particles.h"
+#include "standin/paths.h"
+#include "standin/platform_services.h"
+#include "standin/steam.h"
+#include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/script_links.h"
 
@@ -81,6 +93,8 @@ void Startup_InstallHooks() {
   // Message boxes carry the game window's caption as their title.
   ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+  // The script engine and the world reach the extension layer through their hooks.
+  App_InstallExtensionHooks();
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

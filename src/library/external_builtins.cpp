@@ -3,9 +3,11 @@
 // DLL_Free); these built-ins check their arguments and report. In Steam mode the built-ins are
 // not registered at all.
 #include "base/game_config.h"
+#include "base/number.h"
 #include "library/library_builtins.h"
 #include "script/builtin_args.h"
-#include "standin/library_services.h"
+#include "script/function_table.h"
+#include "standin/external_calls.h"
 
 using namespace builtin_args;
 

@@ -1,7 +1,6 @@
 // The entry points through which code objects, scripts and values reach the other parts of the
-// script engine (compiler, tree interpreter, virtual machine) and the extension functions.
-// Each is implemented by its own part; until a part exists, src/standin/ holds a stand-in that
-// fails cleanly.
+// script engine (compiler, tree interpreter, virtual machine). The extension functions are
+// reached through script/extension_hooks.h.
 #pragma once
 
 #include "script/rvalue.h"
@@ -25,9 +24,3 @@ bool Interpreter_Execute(CCode* code, ScriptInstance* self, ScriptInstance* othe
 // VM_ExecCode is declared in vm.h. Reports a run-time error raised outside an instruction
 // (indexing a value that is not an array): fatal unless errors are caught.
 void VM_Error2(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// --- extension functions ---------------------------------------------------------------------------
-// Id of the extension function of that name, -1 when none.
-int Extension_FunctionFind(const char* name);
-// Argument count of an extension function, -100 when it does not exist.
-int Extension_FunctionGetArgCount(int id);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/function_ids.h"
 #include "script/rvalue.h"
 #include "script/script_instance.h"
 
@@ -12,9 +13,6 @@
 // calling instances; built-ins of the game world get the whole instance through Instance_From.
 typedef void (*TRoutine)(RValue& Result, ScriptInstance* selfinst, ScriptInstance* otherinst,
                          int argc, RValue* arg);
-
-constexpr int FUNCTION_ID_SCRIPT_BASE = 100000;
-constexpr int FUNCTION_ID_EXTENSION_BASE = 500000;
 
 struct BuiltinFunction {
   char name[64];

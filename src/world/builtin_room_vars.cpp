@@ -4,6 +4,7 @@
 // row: registration order fixes the row numbers.
 #include "base/console.h"
 #include "script/error.h"
+#include "script/extension_hooks.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/builtin_globals.h"
 #include "script/variables/variables.h"
@@ -302,5 +303,5 @@ void Variable_BuiltIn_AddGlobalVars() {
   Variable_BuiltIn_AddClockVars();  // current_time .. current_second
   Variable_BuiltIn_AddEventVars();  // event_type .. event_action
   Variable_BuiltIn_AddErrorVars();  // secure_mode, error_occurred, error_last
-  RegisterOSVariables();            // os_type .. browser_height
+  g_ScriptExtensionHooks.registerVariables();  // os_type .. browser_height
 }

@@ -4,16 +4,21 @@
 // runs, so an instance may destroy itself in its own event.
 #include "os/window/game_window.h"
 #include "script/ds/ds_map.h"
-#include "standin/standin.h"
+#include "standin/http.h"
+#include "standin/input.h"
+#include "standin/joystick.h"
+#include "standin/motion.h"
+#include "standin/paths.h"
+#include "standin/physics.h"
 #include "world/event.h"
 #include "world/event_lists.h"
+#include "world/extension_hooks.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/world_parts.h"
 
 namespace {
 
@@ -278,8 +283,8 @@ void Run_PerformAsyncEvent(int sub) {
 }
 
 void Run_DoAsyncEvents() {
-  IAP_DispatchEvent();
-  RunQueuedScriptCallbacks();
+  g_WorldExtensionHooks.dispatchPurchaseEvents();
+  g_WorldExtensionHooks.runQueuedScriptCallbacks();
   Http_Poll();
   // Each finished request leaves the list before its result runs: the event it raises may make
   // new requests, which link themselves into the list.

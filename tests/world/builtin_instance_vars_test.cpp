@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/extension_hooks.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/resource_query.h"
@@ -18,6 +19,7 @@ class BuiltinInstanceVarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     World_InstallScriptLinks();
+    App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
     Run_Init();
     inst = new CInstance(10, 20, 100001, -1, false);

@@ -7,6 +7,7 @@
 
 #include "support/builtin_rows.h"
 #include "support/capture_console.h"
+#include "app/extension_hooks.h"
 #include "script/variables/variables.h"
 #include "world/input_state.h"
 #include "world/instance.h"
@@ -28,6 +29,7 @@ class BuiltinGlobalVarsTest : public BuiltinRowsTest {
  protected:
   void SetUp() override {
     World_InstallScriptLinks();
+    App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
     Run_Init();
     IO_Reset();

@@ -22,5 +22,3 @@ void Variable_BuiltIn_AddDirectoryVars();   // game_guid, working_directory, tem
                                             // program_directory
 void Variable_BuiltIn_AddClockVars();       // current_time .. current_second
 void Variable_BuiltIn_AddErrorVars();       // secure_mode, error_occurred, error_last
-// The operating-system rows of the platform services: os_type .. browser_height.
-void RegisterOSVariables();

@@ -85,8 +85,8 @@ uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
 }
 
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
-  if (id >= VM_FUNCTION_EXTENSION_BASE) {
-    int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
+  if (id >= FUNCTION_ID_EXTENSION_BASE) {
+    int32_t index = id - FUNCTION_ID_EXTENSION_BASE;
     return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
       if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
     });

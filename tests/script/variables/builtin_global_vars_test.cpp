@@ -8,6 +8,9 @@
 #include "support/capture_console.h"
 #include "base/files.h"
 #include "base/game_config.h"
+#include "app/extension_hooks.h"
+#include "app/general_header.h"
+#include "app/options.h"
 #include "script/arguments.h"
 #include "script/buffer/buffer.h"
 #include "script/code.h"
@@ -36,6 +39,7 @@ class BuiltinGlobalVarsTest : public BuiltinRowsTest {
   void SetUp() override {
     saved = g_VariableLinks;
     g_VariableLinks.addRows = AddScriptRows;
+    App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
   }
   void TearDown() override { g_VariableLinks = saved; }

@@ -1,12 +1,12 @@
-// STAND-IN for the platform-services subsystem: the operating-system built-in variables and
-// constants that the variable table and the constant table register last. The platform-services
-// engineer replaces this file with the real registration (and deletes it).
+// Operating-system query stand-in: the variables answer as on the desktop (os_type 0, no device,
+// no browser, the kernel's version) and every constant of the queries is declared.
+#include "standin/os_queries.h"
+
 #include <sys/utsname.h>
 
 #include <cstdio>
 
 #include "script/variables/builtin_conversions.h"
-#include "script/variables/builtin_globals.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
 
