@@ -37,7 +37,7 @@ constexpr int kInstances = 20000;
 constexpr int kWidth = 1024, kHeight = 768;
 
 bool Device() {
-  if (g_pD3DDevice != nullptr) return true;  // made by an earlier benchmark of this program
+  if (g_D3D.pDevice != nullptr) return true;  // made by an earlier benchmark of this program
   if (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kWidth, kHeight)) return false;
   return GR_D3D_Init(nullptr, kWidth, kHeight, 0);
 }

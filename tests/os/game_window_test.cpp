@@ -9,8 +9,7 @@
 
 #include <SDL2/SDL.h>
 
-extern int32_t g_GameWidth, g_GameHeight;
-extern bool g_D3DFullScreen;
+#include "graphics/d3d_device.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ class GameWindowTest : public ::testing::Test {
   void TearDown() override {
     GameWindow_SetInputSink(WindowInputSink{});
     GameWindow_SetOptions(0, false);
-    g_D3DFullScreen = false;
+    g_D3D.fullScreen = false;
   }
   static WindowMessage Key(uint32_t msg, uint32_t vk, uint32_t scan, bool extended) {
     return {msg, vk, static_cast<int64_t>(scan) << 16 | (extended ? 1ll << 24 : 0)};

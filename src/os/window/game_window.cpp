@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "graphics/d3d_device.h"
 
 using namespace oswin;
 
@@ -14,7 +15,6 @@ using namespace oswin;
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);
 extern int32_t g_GameWidth, g_GameHeight;
 extern int32_t g_WindowWidth, g_WindowHeight;
-extern bool g_D3DFullScreen;
 bool GR_D3D_Reset();
 
 namespace {
@@ -321,11 +321,11 @@ void GR_Window_Set_Cursor(int32_t constant) {
 int32_t GR_Window_Get_Cursor() { return g_w.cursor; }
 
 void GR_Window_Set_FullScreen(bool on) {
-  if (on == g_D3DFullScreen) return;
-  g_D3DFullScreen = on;
+  if (on == g_D3D.fullScreen) return;
+  g_D3D.fullScreen = on;
   GR_D3D_Reset();
 }
-bool GR_Window_Get_FullScreen() { return g_D3DFullScreen; }
+bool GR_Window_Get_FullScreen() { return g_D3D.fullScreen; }
 
 int32_t GR_Window_Mouse_Get_X() { return g_w.mouseX; }
 int32_t GR_Window_Mouse_Get_Y() { return g_w.mouseY; }
