@@ -49,7 +49,6 @@ qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_sta
 # Calls that still go the wrong way while the layering is finished; each goes with its fix.
 target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library)
 target_link_libraries(qx_graphics PUBLIC qx_world)
-target_link_libraries(qx_os_window PUBLIC qx_graphics)
 target_link_libraries(qx_standin PUBLIC qx_world)
 set_target_properties(qx_script qx_graphics qx_os_window qx_standin qx_world PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 

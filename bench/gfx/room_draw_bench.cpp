@@ -16,7 +16,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/graphics_draw_builtins.h"
 #include "graphics/sprite.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"

@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +16,9 @@
 #include "graphics/graphics_core.h"
 #include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
-#include "os/window/game_window.h"
+#include "graphics/window_mapping.h"
+#include "os/window/main_window.h"
+#include "app/game_window.h"
 #include "app/command_line.h"
 #include "base/console.h"
 #include "base/crc32.h"
@@ -72,6 +73,8 @@ void FinishFrameForMessage() {
 }  // namespace
 
 void Startup_InstallHooks() {
+  // The window procedure receives the pumps' messages; full screen switches the device.
+  GameWindow_InstallHooks();
   // The frame loop's precise wait pumps the window messages while it spins.
   Timing_SetMessagePump(ProcessMessages);
   // Message boxes carry the game window's caption as their title.

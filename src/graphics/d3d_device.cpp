@@ -15,7 +15,8 @@
 #include "graphics/render_state_block.h"
 #include "os/dialog/dialog.h"
 #include "os/gpu/gpu_factory.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
+#include "os/window/message_pump.h"
 #include "os/window/window.h"
 #include "base/console.h"
 
@@ -401,6 +402,14 @@ bool GR_D3D_Present() {
   GR_D3D_Show_Window();
   return gpu::Succeeded(g_D3D.pDevice->Present());
 }
+
+void GR_D3D_Set_FullScreen(bool on) {
+  if (on == g_D3D.fullScreen) return;
+  g_D3D.fullScreen = on;
+  GR_D3D_Reset();
+}
+
+bool GR_D3D_Get_FullScreen() { return g_D3D.fullScreen; }
 
 void GR_D3D_Leave_Fullscreen() {
   GR_D3D_Show_Window();

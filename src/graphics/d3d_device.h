@@ -66,6 +66,9 @@ bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();
 bool GR_D3D_End_Frame();
 bool GR_D3D_Present();
+// Switches full screen on or off (the device is reset when that changes anything).
+void GR_D3D_Set_FullScreen(bool on);
+bool GR_D3D_Get_FullScreen();
 void GR_D3D_Leave_Fullscreen();
 bool GR_D3D_Show_Window();
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);

@@ -7,7 +7,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/render_state_block.h"
-#include "os/window/game_window.h"
+#include "graphics/window_mapping.h"
 #include "world/run_state.h"
 
 using namespace gfx_args;

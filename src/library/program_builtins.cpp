@@ -11,7 +11,7 @@
 #include "library/library_builtins.h"
 #include "library/library_report.h"
 #include "library/program_services.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "os/window/window.h"
 #include "base/game_config.h"
 #include "base/console.h"

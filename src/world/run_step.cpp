@@ -3,7 +3,7 @@
 // pending), motion, drawing and background scrolling. Also the flushes themselves.
 #include <cmath>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/game_config.h"
 #include "base/timing.h"
 #include "script/ds/socket_slots.h"

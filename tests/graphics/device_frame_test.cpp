@@ -13,7 +13,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/image_decode.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "os/window/window.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 #include "base/memory_manager.h"
 
 #include <SDL2/SDL.h>

@@ -105,10 +105,12 @@ struct WindowBackend {
   void (*GetGlobalMouse)(int32_t* x, int32_t* y);
   void (*WarpGlobalMouse)(int32_t x, int32_t y);
   bool (*RightShiftDown)();
-  // Fills *out with the next pending message; false when none is waiting.
+  // Fills *out with the next pending message; false when none is waiting. The request to end the
+  // process (the quit message) comes as WM_QUIT.
   bool (*PollMessage)(WindowMessage* out);
-  // Asks the process's message pump to end (the quit message).
-  void (*PostQuit)();
+  // Posts the quit message for the process's message pump; false when there is no queue to
+  // carry it.
+  bool (*PostQuit)();
   // Display services (work without a window).
   bool (*GetDisplayMode)(DisplayMode* out);  // the current desktop mode
   int32_t (*GetDisplayModeCount)();

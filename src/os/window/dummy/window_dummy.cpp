@@ -42,7 +42,7 @@ void Dummy_GetGlobalMouse(int32_t* x, int32_t* y) { *x = 0; *y = 0; }
 void Dummy_WarpGlobalMouse(int32_t, int32_t) {}
 bool Dummy_RightShiftDown() { return false; }
 bool Dummy_PollMessage(WindowMessage*) { return false; }
-void Dummy_PostQuit() {}
+bool Dummy_PostQuit() { return false; }
 bool Dummy_GetDisplayMode(DisplayMode* out) {
   *out = {1024, 768, 32, 60};
   return true;
