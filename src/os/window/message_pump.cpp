@@ -15,8 +15,11 @@ int64_t Window_Dispatch(const WindowMessage& message) {
 }
 
 void ProcessMessages() {
+  // Nothing to take before the window system is up (the pump does not start it).
+  const WindowBackend* b = Window_PumpBackend();
+  if (b == nullptr) return;
   WindowMessage m;
-  while (Window_Backend().PollMessage(&m)) {
+  while (b->PollMessage(&m)) {
     if (m.message == WM_QUIT) {
       g_RunningFlag = 0;
       return;
@@ -26,7 +29,8 @@ void ProcessMessages() {
 }
 
 void PostQuit() {
-  if (!Window_Backend().PostQuit()) g_RunningFlag = 0;
+  const WindowBackend* b = Window_PumpBackend();
+  if (b == nullptr || !b->PostQuit()) g_RunningFlag = 0;
 }
 
 bool GameWindow_ProcessMessages() {

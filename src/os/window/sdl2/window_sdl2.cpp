@@ -252,8 +252,10 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+bool SDL2_Running() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
 bool SDL2_PollMessage(WindowMessage* out) {
-  if (g_pending.empty() && g_initialised) {
+  if (g_pending.empty() && SDL2_Running()) {
     SDL_Event e;
     while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
   }
@@ -264,7 +266,7 @@ bool SDL2_PollMessage(WindowMessage* out) {
 }
 
 bool SDL2_PostQuit() {
-  if (!g_initialised) return false;
+  if (!SDL2_Running()) return false;
   SDL_Event quit;
   SDL_zero(quit);
   quit.type = SDL_QUIT;
@@ -383,6 +385,7 @@ const WindowBackend kSDL2 = {
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
     SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText, SDL2_GetStyle,
+    SDL2_Running,
 };
 
 }  // namespace
