@@ -31,6 +31,20 @@ WindowState g_w;
 
 const WindowBackend& B() { return Window_Backend(); }
 
+struct Pair {
+  int32_t x, y;
+};
+Pair Position() {
+  Pair p{};
+  B().GetPosition(&p.x, &p.y);
+  return p;
+}
+Pair ClientSize() {
+  Pair p{};
+  B().GetClientSize(&p.x, &p.y);
+  return p;
+}
+
 int32_t CursorShapeOf(int32_t constant) {
   switch (constant) {
     case 0: case -2: return CURSOR_ARROW;
@@ -127,42 +141,24 @@ const char* GR_Window_Get_Caption() { return g_w.caption.c_str(); }
 void GR_Window_Center() {
   DisplayMode dm{};
   if (!B().GetDisplayMode(&dm)) return;
-  int32_t w, h;
-  B().GetClientSize(&w, &h);
-  B().SetPosition((dm.width - w) / 2, (dm.height - h) / 2);
+  Pair size = ClientSize();
+  B().SetPosition((dm.width - size.x) / 2, (dm.height - size.y) / 2);
 }
 
 void GR_Window_Set_Position(int32_t x, int32_t y) {
   B().SetPosition(x, y);
   g_w.positionSet = true;
 }
-int32_t GR_Window_Get_X() {
-  int32_t x, y;
-  B().GetPosition(&x, &y);
-  return x;
-}
-int32_t GR_Window_Get_Y() {
-  int32_t x, y;
-  B().GetPosition(&x, &y);
-  return y;
-}
-int32_t GR_Window_Get_Width() {
-  int32_t w, h;
-  B().GetClientSize(&w, &h);
-  return w;
-}
-int32_t GR_Window_Get_Height() {
-  int32_t w, h;
-  B().GetClientSize(&w, &h);
-  return h;
-}
+int32_t GR_Window_Get_X() { return Position().x; }
+int32_t GR_Window_Get_Y() { return Position().y; }
+int32_t GR_Window_Get_Width() { return ClientSize().x; }
+int32_t GR_Window_Get_Height() { return ClientSize().y; }
 
 void GR_Window_Set_Size(int32_t w, int32_t h) {
   g_w.requestedW = w;
   g_w.requestedH = h;
-  int32_t cw, ch;
-  B().GetClientSize(&cw, &ch);
-  if (w != cw || h != ch) g_w.resizeRequest = true;
+  Pair client = ClientSize();
+  if (w != client.x || h != client.y) g_w.resizeRequest = true;
 }
 
 void GR_Window_Set_Rectangle(int32_t x, int32_t y, int32_t w, int32_t h) {
