@@ -83,12 +83,6 @@ qx_library(qx_app DIRS app
   USES qx_library qx_extension qx_world qx_input qx_physics qx_particles qx_net qx_audio qx_graphics qx_script
        qx_os_window qx_os_dialog qx_base)
 
-# Calls that still go the wrong way while the layering is finished; each goes with its fix.
-# qx_particles: the room drawing's particle depths, until room drawing is in world.
-target_link_libraries(qx_graphics PUBLIC qx_world qx_particles)
-target_link_libraries(qx_os_window PUBLIC qx_graphics)
-set_target_properties(qx_script qx_graphics qx_os_window qx_world PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
-
 # qx_engine: the whole player, for the player itself, the tools and every test executable.
 add_library(qx_engine INTERFACE)
 target_link_libraries(qx_engine INTERFACE qx_app)

@@ -77,3 +77,5 @@ add_test(NAME symbols.check_names_a_duplicate
 set_tests_properties(symbols.check_names_a_duplicate PROPERTIES
   PASS_REGULAR_EXPRESSION "Defined more than once:\n  [^\n]+\n      [^\n]*libqx_base\\.a:[a-z0-9_]+\\.cpp\\.o\n")
 set_tests_properties(symbols.defined_once symbols.check_names_a_duplicate PROPERTIES LABELS unit)
+add_test(NAME scripts.check_layers COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers)
+set_tests_properties(scripts.check_layers PROPERTIES LABELS unit TIMEOUT 60)

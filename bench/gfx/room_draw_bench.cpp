@@ -16,7 +16,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/sprite.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"
@@ -38,7 +38,7 @@ constexpr int kInstances = 20000;
 constexpr int kWidth = 1024, kHeight = 768;
 
 bool Device() {
-  if (g_pD3DDevice != nullptr) return true;  // made by an earlier benchmark of this program
+  if (g_D3D.pDevice != nullptr) return true;  // made by an earlier benchmark of this program
   if (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kWidth, kHeight)) return false;
   return GR_D3D_Init(nullptr, kWidth, kHeight, 0);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "app/command_line.h"
 #include "app/general_header.h"
 #include "script/error.h"

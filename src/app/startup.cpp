@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +17,10 @@
 #include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
 #include "os/dialog/dialog.h"
-#include "os/window/game_window.h"
 #include "app/builtin_families.h"
+#include "graphics/window_mapping.h"
+#include "os/window/main_window.h"
+#include "app/game_window.h"
 #include "app/command_line.h"
 #include "app/extension_hooks.h"
 #include "base/console.h"
@@ -88,6 +89,8 @@ void FinishFrameForMessage() {
 void Startup_InstallHooks() {
   // The script engine reaches the world's instances and variable rows through its links.
   World_InstallScriptLinks();
+  // The window procedure receives the pumps' messages; full screen switches the device.
+  GameWindow_InstallHooks();
   // The frame loop's precise wait pumps the window messages while it spins.
   Timing_SetMessagePump(ProcessMessages);
   // Message boxes carry the game window's caption as their title.

@@ -7,6 +7,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/render_state_block.h"
+#include "graphics/window_mapping.h"
 
 using namespace builtin_args;
 

@@ -12,7 +12,7 @@
 #include "base/number.h"
 #include "library/library_builtins.h"
 #include "library/program_services.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "os/window/window.h"
 #include "script/builtin_args.h"
 #include "script/function_table.h"

@@ -5,7 +5,7 @@
 
 #include "base/console.h"
 #include "script/code.h"
-#include "graphics/room_draw.h"
+#include "world/room_draw.h"
 #include "standin/input.h"
 #include "standin/particles.h"
 #include "world/event.h"

@@ -2,7 +2,8 @@
 // each listed object's own instances; a fresh dispatch stamp keeps instances created while a
 // phase runs from receiving that phase's events. The next node is always read before an event
 // runs, so an instance may destroy itself in its own event.
-#include "os/window/game_window.h"
+#include "graphics/window_mapping.h"
+#include "os/window/main_window.h"
 #include "script/ds/ds_map.h"
 #include "standin/http.h"
 #include "standin/input.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "base/console.h"

@@ -3,11 +3,11 @@
 // pending), motion, drawing and background scrolling. Also the flushes themselves.
 #include <cmath>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/game_config.h"
 #include "base/timing.h"
 #include "script/ds/socket_slots.h"
-#include "graphics/room_draw.h"
+#include "world/room_draw.h"
 #include "standin/debug_form.h"
 #include "standin/input.h"
 #include "standin/particles.h"

@@ -9,7 +9,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
-#include "os/window/game_window.h"
+#include "graphics/window_mapping.h"
 #include "world/room.h"
 #include "world/run_state.h"
 #include "world/world_builtins.h"

@@ -6,27 +6,36 @@
 #include <cmath>
 #include <vector>
 
+#include "base/number.h"
 #include "graphics/background.h"
 #include "graphics/batcher.h"
 #include "graphics/gr_3d.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
-#include "graphics/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/window_mapping.h"
-#include "os/window/game_window.h"
-#include "base/number.h"
+#include "os/window/main_window.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
 #include "world/room.h"
+#include "world/room_draw.h"
 #include "world/run_state.h"
 
 namespace {
 
 constexpr int kEventDraw = 8;
 constexpr int kSubDrawGUI = 64;
+
+// The depths a view draws at (3-D mode, larger is farther): the backgrounds at
+// kBackgroundDepth; instances, tiles and particle systems at their own depth but no farther than
+// kFarthestDrawDepth, so that they stay in front of the backgrounds; the foregrounds at
+// kForegroundDepth; and whatever the view draws afterwards at kAfterForegroundDepth.
+constexpr float kFarthestDrawDepth = 11000.0f;
+constexpr float kBackgroundDepth = 12000.0f;
+constexpr float kForegroundDepth = -12000.0f;
+constexpr float kAfterForegroundDepth = -13000.0f;
 
 float g_portScaleX = 1, g_portScaleY = 1;
 int32_t g_guiWidth = -1, g_guiHeight = -1;
@@ -45,7 +54,7 @@ void DrawingArea(int32_t* w, int32_t* h) {
 bool Drawable(const CInstance* inst) { return !inst->i_marked && !inst->i_deactivated && inst->i_visible; }
 
 void DrawInstance(CInstance* inst) {
-  GR_3D_SetDepth(std::min(inst->i_depth, 11000.0f));
+  GR_3D_SetDepth(std::min(inst->i_depth, kFarthestDrawDepth));
   if (inst->i_object != nullptr && inst->i_object->HasEventRecursive(kEventDraw, 0)) {
     PerformInstanceEvent(inst, inst, kEventDraw, 0);
     return;
@@ -71,7 +80,7 @@ bool TileVisibleIn(const RoomTile& t, int32_t left, int32_t top, int32_t right, 
 }
 
 void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  GR_3D_SetDepth(std::min(t.depth, 11000.0f));
+  GR_3D_SetDepth(std::min(t.depth, kFarthestDrawDepth));
   CBackground* b = Background_Data(t.index);
   if (b == nullptr || !TileVisibleIn(t, left, top, right, bottom)) return;
   b->DrawPart(static_cast<float>(t.xo), static_cast<float>(t.yo), static_cast<float>(t.w), static_cast<float>(t.h),
@@ -198,7 +207,7 @@ void Room_DrawByDepthWith(CRoom* room, int32_t left, int32_t top, int32_t right,
     bool haveTile = tile < tiles.size();
     if (inst == nullptr && !haveTile && p <= -1e8f) break;
     if (p > -1e8f && (inst == nullptr || p > inst->i_depth) && (!haveTile || p >= tiles[tile].depth)) {
-      GR_3D_SetDepth(std::min(p, 11000.0f));
+      GR_3D_SetDepth(std::min(p, kFarthestDrawDepth));
       particles.drawAtDepth(p);
       p = particles.nextDrawDepth(p);
     } else if (haveTile && (inst == nullptr || inst->i_depth < tiles[tile].depth)) {
@@ -219,12 +228,12 @@ void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_
   SetDrawRectangle(left, top, right, bottom);
   if (GR_3D_Mode()) GR_3D_ClearDepthBuffer();
   if (room->m_ShowColour) GR_Draw_Clear(room->m_Colour | 0xFF000000u);
-  GR_3D_SetDepth(12000);
+  GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(room, false, left, top, right, bottom);
   Room_DrawByDepth(room, left, top, right, bottom);
-  GR_3D_SetDepth(-12000);
+  GR_3D_SetDepth(kForegroundDepth);
   DrawBackgrounds(room, true, left, top, right, bottom);
-  GR_3D_SetDepth(-13000);
+  GR_3D_SetDepth(kAfterForegroundDepth);
 }
 
 void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {

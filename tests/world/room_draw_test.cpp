@@ -3,11 +3,11 @@
 // instances (borders, centring, speed limits, the room's edges).
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "graphics/gfx_fixture.h"
 #include "graphics/background.h"
 #include "graphics/graphics_core.h"
 #include "graphics/gr_3d.h"
-#include "graphics/room_draw.h"
+#include "world/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "world/instance.h"

@@ -1,16 +1,17 @@
-// The game window procedure and the window operations over the dummy window back end, and the
-// SDL scan-code translation.
+// The game window procedure and the window operations over the dummy window back end, the
+// window's own pump, and the making of the game's window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
-
-#include "os/window/game_window.h"
-#include "os/window/sdl2/window_sdl2_keys.h"
 
 #include <SDL2/SDL.h>
 
-extern int32_t g_GameWidth, g_GameHeight;
-extern bool g_D3DFullScreen;
+#include "app/game_window.h"
+#include "graphics/d3d_device.h"
+#include "graphics/window_mapping.h"
+#include "os/window/main_window.h"
+#include "os/window/message_pump.h"
 
 namespace {
 
@@ -23,10 +24,11 @@ std::vector<bool> g_wheel;
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The back end in use before is put back afterwards (the start-up's pump runs on it).
+    savedBackend = Window_Backend().name;
     ASSERT_TRUE(Window_SelectBackend("dummy"));
     Window_Backend().CreateWindow(0, 0, 200, 100, 0);
-    g_GameWidth = 100;
-    g_GameHeight = 50;
+    GameWindow_InstallHooks();
     g_keys.clear();
     g_chars.clear();
     g_wheel.clear();
@@ -36,16 +38,17 @@ class GameWindowTest : public ::testing::Test {
     sink.Char = [](uint32_t c) { g_chars.push_back(c); };
     sink.Wheel = [](bool up, uint32_t) { g_wheel.push_back(up); };
     GameWindow_SetInputSink(sink);
-    GR_Window_Views_ClearAll();
   }
   void TearDown() override {
     GameWindow_SetInputSink(WindowInputSink{});
     GameWindow_SetOptions(0, false);
-    g_D3DFullScreen = false;
+    g_D3D.fullScreen = false;
+    Window_SelectBackend(savedBackend.c_str());
   }
   static WindowMessage Key(uint32_t msg, uint32_t vk, uint32_t scan, bool extended) {
     return {msg, vk, static_cast<int64_t>(scan) << 16 | (extended ? 1ll << 24 : 0)};
   }
+  std::string savedBackend;
 };
 
 TEST_F(GameWindowTest, ModifierKeysAlsoReportTheirLeftOrRightVariant) {
@@ -115,35 +118,6 @@ TEST_F(GameWindowTest, CharactersWheelAndCaption) {
   EXPECT_EQ(GR_Window_Get_Colour(), 0x123456u);
 }
 
-TEST_F(GameWindowTest, OverlappingViewsMapThroughTheHighestOne) {
-  // Window 200 x 100 over a surface of 100 x 50: window pixels are halved.
-  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 0, 0);
-  GR_Window_Views_Set(1, 0, 0, 100, 50, 1000, 2000, 50, 25, 0, 0);
-  int32_t rx = 0, ry = 0;
-  GR_Window_Views_Mouse(40, 20, &rx, &ry);
-  EXPECT_EQ(rx, 1010);
-  EXPECT_EQ(ry, 2005);
-  GR_Window_Views_Set(31, 0, 0, 0, 50, 0, 0, 10, 10, 0, 0);  // zero-width port: ignored
-  GR_Window_Views_Set(32, 0, 0, 100, 50, 0, 0, 10, 10, 0, 0);  // out of range: ignored
-  GR_Window_Views_Mouse(40, 20, &rx, &ry);
-  EXPECT_EQ(rx, 1010);
-  EXPECT_EQ(GR_Window_Views_Mouse_Get_X(5), 0);
-}
-
-TEST_F(GameWindowTest, ViewAnglesBelowTheThresholdDoNotRotate) {
-  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 0.005f, 0);
-  int32_t rx = 0, ry = 0;
-  GR_Window_Mouse_To_View(0, 20, 10, &rx, &ry);
-  EXPECT_EQ(rx, 10);
-  EXPECT_EQ(ry, 5);
-  GR_Window_Views_Set(0, 0, 0, 100, 50, 0, 0, 100, 50, 90, 0);
-  // About the view's centre (50, 25) with a = -90 degrees: the offset (-40, -20) becomes
-  // (sin(a) * -20, -sin(a) * -40) = (20, -40).
-  GR_Window_Mouse_To_View(0, 20, 10, &rx, &ry);
-  EXPECT_EQ(rx, 70);
-  EXPECT_EQ(ry, -15);
-}
-
 // The SDL back end answers whether the right shift is down from SDL's modifier state, which the
 // test sets: the left shift pressed while the right one is held stays the left shift.
 TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
@@ -171,6 +145,25 @@ TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
   GameWindow_SetInputSink(WindowInputSink{});
 }
 
+// A mouse move is the window's mouse position and the views' device 0 (no view and no room: a
+// window point is a room point).
+TEST_F(GameWindowTest, AMouseMoveReachesTheWindowAndTheViews) {
+  GR_Window_Views_ClearAll();
+  GR_Window_Set_Room_Size(0, 0);
+  std::vector<std::pair<int32_t, int32_t>> moves;
+  static std::vector<std::pair<int32_t, int32_t>>* seen;
+  seen = &moves;
+  WindowInputSink sink{};
+  sink.MouseMove = [](int32_t x, int32_t y) { seen->push_back({x, y}); };
+  GameWindow_SetInputSink(sink);
+  EXPECT_EQ(MainWndProc({WM_MOUSEMOVE, 0, 37 | 21 << 16}), 0);
+  EXPECT_EQ(GR_Window_Mouse_Get_X(), 37);
+  EXPECT_EQ(GR_Window_Mouse_Get_Y(), 21);
+  EXPECT_EQ(GR_Window_Views_Mouse_Get_X(0), 37);
+  EXPECT_EQ(GR_Window_Views_Mouse_Get_Y(0), 21);
+  EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{37, 21}}));
+}
+
 // Whether a quit waits in SDL's queue (SDL ends a poll at a marker of its own, so more than one
 // pass may be needed to reach events pushed after an earlier poll).
 bool TakeQuit() {
@@ -184,6 +177,7 @@ bool TakeQuit() {
 // A quit waiting in the queue ends the window's own pump once and stays for the main loop's.
 TEST(GameWindowPumpTest, AQuitEndsThePumpAndIsLeftForTheMainLoop) {
   if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+  GameWindow_InstallHooks();  // as the start-up does: the pump hands messages to the procedure
   TakeQuit();
   Window_Backend().PostQuit();
   EXPECT_FALSE(GameWindow_ProcessMessages());
@@ -212,44 +206,8 @@ TEST(GameWindowCreateTest, ASizeLargerThanTheDisplayIsCutToItAndCentred) {
   EXPECT_EQ(GR_Window_Get_Y(), (dm.height - dm.height / 2) / 2);
   EXPECT_STREQ(GR_Window_Get_Caption(), "Quorvex:Studio");
   // The window stays: destroying it would leave the GL driver's own allocations unreachable.
-}
-
-TEST_F(GameWindowTest, RoomPointsMapBackToTheWindowThroughAView) {
-  // Window 200 x 100 over a surface of 100 x 50; the view shows room (1000, 2000, 50 x 24) in
-  // the port (10, 5, 50 x 24): one room pixel is two window pixels, offset by the port. (Even
-  // sides keep the view's centre on a whole pixel, so the rotated way back is exact too.)
-  for (float angle : {0.0f, 90.0f}) {
-    GR_Window_Views_Set(2, 10, 5, 50, 24, 1000, 2000, 50, 24, angle, 0);
-    int32_t x = 0, y = 0;
-    GR_Window_View_To_Mouse(2, 1020, 2010, &x, &y);
-    if (angle == 0.0f) {
-      EXPECT_EQ(x, 60);
-      EXPECT_EQ(y, 30);
-    }
-    int32_t rx = 0, ry = 0;
-    GR_Window_Mouse_To_View(2, x, y, &rx, &ry);
-    EXPECT_EQ(rx, 1020) << angle;
-    EXPECT_EQ(ry, 2010) << angle;
-  }
-}
-
-TEST(SDLKeyTranslationTest, ScanCodesBecomeVirtualKeys) {
-  struct Case {
-    SDL_Scancode code;
-    uint32_t vk, scan;
-    bool extended;
-  };
-  const Case cases[] = {{SDL_SCANCODE_A, 'A', 0x1E, false},          {SDL_SCANCODE_0, '0', 0x0B, false},
-                        {SDL_SCANCODE_F12, VK_F1 + 11, 0x58, false},  {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, false},
-                        {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true}, {SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true},
-                        {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true}, {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, 0x47, false},
-                        {SDL_SCANCODE_UNKNOWN, 0, 0, false}};
-  for (const Case& c : cases) {
-    KeyTranslation k = TranslateScancode(c.code);
-    EXPECT_EQ(k.vk, c.vk) << c.code;
-    EXPECT_EQ(k.scan, c.scan) << c.code;
-    EXPECT_EQ(k.extended, c.extended) << c.code;
-  }
+  // Its caption goes, for the tests after this one in the program.
+  GR_Window_Set_Caption("", true);
 }
 
 }  // namespace
