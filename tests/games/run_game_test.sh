@@ -114,10 +114,9 @@ esac
 # --- The runs' arguments and environment -------------------------------------------------------
 args_list="$work/args.list"
 if [ -f "$folder/args.txt" ]; then
-  # Comments out, trailing empty lines dropped; at least one run.
-  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' "$folder/args.txt" |
-    awk '{ line[NR] = $0 } /[^[:space:]]/ { last = NR } END { for (i = 1; i <= last; i++) print line[i] }' \
-      >"$args_list"
+  # Every line but a comment is a run (an empty one too); the last line may lack its newline.
+  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' "$folder/args.txt" >"$args_list"
+  [ -s "$args_list" ] && [ "$(tail -c 1 "$args_list" | od -An -c | tr -d ' ')" != '\n' ] && echo >>"$args_list"
 fi
 [ -s "$args_list" ] || echo "" >"$args_list"
 runs=$(wc -l <"$args_list")
@@ -259,6 +258,11 @@ while [ "$n" -le "$runs" ]; do
   fi
   [ $run_status -ne 0 ] && status=1
   n=$((n + 1))
+done
+
+# An expectation for a run that args.txt does not make is a mistake of the folder.
+for extra_expected in "$folder/$expected_base.$n.txt" "$folder/expected_rc.$n" "$folder/expected_debug.$n.txt"; do
+  [ -e "$extra_expected" ] && fail "$extra_expected expects run $n, but args.txt makes $runs"
 done
 
 # --- The peer's verdict --------------------------------------------------------------------------
