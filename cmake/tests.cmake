@@ -32,7 +32,9 @@ endforeach()
 
 # Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by
 # tests/games/run_game_test.sh, once with source code and once with bytecode (when the packer
-# supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter.
+# supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter. The
+# optional files of a folder (runs with arguments, data files, expected save-area files, a peer
+# process, dialog answers, ...) are read by the script itself (tests/games/README.md).
 file(GLOB QX_GAME_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/games/*)
 foreach(gdir ${QX_GAME_DIRS})
   if(IS_DIRECTORY ${gdir} AND EXISTS ${gdir}/game.txt)
@@ -49,6 +51,13 @@ foreach(gdir ${QX_GAME_DIRS})
     endforeach()
   endif()
 endforeach()
+
+# The runner's own checks (PNG images compared by pixels, debug-log lines in order).
+find_program(QX_PYTHON3 python3)
+if(QX_PYTHON3)
+  add_test(NAME game.check_tool COMMAND ${QX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/games/game_check_test.py)
+  set_tests_properties(game.check_tool PROPERTIES LABELS game TIMEOUT 60)
+endif()
 
 # The demo game of games/demo, packed and run headless for one second of steps.
 foreach(form source bytecode)
