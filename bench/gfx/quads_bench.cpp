@@ -13,7 +13,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/texture_table.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 
 namespace {
 

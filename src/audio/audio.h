@@ -85,5 +85,3 @@ void Audio_ListenerVelocity(float x, float y, float z);
 void Audio_ListenerOrientation(float atX, float atY, float atZ, float upX, float upY, float upZ);
 void Audio_FalloffSetModel(int32_t model);
 
-// Registers the sound, audio and CD built-in functions.
-void Sound_RegisterBuiltins();

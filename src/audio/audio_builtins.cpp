@@ -3,82 +3,78 @@
 // priorities, positions and distances stay reals.
 #include "audio/audio.h"
 #include "audio/audio_builtins.h"
-#include "library/library_args.h"
-#include "library/library_report.h"
+#include "script/builtin_args.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
 
-#define AUDIO_BUILTIN(name) void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-float F(int argc, RValue* arg, int i) { return static_cast<float>(Arg(argc, arg, i)); }
 void SetBool(RValue& result, bool value) { SetReal(result, value ? 1.0 : 0.0); }
 
-AUDIO_BUILTIN(audio_system) { SetBool(Result, Audio_System()); }
-AUDIO_BUILTIN(audio_listener_position) { Audio_ListenerPosition(F(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2)); }
-AUDIO_BUILTIN(audio_listener_velocity) { Audio_ListenerVelocity(F(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2)); }
-AUDIO_BUILTIN(audio_listener_orientation) {
-  Audio_ListenerOrientation(F(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2), F(argc, arg, 3), F(argc, arg, 4),
-                            F(argc, arg, 5));
+BUILTIN(audio_system) { SetBool(Result, Audio_System()); }
+BUILTIN(audio_listener_position) { Audio_ListenerPosition(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2)); }
+BUILTIN(audio_listener_velocity) { Audio_ListenerVelocity(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2)); }
+BUILTIN(audio_listener_orientation) {
+  Audio_ListenerOrientation(Float(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3), Float(argc, arg, 4),
+                            Float(argc, arg, 5));
 }
-AUDIO_BUILTIN(audio_master_gain) { Audio_MasterGain(F(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_falloff_set_model) { Audio_FalloffSetModel(Rounded(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_channel_num) {
-  if (Audio_System()) Audio_SetChannelCount(Rounded(argc, arg, 0));
+BUILTIN(audio_master_gain) { Audio_MasterGain(Float(argc, arg, 0)); }
+BUILTIN(audio_falloff_set_model) { Audio_FalloffSetModel(Nearest(argc, arg, 0)); }
+BUILTIN(audio_channel_num) {
+  if (Audio_System()) Audio_SetChannelCount(Nearest(argc, arg, 0));
 }
-AUDIO_BUILTIN(audio_emitter_create) { SetReal(Result, Audio_EmitterCreate()); }
-AUDIO_BUILTIN(audio_emitter_free) { Audio_EmitterFree(Rounded(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_emitter_exists) { SetBool(Result, Audio_EmitterExists(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_emitter_position) {
-  Audio_EmitterPosition(Rounded(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2), F(argc, arg, 3));
+BUILTIN(audio_emitter_create) { SetReal(Result, Audio_EmitterCreate()); }
+BUILTIN(audio_emitter_free) { Audio_EmitterFree(Nearest(argc, arg, 0)); }
+BUILTIN(audio_emitter_exists) { SetBool(Result, Audio_EmitterExists(Nearest(argc, arg, 0))); }
+BUILTIN(audio_emitter_position) {
+  Audio_EmitterPosition(Nearest(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3));
 }
-AUDIO_BUILTIN(audio_emitter_velocity) {
-  Audio_EmitterVelocity(Rounded(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2), F(argc, arg, 3));
+BUILTIN(audio_emitter_velocity) {
+  Audio_EmitterVelocity(Nearest(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3));
 }
-AUDIO_BUILTIN(audio_emitter_gain) { Audio_EmitterGain(Rounded(argc, arg, 0), F(argc, arg, 1)); }
-AUDIO_BUILTIN(audio_emitter_pitch) { Audio_EmitterPitch(Rounded(argc, arg, 0), F(argc, arg, 1)); }
-AUDIO_BUILTIN(audio_emitter_falloff) {
-  Audio_EmitterFalloff(Rounded(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2), F(argc, arg, 3));
+BUILTIN(audio_emitter_gain) { Audio_EmitterGain(Nearest(argc, arg, 0), Float(argc, arg, 1)); }
+BUILTIN(audio_emitter_pitch) { Audio_EmitterPitch(Nearest(argc, arg, 0), Float(argc, arg, 1)); }
+BUILTIN(audio_emitter_falloff) {
+  Audio_EmitterFalloff(Nearest(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3));
 }
 
-AUDIO_BUILTIN(audio_play_sound) {
+BUILTIN(audio_play_sound) {
   SetReal(Result, -1.0);
   static const uint32_t kinds[3] = {VALUE_REAL, VALUE_REAL, VALUE_REAL};
   if (!CheckArgTypes(argc, arg, 3, kinds)) return;
-  SetReal(Result, Audio_PlaySoundSimple(Rounded(argc, arg, 0), Arg(argc, arg, 1), Rounded(argc, arg, 2)));
+  SetReal(Result, Audio_PlaySoundSimple(Nearest(argc, arg, 0), Real(argc, arg, 1), Nearest(argc, arg, 2)));
 }
-AUDIO_BUILTIN(audio_play_sound_on) {
-  SetReal(Result, Audio_PlaySound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2), Arg(argc, arg, 3)));
+BUILTIN(audio_play_sound_on) {
+  SetReal(Result, Audio_PlaySound(Nearest(argc, arg, 0), Nearest(argc, arg, 1), Nearest(argc, arg, 2), Real(argc, arg, 3)));
 }
-AUDIO_BUILTIN(audio_play_sound_at) {
-  SetReal(Result, Audio_PlaySoundAt(Rounded(argc, arg, 0), F(argc, arg, 1), F(argc, arg, 2), F(argc, arg, 3),
-                                    F(argc, arg, 4), F(argc, arg, 5), F(argc, arg, 6), Rounded(argc, arg, 7),
-                                    Arg(argc, arg, 8)));
+BUILTIN(audio_play_sound_at) {
+  SetReal(Result, Audio_PlaySoundAt(Nearest(argc, arg, 0), Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3),
+                                    Float(argc, arg, 4), Float(argc, arg, 5), Float(argc, arg, 6), Nearest(argc, arg, 7),
+                                    Real(argc, arg, 8)));
 }
-AUDIO_BUILTIN(audio_stop_sound) { Audio_StopSound(Rounded(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_pause_sound) { Audio_PauseSound(Rounded(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_resume_sound) { Audio_ResumeSound(Rounded(argc, arg, 0)); }
-AUDIO_BUILTIN(audio_pause_all) { Audio_PauseAll(); }
-AUDIO_BUILTIN(audio_resume_all) { Audio_ResumeAll(); }
-AUDIO_BUILTIN(audio_stop_all) { Audio_StopAll(); }
-AUDIO_BUILTIN(audio_is_playing) { SetBool(Result, Audio_IsPlaying(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_is_paused) { SetBool(Result, Audio_IsPaused(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_exists) { SetBool(Result, Audio_Exists(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_get_type) { SetReal(Result, Audio_GetType(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_sound_gain) { Audio_SoundGain(Rounded(argc, arg, 0), F(argc, arg, 1), Rounded(argc, arg, 2)); }
-AUDIO_BUILTIN(audio_sound_pitch) { Audio_SoundPitch(Rounded(argc, arg, 0), F(argc, arg, 1)); }
-AUDIO_BUILTIN(audio_sound_length) { SetReal(Result, Audio_SoundLength(Rounded(argc, arg, 0))); }
-AUDIO_BUILTIN(audio_play_music) { Audio_PlayMusic(Rounded(argc, arg, 0), Rounded(argc, arg, 1) > 0); }
-AUDIO_BUILTIN(audio_stop_music) { Audio_StopMusic(); }
-AUDIO_BUILTIN(audio_pause_music) { Audio_PauseMusic(); }
-AUDIO_BUILTIN(audio_resume_music) { Audio_ResumeMusic(); }
-AUDIO_BUILTIN(audio_music_is_playing) { SetBool(Result, Audio_MusicIsPlaying()); }
-AUDIO_BUILTIN(audio_music_gain) { Audio_MusicGain(F(argc, arg, 0), Rounded(argc, arg, 1)); }
+BUILTIN(audio_stop_sound) { Audio_StopSound(Nearest(argc, arg, 0)); }
+BUILTIN(audio_pause_sound) { Audio_PauseSound(Nearest(argc, arg, 0)); }
+BUILTIN(audio_resume_sound) { Audio_ResumeSound(Nearest(argc, arg, 0)); }
+BUILTIN(audio_pause_all) { Audio_PauseAll(); }
+BUILTIN(audio_resume_all) { Audio_ResumeAll(); }
+BUILTIN(audio_stop_all) { Audio_StopAll(); }
+BUILTIN(audio_is_playing) { SetBool(Result, Audio_IsPlaying(Nearest(argc, arg, 0))); }
+BUILTIN(audio_is_paused) { SetBool(Result, Audio_IsPaused(Nearest(argc, arg, 0))); }
+BUILTIN(audio_exists) { SetBool(Result, Audio_Exists(Nearest(argc, arg, 0))); }
+BUILTIN(audio_get_type) { SetReal(Result, Audio_GetType(Nearest(argc, arg, 0))); }
+BUILTIN(audio_sound_gain) { Audio_SoundGain(Nearest(argc, arg, 0), Float(argc, arg, 1), Nearest(argc, arg, 2)); }
+BUILTIN(audio_sound_pitch) { Audio_SoundPitch(Nearest(argc, arg, 0), Float(argc, arg, 1)); }
+BUILTIN(audio_sound_length) { SetReal(Result, Audio_SoundLength(Nearest(argc, arg, 0))); }
+BUILTIN(audio_play_music) { Audio_PlayMusic(Nearest(argc, arg, 0), Nearest(argc, arg, 1) > 0); }
+BUILTIN(audio_stop_music) { Audio_StopMusic(); }
+BUILTIN(audio_pause_music) { Audio_PauseMusic(); }
+BUILTIN(audio_resume_music) { Audio_ResumeMusic(); }
+BUILTIN(audio_music_is_playing) { SetBool(Result, Audio_MusicIsPlaying()); }
+BUILTIN(audio_music_gain) { Audio_MusicGain(Float(argc, arg, 0), Nearest(argc, arg, 1)); }
 
 }  // namespace
 
-const SoundBuiltin g_AudioBuiltins[] = {
+const BuiltinSpec g_AudioBuiltins[] = {
     {"audio_system", F_audio_system, 0},
     {"audio_listener_position", F_audio_listener_position, 3},
     {"audio_listener_velocity", F_audio_listener_velocity, 3},
@@ -120,12 +116,7 @@ const SoundBuiltin g_AudioBuiltins[] = {
 const int g_AudioBuiltinCount = sizeof g_AudioBuiltins / sizeof g_AudioBuiltins[0];
 
 void Sound_RegisterBuiltins() {
-  const struct {
-    const SoundBuiltin* table;
-    int count;
-  } kTables[] = {{g_OlderSoundBuiltins, g_OlderSoundBuiltinCount},
-                 {g_AudioBuiltins, g_AudioBuiltinCount},
-                 {g_CDBuiltins, g_CDBuiltinCount}};
-  for (const auto& t : kTables)
-    for (int i = 0; i < t.count; ++i) Function_Add(t.table[i].name, t.table[i].function, t.table[i].argCount);
+  Function_AddAll(g_OlderSoundBuiltins, static_cast<size_t>(g_OlderSoundBuiltinCount));
+  Function_AddAll(g_AudioBuiltins, static_cast<size_t>(g_AudioBuiltinCount));
+  Function_AddAll(g_CDBuiltins, static_cast<size_t>(g_CDBuiltinCount));
 }

@@ -6,41 +6,30 @@
 #include "audio/cd_audio.h"
 #include "audio/sound.h"
 #include "base/game_config.h"
-#include "library/library_args.h"
-#include "library/library_report.h"
+#include "script/builtin_args.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
-
-#define SOUND_BUILTIN(name) void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 bool OlderLayerActive() { return !Audio_System() && g_CommandLineFlags.audio; }
 
 // The sound named by argument 0, or null after reporting that it does not exist.
 CSound* CheckedSound(int argc, RValue* arg) {
-  CSound* s = Sound_Data(Rounded(argc, arg, 0));
-  if (s == nullptr) Library_ReportRuntime("Sound does not exist.", false);
+  CSound* s = Sound_Data(Nearest(argc, arg, 0));
+  if (s == nullptr) Builtin_ReportRuntime("Sound does not exist.", false);
   return s;
 }
 
 // The older built-ins that only check their sound.
-SOUND_BUILTIN(sound_check_only) {
-  (void)Result;
+BUILTIN(sound_check_only) {
   if (OlderLayerActive()) CheckedSound(argc, arg);
 }
 
 // The 3-D settings check their sound whichever layer is on.
-SOUND_BUILTIN(sound_check_always) {
-  (void)Result;
-  CheckedSound(argc, arg);
-}
+BUILTIN(sound_check_always) { CheckedSound(argc, arg); }
 
-SOUND_BUILTIN(sound_no_effect) {
-  (void)Result;
-  (void)argc;
-  (void)arg;
-}
+BUILTIN(sound_no_effect) {}
 
 void PlaySound(int argc, RValue* arg, bool loop) {
   if (!OlderLayerActive()) return;
@@ -51,72 +40,72 @@ void PlaySound(int argc, RValue* arg, bool loop) {
   Sound_SetVolume(id, s->volume, 1);
 }
 
-SOUND_BUILTIN(sound_play) { PlaySound(argc, arg, false); }
-SOUND_BUILTIN(sound_loop) { PlaySound(argc, arg, true); }
+BUILTIN(sound_play) { PlaySound(argc, arg, false); }
+BUILTIN(sound_loop) { PlaySound(argc, arg, true); }
 
-SOUND_BUILTIN(sound_stop) {
+BUILTIN(sound_stop) {
   if (!OlderLayerActive()) return;
   if (CSound* s = CheckedSound(argc, arg)) Sound_Stop(s->fileName.c_str(), s->hardwareId);
 }
 
-SOUND_BUILTIN(sound_stop_all) {
+BUILTIN(sound_stop_all) {
   if (OlderLayerActive()) Sound_StopAll();
 }
 
-SOUND_BUILTIN(sound_isplaying) {
+BUILTIN(sound_isplaying) {
   if (!OlderLayerActive()) return;
-  CSound* s = Sound_Data(Rounded(argc, arg, 0));
+  CSound* s = Sound_Data(Nearest(argc, arg, 0));
   SetReal(Result, s != nullptr && Sound_IsPlaying(s->fileName.c_str(), s->hardwareId) ? 1.0 : 0.0);
 }
 
-SOUND_BUILTIN(sound_volume) {
+BUILTIN(sound_volume) {
   if (!OlderLayerActive()) return;
   CSound* s = CheckedSound(argc, arg);
   if (s == nullptr) return;
-  s->volume = Arg(argc, arg, 1);
+  s->volume = Real(argc, arg, 1);
   Sound_SetVolume(s->hardwareId, s->volume, 1);
 }
 
-SOUND_BUILTIN(sound_fade) {
+BUILTIN(sound_fade) {
   if (!OlderLayerActive()) return;
-  if (CSound* s = CheckedSound(argc, arg)) Sound_SetVolume(s->hardwareId, Arg(argc, arg, 1), Rounded(argc, arg, 2));
+  if (CSound* s = CheckedSound(argc, arg)) Sound_SetVolume(s->hardwareId, Real(argc, arg, 1), Nearest(argc, arg, 2));
 }
 
-SOUND_BUILTIN(sound_global_volume) {
+BUILTIN(sound_global_volume) {
   if (OlderLayerActive() && Sound_Hardware() != nullptr)
-    Sound_Hardware()->SetMasterVolume(static_cast<float>(Arg(argc, arg, 0)));
+    Sound_Hardware()->SetMasterVolume(static_cast<float>(Real(argc, arg, 0)));
 }
 
 // --- CD audio and media commands ------------------------------------------------------------
 
-SOUND_BUILTIN(cd_init) { CD_Init(); }
-SOUND_BUILTIN(cd_present) { SetReal(Result, CD_Present() ? 1.0 : 0.0); }
-SOUND_BUILTIN(cd_number) { SetReal(Result, CD_Number()); }
-SOUND_BUILTIN(cd_playing) { SetReal(Result, CD_Playing() ? 1.0 : 0.0); }
-SOUND_BUILTIN(cd_paused) { SetReal(Result, CD_Paused() ? 1.0 : 0.0); }
-SOUND_BUILTIN(cd_track) { SetReal(Result, CD_Track()); }
-SOUND_BUILTIN(cd_length) { SetReal(Result, CD_Length()); }
-SOUND_BUILTIN(cd_track_length) { SetReal(Result, CD_TrackLength(Rounded(argc, arg, 0))); }
-SOUND_BUILTIN(cd_position) { SetReal(Result, CD_Position()); }
-SOUND_BUILTIN(cd_track_position) { SetReal(Result, CD_TrackPosition()); }
-SOUND_BUILTIN(cd_play) { CD_Play(Rounded(argc, arg, 0), Rounded(argc, arg, 1)); }
-SOUND_BUILTIN(cd_stop) { CD_Stop(); }
-SOUND_BUILTIN(cd_pause) { CD_Pause(); }
-SOUND_BUILTIN(cd_resume) { CD_Resume(); }
-SOUND_BUILTIN(cd_set_position) { CD_SetPosition(Rounded(argc, arg, 0)); }
-SOUND_BUILTIN(cd_set_track_position) { CD_SetTrackPosition(Rounded(argc, arg, 0)); }
-SOUND_BUILTIN(cd_open_door) { CD_OpenDoor(); }
-SOUND_BUILTIN(cd_close_door) { CD_CloseDoor(); }
+BUILTIN(cd_init) { CD_Init(); }
+BUILTIN(cd_present) { SetReal(Result, CD_Present() ? 1.0 : 0.0); }
+BUILTIN(cd_number) { SetReal(Result, CD_Number()); }
+BUILTIN(cd_playing) { SetReal(Result, CD_Playing() ? 1.0 : 0.0); }
+BUILTIN(cd_paused) { SetReal(Result, CD_Paused() ? 1.0 : 0.0); }
+BUILTIN(cd_track) { SetReal(Result, CD_Track()); }
+BUILTIN(cd_length) { SetReal(Result, CD_Length()); }
+BUILTIN(cd_track_length) { SetReal(Result, CD_TrackLength(Nearest(argc, arg, 0))); }
+BUILTIN(cd_position) { SetReal(Result, CD_Position()); }
+BUILTIN(cd_track_position) { SetReal(Result, CD_TrackPosition()); }
+BUILTIN(cd_play) { CD_Play(Nearest(argc, arg, 0), Nearest(argc, arg, 1)); }
+BUILTIN(cd_stop) { CD_Stop(); }
+BUILTIN(cd_pause) { CD_Pause(); }
+BUILTIN(cd_resume) { CD_Resume(); }
+BUILTIN(cd_set_position) { CD_SetPosition(Nearest(argc, arg, 0)); }
+BUILTIN(cd_set_track_position) { CD_SetTrackPosition(Nearest(argc, arg, 0)); }
+BUILTIN(cd_open_door) { CD_OpenDoor(); }
+BUILTIN(cd_close_door) { CD_CloseDoor(); }
 
-SOUND_BUILTIN(MCI_command) {
-  const char* text = StringArg(argc, arg, 0);
+BUILTIN(MCI_command) {
+  const char* text = TextArg(argc, arg, 0);
   std::string reply = MCI_Command(text != nullptr ? text : "");
-  Library_SetString(Result, reply.c_str(), reply.size());
+  SetString(Result, reply.c_str(), reply.size());
 }
 
 }  // namespace
 
-const SoundBuiltin g_OlderSoundBuiltins[] = {
+const BuiltinSpec g_OlderSoundBuiltins[] = {
     {"sound_play", F_sound_play, 1},
     {"sound_loop", F_sound_loop, 1},
     {"sound_stop", F_sound_stop, 1},
@@ -143,7 +132,7 @@ const SoundBuiltin g_OlderSoundBuiltins[] = {
 };
 const int g_OlderSoundBuiltinCount = sizeof g_OlderSoundBuiltins / sizeof g_OlderSoundBuiltins[0];
 
-const SoundBuiltin g_CDBuiltins[] = {
+const BuiltinSpec g_CDBuiltins[] = {
     {"cd_init", F_cd_init, 0},
     {"cd_present", F_cd_present, 0},
     {"cd_number", F_cd_number, 0},

@@ -2,7 +2,7 @@
 // kinds, the layer that answers, and "Sound does not exist.".
 #include "audio_fixture.h"
 #include "audio/audio_builtins.h"
-#include "library/library_report.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
 #include "support/test_values.h"
@@ -29,10 +29,10 @@ class SoundBuiltinsTest : public AudioTest {
     if (!registered) Sound_RegisterBuiltins();
     registered = true;
     g_Errors.clear();
-    Library_SetErrorSink(Sink);
+    Builtin_SetErrorSink(Sink);
   }
   void TearDown() override {
-    Library_SetErrorSink(nullptr);
+    Builtin_SetErrorSink(nullptr);
     RValue_Free(&result_);
     AudioTest::TearDown();
   }
@@ -72,7 +72,7 @@ TEST_F(SoundBuiltinsTest, IndicesRoundHalvesToEven) {
 TEST_F(SoundBuiltinsTest, PlaySoundWantsThreeReals) {
   StartAudio(true, {{"a", "a.wav", 0, 1.0f, SineWav(1, kRate, 100)}});
   RValue text{};
-  Library_SetString(text, "a");
+  builtin_args::SetString(text, "a");
   EXPECT_EQ(Call("audio_play_sound", {text, Real(1), Real(0)}), -1.0);
   RValue_Free(&text);
   EXPECT_EQ(Call("audio_play_sound", {Real(0), Real(1)}), -1.0);
@@ -122,7 +122,7 @@ TEST_F(SoundBuiltinsTest, TheCdIsNeverThere) {
   EXPECT_EQ(Call("cd_init", {}), 99.0);
   EXPECT_EQ(Call("cd_track_length", {Real(1)}), 0.0);
   RValue text{};
-  Library_SetString(text, "status cdaudio mode");
+  builtin_args::SetString(text, "status cdaudio mode");
   std::vector<RValue> args{text};
   CallBuiltin(result_, 0, "MCI_command", args);
   EXPECT_EQ(testvalues::ResultText(result_), "");
