@@ -37,21 +37,25 @@ qx_library(qx_graphics DIRS graphics
 # Subsystems not built yet: the least of each, under the names the real ones will use.
 qx_library(qx_standin DIRS standin USES qx_script)
 
+# particles: particle types and systems, their step and drawing, the ready-made effects.
+# (qx_standin: the embedded textures of the shapes, until the graphics make them.)
+qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base qx_standin)
+
 # world: objects, instances, rooms, events, the run loop and step.
-qx_library(qx_world DIRS world USES qx_graphics qx_standin)
+qx_library(qx_world DIRS world USES qx_particles qx_graphics qx_standin)
 
 # library: the general built-in families.
 qx_library(qx_library DIRS library USES qx_world)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families.
-qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_standin)
+qx_library(qx_app DIRS app USES qx_library qx_world qx_particles qx_graphics qx_script qx_standin)
 
 # Calls that still go the wrong way while the layering is finished; each goes with its fix.
-target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library)
+target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library qx_particles)
 target_link_libraries(qx_graphics PUBLIC qx_world)
 target_link_libraries(qx_os_window PUBLIC qx_graphics)
 target_link_libraries(qx_standin PUBLIC qx_world)
-set_target_properties(qx_script qx_graphics qx_os_window qx_standin qx_world PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+set_target_properties(qx_script qx_graphics qx_os_window qx_standin qx_world qx_particles PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 
 # qx_engine: the whole player, for the player itself, the tools and every test executable.
 add_library(qx_engine INTERFACE)

@@ -37,7 +37,9 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
+#include "particles/particle_effects.h"
 #include "standin/standin.h"
+#include "world/room.h"
 #include "world/run_state.h"
 
 
@@ -77,6 +79,11 @@ void Startup_InstallHooks() {
   // Message boxes carry the game window's caption as their title.
   ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+  // The ready-made effects scale and place themselves by the current room and frame rate.
+  Effect_SetRoomQuery([](EffectRoom* out) {
+    out->fps = g_RunState.fps;
+    if (const CRoom* room = g_RunState.room) *out = {true, room->m_Speed, room->m_Width, room->m_Height, out->fps};
+  });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

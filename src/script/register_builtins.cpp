@@ -11,6 +11,7 @@ void Misc_Register();
 void Events_Register();
 void GameRoom_Register();
 void GfxDraw_Register();
+void Particle_RegisterBuiltins();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
@@ -18,6 +19,7 @@ void Builtins_RegisterAll() {
   Debug_Builtins_Register();
   GameControl_Builtins_Register();
   Math_Register();
+  Particle_RegisterBuiltins();
   Misc_Register();
   Events_Register();
   GameRoom_Register();
