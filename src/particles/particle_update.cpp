@@ -18,7 +18,8 @@ namespace {
 
 constexpr float kPi = 3.1415927410125732f;
 constexpr float kSixth = 0.1666666716337204f;
-// The array grows by this many particles when it is full.
+// When the array is full it grows by this many particles, or by half when that is more (so that
+// a system filled one particle at a time does not move its array at every hundredth particle).
 constexpr int32_t kGrowStep = 100;
 
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
@@ -44,7 +45,10 @@ uint32_t ChannelInRange(uint32_t min, uint32_t max) {
 // Room for one more particle at the end of the array; null when the system is full.
 Particle* AppendSlot(ParticleSystem* s) {
   if (s->particleCount >= kMaxParticlesPerSystem) return nullptr;
-  if (s->particleCount >= s->particles.length) ParticleSystem_Reserve(s, int64_t(s->particleCount) + kGrowStep);
+  if (s->particleCount >= s->particles.length) {
+    int64_t count = s->particleCount;
+    ParticleSystem_Reserve(s, count + (count / 2 > kGrowStep ? count / 2 : kGrowStep));
+  }
   if (s->particleCount >= s->particles.length) return nullptr;
   return &s->particles[s->particleCount++];
 }
@@ -59,6 +63,7 @@ void AddParticles(int32_t system, float x, float y, int32_t type, int32_t number
     g_pDebugConsole->Output("part_particles_create :: particle type does not exist!\n");
     return;
   }
+  if (number > 1) ParticleSystem_Reserve(s, int64_t(s->particleCount) + number);
   for (int32_t i = 0; i < number; ++i) {
     Particle* p = AppendSlot(s);
     if (p == nullptr) return;  // full: the rest are dropped
