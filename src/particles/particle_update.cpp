@@ -116,9 +116,18 @@ void AgeingPass(int32_t system, ParticleSystem* s) {
 
 void MotionPass(ParticleSystem* s) {
   bool vectorForm = s->attractors.length > 0;
+  // The pull of gravity of the type met last (particles of one type usually come together).
+  const ParticleType* gravityType = nullptr;
+  float gx = 0.0f, gy = 0.0f;
   for (int32_t i = 0; i < s->particleCount; ++i) {
     Particle& p = s->particles[i];
     const ParticleType& t = ParticleType_ForParticle(p.type);
+    if (&t != gravityType) {
+      gravityType = &t;
+      float g = Radians(t.gravityDirection);
+      gx = std::cos(g) * t.gravityAmount;
+      gy = -std::sin(g) * t.gravityAmount;
+    }
     p.xPrevious = p.x;
     p.yPrevious = p.y;
     p.speed += t.speedIncrement;
@@ -130,9 +139,8 @@ void MotionPass(ParticleSystem* s) {
       float r = Radians(p.direction);
       float vx = std::cos(r) * p.speed, vy = -std::sin(r) * p.speed;
       if (t.gravityAmount != 0.0f) {
-        float g = Radians(t.gravityDirection);
-        vx += std::cos(g) * t.gravityAmount;
-        vy += -std::sin(g) * t.gravityAmount;
+        vx += gx;
+        vy += gy;
       }
       if (vectorForm) ParticleAttractors_Pull(*s, p.x, p.y, &vx, &vy, &dx, &dy);
       Particle_VectorToMotion(vx, vy, &p.direction, &p.speed);
