@@ -8,7 +8,6 @@
 #include "graphics/colour.h"
 #include "graphics/gr_3d.h"
 #include "graphics/render_state_block.h"
-#include "graphics/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "particles/particle_system.h"

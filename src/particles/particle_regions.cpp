@@ -61,7 +61,7 @@ struct Family {
     while (slot < table->length && (*table)[slot] != nullptr && (*table)[slot]->exists == 1) ++slot;
     if (slot == table->length && !table->SetLength(slot + 1)) return -1;
     T*& record = (*table)[slot];
-    if (record == nullptr) record = static_cast<T*>(MemoryManager::Alloc(sizeof(T), "Particle_Main", __LINE__, true));
+    if (record == nullptr) record = static_cast<T*>(MemoryManager::Alloc(sizeof(T), kParticleAllocTag, __LINE__, true));
     std::memset(record, 0, sizeof(T));
     record->exists = 1;
     ClearRecord(record);

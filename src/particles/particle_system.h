@@ -25,6 +25,9 @@ enum ParticleForceKind : int32_t { kForceConstant = 0, kForceLinear = 1, kForceQ
 enum ParticleDeflectKind : int32_t { kDeflectVertical = 0, kDeflectHorizontal = 1 };
 enum ParticleChangeKind : int32_t { kChangeAll = 0, kChangeShape = 1, kChangeMotion = 2 };
 
+// The name the memory manager's listings give the particle records.
+constexpr const char* kParticleAllocTag = "Particle_Main";
+
 // A system never holds more particles than this: creations past it are dropped. It bounds a
 // type that spawns itself every step (the ageing pass visits the particles it appends) and a
 // script asking for a huge burst.

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Records are tagged with this name in the memory manager's listings.
-constexpr const char* kAllocTag = "Particle_Main";
-
 cARRAY_MEMORY<ParticleType> g_types;  // length = count
 cARRAY_CLASS<ParticleSystem> g_systems;  // length = count
 
@@ -82,7 +79,8 @@ int32_t ParticleType_Create() {
   while (slot < g_types.length && g_types[slot] != nullptr && g_types[slot]->exists == 1) ++slot;
   if (slot == g_types.length && !g_types.SetLength(slot + 1)) return -1;
   if (g_types[slot] == nullptr)
-    g_types[slot] = static_cast<ParticleType*>(MemoryManager::Alloc(sizeof(ParticleType), kAllocTag, __LINE__, true));
+    g_types[slot] =
+        static_cast<ParticleType*>(MemoryManager::Alloc(sizeof(ParticleType), kParticleAllocTag, __LINE__, true));
   // Every new type starts as a fresh record: a reused slot does not inherit the blending or the
   // colour words of the type destroyed there.
   ParticleType* t = g_types[slot];
