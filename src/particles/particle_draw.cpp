@@ -87,8 +87,8 @@ void DrawRange(const ParticleSystem& s, int32_t from, int32_t to, int32_t step) 
     }
     int64_t age = p.age, phase = p.wigglePhase;
     float angle = p.orientation + (t.orientationRelative ? p.direction : 0.0f) +
-                  ParticleWiggle(age + 2 * phase, 16, 4.0f) * t.orientationWiggle;
-    float size = p.size + ParticleWiggle(age + phase, 16, 4.0f) * t.sizeWiggle;
+                  ParticleWiggle(age + 2 * phase, 16, 4.0f) * t.orientation.wiggle;
+    float size = p.size + ParticleWiggle(age + phase, 16, 4.0f) * t.size.wiggle;
     if (t.additive && !additive) {
       GR_Set_Blend_Mode(1);
       additive = true;

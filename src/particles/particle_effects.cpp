@@ -87,7 +87,7 @@ void Ring(const Maker& m, int size, bool ellipse) {
 
 void Firework(const Maker& m, int size) {
   static const struct {
-    float speedMax, lifeMin, lifeMax, gravity;
+    float fastest, lifeMin, lifeMax, gravity;
     int32_t count;
   } kSizes[3] = {{3, 15, 25, 0.1f, 75}, {6, 20, 30, 0.15f, 150}, {8, 30, 40, 0.17f, 250}};
   const auto& k = kSizes[size];
@@ -96,7 +96,7 @@ void Firework(const Maker& m, int size) {
   ParticleType_SetSize(t, 0.1f, 0.2f, 0, 0);
   ParticleType_SetDirection(t, 0, 360, 0, 0);
   ParticleType_SetAlpha2(t, 1, 0.4f);
-  ParticleType_SetSpeed(t, m.PerStep(0.5), m.PerStep(k.speedMax), 0, 0);
+  ParticleType_SetSpeed(t, m.PerStep(0.5), m.PerStep(k.fastest), 0, 0);
   m.Life(t, k.lifeMin, k.lifeMax);
   ParticleType_SetGravity(t, m.PerStep(k.gravity), 270);
   m.Create(t, k.count);
@@ -105,18 +105,18 @@ void Firework(const Maker& m, int size) {
 // Smoke, and smoke rising at a speed: particles scattered over a square around the point.
 void Smoke(const Maker& m, int size, bool rising) {
   static const struct {
-    float sizeMin, sizeMax, life, speedMin, speedMax;
+    float smallest, largest, life, slowest, fastest;
     int32_t count, spread;
   } kSizes[3] = {{0.2f, 0.4f, 25, 3, 4, 6, 10}, {0.4f, 0.7f, 30, 5, 6, 11, 30}, {0.4f, 1.0f, 50, 6, 7, 16, 60}};
   const auto& k = kSizes[size];
   int32_t t = g_effectTypes[(rising ? kTypeSmokeUp : kTypeSmoke) + size];
   ParticleType_SetShape(t, kShapeExplosion);
   ParticleType_SetAlpha2(t, 0.4f, 0);
-  ParticleType_SetSize(t, k.sizeMin, k.sizeMax, m.PerStep(-0.01), 0);
+  ParticleType_SetSize(t, k.smallest, k.largest, m.PerStep(-0.01), 0);
   m.Life(t, k.life, k.life);
   if (rising) {
     ParticleType_SetDirection(t, 90, 90, 0, 0);
-    ParticleType_SetSpeed(t, m.PerStep(k.speedMin), m.PerStep(k.speedMax), 0, 0);
+    ParticleType_SetSpeed(t, m.PerStep(k.slowest), m.PerStep(k.fastest), 0, 0);
   }
   int32_t half = k.spread / 2;
   for (int32_t i = 0; i < k.count; ++i) {

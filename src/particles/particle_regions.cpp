@@ -53,13 +53,12 @@ struct Family {
     T* record = (*table)[index];
     return record != nullptr && record->exists == 1 ? record : nullptr;
   }
-  // The lowest slot not in use, else one more slot; a fresh record, then cleared.
+  // The table's slot rule, a fresh record, then cleared.
   static int32_t Create(int32_t system) {
     ParticleSubTable<T>* table = TableOf(system);
     if (table == nullptr) return -1;
-    int32_t slot = 0;
-    while (slot < table->length && (*table)[slot] != nullptr && (*table)[slot]->exists == 1) ++slot;
-    if (slot == table->length && !table->SetLength(slot + 1)) return -1;
+    int32_t slot = ParticleTable_TakeSlot(*table);
+    if (slot < 0) return -1;
     T*& record = (*table)[slot];
     if (record == nullptr) record = static_cast<T*>(MemoryManager::Alloc(sizeof(T), kParticleAllocTag, __LINE__, true));
     std::memset(record, 0, sizeof(T));

@@ -33,20 +33,24 @@ constexpr const char* kParticleAllocTag = "Particle_Main";
 // script asking for a huge burst.
 constexpr int32_t kMaxParticlesPerSystem = 1000000;
 
+// A start range with its change every step and the amplitude of its wiggle.
+struct ParticleRange {
+  float min, max, increment, wiggle;
+};
+
 struct ParticleType {
   uint8_t exists;
   int32_t sprite;  // -1: draw the shape
   uint8_t animate, stretch, random;
   int32_t shape;
-  float sizeMin, sizeMax, sizeIncrement, sizeWiggle;
+  ParticleRange size;
   float xScale, yScale;
   int32_t lifeMin, lifeMax;
   int32_t deathType, deathNumber;  // a negative number is a chance of 1 in -number
   int32_t stepType, stepNumber;
-  float speedMin, speedMax, speedIncrement, speedWiggle;
-  float directionMin, directionMax, directionIncrement, directionWiggle;
+  ParticleRange speed, direction;
   float gravityAmount, gravityDirection;
-  float orientationMin, orientationMax, orientationIncrement, orientationWiggle;
+  ParticleRange orientation;
   uint8_t orientationRelative;
   int32_t colourMode;
   // Modes 0-2: colours 1 to 3; mode 3: red, green, blue min/max; mode 4: hue, saturation,
@@ -97,6 +101,16 @@ struct ParticleChanger {
   float xMin, xMax, yMin, yMax;
   int32_t shape, fromType, toType, kind;
 };
+
+// The slot rule of every particle table: the lowest slot whose record is not in use, else one
+// slot more (a null record to be made); -1 when the table cannot grow.
+template <typename Table>
+int32_t ParticleTable_TakeSlot(Table& table) {
+  int32_t slot = 0;
+  while (slot < table.length && table[slot] != nullptr && table[slot]->exists == 1) ++slot;
+  if (slot == table.length && !table.SetLength(slot + 1)) return -1;
+  return slot;
+}
 
 // One sub-table of a system: count slots, each a record block that stays allocated after a
 // destroy so that its slot can be taken again.

@@ -20,17 +20,15 @@ void ApplyTypeDefaults(ParticleType* t) {
   t->stretch = 0;
   t->random = 0;
   t->shape = 0;
-  t->sizeMin = t->sizeMax = 1.0f;
-  t->sizeIncrement = t->sizeWiggle = 0;
+  t->size = {1.0f, 1.0f, 0, 0};
   t->xScale = t->yScale = 1.0f;
   t->lifeMin = t->lifeMax = 100;
   t->deathType = t->deathNumber = 0;
   t->stepType = t->stepNumber = 0;
-  t->speedMin = t->speedMax = t->speedIncrement = t->speedWiggle = 0;
-  t->directionMin = t->directionMax = t->directionIncrement = t->directionWiggle = 0;
+  t->speed = t->direction = {0, 0, 0, 0};
   t->gravityAmount = 0;
   t->gravityDirection = 270.0f;
-  t->orientationMin = t->orientationMax = t->orientationIncrement = t->orientationWiggle = 0;
+  t->orientation = {0, 0, 0, 0};
   t->orientationRelative = 0;
   t->colourMode = kColourOne;
   t->colour[0] = t->colour[1] = t->colour[2] = 0xFFFFFF;
@@ -75,9 +73,8 @@ void ClearSystem(ParticleSystem* s) {
 // ---- types ---------------------------------------------------------------------------------------
 
 int32_t ParticleType_Create() {
-  int32_t slot = 0;
-  while (slot < g_types.length && g_types[slot] != nullptr && g_types[slot]->exists == 1) ++slot;
-  if (slot == g_types.length && !g_types.SetLength(slot + 1)) return -1;
+  int32_t slot = ParticleTable_TakeSlot(g_types);
+  if (slot < 0) return -1;
   if (g_types[slot] == nullptr)
     g_types[slot] =
         static_cast<ParticleType*>(MemoryManager::Alloc(sizeof(ParticleType), kParticleAllocTag, __LINE__, true));
@@ -130,12 +127,7 @@ void ParticleType_SetSprite(int32_t type, int32_t sprite, bool animate, bool str
 }
 
 void ParticleType_SetSize(int32_t type, float min, float max, float increment, float wiggle) {
-  if (ParticleType* t = TypeSlot(type)) {
-    t->sizeMin = min;
-    t->sizeMax = max;
-    t->sizeIncrement = increment;
-    t->sizeWiggle = wiggle;
-  }
+  if (ParticleType* t = TypeSlot(type)) t->size = {min, max, increment, wiggle};
 }
 
 void ParticleType_SetScale(int32_t type, float xScale, float yScale) {
@@ -167,29 +159,16 @@ void ParticleType_SetDeath(int32_t type, int32_t number, int32_t deathType) {
 }
 
 void ParticleType_SetSpeed(int32_t type, float min, float max, float increment, float wiggle) {
-  if (ParticleType* t = TypeSlot(type)) {
-    t->speedMin = min;
-    t->speedMax = max;
-    t->speedIncrement = increment;
-    t->speedWiggle = wiggle;
-  }
+  if (ParticleType* t = TypeSlot(type)) t->speed = {min, max, increment, wiggle};
 }
 
 void ParticleType_SetDirection(int32_t type, float min, float max, float increment, float wiggle) {
-  if (ParticleType* t = TypeSlot(type)) {
-    t->directionMin = min;
-    t->directionMax = max;
-    t->directionIncrement = increment;
-    t->directionWiggle = wiggle;
-  }
+  if (ParticleType* t = TypeSlot(type)) t->direction = {min, max, increment, wiggle};
 }
 
 void ParticleType_SetOrientation(int32_t type, float min, float max, float increment, float wiggle, bool relative) {
   if (ParticleType* t = TypeSlot(type)) {
-    t->orientationMin = min;
-    t->orientationMax = max;
-    t->orientationIncrement = increment;
-    t->orientationWiggle = wiggle;
+    t->orientation = {min, max, increment, wiggle};
     t->orientationRelative = relative;
   }
 }
@@ -258,9 +237,8 @@ ParticleSystem* ParticleSystem_Get(int32_t system) {
 int32_t ParticleSystem_TableCount() { return g_systems.length; }
 
 int32_t ParticleSystem_Create() {
-  int32_t slot = 0;
-  while (slot < g_systems.length && g_systems[slot] != nullptr && g_systems[slot]->exists != 0) ++slot;
-  if (slot == g_systems.length && !g_systems.SetLength(slot + 1)) return -1;
+  int32_t slot = ParticleTable_TakeSlot(g_systems);
+  if (slot < 0) return -1;
   if (g_systems[slot] == nullptr) g_systems[slot] = new ParticleSystem();
   ParticleSystem* s = g_systems[slot];
   s->exists = 1;

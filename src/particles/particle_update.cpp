@@ -130,10 +130,10 @@ void MotionPass(ParticleSystem* s) {
     }
     p.xPrevious = p.x;
     p.yPrevious = p.y;
-    p.speed += t.speedIncrement;
+    p.speed += t.speed.increment;
     if (p.speed < 0.0f) p.speed = 0.0f;
-    p.direction += t.directionIncrement;
-    p.orientation += t.orientationIncrement;
+    p.direction += t.direction.increment;
+    p.orientation += t.orientation.increment;
     float dx = 0.0f, dy = 0.0f;
     if (t.gravityAmount != 0.0f || vectorForm) {
       float r = Radians(p.direction);
@@ -146,8 +146,8 @@ void MotionPass(ParticleSystem* s) {
       Particle_VectorToMotion(vx, vy, &p.direction, &p.speed);
     }
     int64_t age = p.age, phase = p.wigglePhase;
-    float speed = p.speed + ParticleWiggle(age + 4 * phase, 20, 5.0f) * t.speedWiggle;
-    float d = Radians(p.direction + ParticleWiggle(age + 3 * phase, 24, 6.0f) * t.directionWiggle);
+    float speed = p.speed + ParticleWiggle(age + 4 * phase, 20, 5.0f) * t.speed.wiggle;
+    float d = Radians(p.direction + ParticleWiggle(age + 3 * phase, 24, 6.0f) * t.direction.wiggle);
     p.x = p.x + std::cos(d) * speed + dx;
     p.y = p.y - std::sin(d) * speed + dy;
   }
@@ -157,7 +157,7 @@ void LookPass(ParticleSystem* s) {
   for (int32_t i = 0; i < s->particleCount; ++i) {
     Particle& p = s->particles[i];
     const ParticleType& t = ParticleType_ForParticle(p.type);
-    p.size += t.sizeIncrement;
+    p.size += t.size.increment;
     if (p.size < 0.0f) p.size = 0.0f;
     Particle_ComputeColour(&p);
     if (p.life > 0) {
@@ -194,15 +194,15 @@ void Particle_Birth(float x, float y, int32_t type, Particle* p) {
   p->type = type;
   p->x = p->xPrevious = x;
   p->y = p->yPrevious = y;
-  p->speed = Particle_RandomInRange(t->speedMin, t->speedMax, kDistrLinear);
-  p->direction = Particle_RandomInRange(t->directionMin, t->directionMax, kDistrLinear);
-  p->orientation = Particle_RandomInRange(t->orientationMin, t->orientationMax, kDistrLinear);
+  p->speed = Particle_RandomInRange(t->speed.min, t->speed.max, kDistrLinear);
+  p->direction = Particle_RandomInRange(t->direction.min, t->direction.max, kDistrLinear);
+  p->orientation = Particle_RandomInRange(t->orientation.min, t->orientation.max, kDistrLinear);
   p->life = Real_ToInt32(Particle_RandomInRange(static_cast<float>(t->lifeMin), static_cast<float>(t->lifeMax),
                                                 kDistrLinear));
   p->age = 0;
   Particle_ComputeColour(p);
   p->alpha = t->alpha1;
-  p->size = Particle_RandomInRange(t->sizeMin, t->sizeMax, kDistrLinear);
+  p->size = Particle_RandomInRange(t->size.min, t->size.max, kDistrLinear);
   p->imageOffset = t->random ? static_cast<int32_t>(Random_IntMod(10000)) : 0;
   p->wigglePhase = static_cast<int32_t>(Random_IntMod(100000));
 }

@@ -126,9 +126,9 @@ TEST_F(ParticleBuiltinsTest, ArgumentsAreConvertedByTheirKind) {
   EXPECT_EQ(t.random, 1);
   // Other numbers are 32-bit floats.
   Call("part_type_size", {0, 0.1, 1e40, -0.3, 2});
-  EXPECT_EQ(t.sizeMin, 0.1f);
-  EXPECT_TRUE(std::isinf(t.sizeMax));
-  EXPECT_EQ(t.sizeIncrement, -0.3f);
+  EXPECT_EQ(t.size.min, 0.1f);
+  EXPECT_TRUE(std::isinf(t.size.max));
+  EXPECT_EQ(t.size.increment, -0.3f);
   Call("part_type_color_rgb", {0, 10.5, 11.5, 0, 255, 254.5, 255.5});
   EXPECT_EQ(t.colourMode, 3);
   EXPECT_EQ(t.colour[0], 10u);

@@ -95,10 +95,10 @@ TEST_F(ParticleEffectsTest, AnExplosionsCentreIsBlackAndItsSettingsScale) {
   EXPECT_EQ(centre.life, 30);
   const ParticleType& blast = ParticleType_ForParticle(P(s, 0).type);
   EXPECT_EQ(blast.shape, 10);
-  EXPECT_FLOAT_EQ(blast.sizeIncrement, 0.025f);
-  EXPECT_FLOAT_EQ(blast.speedIncrement, -0.05f);
+  EXPECT_FLOAT_EQ(blast.size.increment, 0.025f);
+  EXPECT_FLOAT_EQ(blast.speed.increment, -0.05f);
   EXPECT_EQ(blast.alpha2, 0.3f);
-  EXPECT_EQ(blast.orientationMax, 360.0f);
+  EXPECT_EQ(blast.orientation.max, 360.0f);
   EXPECT_NE(P(s, 0).type, centre.type);
 }
 

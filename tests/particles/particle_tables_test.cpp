@@ -17,10 +17,10 @@ void ExpectTypeDefaults(const ParticleType& t, uint8_t additive, uint32_t c4, ui
   EXPECT_EQ(t.stretch, 0);
   EXPECT_EQ(t.random, 0);
   EXPECT_EQ(t.shape, 0);
-  EXPECT_EQ(t.sizeMin, 1.0f);
-  EXPECT_EQ(t.sizeMax, 1.0f);
-  EXPECT_EQ(t.sizeIncrement, 0.0f);
-  EXPECT_EQ(t.sizeWiggle, 0.0f);
+  EXPECT_EQ(t.size.min, 1.0f);
+  EXPECT_EQ(t.size.max, 1.0f);
+  EXPECT_EQ(t.size.increment, 0.0f);
+  EXPECT_EQ(t.size.wiggle, 0.0f);
   EXPECT_EQ(t.xScale, 1.0f);
   EXPECT_EQ(t.yScale, 1.0f);
   EXPECT_EQ(t.lifeMin, 100);
@@ -29,9 +29,9 @@ void ExpectTypeDefaults(const ParticleType& t, uint8_t additive, uint32_t c4, ui
   EXPECT_EQ(t.deathNumber, 0);
   EXPECT_EQ(t.stepType, 0);
   EXPECT_EQ(t.stepNumber, 0);
-  for (float v : {t.speedMin, t.speedMax, t.speedIncrement, t.speedWiggle, t.directionMin, t.directionMax,
-                  t.directionIncrement, t.directionWiggle, t.gravityAmount, t.orientationMin, t.orientationMax,
-                  t.orientationIncrement, t.orientationWiggle})
+  for (float v : {t.speed.min, t.speed.max, t.speed.increment, t.speed.wiggle, t.direction.min, t.direction.max,
+                  t.direction.increment, t.direction.wiggle, t.gravityAmount, t.orientation.min, t.orientation.max,
+                  t.orientation.increment, t.orientation.wiggle})
     EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(t.gravityDirection, 270.0f);
   EXPECT_EQ(t.orientationRelative, 0);
