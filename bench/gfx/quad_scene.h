@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/game_window.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/texture_table.h"
-#include "os/window/game_window.h"
 
 namespace quad_scene {
 

@@ -3,11 +3,13 @@
 // colours, kinds and shapes are rounded to the nearest whole number (halves to even), flags are
 // true at 0.5 or more, other numbers are 32-bit floats. Bad indices are ignored silently; the
 // functions that answer (create, exists, count) store a real, the others leave the real 0.
-#include "graphics/gfx_builtin_args.h"
 #include "particles/particle_builtins.h"
+
+#include "graphics/graphics_builtins.h"
 #include "particles/particle_effects.h"
 #include "particles/particle_regions.h"
 #include "particles/particle_system.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 
 namespace {
@@ -15,25 +17,25 @@ namespace {
 // The arguments of one call, read by the family's conversions.
 struct Args {
   int argc;
-  RValue* arg;
-  int32_t Int(int i) const { return gfx_args::Nearest(argc, arg, i); }
-  uint32_t Colour(int i) const { return static_cast<uint32_t>(Int(i)); }
-  float Float(int i) const { return gfx_args::Float(argc, arg, i); }
-  double Real(int i) const { return gfx_args::Real(argc, arg, i); }
-  bool Flag(int i) const { return gfx_args::Bool(argc, arg, i); }
+  const RValue* arg;
+  int32_t Int(int i) const { return builtin_args::Nearest(argc, arg, i); }
+  uint32_t Colour(int i) const { return ColourArg(argc, arg, i); }
+  float Float(int i) const { return builtin_args::Float(argc, arg, i); }
+  double Real(int i) const { return builtin_args::Real(argc, arg, i); }
+  bool Flag(int i) const { return builtin_args::Bool(argc, arg, i); }
 };
 
 // A built-in of the family: the result starts as the real 0, then the body runs with the
 // arguments as `a` and may store its answer with Answer().
 #define PARTICLE_BUILTIN(name)                            \
   void Body_##name(RValue& Result, const Args& a);        \
-  GFX_BUILTIN(name) {                                     \
-    gfx_args::SetReal(Result, 0);                         \
+  BUILTIN(name) {                                         \
+    builtin_args::SetReal(Result, 0);                     \
     Body_##name(Result, Args{argc, arg});                 \
   }                                                       \
   void Body_##name([[maybe_unused]] RValue& Result, [[maybe_unused]] const Args& a)
 
-inline void Answer(RValue& result, double value) { gfx_args::SetReal(result, value); }
+inline void Answer(RValue& result, double value) { builtin_args::SetReal(result, value); }
 
 // ---- types ---------------------------------------------------------------------------------------
 PARTICLE_BUILTIN(part_type_create) { Answer(Result, ParticleType_Create()); }
@@ -137,19 +139,13 @@ PARTICLE_BUILTIN(effect_clear) { Effect_ClearAll(); }
 #undef REGION_FAMILY_BUILTINS
 #undef PARTICLE_BUILTIN
 
-struct BuiltinEntry {
-  const char* name;
-  TRoutine function;
-  int argCount;
-};
-
 #define ENTRY(name, count) {#name, F_##name, count}
 #define REGION_FAMILY_ENTRIES(name)                                                                    \
   ENTRY(part_##name##_create, 1), ENTRY(part_##name##_destroy, 2), ENTRY(part_##name##_destroy_all, 1), \
       ENTRY(part_##name##_exists, 2), ENTRY(part_##name##_clear, 2)
 
 // In registration order (function ids follow it).
-const BuiltinEntry kParticleBuiltins[] = {
+const BuiltinSpec kParticleBuiltins[] = {
     ENTRY(part_type_create, 0), ENTRY(part_type_destroy, 1), ENTRY(part_type_exists, 1),
     ENTRY(part_type_clear, 1), ENTRY(part_type_shape, 2), ENTRY(part_type_sprite, 5),
     ENTRY(part_type_size, 5), ENTRY(part_type_scale, 3), ENTRY(part_type_life, 3),
@@ -186,5 +182,5 @@ const BuiltinEntry kParticleBuiltins[] = {
 int Particle_BuiltinCount() { return static_cast<int>(sizeof kParticleBuiltins / sizeof kParticleBuiltins[0]); }
 
 void Particle_RegisterBuiltins() {
-  for (const BuiltinEntry& b : kParticleBuiltins) Function_Add(b.name, b.function, b.argCount);
+  Function_AddAll(kParticleBuiltins);
 }

@@ -11,7 +11,7 @@
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "particles/particle_system.h"
-#include "standin/standin.h"
+#include "standin/graphics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/background.h"
 #include "graphics/gfx_fixture.h"
 #include "graphics/gr_3d.h"
-#include "graphics/room_draw.h"
+#include "world/room_draw.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "particles/particle_system.h"

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map.h"
+#include "standin/http.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/resource_query.h"
