@@ -41,16 +41,18 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
+#include "particles/particle_effects.h"
+#include "particles/particle_system.h"
 #include "standin/audio.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
 #include "standin/input.h"
 #include "standin/net.h"
 #include "standin/open_files.h"
-#include "standin/particles.h"
 #include "standin/paths.h"
 #include "standin/platform_services.h"
 #include "standin/steam.h"
+#include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/script_links.h"
@@ -98,6 +100,11 @@ void Startup_InstallHooks() {
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
+  // The ready-made effects scale and place themselves by the current room and frame rate.
+  Effect_SetRoomQuery([](EffectRoom* out) {
+    out->fps = g_RunState.fps;
+    if (const CRoom* room = g_RunState.room) *out = {true, room->m_Speed, room->m_Width, room->m_Height, out->fps};
+  });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }
