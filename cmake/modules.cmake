@@ -62,9 +62,10 @@ qx_library(qx_audio DIRS audio
   USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
 qx_library(qx_net STANDINS net http debug_form)
 
-# particles, physics and the input state, above graphics: they may also use graphics (not built
-# yet; the stand-ins use nothing).
-qx_library(qx_particles STANDINS particles)
+# particles, physics and the input state, above graphics: they may also use graphics. Particles:
+# types and systems, their step and drawing, the ready-made effects. Physics and the input state
+# are not built yet (the stand-ins use nothing).
+qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
 qx_library(qx_physics STANDINS physics physics_debug)
 qx_library(qx_input STANDINS input joystick)
 

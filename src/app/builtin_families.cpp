@@ -8,6 +8,7 @@
 #include "audio/audio_builtins.h"
 #include "graphics/graphics_builtins.h"
 #include "library/library_builtins.h"
+#include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
 #include "world/world_builtins.h"
@@ -30,6 +31,9 @@ const BuiltinFamily kFamilies[] = {
     {"random", Math_RegisterRandom},
     {"string", Math_RegisterStrings},
     {"string edit", String_RegisterEdits},
+    // particles
+    {"particle", Particle_RegisterBuiltins},
+    // library
     {"date", Misc_RegisterDates},
     {"variable", Misc_RegisterVariables},
     {"external", Misc_RegisterExternal},

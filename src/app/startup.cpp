@@ -43,12 +43,13 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
+#include "particles/particle_effects.h"
+#include "particles/particle_system.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
 #include "standin/input.h"
 #include "standin/net.h"
 #include "standin/open_files.h"
-#include "standin/particles.h"
 #include "standin/paths.h"
 #include "standin/platform_services.h"
 #include "standin/steam.h"
@@ -102,6 +103,11 @@ void Startup_InstallHooks() {
   App_InstallExtensionHooks();
   // Sound fades count frames of the running room.
   Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
+  // The ready-made effects scale and place themselves by the current room and frame rate.
+  Effect_SetRoomQuery([](EffectRoom* out) {
+    out->fps = g_RunState.fps;
+    if (const CRoom* room = g_RunState.room) *out = {true, room->m_Speed, room->m_Width, room->m_Height, out->fps};
+  });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

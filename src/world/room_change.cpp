@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/console.h"
+#include "particles/particle_effects.h"
 #include "script/code.h"
 #include "world/room_draw.h"
 #include "standin/input.h"
-#include "standin/particles.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"

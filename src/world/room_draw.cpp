@@ -15,6 +15,7 @@
 #include "graphics/sprite.h"
 #include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
+#include "particles/particle_system.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"

@@ -16,15 +16,10 @@ void Room_ViewDrawRectangle(const RoomView& view, int32_t* left, int32_t* top, i
 // The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
 void Room_SetGUISize(int32_t width, int32_t height);
 
-// What the merge asks of the particle systems (the particles layer defines them): the highest
-// depth of the systems drawn automatically (-1e9 when none), the next lower such depth after p,
-// and drawing those at p.
-float ParticleSystem_MaxDrawDepth();
-float ParticleSystem_NextDrawDepth(float depth);
-void ParticleSystem_DrawAtDepth(float depth);
-
-// The particle systems as the depth merge sees them: the three functions above for the room,
-// others where a caller (a test) supplies its own.
+// The particle systems as the depth merge sees them: the highest depth of the systems drawn
+// automatically (-1e9 when none), the next lower such depth after a depth, and drawing those at
+// a depth. The room uses the particle systems' own (particles/particle_system.h); a caller (a
+// test) may supply others.
 struct ParticleDepthSource {
   float (*maxDrawDepth)();
   float (*nextDrawDepth)(float depth);
