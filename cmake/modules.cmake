@@ -13,10 +13,10 @@
 # stand-in linked beside its real definition is a duplicate definition, which the test
 # symbols.defined_once (scripts/check-symbols) names. Whoever builds a subsystem deletes its stand-in files and
 # changes one line here, e.g.
-#     qx_library(qx_audio STANDINS audio)
+#     qx_library(qx_net STANDINS net http debug_form)
 #   becomes
-#     qx_library(qx_audio DIRS audio USES qx_script qx_os_media qx_base)
-# then includes the real headers where standin/audio.h was included. A stand-in for a part of a
+#     qx_library(qx_net DIRS net USES qx_script qx_base)
+# then includes the real headers where standin/net.h was included. A stand-in for a part of a
 # layer that exists (graphics, world, library) leaves that layer's STANDINS list the same way.
 function(qx_library name)
   cmake_parse_arguments(QL "" "" "DIRS;STANDINS;USES" ${ARGN})
@@ -41,6 +41,10 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
+  USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
+# FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
+target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
 
 # script: values, code, compiler, VM, interpreter, variables, data structures, buffers.
 qx_library(qx_script
@@ -52,9 +56,10 @@ qx_library(qx_script
 qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
 
-# audio and net, beside graphics: they may use script, os and base (not built yet; the stand-ins
-# use nothing).
-qx_library(qx_audio STANDINS audio)
+# audio and net, beside graphics: they may use script, os and base. audio: the audio layer, the
+# older sound layer, CD audio and their built-ins; net is not built yet (its stand-ins use nothing).
+qx_library(qx_audio DIRS audio
+  USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
 qx_library(qx_net STANDINS net http debug_form)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:

@@ -5,6 +5,7 @@
 // (tests/app/builtin_ids.txt) shows every id that moves.
 #include "app/builtin_families.h"
 
+#include "audio/audio_builtins.h"
 #include "graphics/graphics_builtins.h"
 #include "library/library_builtins.h"
 #include "particles/particle_builtins.h"
@@ -38,6 +39,9 @@ const BuiltinFamily kFamilies[] = {
     {"external", Misc_RegisterExternal},
     {"program", Misc_RegisterProgram},
     {"win8", Misc_RegisterWin8},
+    // audio: the older layer's sound, the audio layer's and the CD built-ins
+    {"sound", Sound_RegisterBuiltins},
+    // library
     {"event", Events_Register},
     {"room control", GameRoom_Register},
     // graphics and the world's drawing

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
+#include "audio/sound.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
@@ -43,7 +45,6 @@
 #include "script/vm/vm.h"
 #include "particles/particle_effects.h"
 #include "particles/particle_system.h"
-#include "standin/audio.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
 #include "standin/input.h"
@@ -100,6 +101,8 @@ void Startup_InstallHooks() {
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
+  // Sound fades count frames of the running room.
+  Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
   // The ready-made effects scale and place themselves by the current room and frame rate.
   Effect_SetRoomQuery([](EffectRoom* out) {
     out->fps = g_RunState.fps;

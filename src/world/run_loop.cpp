@@ -11,7 +11,7 @@
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "base/timing.h"
-#include "standin/audio.h"
+#include "audio/sound.h"
 #include "standin/debug_form.h"
 #include "standin/input.h"
 #include "standin/net.h"

@@ -334,6 +334,8 @@ void PackCode_AddConstant(const std::string& name, double value) {
 
 void PackCode_SetOutputPath(const std::string& dataFile) { g_OutputPath = dataFile; }
 
+std::string PackCode_OutputPath() { return OutputPath(); }
+
 int PackCode_Count() { return static_cast<int>(TheCodeRegistry().sources.size()); }
 
 void PackCode_Reset() {
