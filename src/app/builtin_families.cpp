@@ -6,6 +6,7 @@
 #include "app/builtin_families.h"
 
 #include "graphics/graphics_builtins.h"
+#include "input/input_builtins.h"
 #include "library/library_builtins.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
@@ -43,6 +44,10 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // interaction: keyboard, mouse, io and joysticks
+    {"input", Input_RegisterBuiltins},
+    // game pads (after the physics group)
+    {"gamepad", Gamepad_RegisterBuiltins},
 };
 
 }  // namespace

@@ -44,7 +44,7 @@
 #include "standin/audio.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "standin/net.h"
 #include "standin/open_files.h"
 #include "standin/particles.h"
