@@ -54,33 +54,29 @@ BUILTIN(gamepad_get_description) {
   CGamepad* pad = Device(argc, arg);
   SetString(Result, pad != nullptr ? pad->Description() : "");
 }
-BUILTIN(gamepad_get_button_threshold) {
+// The threshold and the dead zone: read, and set when the value lies in 0..1 (else reported).
+void GetSetting(RValue& Result, int argc, RValue* arg, float CGamepad::*setting) {
   SetReal(Result, 0);
   if (!Counted(argc, 1)) return;
-  if (CGamepad* pad = Device(argc, arg)) SetReal(Result, pad->buttonThreshold);
+  if (CGamepad* pad = Device(argc, arg)) SetReal(Result, pad->*setting);
 }
+void SetSetting(RValue& Result, int argc, RValue* arg, float CGamepad::*setting, const char* outOfRange) {
+  SetReal(Result, 0);
+  if (!Counted(argc, 2)) return;
+  CGamepad* pad = Device(argc, arg);
+  if (pad == nullptr) return;
+  float v = Float(argc, arg, 1);
+  if (!InUnitRange(v)) return Error_Show(outOfRange, false);
+  pad->*setting = v;
+}
+
+BUILTIN(gamepad_get_button_threshold) { GetSetting(Result, argc, arg, &CGamepad::buttonThreshold); }
 BUILTIN(gamepad_set_button_threshold) {
-  SetReal(Result, 0);
-  if (!Counted(argc, 2)) return;
-  CGamepad* pad = Device(argc, arg);
-  if (pad == nullptr) return;
-  float t = Float(argc, arg, 1);
-  if (!InUnitRange(t)) return Error_Show("Button threshold is outside the accepted range", false);
-  pad->buttonThreshold = t;
+  SetSetting(Result, argc, arg, &CGamepad::buttonThreshold, "Button threshold is outside the accepted range");
 }
-BUILTIN(gamepad_get_axis_deadzone) {
-  SetReal(Result, 0);
-  if (!Counted(argc, 1)) return;
-  if (CGamepad* pad = Device(argc, arg)) SetReal(Result, pad->axisDeadzone);
-}
+BUILTIN(gamepad_get_axis_deadzone) { GetSetting(Result, argc, arg, &CGamepad::axisDeadzone); }
 BUILTIN(gamepad_set_axis_deadzone) {
-  SetReal(Result, 0);
-  if (!Counted(argc, 2)) return;
-  CGamepad* pad = Device(argc, arg);
-  if (pad == nullptr) return;
-  float z = Float(argc, arg, 1);
-  if (!InUnitRange(z)) return Error_Show("Axis dead zone is outside the accepted range", false);
-  pad->axisDeadzone = z;
+  SetSetting(Result, argc, arg, &CGamepad::axisDeadzone, "Axis dead zone is outside the accepted range");
 }
 BUILTIN(gamepad_button_count) {
   SetReal(Result, 0);

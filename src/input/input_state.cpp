@@ -31,6 +31,12 @@ std::string g_InputStringUtf8;
 StepInput& S() { return g_IOStep; }
 MessageInput& M() { return g_IOMessage; }
 
+// Zeroes whole arrays.
+template <typename... Arrays>
+void Zero(Arrays&... arrays) {
+  (memset(arrays, 0, sizeof arrays), ...);
+}
+
 bool ValidKey(int key) { return key >= 0 && key < IO_KEYS; }
 bool ValidDevice(int device) { return device >= 0 && device < IO_MOUSE_DEVICES; }
 bool ValidButton(int button, int device) { return button >= 1 && button <= 3 && ValidDevice(device); }
@@ -57,12 +63,7 @@ int TextLength(const uint16_t* text) {
 
 void ClearSteppedFlags() {
   StepInput& s = S();
-  memset(s.keyPressed, 0, sizeof s.keyPressed);
-  memset(s.keyReleased, 0, sizeof s.keyReleased);
-  memset(s.buttonPressed, 0, sizeof s.buttonPressed);
-  memset(s.buttonReleased, 0, sizeof s.buttonReleased);
-  memset(s.wheelUp, 0, sizeof s.wheelUp);
-  memset(s.wheelDown, 0, sizeof s.wheelDown);
+  Zero(s.keyPressed, s.keyReleased, s.buttonPressed, s.buttonReleased, s.wheelUp, s.wheelDown);
 }
 
 // The step side's device-0 state onto the message side.
@@ -119,10 +120,7 @@ void Merge() {
     s.buttonPressed[b] |= m.buttonPressed[b];
     s.buttonReleased[b] |= m.buttonReleased[b];
   }
-  memset(m.keyPressed, 0, sizeof m.keyPressed);
-  memset(m.keyReleased, 0, sizeof m.keyReleased);
-  memset(m.buttonPressed, 0, sizeof m.buttonPressed);
-  memset(m.buttonReleased, 0, sizeof m.buttonReleased);
+  Zero(m.keyPressed, m.keyReleased, m.buttonPressed, m.buttonReleased);
   m.wheelUp = m.wheelDown = 0;
 }
 
@@ -191,18 +189,8 @@ int64_t IO_Frame() { return g_Frame; }
 void IO_Clear() {
   IO_Clear_InputString();
   IO_Key_ClearAll();
-  StepInput& s = S();
-  MessageInput& m = M();
-  s.currentButton[0] = s.lastButton[0] = 0;
-  m.currentButton = m.lastButton = 0;
-  s.wheelUp[0] = s.wheelDown[0] = 0;
-  m.wheelUp = m.wheelDown = 0;
-  memset(s.buttonDown, 0, 3);
-  memset(s.buttonPressed, 0, 3);
-  memset(s.buttonReleased, 0, 3);
-  memset(m.buttonDown, 0, sizeof m.buttonDown);
-  memset(m.buttonPressed, 0, sizeof m.buttonPressed);
-  memset(m.buttonReleased, 0, sizeof m.buttonReleased);
+  // The mouse's buttons and wheel on both sides.
+  IO_Mouse_Clear(0);
 }
 
 // --- the window's events --------------------------------------------------------------------
@@ -294,12 +282,7 @@ void IO_Key_Clear(int key) {
 void IO_Key_ClearAll() {
   StepInput& s = S();
   MessageInput& m = M();
-  memset(s.keyDown, 0, sizeof s.keyDown);
-  memset(s.keyPressed, 0, sizeof s.keyPressed);
-  memset(s.keyReleased, 0, sizeof s.keyReleased);
-  memset(m.keyDown, 0, sizeof m.keyDown);
-  memset(m.keyPressed, 0, sizeof m.keyPressed);
-  memset(m.keyReleased, 0, sizeof m.keyReleased);
+  Zero(s.keyDown, s.keyPressed, s.keyReleased, m.keyDown, m.keyPressed, m.keyReleased);
   s.currentKey = s.lastKey = m.currentKey = m.lastKey = 0;
   s.lastChar = s.lastCharHigh = m.lastChar = m.lastCharHigh = 0;
 }
@@ -393,9 +376,7 @@ void IO_Mouse_Clear(int device) {
   if (device != 0) return;
   MessageInput& m = M();
   m.currentButton = m.lastButton = 0;
-  memset(m.buttonDown, 0, sizeof m.buttonDown);
-  memset(m.buttonPressed, 0, sizeof m.buttonPressed);
-  memset(m.buttonReleased, 0, sizeof m.buttonReleased);
+  Zero(m.buttonDown, m.buttonPressed, m.buttonReleased);
   m.wheelUp = m.wheelDown = 0;
 }
 
