@@ -40,6 +40,7 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
 # os: our layers in place of the platform interfaces, each with its back ends.
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
+qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
@@ -67,7 +68,7 @@ qx_library(qx_net STANDINS net http debug_form)
 # are not built yet (the stand-ins use nothing).
 qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
 qx_library(qx_physics STANDINS physics physics_debug)
-qx_library(qx_input STANDINS input joystick)
+qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
 # world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
 # table, paths, time lines, saved games, motion and collision tests.

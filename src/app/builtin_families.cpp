@@ -7,6 +7,7 @@
 
 #include "audio/audio_builtins.h"
 #include "graphics/graphics_builtins.h"
+#include "input/input_builtins.h"
 #include "library/library_builtins.h"
 #include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
@@ -51,6 +52,10 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // interaction: keyboard, mouse, io and joysticks
+    {"input", Input_RegisterBuiltins},
+    // game pads (after the physics group)
+    {"gamepad", Gamepad_RegisterBuiltins},
 };
 
 }  // namespace

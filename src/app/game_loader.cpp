@@ -34,6 +34,7 @@
 #include "world/object.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "input/virtual_keys.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ bool VelmorLoadGame() {
     // Held for the run: the input layer reads its button sections from it.
     g_OptionsIni = std::make_unique<IniFile>();
     g_OptionsIni->SetText(copy.c_str());
+    IO_ReadIniOptions(g_OptionsIni.get());
     ReadIniOptions(g_OptionsIni.get());
   } else {
     g_pDebugConsole->Output("!!!!No INI File %s\n", ini.c_str());

@@ -47,7 +47,7 @@
 #include "particles/particle_system.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "standin/net.h"
 #include "standin/open_files.h"
 #include "standin/paths.h"

@@ -10,7 +10,7 @@
 #include "script/ds/socket_slots.h"
 #include "world/room_draw.h"
 #include "standin/debug_form.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "standin/profiler.h"
 #include "standin/saved_games.h"
 #include "standin/time_lines.h"
