@@ -24,6 +24,7 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 
 # script: values, code, compiler, VM, interpreter, variables, data structures, buffers.
 qx_library(qx_script
@@ -34,14 +35,17 @@ qx_library(qx_script
 qx_library(qx_graphics DIRS graphics
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog PNG::PNG JPEG::JPEG GIF::GIF)
 
+# net: the request list and its HTTP transfers.
+qx_library(qx_net DIRS net USES qx_script qx_os_http qx_base)
+
 # Subsystems not built yet: the least of each, under the names the real ones will use.
 qx_library(qx_standin DIRS standin USES qx_script)
 
 # world: objects, instances, rooms, events, the run loop and step.
-qx_library(qx_world DIRS world USES qx_graphics qx_standin)
+qx_library(qx_world DIRS world USES qx_graphics qx_net qx_standin)
 
 # library: the general built-in families.
-qx_library(qx_library DIRS library USES qx_world)
+qx_library(qx_library DIRS library USES qx_world qx_net PkgConfig::JSONC)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families.
 qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_standin)

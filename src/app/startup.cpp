@@ -16,6 +16,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/texture_table.h"
+#include "net/http_requests.h"
 #include "os/dialog/dialog.h"
 #include "os/window/game_window.h"
 #include "app/command_line.h"
@@ -243,6 +244,8 @@ bool Velmor_StartUp() {
 }
 
 void ShutdownAll() {
+  // Transfers still running are aborted and joined before anything they write to goes away.
+  Http_Shutdown();
   AchievementCache_SaveAtExit();
   Net_Shutdown();
   Steam_Shutdown();

@@ -11,6 +11,7 @@ void Misc_Register();
 void Events_Register();
 void GameRoom_Register();
 void GfxDraw_Register();
+void File_RegisterBuiltins();
 
 void Builtins_RegisterAll() {
   Buffer_Register();
@@ -22,4 +23,5 @@ void Builtins_RegisterAll() {
   Events_Register();
   GameRoom_Register();
   GfxDraw_Register();
+  File_RegisterBuiltins();
 }

@@ -24,3 +24,10 @@ void Run_SaveGameFile(const char* name);
 void Run_LoadGameFile(const char* name);
 void Run_SaveGameBuffer(int buffer);
 void Run_QueueLoadGame(int buffer);
+
+// --- Shell services (extensions) ------------------------------------------------------------
+// Opens a file or address with the desktop's handler / starts a program (waiting for its end
+// when `wait`), with `directory` as the working directory. True when the request was accepted
+// (the stand-ins accept none).
+bool Execute_Shell(const char* file, const char* parameters, const char* directory);
+bool Execute_Program(const char* program, const char* arguments, const char* directory, bool wait);

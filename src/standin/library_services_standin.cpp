@@ -13,6 +13,9 @@ QX_STANDIN int DLL_Define(const char*, const char*, int, int, const int*, int) {
 QX_STANDIN bool DLL_Call(int, int, RValue*, RValue*) { return false; }
 QX_STANDIN void DLL_Free(const char*) {}
 
+QX_STANDIN bool Execute_Shell(const char*, const char*, const char*) { return false; }
+QX_STANDIN bool Execute_Program(const char*, const char*, const char*, bool) { return false; }
+
 QX_STANDIN void Run_SaveGameFile(const char*) {
   g_pDebugConsole->Output("game_save: saving games not implemented.\n");
 }

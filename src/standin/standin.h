@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "base/game_file.h"
+// The request list (HTTP_REQ_CONTEXT, Http_Poll, Http_RequestList).
+#include "net/http_requests.h"
 // The real sprite, background and 2-D drawing start-up entries.
 #include "graphics/background.h"
 #include "graphics/primitives_2d.h"
@@ -116,7 +118,6 @@ bool IO_Wheel_Up(int device);
 bool IO_Wheel_Down(int device);
 void IO_VirtualKeys_Draw();
 void IO_VirtualKey_ClearAll();
-void Http_Poll();
 // Joysticks 1 and 2 (system ids 0 and 1): axes 0..65535 (centre 32767) and the button bits;
 // false when the joystick is not connected (the stand-in: none is).
 struct JoystickPosition {
@@ -128,26 +129,6 @@ bool IO_Joystick_GetPos(int id, JoystickPosition* out);
 void Profiler_Begin(uint32_t colour, const char* name);
 void Profiler_End();
 
-// One asynchronous request of the platform's request list (HTTP requests and the asynchronous
-// dialogs). The step's asynchronous phase takes each finished one out of the list, calls its
-// result function (which may make a map and store its index in async_load, and returns the
-// event number to raise), then its clean-up, and deletes it.
-struct HTTP_REQ_CONTEXT;
-typedef int (*THttpResult)(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncLoad);
-typedef void (*THttpCleanup)(void* argument);
-constexpr int32_t HTTP_REQ_DONE = 7;
-struct HTTP_REQ_CONTEXT {
-  HTTP_REQ_CONTEXT* next = nullptr;
-  bool finished = false;
-  int32_t state = 0;
-  int32_t httpStatus = 0;
-  void* argument = nullptr;
-  THttpResult result = nullptr;
-  THttpCleanup cleanup = nullptr;
-  virtual ~HTTP_REQ_CONTEXT() = default;
-};
-// The head of the request list (the stand-in's list stays empty unless a test fills it).
-HTTP_REQ_CONTEXT** Http_RequestList();
 
 // Networking and remote debugging: the in-game debug window of debug mode (the stand-in makes
 // none: Create answers null and the others ignore a null form).
