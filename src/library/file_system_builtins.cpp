@@ -75,6 +75,7 @@ FILE_GROUP_BUILTIN(file_copy) {
     SetReal(Result, 0);
     return;
   }
+  File_CreatePathDirectory(to.c_str());
   FILE* out = File_OpenStream(to, "wb");
   if (out == nullptr) {
     fclose(in);
