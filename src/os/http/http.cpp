@@ -59,4 +59,24 @@ std::string Http_CanonicalUrl(const std::string& url) {
   return out;
 }
 
+std::string Http_TransferUrl(const std::string& url) {
+  std::string canonical = Http_CanonicalUrl(url);
+  const std::string http = "http://";
+  if (canonical.compare(0, http.size(), http) != 0) return canonical;
+  // The authority: up to the path, query or fragment; the port after its last ":" unless that
+  // stands inside a bracketed address or the user part.
+  size_t start = http.size();
+  size_t end = canonical.find_first_of("/?#", start);
+  if (end == std::string::npos) end = canonical.size();
+  std::string authority = canonical.substr(start, end - start);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority = authority.substr(at + 1);
+  size_t colon = authority.rfind(':');
+  if (colon == std::string::npos || authority.find(']', colon) != std::string::npos) return canonical;
+  if (authority.substr(colon + 1) != "443") return canonical;
+  std::string secure = "https";
+  secure.append(canonical, 4, std::string::npos);
+  return secure;
+}
+
 }  // namespace oshttp

@@ -63,5 +63,8 @@ std::string Http_CaFile();
 
 // The address with every byte below 33 and above 126 percent-encoded (upper-case hex digits).
 std::string Http_CanonicalUrl(const std::string& url);
+// The address a transfer uses: canonicalised, and "https" in place of "http" when the address
+// names port 443.
+std::string Http_TransferUrl(const std::string& url);
 
 }  // namespace oshttp

@@ -2,6 +2,8 @@
 // thread that runs it.
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -66,27 +68,19 @@ const char* Operation(CURLcode code) {
   }
 }
 
-// The address as libcurl takes it: canonicalised, and on port 443 always over TLS.
+// The address as libcurl takes it (see Http_TransferUrl).
 CURLU* ParseUrl(const std::string& url, std::string* error) {
   CURLU* u = curl_url();
   if (u == nullptr) {
     *error = "url: out of memory";
     return nullptr;
   }
-  CURLUcode rc = curl_url_set(u, CURLUPART_URL, Http_CanonicalUrl(url).c_str(), 0);
+  CURLUcode rc = curl_url_set(u, CURLUPART_URL, Http_TransferUrl(url).c_str(), 0);
   if (rc != CURLUE_OK) {
     *error = std::string("url: ") + curl_url_strerror(rc);
     curl_url_cleanup(u);
     return nullptr;
   }
-  char* port = nullptr;
-  char* scheme = nullptr;
-  if (curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
-      std::strcmp(scheme, "http") == 0)
-    curl_url_set(u, CURLUPART_SCHEME, "https", 0);
-  curl_free(port);
-  curl_free(scheme);
   return u;
 }
 
