@@ -272,9 +272,8 @@ bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->s
 
 // The rest of the line without its break; the break stays unread (eoln then reports 1).
 FILE_GROUP_BUILTIN(file_text_read_string) {
-  SetEmptyText(Result);
   FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return;
+  if (h == nullptr || !Inside(h)) return SetEmptyText(Result);
   int32_t start = h->position, end = start;
   while (end < h->size && h->data[end] != 13 && h->data[end] != 10) ++end;
   SetText(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
@@ -296,9 +295,8 @@ FILE_GROUP_BUILTIN(file_text_read_real) {
 
 // Up to and including the next line feed (at most 1024 bytes), as it was read.
 FILE_GROUP_BUILTIN(file_text_readln) {
-  SetEmptyText(Result);
   FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return;
+  if (h == nullptr || !Inside(h)) return SetEmptyText(Result);
   int32_t start = h->position, end = start;
   while (end < h->size && end - start < LINE_LIMIT) {
     if (h->data[end++] == 10) break;

@@ -1,11 +1,12 @@
-// json_decode and json_encode: JSON texts to and from trees of maps and lists. The JSON parser,
-// object model and writer are json-c's; this file maps its values onto script values.
+// json_decode and json_encode: JSON texts to and from trees of maps and lists. Texts are parsed
+// by json-c into its object model, whose values this file maps onto script values; the text of
+// json_encode is written in json-c's own layout.
 //
 // A value that stands for a nested structure is a real holding the structure's index, marked in
 // its kind word (bit 31 a map, bit 30 a list); the structure holding the mark owns the child.
 #include <json-c/json.h>
-#include <json-c/printbuf.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,6 @@ using namespace library_args;
 using namespace file_group;
 
 namespace {
-
-// Structures nested deeper than this are written as null, so that a long chain of maps cannot
-// exhaust the stack (json-c's own parser stops at 32 levels).
-constexpr int ENCODE_DEPTH_LIMIT = 512;
 
 // --- Decoding ------------------------------------------------------------------------------------
 
@@ -157,114 +154,204 @@ FILE_GROUP_BUILTIN(json_decode) {
 }
 
 // --- Encoding ------------------------------------------------------------------------------------
+//
+// The text is written straight from the structures in the layout of json-c's
+// json_object_to_json_string (JSON_C_TO_STRING_SPACED): "{ ", "\"key\": ", ", " between members,
+// " }" (an empty object "{ }", an empty array "[ ]"); strings escaped as json-c escapes them
+// ("/" as "\/", other control bytes as \u00xx); doubles as "%lf", whole however long.
 
-// Doubles as "%lf" (six decimals), written whole: json-c's own formatting stops at 128 bytes.
-int WriteDouble(json_object* object, printbuf* out, int, int) {
-  char text[400];
-  int n = snprintf(text, sizeof text, "%lf", json_object_get_double(object));
-  if (n < 0) return -1;
-  if (n >= static_cast<int>(sizeof text)) n = static_cast<int>(sizeof text) - 1;
-  return printbuf_memappend(out, text, n);
+// Structures nested deeper than this are written as null, so that a long chain of maps cannot
+// exhaust the stack (json-c's own parser stops at 32 levels).
+constexpr int ENCODE_DEPTH_LIMIT = 512;
+
+void WriteString(std::string& out, const char* text, size_t length) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t start = 0;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    const char* escape = nullptr;
+    switch (c) {
+      case '\b': escape = "\\b"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\t': escape = "\\t"; break;
+      case '\f': escape = "\\f"; break;
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case '/': escape = "\\/"; break;
+      default:
+        if (c >= ' ') continue;
+    }
+    out.append(text + start, i - start);
+    if (escape != nullptr) {
+      out += escape;
+    } else {
+      char unicode[7] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15], 0};
+      out += unicode;
+    }
+    start = i + 1;
+  }
+  out.append(text + start, length - start);
+  out += '"';
 }
 
-json_object* NewDouble(double value) {
-  json_object* object = json_object_new_double(value);
-  json_object_set_serializer(object, WriteDouble, nullptr, nullptr);
-  return object;
+void WriteDouble(std::string& out, double value) {
+  char text[400];
+  if (std::isfinite(value)) {
+    // The digits of "%lf" (both round correctly), without the cost of printf.
+    std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    out.append(text, static_cast<size_t>(r.ptr - text));
+    return;
+  }
+  int n = snprintf(text, sizeof text, "%lf", value);
+  out.append(text, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+// The key text of a map entry: a string as it stands, a real as the decimal text of its integer
+// part; false for a key of another kind (left out).
+bool KeyText(const RValue& key, std::string* text) {
+  if (RValue_GetKind(&key) == VALUE_STRING) {
+    text->assign(key.str != nullptr ? key.str : "");
+    return true;
+  }
+  if (RValue_GetKind(&key) != VALUE_REAL) return false;
+  char digits[400];
+  snprintf(digits, sizeof digits, "%.0f", std::trunc(key.val) + 0.0);
+  text->assign(digits);
+  return true;
 }
 
 // The structures being written, innermost last: one met again is written as null.
 struct Encoder {
+  std::string out;
   std::vector<const void*> open;
-  bool IsOpen(const void* p) const {
-    for (const void* q : open)
-      if (q == p) return true;
-    return false;
-  }
-  bool TooDeep() const { return open.size() >= static_cast<size_t>(ENCODE_DEPTH_LIMIT); }
 
-  json_object* Value(const RValue& v);
-  json_object* Map(CDS_Map* map);
-  json_object* List(CDS_List* list);
-  json_object* Array(ValueArray* array);
+  bool Enter(const void* p) {
+    if (open.size() >= static_cast<size_t>(ENCODE_DEPTH_LIMIT)) return false;
+    for (const void* q : open)
+      if (q == p) return false;
+    open.push_back(p);
+    return true;
+  }
+
+  void Value(const RValue& v);
+  void Map(CDS_Map* map);
+  void List(CDS_List* list);
+  void Array(ValueArray* array);
+  // A member or element separator of json-c's layout.
+  void Separator(bool first) { out += first ? " " : ", "; }
 };
 
-json_object* Encoder::Value(const RValue& v) {
+void Encoder::Value(const RValue& v) {
   if (RValue_GetKind(&v) == VALUE_REAL && (v.kind & KIND_MAP_MARK) != 0) {
-    CDS_Map* map = g_DSMaps.Get(Real_ToInt32(v.val));
-    return std::isfinite(v.val) && map != nullptr ? Map(map) : nullptr;
+    if (CDS_Map* map = g_DSMaps.Get(Real_ToInt32(v.val))) return Map(map);
+    out += "null";
+    return;
   }
   if (RValue_GetKind(&v) == VALUE_REAL && (v.kind & KIND_LIST_MARK) != 0) {
-    CDS_List* list = g_DSLists.Get(Real_ToInt32(v.val));
-    return std::isfinite(v.val) && list != nullptr ? List(list) : nullptr;
+    if (CDS_List* list = g_DSLists.Get(Real_ToInt32(v.val))) return List(list);
+    out += "null";
+    return;
   }
   switch (RValue_GetKind(&v)) {
     case VALUE_REAL:
-      return NewDouble(v.val);
+      return WriteDouble(out, v.val);
     case VALUE_STRING:
-      return json_object_new_string(v.str != nullptr ? v.str : "");
+      return WriteString(out, v.str != nullptr ? v.str : "", v.str != nullptr ? std::strlen(v.str) : 0);
     case VALUE_ARRAY:
-      return v.pArray != nullptr ? Array(v.pArray) : json_object_new_array();
+      if (v.pArray != nullptr) return Array(v.pArray);
+      out += "[ ]";
+      return;
     default:
-      return nullptr;
+      out += "null";
   }
 }
 
-json_object* Encoder::Map(CDS_Map* map) {
-  if (IsOpen(map) || TooDeep()) return nullptr;
-  open.push_back(map);
-  json_object* object = json_object_new_object();
+void Encoder::Map(CDS_Map* map) {
+  if (!Enter(map)) {
+    out += "null";
+    return;
+  }
+  // Keys are unique in the map except where real keys meet texts of the same digits ("7" and 7,
+  // 7.2 and 7.9): as json-c's object does, such a key keeps its first place and its last value.
+  std::vector<std::pair<std::string, const RValue*>> members;
+  members.reserve(static_cast<size_t>(map->Size()));
+  bool realKeys = false;
+  std::string key;
   for (int id = map->FirstId(); id >= 0; id = map->NextId(id)) {
     const DS_MapNode* node = map->Node(id);
-    std::string key;
-    if (RValue_GetKind(&node->key) == VALUE_STRING) {
-      key = node->key.str != nullptr ? node->key.str : "";
-    } else if (RValue_GetKind(&node->key) == VALUE_REAL) {
-      char text[400];
-      snprintf(text, sizeof text, "%.0f", std::trunc(node->key.val) + 0.0);
-      key = text;
-    } else {
-      continue;
-    }
-    json_object_object_add(object, key.c_str(), Value(node->value));
+    if (!KeyText(node->key, &key)) continue;
+    realKeys = realKeys || RValue_GetKind(&node->key) == VALUE_REAL;
+    members.emplace_back(key, &node->value);
   }
+  if (realKeys) {
+    std::vector<std::pair<std::string, const RValue*>> unique;
+    for (auto& m : members) {
+      bool merged = false;
+      for (auto& u : unique) {
+        if (u.first == m.first) {
+          u.second = m.second;
+          merged = true;
+          break;
+        }
+      }
+      if (!merged) unique.push_back(m);
+    }
+    members.swap(unique);
+  }
+  out += '{';
+  for (size_t i = 0; i < members.size(); ++i) {
+    Separator(i == 0);
+    WriteString(out, members[i].first.data(), members[i].first.size());
+    out += ": ";
+    Value(*members[i].second);
+  }
+  out += " }";
   open.pop_back();
-  return object;
 }
 
-json_object* Encoder::List(CDS_List* list) {
-  if (IsOpen(list) || TooDeep()) return nullptr;
-  open.push_back(list);
-  json_object* array = json_object_new_array();
-  for (int i = 0; i < list->Size(); ++i) json_object_array_add(array, Value(*list->Get(i)));
+void Encoder::List(CDS_List* list) {
+  if (!Enter(list)) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  for (int i = 0; i < list->Size(); ++i) {
+    Separator(i == 0);
+    Value(*list->Get(i));
+  }
+  out += " ]";
   open.pop_back();
-  return array;
 }
 
 // Every element of every row, row after row, in one array.
-json_object* Encoder::Array(ValueArray* block) {
-  if (IsOpen(block) || TooDeep()) return nullptr;
-  open.push_back(block);
-  json_object* array = json_object_new_array();
+void Encoder::Array(ValueArray* block) {
+  if (!Enter(block)) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  bool first = true;
   for (int r = 0; r < block->rowCount; ++r) {
     const ValueArrayRow& row = block->rows[r];
-    for (int c = 0; c < row.length; ++c) json_object_array_add(array, Value(row.items[c]));
+    for (int c = 0; c < row.length; ++c) {
+      Separator(first);
+      first = false;
+      Value(row.items[c]);
+    }
   }
+  out += " ]";
   open.pop_back();
-  return array;
 }
 
 FILE_GROUP_BUILTIN(json_encode) {
   SetEmptyText(Result);
-  double d = Arg(argc, arg, 0);
-  CDS_Map* map = std::isfinite(d) ? g_DSMaps.Get(Real_ToInt32(d)) : nullptr;
+  CDS_Map* map = g_DSMaps.Get(Real_ToInt32(Arg(argc, arg, 0)));
   if (map == nullptr) return;
   Encoder encoder;
-  json_object* object = encoder.Map(map);
-  size_t length = 0;
-  const char* text = json_object_to_json_string_length(object, JSON_C_TO_STRING_SPACED, &length);
-  SetText(Result, text, length);
-  json_object_put(object);
+  encoder.Map(map);
+  SetText(Result, encoder.out.data(), encoder.out.size());
 }
 
 const FileGroupEntry kJsonFunctions[] = {

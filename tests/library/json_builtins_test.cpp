@@ -2,6 +2,7 @@
 // who owns what they mark, json-c's output layout, cycles and numbers that need many digits.
 #include <json-c/json.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,24 @@ TEST_F(JsonBuiltins, OneMemberObjectsAreWrittenByteForByte) {
   char digits[400];
   snprintf(digits, sizeof digits, "%lf", 1e200);  // 200 digits and six decimals: past 128 bytes
   EXPECT_EQ(Encode(m), std::string("{ \"big\": ") + digits + " }");
+}
+
+// The text is written in json-c's own layout: the same bytes as json-c writes for the same tree
+// (strings with every escape, nesting, empty objects and arrays; one member per object, so that
+// member order cannot differ).
+TEST_F(JsonBuiltins, TheLayoutIsJsonCsOwn) {
+  std::string every;
+  for (int c = 1; c < 128; ++c) {
+    char e[8];
+    snprintf(e, sizeof e, "\\u%04x", c);
+    every += e;
+  }
+  std::string doc = "{\"a\": [\"" + every + "\", \"caf\u00e9 \xC3\xA9 a/b\", {\"b\": []}, {}, [[\"x\", {\"c\": \"d\"}]], []]}";
+  json_object* parsed = json_tokener_parse(doc.c_str());
+  ASSERT_NE(parsed, nullptr);
+  std::string expected = json_object_to_json_string_ext(parsed, JSON_C_TO_STRING_SPACED);
+  json_object_put(parsed);
+  EXPECT_EQ(Encode(Decode(T(doc.c_str()))), expected);
 }
 
 TEST_F(JsonBuiltins, IndexesThatNameNoMapEncodeAsTheEmptyString) {
