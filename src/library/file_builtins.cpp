@@ -191,13 +191,25 @@ int TakeTextId(RValue& Result) {
   return id;
 }
 
-FILE_GROUP_BUILTIN(file_text_open_read) {
+// The start of the two opens for reading: a free id, and the argument a string; -1 otherwise.
+int TakeTextIdForString(RValue& Result, int argc, RValue* arg) {
   int id = TakeTextId(Result);
+  if (id < 0 || IsStringArg(argc, arg, 0)) return id;
+  g_pDebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+  return -1;
+}
+
+void StartReading(RValue& Result, int id, FileHandle* h, const std::string& path) {
+  TextFileSlot& slot = g_TextFiles[id];
+  slot.state = TEXT_READING;
+  slot.memory = h;
+  slot.path = path;
+  SetReal(Result, id);
+}
+
+FILE_GROUP_BUILTIN(file_text_open_read) {
+  int id = TakeTextIdForString(Result, argc, arg);
   if (id < 0) return;
-  if (!IsStringArg(argc, arg, 0)) {
-    g_pDebugConsole->Output("ERROR!!! :: wrong type for filename\n");
-    return;
-  }
   const char* name = Library_Text(arg[0]);
   std::string path;
   if (File_Resolve(name, &path) == FilePlace::None) {
@@ -209,11 +221,7 @@ FILE_GROUP_BUILTIN(file_text_open_read) {
     g_pDebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
     return;
   }
-  TextFileSlot& slot = g_TextFiles[id];
-  slot.state = TEXT_READING;
-  slot.memory = h;
-  slot.path = path;
-  SetReal(Result, id);
+  StartReading(Result, id, h, path);
 }
 
 void OpenTextForWriting(RValue& Result, int argc, RValue* arg, bool append) {
@@ -235,20 +243,11 @@ FILE_GROUP_BUILTIN(file_text_open_append) { OpenTextForWriting(Result, argc, arg
 
 // The text itself becomes the contents of an in-memory file.
 FILE_GROUP_BUILTIN(file_text_open_from_string) {
-  int id = TakeTextId(Result);
+  int id = TakeTextIdForString(Result, argc, arg);
   if (id < 0) return;
-  if (!IsStringArg(argc, arg, 0)) {
-    g_pDebugConsole->Output("ERROR!!! :: wrong type for filename\n");
-    return;
-  }
   const char* text = Library_Text(arg[0]);
   FileHandle* h = FileHandle_OpenMemory(text, static_cast<int32_t>(std::strlen(text)));
-  if (h == nullptr) return;
-  TextFileSlot& slot = g_TextFiles[id];
-  slot.state = TEXT_READING;
-  slot.memory = h;
-  slot.path = text;
-  SetReal(Result, id);
+  if (h != nullptr) StartReading(Result, id, h, text);
 }
 
 FILE_GROUP_BUILTIN(file_text_close) {
@@ -366,19 +365,23 @@ FILE_GROUP_BUILTIN(file_eof) {
   if (FILE* f = SingleStream(TEXT_READING, "File is not opened for reading.")) SetReal(Result, feof(f) ? 1 : 0);
 }
 
-// Reads a line of at most 1024 bytes; the break after it is consumed and not returned.
-FILE_GROUP_BUILTIN(file_read_string) {
-  SetEmptyText(Result);
+// Reads a line of at most 1024 bytes. As a text (withBreak false): up to a carriage return,
+// line feed or the end, the break consumed and not returned. As read (withBreak true): up to and
+// including the next line feed.
+void ReadSingleLine(RValue& Result, bool withBreak) {
   FILE* f = SingleStream(TEXT_READING, "File not opened for reading.");
-  if (f == nullptr) return;
   std::string line;
-  while (line.size() < static_cast<size_t>(LINE_LIMIT)) {
+  while (f != nullptr && line.size() < static_cast<size_t>(LINE_LIMIT)) {
     int c = TextModeGetc(f);
-    if (c == EOF || c == 13 || c == 10) break;
+    if (c == EOF || (!withBreak && (c == 13 || c == 10))) break;
     line.push_back(static_cast<char>(c));
+    if (c == 10) break;
   }
   SetText(Result, line.data(), line.size());
 }
+
+FILE_GROUP_BUILTIN(file_read_string) { ReadSingleLine(Result, false); }
+FILE_GROUP_BUILTIN(file_readln) { ReadSingleLine(Result, true); }
 
 // One number in decimal notation after white space; what follows it stays unread.
 FILE_GROUP_BUILTIN(file_read_real) {
@@ -396,20 +399,6 @@ FILE_GROUP_BUILTIN(file_read_real) {
   double value = 0;
   Text_ReadDecimal(number.data(), number.size(), &value);
   SetReal(Result, value);
-}
-
-FILE_GROUP_BUILTIN(file_readln) {
-  SetEmptyText(Result);
-  FILE* f = SingleStream(TEXT_READING, "File not opened for reading.");
-  if (f == nullptr) return;
-  std::string line;
-  while (line.size() < static_cast<size_t>(LINE_LIMIT)) {
-    int c = TextModeGetc(f);
-    if (c == EOF) break;
-    line.push_back(static_cast<char>(c));
-    if (c == 10) break;
-  }
-  SetText(Result, line.data(), line.size());
 }
 
 FILE_GROUP_BUILTIN(file_write_string) {
