@@ -118,7 +118,9 @@ FILE_GROUP_BUILTIN(http_request) {
   int32_t id = Http_NextRequestId();
   if (Library_IsString(arg[3])) {
     const char* body = Library_Text(arg[3]);
-    Http_Request(url, method, headers.c_str(), body, std::strlen(body), true, TextCompletion, nullptr, nullptr);
+    // An empty text sends no body (a POST still says its length, 0).
+    size_t length = std::strlen(body);
+    Http_Request(url, method, headers.c_str(), body, length, length > 0, TextCompletion, nullptr, nullptr);
   } else if (Library_IsReal(arg[3])) {
     int index = Rounded(argc, arg, 3);
     IBuffer* buffer = Buffer_Get(index);
