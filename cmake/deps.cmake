@@ -17,12 +17,13 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 
 add_library(qx_deps INTERFACE)
 target_link_libraries(qx_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl
   OpenGL::GL PkgConfig::SDL2 PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
-  PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123
+  PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123 PkgConfig::FLUIDSYNTH
   vorbisidec ${CMAKE_DL_LIBS})
 
 # Warnings as errors for our own code only.

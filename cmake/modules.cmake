@@ -2,19 +2,36 @@
 # libraries it calls, so a call the wrong way does not link (ARCHITECTURE.md gives the layers;
 # scripts/check-layers checks the includes against the same order).
 #
-# qx_library(<name> DIRS <folders under src/>... [USES <libraries>...])
+# qx_library(<name> [DIRS <folders under src/>...] [STANDINS <stand-ins>...] [USES <libraries>...])
 #   Every .cpp of the folders (not of their sub-folders) is compiled into the static library
-#   <name>. A new file in a listed folder needs no edit here; a new folder does.
+#   <name>. A new file in a listed folder needs no edit here; a new folder does. Each stand-in
+#   name adds src/standin/<name>.cpp (declared by src/standin/<name>.h).
+#
+# Stand-ins: a subsystem that is not built yet is a library all the same, made of the least of
+# it that the others call, under the names the real one will use: src/standin/<name>.{h,cpp},
+# compiled into the library of the subsystem it stands for. They are plain definitions, so a
+# stand-in linked beside its real definition is a duplicate definition, which the test
+# symbols.defined_once (scripts/check-symbols) names. Whoever builds a subsystem deletes its stand-in files and
+# changes one line here, e.g.
+#     qx_library(qx_physics STANDINS physics physics_debug)
+#   becomes
+#     qx_library(qx_physics DIRS physics USES qx_graphics qx_script qx_base)
+# then includes the real headers where standin/physics.h was included. A stand-in for a part of a
+# layer that exists (graphics, world, library) leaves that layer's STANDINS list the same way.
 function(qx_library name)
-  cmake_parse_arguments(QL "" "" "DIRS;USES" ${ARGN})
+  cmake_parse_arguments(QL "" "" "DIRS;STANDINS;USES" ${ARGN})
   set(srcs "")
   foreach(dir ${QL_DIRS})
     file(GLOB dir_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND srcs ${dir_srcs})
   endforeach()
+  foreach(standin ${QL_STANDINS})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/src/standin/${standin}.cpp)
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${QL_USES} PRIVATE qx_warnings)
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES ${name})
 endfunction()
 
 # base: no game knowledge, no platform layer.
@@ -25,37 +42,54 @@ qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_ba
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
+qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
+  USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
+# FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
+target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
 
 # script: values, code, compiler, VM, interpreter, variables, data structures, buffers.
 qx_library(qx_script
   DIRS script script/compiler script/vm script/interpreter script/variables script/ds script/buffer
   USES qx_base qx_os_window qx_os_dialog)
 
-# graphics: the device, textures, sprites, backgrounds, primitives.
-qx_library(qx_graphics DIRS graphics
-  USES qx_script qx_os_gpu qx_os_window qx_os_dialog PNG::PNG JPEG::JPEG GIF::GIF)
+# graphics: the device, textures, sprites, backgrounds, primitives; not built yet: fonts,
+# shaders, the vertex builder, embedded images, the profiler.
+qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
+  USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
 
-# net: the request list and its HTTP transfers.
-qx_library(qx_net DIRS net USES qx_script qx_os_http qx_base)
+# audio and net, beside graphics: they may use script, os and base. audio: the audio layer, the
+# older sound layer, CD audio and their built-ins. net: the asynchronous request list and its HTTP
+# transfers; not built yet: sockets, the debug server and the debug window.
+qx_library(qx_audio DIRS audio
+  USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
+qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_base)
 
-# Subsystems not built yet: the least of each, under the names the real ones will use.
-qx_library(qx_standin DIRS standin USES qx_script)
+# particles, physics and the input state, above graphics: they may also use graphics. Particles:
+# types and systems, their step and drawing, the ready-made effects. Physics and the input state
+# are not built yet (the stand-ins use nothing).
+qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
+qx_library(qx_physics STANDINS physics physics_debug)
+qx_library(qx_input STANDINS input joystick)
 
-# world: objects, instances, rooms, events, the run loop and step.
-qx_library(qx_world DIRS world USES qx_graphics qx_net qx_standin)
+# world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
+# table, paths, time lines, saved games, motion and collision tests.
+qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
+  USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
-# library: the general built-in families.
-qx_library(qx_library DIRS library USES qx_world qx_net PkgConfig::JSONC)
+# extension: extension packages and external calls, platform services, beside library (not built
+# yet).
+qx_library(qx_extension STANDINS extension external_calls platform_services steam os_queries
+  USES qx_script qx_base)
 
-# app: start-up, command line, options, the loader's passes, the list of built-in families.
-qx_library(qx_app DIRS app USES qx_library qx_world qx_graphics qx_script qx_standin)
+# library: the general built-in families (files, ini, JSON and HTTP requests among them).
+qx_library(qx_library DIRS library
+  USES qx_world qx_net qx_extension qx_script qx_os_window qx_base PkgConfig::JSONC)
 
-# Calls that still go the wrong way while the layering is finished; each goes with its fix.
-target_link_libraries(qx_script PUBLIC qx_world qx_graphics qx_library)
-target_link_libraries(qx_graphics PUBLIC qx_world)
-target_link_libraries(qx_os_window PUBLIC qx_graphics)
-target_link_libraries(qx_standin PUBLIC qx_world)
-set_target_properties(qx_script qx_graphics qx_os_window qx_standin qx_world PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+# app: start-up, command line, options, the loader's passes, the list of built-in families, the
+# hooks of the lower layers.
+qx_library(qx_app DIRS app
+  USES qx_library qx_extension qx_world qx_input qx_physics qx_particles qx_net qx_audio qx_graphics qx_script
+       qx_os_window qx_os_dialog qx_base)
 
 # qx_engine: the whole player, for the player itself, the tools and every test executable.
 add_library(qx_engine INTERFACE)

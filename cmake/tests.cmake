@@ -32,7 +32,9 @@ endforeach()
 
 # Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by
 # tests/games/run_game_test.sh, once with source code and once with bytecode (when the packer
-# supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter.
+# supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter. The
+# optional files of a folder (runs with arguments, data files, expected save-area files, a peer
+# process, dialog answers, ...) are read by the script itself (tests/games/README.md).
 file(GLOB QX_GAME_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/games/*)
 foreach(gdir ${QX_GAME_DIRS})
   if(IS_DIRECTORY ${gdir} AND EXISTS ${gdir}/game.txt)
@@ -50,6 +52,13 @@ foreach(gdir ${QX_GAME_DIRS})
   endif()
 endforeach()
 
+# The runner's own checks (PNG images compared by pixels, debug-log lines in order).
+find_program(QX_PYTHON3 python3)
+if(QX_PYTHON3)
+  add_test(NAME game.check_tool COMMAND ${QX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/games/game_check_test.py)
+  set_tests_properties(game.check_tool PROPERTIES LABELS game TIMEOUT 60)
+endif()
+
 # The demo game of games/demo, packed and run headless for one second of steps.
 foreach(form source bytecode)
   add_test(NAME game.demo.${form}
@@ -62,3 +71,20 @@ endforeach()
 add_test(NAME scripts.check_layers_cases
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.sh ${CMAKE_SOURCE_DIR}/scripts/check-layers)
 set_tests_properties(scripts.check_layers_cases PROPERTIES LABELS unit TIMEOUT 60)
+
+# No function or global variable is defined by two objects of the player's libraries (a stand-in
+# left beside the real definition would otherwise be picked or dropped by link order); and the
+# check itself, shown a library given twice.
+get_property(QX_LIBRARIES GLOBAL PROPERTY QX_LIBRARIES)
+set(QX_LIBRARY_FILES "")
+foreach(lib ${QX_LIBRARIES})
+  list(APPEND QX_LIBRARY_FILES $<TARGET_FILE:${lib}>)
+endforeach()
+add_test(NAME symbols.defined_once COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-symbols ${QX_LIBRARY_FILES})
+add_test(NAME symbols.check_names_a_duplicate
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-symbols $<TARGET_FILE:qx_base> $<TARGET_FILE:qx_base>)
+set_tests_properties(symbols.check_names_a_duplicate PROPERTIES
+  PASS_REGULAR_EXPRESSION "Defined more than once:\n  [^\n]+\n      [^\n]*libqx_base\\.a:[a-z0-9_]+\\.cpp\\.o\n")
+set_tests_properties(symbols.defined_once symbols.check_names_a_duplicate PROPERTIES LABELS unit)
+add_test(NAME scripts.check_layers COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers)
+set_tests_properties(scripts.check_layers PROPERTIES LABELS unit TIMEOUT 60)

@@ -10,34 +10,11 @@
 #include <vector>
 
 #include "graphics/batcher.h"
-#include "graphics/d3d_device.h"
-#include "graphics/graphics_core.h"
-#include "graphics/texture_table.h"
-#include "os/window/game_window.h"
+#include "quad_scene.h"
 
 namespace {
 
-constexpr int kQuads = 100000;
-constexpr int kSize = 256;
-
-bool g_ready = false;
-int32_t g_texture = -1;
-TexturePageEntry g_entry{};
-
-bool Ready() {
-  if (g_ready) return true;
-  if (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kSize, kSize)) return false;
-  if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) return false;
-  std::vector<uint32_t> px(16, 0xFFFFFFFFu);
-  for (int i = 0; i < 16; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x101010);
-  g_texture = GR_Texture_CreateFromPixels(4, 4, px.data(), 64);
-  g_entry = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(g_texture)};
-  g_ready = g_texture >= 0;
-  return g_ready;
-}
-
-float QuadX(int i) { return static_cast<float>((i * 7) % (kSize - 4)); }
-float QuadY(int i) { return static_cast<float>((i * 13) % (kSize - 4)); }
+using namespace quad_scene;
 
 void BM_EngineBatcher(benchmark::State& state) {
   if (!Ready()) {
@@ -46,7 +23,7 @@ void BM_EngineBatcher(benchmark::State& state) {
   }
   for (auto _ : state) {
     GR_Frame_Begin();
-    for (int i = 0; i < kQuads; ++i) GR_Texture_Draw_Entry(&g_entry, QuadX(i), QuadY(i));
+    DrawQuads();
     GR_Frame_End(false);
     glFinish();
   }

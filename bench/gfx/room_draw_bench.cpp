@@ -11,12 +11,12 @@
 #include <ctime>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
-#include "graphics/graphics_draw_builtins.h"
 #include "graphics/sprite.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"
@@ -30,6 +30,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -37,17 +38,18 @@ constexpr int kInstances = 20000;
 constexpr int kWidth = 1024, kHeight = 768;
 
 bool Device() {
-  if (g_pD3DDevice != nullptr) return true;  // made by an earlier benchmark of this program
+  if (g_D3D.pDevice != nullptr) return true;  // made by an earlier benchmark of this program
   if (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kWidth, kHeight)) return false;
   return GR_D3D_Init(nullptr, kWidth, kHeight, 0);
 }
 
 bool SetUpRoom() {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Code_Constant_Init();
   Variable_Global_Init();
   int id;
-  if (!Function_Find("draw_self", &id)) GfxDraw_Register();
+  if (!Function_Find("draw_self", &id)) Builtins_RegisterAll();
   g_ShowErrorForm = false;
   Run_Init();
   Object_Init();

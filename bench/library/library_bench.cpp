@@ -28,6 +28,7 @@
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 
 std::string g_Output;
 
-void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   for (int i = 0; i < argc; ++i) {
     char* text = RValue_ToText(&args[i]);
     g_Output += text;
@@ -50,7 +51,7 @@ void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   result.val = 0;
 }
 
-void StrLen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void StrLen(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   bool text = argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING && args[0].str != nullptr;
   result.kind = VALUE_REAL;
   result.val = text ? static_cast<double>(std::strlen(args[0].str)) : 0.0;
@@ -211,6 +212,7 @@ void BenchLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();

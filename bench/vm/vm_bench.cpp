@@ -23,6 +23,7 @@
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int kRuns = 3;
 
 std::string g_Output;
 
-void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   for (int i = 0; i < argc; ++i) {
     if ((args[i].kind & KIND_MASK) == VALUE_REAL) {
       char text[64];
@@ -48,7 +49,7 @@ void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   result.val = 0;
 }
 
-void StrLen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void StrLen(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   const bool text = argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING && args[0].str;
   result.kind = VALUE_REAL;
   result.val = text ? static_cast<double>(std::strlen(args[0].str)) : 0.0;
@@ -110,6 +111,7 @@ CInstance* g_Self = nullptr;
 bool g_Disassemble = false;  // --disassemble: print the programs' bytecode before the first run
 
 void Setup() {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();
@@ -174,7 +176,7 @@ void MakeSources(std::string* ours, std::string* lua) {
   }
 }
 
-void Nothing(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void Nothing(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = 0;
 }

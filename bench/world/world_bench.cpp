@@ -17,6 +17,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kSteps = 1000;
 const char kStep[] = "x += 1;";
 
 void SetUpWorld() {
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Code_Constant_Init();
   Variable_Global_Init();

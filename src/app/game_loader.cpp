@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/background.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
+#include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "script/variables/constants.h"
 #include "script/code_chunks.h"
@@ -22,7 +24,16 @@
 #include "script/script.h"
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
-#include "standin/standin.h"
+#include "audio/audio.h"
+#include "audio/sound.h"
+#include "standin/extension.h"
+#include "standin/graphics.h"
+#include "standin/paths.h"
+#include "standin/platform_services.h"
+#include "standin/time_lines.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/room_table.h"
 
 namespace {
 

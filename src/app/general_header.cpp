@@ -4,7 +4,7 @@
 #include "app/command_line.h"
 #include "base/console.h"
 #include "app/startup.h"
-#include "standin/standin.h"
+#include "world/room.h"
 
 
 void GeneralHeader_RoomOrderWords(int version, int* countWord, int* listWord) {

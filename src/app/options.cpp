@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "app/command_line.h"
 #include "app/general_header.h"
 #include "script/error.h"
 #include "script/variables/variable_list.h"
-#include "standin/standin.h"
 
 
 void Option_Init() {

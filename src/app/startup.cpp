@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
+#include "audio/sound.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
+#include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
+#include "library/file_tables.h"
 #include "net/http_requests.h"
 #include "os/dialog/dialog.h"
-#include "os/window/game_window.h"
+#include "app/builtin_families.h"
+#include "graphics/window_mapping.h"
+#include "os/window/main_window.h"
+#include "app/game_window.h"
 #include "app/command_line.h"
+#include "app/extension_hooks.h"
 #include "base/console.h"
 #include "base/crc32.h"
 #include "base/files.h"
@@ -38,8 +45,19 @@
 #include "script/variables/variables.h"
 #include "script/vm/string_constants.h"
 #include "script/vm/vm.h"
-#include "standin/standin.h"
+#include "particles/particle_effects.h"
+#include "particles/particle_system.h"
+#include "standin/graphics.h"
+#include "standin/highscore.h"
+#include "standin/input.h"
+#include "standin/net.h"
+#include "standin/paths.h"
+#include "standin/platform_services.h"
+#include "standin/steam.h"
+#include "world/room.h"
+#include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 
 namespace {
@@ -73,11 +91,24 @@ void FinishFrameForMessage() {
 }  // namespace
 
 void Startup_InstallHooks() {
+  // The script engine reaches the world's instances and variable rows through its links.
+  World_InstallScriptLinks();
+  // The window procedure receives the pumps' messages; full screen switches the device.
+  GameWindow_InstallHooks();
   // The frame loop's precise wait pumps the window messages while it spins.
   Timing_SetMessagePump(ProcessMessages);
   // Message boxes carry the game window's caption as their title.
   ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+  // The script engine and the world reach the extension layer through their hooks.
+  App_InstallExtensionHooks();
+  // Sound fades count frames of the running room.
+  Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
+  // The ready-made effects scale and place themselves by the current room and frame rate.
+  Effect_SetRoomQuery([](EffectRoom* out) {
+    out->fps = g_RunState.fps;
+    if (const CRoom* room = g_RunState.room) *out = {true, room->m_Speed, room->m_Width, room->m_Height, out->fps};
+  });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

@@ -14,8 +14,9 @@
 int Platform_Main(int argc, char** argv);
 
 
-// Connects the base layer to the window: the message pump of the precise wait, and the caption
-// and frame hand-off of message boxes. InitAll calls it first.
+// Connects the layers below to the game: the window procedure and full-screen switch of the
+// game window, the message pump of the precise wait, and the caption and frame hand-off of
+// message boxes. InitAll calls it first.
 void Startup_InstallHooks();
 bool InitAll();
 // The start-up sequence; false when it stopped early (the reason is on the debug console and in

@@ -23,7 +23,7 @@ struct BatcherState {
   VertexBufferRec* tail = nullptr;
   uint32_t records = 0;
   VertexBufferRec* current = nullptr;
-  int32_t primitive = -1;
+  int32_t primitive = kPrimNone;
   GR_D3D_Texture* texture = nullptr;
   bool textureValid = false;  // false: matches no texture
   int32_t stride = 0;
@@ -54,20 +54,20 @@ bool ResolveHandle(uint32_t format, int32_t* stride, gpu::VertexDeclaration** de
 uint32_t PrimitiveCount(int32_t primitive, int32_t n) {
   int32_t c = 0;
   switch (primitive) {
-    case 1: c = n; break;
-    case 2: c = n / 2; break;
-    case 3: c = n - 1; break;
-    case 4: c = n / 3; break;
-    case 5:
-    case 6: c = n - 2; break;
+    case kPrimPointList: c = n; break;
+    case kPrimLineList: c = n / 2; break;
+    case kPrimLineStrip: c = n - 1; break;
+    case kPrimTriangleList: c = n / 3; break;
+    case kPrimTriangleStrip:
+    case kPrimTriangleFan: c = n - 2; break;
     default: c = 0; break;
   }
   return c < 1 ? 0 : static_cast<uint32_t>(c);
 }
 
 void CountTriangles(int32_t primitive, int32_t n) {
-  if (primitive < 4 || primitive > 6) return;
-  int32_t c = primitive == 4 ? n / 3 : n - 2;
+  if (primitive < kPrimTriangleList || primitive > kPrimTriangleFan) return;
+  int32_t c = primitive == kPrimTriangleList ? n / 3 : n - 2;
   if (c > 0) g_batch.triangles += static_cast<uint32_t>(c);
 }
 
@@ -77,10 +77,10 @@ void SetFormat(uint32_t format) {
     int32_t stride;
     gpu::VertexDeclaration* decl;
     ResolveHandle(format, &stride, &decl);
-    g_pD3DDevice->SetFVF(0);
-    g_pD3DDevice->SetVertexDeclaration(decl);
+    g_D3D.pDevice->SetFVF(0);
+    g_D3D.pDevice->SetVertexDeclaration(decl);
   } else {
-    g_pD3DDevice->SetFVF(format);
+    g_D3D.pDevice->SetFVF(format);
   }
 }
 
@@ -94,10 +94,10 @@ VertexBufferRec* VertexPool_Create(uint32_t format, int32_t n) {
   uint64_t bytes = static_cast<uint64_t>(r->stride) * static_cast<uint64_t>(n);
   if (bytes == 0 || bytes > 0x7FFFFFFFu) FatalVertexBuffer();
   gpu::VertexBuffer* vb = nullptr;
-  if (gpu::Succeeded(g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_DYNAMIC, mask,
+  if (gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_DYNAMIC, mask,
                                                       gpu::POOL_SYSTEMMEM, &vb)) && vb) {
     r->flags |= kVBDynamic;
-  } else if (!gpu::Succeeded(g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
+  } else if (!gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
                                                               mask, gpu::POOL_DEFAULT, &vb)) || !vb) {
     QX_FREE(r);
     FatalVertexBuffer();
@@ -165,11 +165,11 @@ int32_t VertexFormat_Stride(uint32_t format) {
     return stride;
   }
   int32_t s = 0;
-  if (format & 0x2) s += 12;
-  if (format & 0x4) s += 16;
-  if (format & 0x10) s += 12;
-  if (format & 0x40) s += 4;
-  if (format & 0x100) s += 8;
+  if (format & gpu::FVF_XYZ) s += 12;
+  if (format & gpu::FVF_XYZRHW) s += 16;
+  if (format & gpu::FVF_NORMAL) s += 12;
+  if (format & gpu::FVF_DIFFUSE) s += 4;
+  if (format & gpu::FVF_TEX1) s += 8;
   return s;
 }
 
@@ -177,7 +177,8 @@ void* GR_D3D_Alloc_Verts(int32_t primitive, GR_D3D_Texture* texture, int32_t str
   if (n < 0) n = 0;
   BatcherState& b = g_batch;
   if (b.current && primitive == b.primitive && b.textureValid && texture == b.texture && stride == b.stride &&
-      primitive != 3 && primitive != 5 && primitive != 6 && b.current->used + n <= b.current->capacity &&
+      primitive != kPrimLineStrip && primitive != kPrimTriangleStrip && primitive != kPrimTriangleFan &&
+      b.current->used + n <= b.current->capacity &&
       !RenderStateBlock_Pending()) {
     if (b.scratchBatch) return Scratch(stride, n);
     void* p = b.lockBase + static_cast<size_t>(b.current->used) * static_cast<size_t>(b.current->stride);
@@ -188,16 +189,19 @@ void* GR_D3D_Alloc_Verts(int32_t primitive, GR_D3D_Texture* texture, int32_t str
   b.primitive = primitive;
   b.texture = texture;
   b.textureValid = true;
-  uint32_t format = stride == 16 ? kFvfPC : stride == 24 ? kFvfPCT : stride == 36 ? kFvfPNCT : static_cast<uint32_t>(stride);
+  uint32_t format = stride == kStridePC     ? kFvfPC
+                    : stride == kStridePCT   ? kFvfPCT
+                    : stride == kStridePNCT  ? kFvfPNCT
+                                             : static_cast<uint32_t>(stride);
   int32_t formatStride = VertexFormat_Stride(format);
   // A batch in a script vertex format joins nothing: not a later request with the same handle,
   // and not a plain request whose stride happens to equal the format's (its layout differs).
   b.stride = (format & kVertexFormatHandleBit) ? -1 : formatStride;
-  if (!g_pD3DDevice || formatStride <= 0) {
+  if (!g_D3D.pDevice || formatStride <= 0) {
     // No device or an unknown layout: the vertices go nowhere.
     b.current = nullptr;
-    b.primitive = -1;
-    return Scratch(stride > 0 ? stride : 36, n);
+    b.primitive = kPrimNone;
+    return Scratch(stride > 0 ? stride : kStridePNCT, n);
   }
   b.current = VertexPool_Get(n, format);
   b.scratchBatch = !VertexBuffer_LockForAppend(b.current);
@@ -222,19 +226,19 @@ void GR_D3D_Draw_Batch(int32_t primitive, int32_t n) {
   BatcherState& b = g_batch;
   CountTriangles(primitive, n);
   uint32_t count = PrimitiveCount(primitive, n);
-  if (count < 1 || !b.current || !g_pD3DDevice) return;
+  if (count < 1 || !b.current || !g_D3D.pDevice) return;
   VertexBufferRec* r = b.current;
   Unlock(r);
   SetFormat(r->format);
-  g_pD3DDevice->SetStreamSource(0, r->buffer, static_cast<uint32_t>(r->base) * static_cast<uint32_t>(r->stride),
+  g_D3D.pDevice->SetStreamSource(0, r->buffer, static_cast<uint32_t>(r->base) * static_cast<uint32_t>(r->stride),
                                 static_cast<uint32_t>(r->stride));
-  g_pD3DDevice->DrawPrimitive(static_cast<uint32_t>(primitive), 0, count);
+  g_D3D.pDevice->DrawPrimitive(static_cast<uint32_t>(primitive), 0, count);
   ++b.drawCalls;
 }
 
 void GR_D3D_Flush_Batch() {
   BatcherState& b = g_batch;
-  if (b.primitive == -1) {
+  if (b.primitive == kPrimNone) {
     RenderStateBlock_Apply();
     return;
   }
@@ -247,9 +251,9 @@ void GR_D3D_Flush_Batch() {
       GR_D3D_Set_Texture(g_BaseTextureStage, b.texture);
       GR_D3D_Draw_Batch(b.primitive, n);
     }
-    if (g_D3DManualClears) b.current->used = b.current->capacity;
+    if (g_D3D.manualClears) b.current->used = b.current->capacity;
   }
-  b.primitive = -1;
+  b.primitive = kPrimNone;
   b.textureValid = false;
   b.texture = nullptr;
   b.stride = 0;
@@ -271,10 +275,10 @@ void GR_D3D_Batch_NewFrame() {
   }
   ++b.frame;
   b.current = nullptr;
-  b.primitive = -1;
+  b.primitive = kPrimNone;
   b.textureValid = false;
   b.scratchBatch = false;
-  if (g_D3DManualClears) b.minimumSize = 4096;
+  if (g_D3D.manualClears) b.minimumSize = 4096;
 }
 
 void GR_D3D_Batch_Forget() {
@@ -284,7 +288,7 @@ void GR_D3D_Batch_Forget() {
     if (!b.scratchBatch) b.current->used = b.current->base;
   }
   b.current = nullptr;
-  b.primitive = -1;
+  b.primitive = kPrimNone;
   b.textureValid = false;
   b.scratchBatch = false;
 }
@@ -311,7 +315,7 @@ void GR_D3D_Batch_FreeAll() {
   b.records = 0;
   // A new device starts with the full buffer size again.
   b.minimumSize = 16384;
-  b.primitive = -1;
+  b.primitive = kPrimNone;
   b.textureValid = false;
   b.scratchBatch = false;
 }
@@ -328,19 +332,19 @@ bool VertexBuffer_Create(VertexBufferRec* r, uint32_t format, int32_t capacity, 
   r->stride = VertexFormat_Stride(format);
   r->capacity = capacity;
   r->stamp = 0;
-  if (!g_pD3DDevice) return true;
+  if (!g_D3D.pDevice) return true;
   uint64_t bytes = static_cast<uint64_t>(r->stride > 0 ? r->stride : 0) * static_cast<uint64_t>(capacity > 0 ? capacity : 0);
   if (bytes == 0 || bytes > 0x7FFFFFFFu) FatalVertexBuffer();
   uint32_t mask = (format & kVertexFormatHandleBit) ? 0 : format;
   bool dynamic = (flags & 2) != 0;
   gpu::VertexBuffer* vb = nullptr;
-  gpu::Result res = dynamic ? g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_DYNAMIC, mask,
+  gpu::Result res = dynamic ? g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_DYNAMIC, mask,
                                                                gpu::POOL_SYSTEMMEM, &vb)
-                            : g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
-                                                               mask, g_D3DResourcePool, &vb);
+                            : g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
+                                                               mask, g_D3D.resourcePool, &vb);
   if (gpu::Succeeded(res) && vb) {
     if (dynamic) r->flags |= kVBDynamic;
-  } else if (!gpu::Succeeded(g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
+  } else if (!gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
                                                               mask, gpu::POOL_DEFAULT, &vb)) || !vb) {
     FatalVertexBuffer();
   }
@@ -369,7 +373,7 @@ void VertexBuffer_Unlock(VertexBufferRec* r) {
 bool VertexBuffer_IsValid(VertexBufferRec*) { return true; }
 
 void VertexBuffer_Submit(int32_t primitive, int32_t n, uint32_t, GR_D3D_Texture* texture, VertexBufferRec* r) {
-  if (!r || n <= 0 || !g_pD3DDevice) return;
+  if (!r || n <= 0 || !g_D3D.pDevice) return;
   GR_D3D_Flush_Batch();
   GR_D3D_Set_Texture(g_BaseTextureStage, texture);
   CountTriangles(primitive, n);
@@ -377,14 +381,14 @@ void VertexBuffer_Submit(int32_t primitive, int32_t n, uint32_t, GR_D3D_Texture*
   if (count < 1 || !r->buffer) return;
   Unlock(r);
   SetFormat(r->format);
-  g_pD3DDevice->SetStreamSource(0, r->buffer, static_cast<uint32_t>(r->base) * static_cast<uint32_t>(r->stride),
+  g_D3D.pDevice->SetStreamSource(0, r->buffer, static_cast<uint32_t>(r->base) * static_cast<uint32_t>(r->stride),
                                 static_cast<uint32_t>(r->stride));
-  g_pD3DDevice->DrawPrimitive(static_cast<uint32_t>(primitive), 0, count);
+  g_D3D.pDevice->DrawPrimitive(static_cast<uint32_t>(primitive), 0, count);
   ++g_batch.drawCalls;
 }
 
 gpu::VertexDeclaration* VertexFormat_BuildDeclaration(const VertexFormatElementDesc* e, int32_t count) {
-  if (!g_pD3DDevice || count < 0 || count > 64) return nullptr;
+  if (!g_D3D.pDevice || count < 0 || count > 64) return nullptr;
   auto* elements = static_cast<gpu::VertexElement*>(
       QX_ALLOC(static_cast<uint32_t>(sizeof(gpu::VertexElement) * (count + 1)), true));
   static const uint8_t kTypes[7] = {gpu::DECLTYPE_FLOAT1, gpu::DECLTYPE_FLOAT1, gpu::DECLTYPE_FLOAT2,
@@ -404,7 +408,7 @@ gpu::VertexDeclaration* VertexFormat_BuildDeclaration(const VertexFormatElementD
   }
   elements[count] = {0xFF, 0, gpu::DECLTYPE_UNUSED, 0, 0, 0};
   gpu::VertexDeclaration* decl = nullptr;
-  g_pD3DDevice->CreateVertexDeclaration(elements, &decl);
+  g_D3D.pDevice->CreateVertexDeclaration(elements, &decl);
   QX_FREE(elements);
   return decl;
 }

@@ -28,6 +28,18 @@ struct VertexPNCT {
 static_assert(sizeof(VertexPC) == 16 && sizeof(VertexPCT) == 24 && sizeof(VertexPNCT) == 36);
 
 constexpr uint32_t kFvfPC = 0x42, kFvfPCT = 0x142, kFvfPNCT = 0x152;
+// The strides of the three layouts; a request for room names its layout by its stride.
+constexpr int32_t kStridePC = sizeof(VertexPC), kStridePCT = sizeof(VertexPCT), kStridePNCT = sizeof(VertexPNCT);
+
+// The primitive kinds a batch draws: the device's own numbers (gpu::PrimitiveType), which the
+// scripts' primitive constants use as well. Lists join the open batch; strips and fans end it.
+constexpr int32_t kPrimNone = -1;  // no batch open
+constexpr int32_t kPrimPointList = gpu::PT_POINTLIST;
+constexpr int32_t kPrimLineList = gpu::PT_LINELIST;
+constexpr int32_t kPrimLineStrip = gpu::PT_LINESTRIP;
+constexpr int32_t kPrimTriangleList = gpu::PT_TRIANGLELIST;
+constexpr int32_t kPrimTriangleStrip = gpu::PT_TRIANGLESTRIP;
+constexpr int32_t kPrimTriangleFan = gpu::PT_TRIANGLEFAN;
 // Script vertex-format handles carry this bit.
 constexpr uint32_t kVertexFormatHandleBit = 0x1000000;
 

@@ -15,26 +15,12 @@
 #include "graphics/render_state_block.h"
 #include "os/dialog/dialog.h"
 #include "os/gpu/gpu_factory.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
+#include "os/window/message_pump.h"
 #include "os/window/window.h"
 #include "base/console.h"
 
-gpu::Device* g_pD3DDevice = nullptr;
-uint32_t g_D3DResourcePool = gpu::POOL_MANAGED;
-uint32_t g_D3DSimultaneousRTs = 1;
-bool g_D3DManualClears = false;
-bool g_D3DSkipAdapterTest = false;
-bool g_D3DSoftwareVertexProcessing = false;
-int32_t g_D3DFrameDepth = 0;
-GR_D3D_Texture* g_pScreenTexture = nullptr;
-gpu::PresentParams g_D3DPresentParams;
-int32_t g_D3DBackBufferWidth = 0, g_D3DBackBufferHeight = 0;
-int32_t g_D3DPendingWidth = -1, g_D3DPendingHeight = -1;
-bool g_D3DKeepAspectRatio = false;
-bool g_D3DFullScreen = false;
-bool g_D3DVsync = false;
-uint32_t g_D3DMultisample = 0;
-uint32_t g_D3DSwapEffect = 3;
+D3DDeviceState g_D3D;
 bool g_GameInterpolation = false;
 int32_t g_GameWidth = 0, g_GameHeight = 0;
 int32_t g_WindowWidth = 0, g_WindowHeight = 0;
@@ -64,17 +50,17 @@ void EnumerateModes() {
 }
 
 bool MakeScreenTexture(int32_t w, int32_t h) {
-  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
-  g_pScreenTexture = Texture_Create(static_cast<uint32_t>(w > 0 ? w : 1), static_cast<uint32_t>(h > 0 ? h : 1), 1, 1, TF_A8R8G8B8);
-  return g_pScreenTexture != nullptr;
+  if (g_D3D.pScreenTexture) Texture_Free(g_D3D.pScreenTexture);
+  g_D3D.pScreenTexture = Texture_Create(static_cast<uint32_t>(w > 0 ? w : 1), static_cast<uint32_t>(h > 0 ? h : 1), 1, 1, TF_A8R8G8B8);
+  return g_D3D.pScreenTexture != nullptr;
 }
 
 void AfterDeviceMade() {
   gpu::Caps caps;
-  g_pD3DDevice->GetCaps(&caps);
-  g_D3DSimultaneousRTs = caps.numSimultaneousRTs < 4 ? caps.numSimultaneousRTs : 4;
-  if (g_D3DSimultaneousRTs < 1) g_D3DSimultaneousRTs = 1;
-  g_D3DPendingWidth = g_D3DPendingHeight = -1;
+  g_D3D.pDevice->GetCaps(&caps);
+  g_D3D.simultaneousRTs = caps.numSimultaneousRTs < 4 ? caps.numSimultaneousRTs : 4;
+  if (g_D3D.simultaneousRTs < 1) g_D3D.simultaneousRTs = 1;
+  g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
   GR_D3D_Forget_State_Cache();
 }
 
@@ -163,34 +149,34 @@ const DisplayModeEntry* GR_D3D_Find_Closest_Mode(const DisplayModeEntry* modes, 
 
 bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) {
   // Graphics started again (a restarted start-up): the old device goes first.
-  if (g_pD3DDevice) GR_D3D_Release_Device();
+  if (g_D3D.pDevice) GR_D3D_Release_Device();
   // No window to draw in (no video back end): graphics cannot start, which is not fatal here.
   if (!Win().HasWindow() || std::strcmp(Win().name, "dummy") == 0) {
     g_pDebugConsole->Output("Failed to create Direct3D 9 device\n");
     return false;
   }
-  g_D3DVsync = (flags & 2) != 0;
+  g_D3D.vsync = (flags & 2) != 0;
   if (flags & 8) {
     g_GameInterpolation = true;
     GR_Set_Texture_Interpolation(true);
   }
-  g_D3DSoftwareVertexProcessing = g_D3DSoftwareVertexProcessing || (flags & 4);
-  g_D3DKeepAspectRatio = (flags & 16) != 0;
-  g_D3DFullScreen = (flags & 1) != 0;
+  g_D3D.softwareVertexProcessing = g_D3D.softwareVertexProcessing || (flags & 4);
+  g_D3D.keepAspectRatio = (flags & 16) != 0;
+  g_D3D.fullScreen = (flags & 1) != 0;
   g_pDebugConsole->Output("Create D3D9 interface\n");
   g_pDebugConsole->Output("Enumerate Adapters\n");
   EnumerateModes();
-  g_D3DResourcePool = gpu::POOL_MANAGED;
+  g_D3D.resourcePool = gpu::POOL_MANAGED;
   g_TexturePool = gpu::POOL_MANAGED;
   const DisplayModeEntry* mode = GR_D3D_Find_Closest_Mode(g_modes.data(), static_cast<int32_t>(g_modes.size()), width, height);
   (void)mode;
-  g_D3DBackBufferWidth = width;
-  g_D3DBackBufferHeight = height;
-  if (g_D3DFullScreen) {
-    g_D3DBackBufferWidth = g_desktop.width;
-    g_D3DBackBufferHeight = g_desktop.height;
+  g_D3D.backBufferWidth = width;
+  g_D3D.backBufferHeight = height;
+  if (g_D3D.fullScreen) {
+    g_D3D.backBufferWidth = g_desktop.width;
+    g_D3D.backBufferHeight = g_desktop.height;
   }
-  g_pDebugConsole->Output("Selected Resolution: %dx%d\n", g_D3DBackBufferWidth, g_D3DBackBufferHeight);
+  g_pDebugConsole->Output("Selected Resolution: %dx%d\n", g_D3D.backBufferWidth, g_D3D.backBufferHeight);
   g_pDebugConsole->Output("Get Current Desktop Display Mode\n");
   oswin::DisplayMode dm;
   if (!Win().GetDisplayMode(&dm)) {
@@ -198,26 +184,26 @@ bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) 
     return false;
   }
   g_pDebugConsole->Output("Prepare to create device\n");
-  gpu::PresentParams& p = g_D3DPresentParams;
+  gpu::PresentParams& p = g_D3D.presentParams;
   p = gpu::PresentParams{};
-  p.backBufferWidth = static_cast<uint32_t>(g_D3DBackBufferWidth);
-  p.backBufferHeight = static_cast<uint32_t>(g_D3DBackBufferHeight);
-  p.windowed = !g_D3DFullScreen;
+  p.backBufferWidth = static_cast<uint32_t>(g_D3D.backBufferWidth);
+  p.backBufferHeight = static_cast<uint32_t>(g_D3D.backBufferHeight);
+  p.windowed = !g_D3D.fullScreen;
   p.autoDepthStencilFormat = gpu::FMT_D24S8;
-  p.presentationInterval = g_D3DVsync ? 0 : 0x80000000u;
-  g_D3DMultisample = 0;
-  g_D3DSwapEffect = 3;
-  if (g_D3DFullScreen) Win().SetFullscreen(true);
+  p.presentationInterval = g_D3D.vsync ? 0 : 0x80000000u;
+  g_D3D.multisample = 0;
+  g_D3D.swapEffect = 3;
+  if (g_D3D.fullScreen) Win().SetFullscreen(true);
   g_pDebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
-                          g_D3DSoftwareVertexProcessing ? "Software vertex processing" : "Hardware vertex processing");
+                          g_D3D.softwareVertexProcessing ? "Software vertex processing" : "Hardware vertex processing");
   gpu::Result r;
-  g_pD3DDevice = gpu::Gpu_CreateGLDevice(p, &r);
-  if (!g_pD3DDevice) {
+  g_D3D.pDevice = gpu::Gpu_CreateGLDevice(p, &r);
+  if (!g_D3D.pDevice) {
     p.autoDepthStencilFormat = gpu::FMT_D16;
     p.swapEffect = 1;
     g_pDebugConsole->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
-    g_pD3DDevice = gpu::Gpu_CreateGLDevice(p, &r);
-    if (!g_pD3DDevice) {
+    g_D3D.pDevice = gpu::Gpu_CreateGLDevice(p, &r);
+    if (!g_D3D.pDevice) {
       ShowMessageBox(
           "Failed to create Direct3D Screen requirements and that your drivers are up-to-date. If your graphics card "
           "has little memory, try switching your computer to a lower resolution.");
@@ -225,11 +211,11 @@ bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) 
     }
   }
   // Adapter quirks: some drivers need clears drawn as quads.
-  if (!g_D3DSkipAdapterTest) {
+  if (!g_D3D.skipAdapterTest) {
     std::string d = gpu::Gpu_GLDescription();
     for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (d.find("intel") != std::string::npos) {
-      g_D3DManualClears = true;
+      g_D3D.manualClears = true;
       g_pDebugConsole->Output("Switching to manual clears\n");
     }
   }
@@ -248,12 +234,12 @@ bool GR_D3D_Create_Device(void*, int32_t width, int32_t height, uint32_t flags) 
 }
 
 bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height) {
-  g_pD3DDevice = device;
-  g_D3DBackBufferWidth = width;
-  g_D3DBackBufferHeight = height;
-  g_D3DPresentParams = gpu::PresentParams{};
-  g_D3DPresentParams.backBufferWidth = static_cast<uint32_t>(width);
-  g_D3DPresentParams.backBufferHeight = static_cast<uint32_t>(height);
+  g_D3D.pDevice = device;
+  g_D3D.backBufferWidth = width;
+  g_D3D.backBufferHeight = height;
+  g_D3D.presentParams = gpu::PresentParams{};
+  g_D3D.presentParams.backBufferWidth = static_cast<uint32_t>(width);
+  g_D3D.presentParams.backBufferHeight = static_cast<uint32_t>(height);
   if (g_GameWidth <= 0) g_GameWidth = width;
   if (g_GameHeight <= 0) g_GameHeight = height;
   if (g_WindowWidth <= 0) g_WindowWidth = width;
@@ -265,49 +251,49 @@ bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height) {
 void GR_D3D_Release_Device() {
   Surface_PopAllTargets();
   GR_D3D_Batch_FreeAll();
-  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
-  g_pScreenTexture = nullptr;
-  if (g_pD3DDevice) g_pD3DDevice->Release();
-  g_pD3DDevice = nullptr;
-  g_D3DFrameDepth = 0;
+  if (g_D3D.pScreenTexture) Texture_Free(g_D3D.pScreenTexture);
+  g_D3D.pScreenTexture = nullptr;
+  if (g_D3D.pDevice) g_D3D.pDevice->Release();
+  g_D3D.pDevice = nullptr;
+  g_D3D.frameDepth = 0;
 }
 
 void GR_D3D_Set_Multisample(int32_t n) {
   if (n == 2 || n == 4 || n == 8 || n == 16) {
-    g_D3DMultisample = static_cast<uint32_t>(n);
-    g_D3DSwapEffect = 1;
+    g_D3D.multisample = static_cast<uint32_t>(n);
+    g_D3D.swapEffect = 1;
   } else {
-    g_D3DMultisample = 0;
-    g_D3DSwapEffect = 3;
+    g_D3D.multisample = 0;
+    g_D3D.swapEffect = 3;
   }
 }
 
-void GR_D3D_Set_Vsync(bool on) { g_D3DVsync = on; }
+void GR_D3D_Set_Vsync(bool on) { g_D3D.vsync = on; }
 
 bool GR_D3D_Reset() {
   g_pDebugConsole->Output("--Reset Begin\n");
   g_pDebugConsole->Output("Restore Target\n");
   Surface_PopAllTargets();
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   g_pDebugConsole->Output("Check Display Mode\n");
   oswin::DisplayMode dm;
   if (!Win().GetDisplayMode(&dm)) return false;
-  if (g_D3DMultisample && !g_pD3DDevice->CheckMultiSample(g_D3DMultisample)) {
-    g_D3DMultisample = 0;
-    g_D3DSwapEffect = 3;
+  if (g_D3D.multisample && !g_D3D.pDevice->CheckMultiSample(g_D3D.multisample)) {
+    g_D3D.multisample = 0;
+    g_D3D.swapEffect = 3;
   }
-  gpu::PresentParams& p = g_D3DPresentParams;
-  p.presentationInterval = g_D3DVsync ? 0 : 0x80000000u;
+  gpu::PresentParams& p = g_D3D.presentParams;
+  p.presentationInterval = g_D3D.vsync ? 0 : 0x80000000u;
   g_pDebugConsole->Output("Free Screen Texture\n");
-  int32_t oldW = g_pScreenTexture ? static_cast<int32_t>(Texture_Width(g_pScreenTexture)) : g_GameWidth;
-  int32_t oldH = g_pScreenTexture ? static_cast<int32_t>(Texture_Height(g_pScreenTexture)) : g_GameHeight;
-  if (g_pScreenTexture) Texture_Free(g_pScreenTexture);
-  g_pScreenTexture = nullptr;
+  int32_t oldW = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture)) : g_GameWidth;
+  int32_t oldH = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture)) : g_GameHeight;
+  if (g_D3D.pScreenTexture) Texture_Free(g_D3D.pScreenTexture);
+  g_D3D.pScreenTexture = nullptr;
   GR_D3D_Batch_FreeAll();
   g_pDebugConsole->Output("Toggle Fullscreen/windowed mode settings\n");
-  int32_t wantW = g_D3DPendingWidth > 0 ? g_D3DPendingWidth : oldW;
-  int32_t wantH = g_D3DPendingHeight > 0 ? g_D3DPendingHeight : oldH;
-  if (!g_D3DFullScreen) {
+  int32_t wantW = g_D3D.pendingWidth > 0 ? g_D3D.pendingWidth : oldW;
+  int32_t wantH = g_D3D.pendingHeight > 0 ? g_D3D.pendingHeight : oldH;
+  if (!g_D3D.fullScreen) {
     p.windowed = true;
     Win().SetFullscreen(false);
     // The style of the window's creation: a borderless game stays borderless after full screen.
@@ -320,83 +306,83 @@ bool GR_D3D_Reset() {
     p.backBufferWidth = static_cast<uint32_t>(g_desktop.width);
     p.backBufferHeight = static_cast<uint32_t>(g_desktop.height);
   }
-  p.multiSampleType = g_D3DMultisample;
-  p.swapEffect = g_D3DSwapEffect;
+  p.multiSampleType = g_D3D.multisample;
+  p.swapEffect = g_D3D.swapEffect;
   g_pDebugConsole->Output("Execute Reset()\n");
-  gpu::Result r = g_pD3DDevice->Reset(&p);
+  gpu::Result r = g_D3D.pDevice->Reset(&p);
   if (!gpu::Succeeded(r)) {
     g_pDebugConsole->Output("Reset() Failed: %X\n", r);
     p.swapEffect = 1;
     p.multiSampleType = 0;
     g_pDebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
-    if (!gpu::Succeeded(g_pD3DDevice->Reset(&p))) return false;
+    if (!gpu::Succeeded(g_D3D.pDevice->Reset(&p))) return false;
   }
-  g_D3DBackBufferWidth = static_cast<int32_t>(p.backBufferWidth);
-  g_D3DBackBufferHeight = static_cast<int32_t>(p.backBufferHeight);
-  if (g_D3DPendingWidth > 0) GR_Set_Screen_Size(g_D3DPendingWidth, g_D3DPendingHeight);
-  if (!g_D3DFullScreen) {
+  g_D3D.backBufferWidth = static_cast<int32_t>(p.backBufferWidth);
+  g_D3D.backBufferHeight = static_cast<int32_t>(p.backBufferHeight);
+  if (g_D3D.pendingWidth > 0) GR_Set_Screen_Size(g_D3D.pendingWidth, g_D3D.pendingHeight);
+  if (!g_D3D.fullScreen) {
     g_pDebugConsole->Output("WindowedMode: Setup window prefs\n");
-    if (g_D3DPendingWidth > 0) {
-      g_GameWidth = g_D3DPendingWidth;
-      g_GameHeight = g_D3DPendingHeight;
-      Win().SetClientSize(g_D3DPendingWidth, g_D3DPendingHeight);
+    if (g_D3D.pendingWidth > 0) {
+      g_GameWidth = g_D3D.pendingWidth;
+      g_GameHeight = g_D3D.pendingHeight;
+      Win().SetClientSize(g_D3D.pendingWidth, g_D3D.pendingHeight);
     }
     if (!GR_Window_Position_Was_Set(true)) GR_Window_Center();
-  } else if (g_D3DPendingWidth > 0) {
-    g_GameWidth = g_D3DPendingWidth;
-    g_GameHeight = g_D3DPendingHeight;
+  } else if (g_D3D.pendingWidth > 0) {
+    g_GameWidth = g_D3D.pendingWidth;
+    g_GameHeight = g_D3D.pendingHeight;
   }
   // The screen texture is made again after every successful reset, whether or not one existed.
   g_pDebugConsole->Output("Recreate screen texture\n");
-  if (MakeScreenTexture(wantW, wantH) && g_D3DFrameDepth > 0) {
+  if (MakeScreenTexture(wantW, wantH) && g_D3D.frameDepth > 0) {
     GR_D3D_Get_Render_Targets();
-    Surface_SetTarget(0, g_pScreenTexture);
+    Surface_SetTarget(0, g_D3D.pScreenTexture);
   }
   GR_D3D_Forget_State_Cache();
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  g_D3DPendingWidth = g_D3DPendingHeight = -1;
+  g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
   g_pDebugConsole->Output("--Reset End\n");
   GR_Settings_Apply();
   return true;
 }
 
 bool GR_D3D_Begin_Frame() {
-  if (!g_pD3DDevice || g_D3DFrameDepth != 0) return false;
-  gpu::Result coop = g_pD3DDevice->TestCooperativeLevel();
+  if (!g_D3D.pDevice || g_D3D.frameDepth != 0) return false;
+  gpu::Result coop = g_D3D.pDevice->TestCooperativeLevel();
   // A window size asked for by the window operations rebuilds the device before this frame.
   int32_t rw, rh;
   bool resize = GR_Window_Take_Resize_Request(&rw, &rh) && rw > 0 && rh > 0;
   if (resize) {
-    g_D3DPendingWidth = rw;
-    g_D3DPendingHeight = rh;
+    g_D3D.pendingWidth = rw;
+    g_D3D.pendingHeight = rh;
   }
   if (coop == gpu::kErrDeviceNotReset || resize) Graphics_Restore();
-  g_pD3DDevice->BeginScene();
+  g_D3D.pDevice->BeginScene();
   Surface_PopAllTargets();
   GR_D3D_Get_Render_Targets();
-  if (g_pScreenTexture) Surface_SetTarget(0, g_pScreenTexture);
+  if (g_D3D.pScreenTexture) Surface_SetTarget(0, g_D3D.pScreenTexture);
   Win().GetClientSize(&g_WindowWidth, &g_WindowHeight);
   if (g_WindowWidth <= 0 || g_WindowHeight <= 0) {
-    g_WindowWidth = g_D3DBackBufferWidth;
-    g_WindowHeight = g_D3DBackBufferHeight;
+    g_WindowWidth = g_D3D.backBufferWidth;
+    g_WindowHeight = g_D3D.backBufferHeight;
   }
-  g_D3DFrameDepth = 1;
+  g_D3D.frameDepth = 1;
   return true;
 }
 
 void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; }
 
 bool GR_D3D_End_Frame() {
-  if (!g_pD3DDevice || g_D3DFrameDepth != 1) return false;
+  if (!g_D3D.pDevice || g_D3D.frameDepth != 1) return false;
   GR_D3D_Flush_Batch();
   if (g_frameOverlay) g_frameOverlay();
-  g_D3DFrameDepth = 0;
+  g_D3D.frameDepth = 0;
   GR_D3D_Flush_Batch();
   Surface_PopAllTargets();
   GR_D3D_Blit_Screen();
   GR_D3D_Flush_Batch();
   GR_D3D_Batch_NewFrame();
-  g_pD3DDevice->EndScene();
+  g_D3D.pDevice->EndScene();
   Surface_PopAllTargets();
   return true;
 }
@@ -412,16 +398,24 @@ bool GR_D3D_Show_Window() {
 }
 
 bool GR_D3D_Present() {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   GR_D3D_Show_Window();
-  return gpu::Succeeded(g_pD3DDevice->Present());
+  return gpu::Succeeded(g_D3D.pDevice->Present());
 }
+
+void GR_D3D_Set_FullScreen(bool on) {
+  if (on == g_D3D.fullScreen) return;
+  g_D3D.fullScreen = on;
+  GR_D3D_Reset();
+}
+
+bool GR_D3D_Get_FullScreen() { return g_D3D.fullScreen; }
 
 void GR_D3D_Leave_Fullscreen() {
   GR_D3D_Show_Window();
-  if (!g_D3DFullScreen) return;
-  g_D3DFullScreen = false;
-  bool inFrame = g_D3DFrameDepth > 0;
+  if (!g_D3D.fullScreen) return;
+  g_D3D.fullScreen = false;
+  bool inFrame = g_D3D.frameDepth > 0;
   if (inFrame) GR_D3D_End_Frame();
   GR_D3D_Reset();
   if (inFrame) GR_D3D_Begin_Frame();
@@ -430,9 +424,9 @@ void GR_D3D_Leave_Fullscreen() {
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y) {
   *x = 0;
   *y = 0;
-  if (!g_D3DKeepAspectRatio || g_GameWidth <= 0 || g_GameHeight <= 0) return;
+  if (!g_D3D.keepAspectRatio || g_GameWidth <= 0 || g_GameHeight <= 0) return;
   float a = static_cast<float>(g_GameWidth) / static_cast<float>(g_GameHeight);
-  float W = static_cast<float>(g_D3DBackBufferWidth), H = static_cast<float>(g_D3DBackBufferHeight);
+  float W = static_cast<float>(g_D3D.backBufferWidth), H = static_cast<float>(g_D3D.backBufferHeight);
   if (H > W / a)
     *y = (H - W * static_cast<float>(g_GameHeight) / static_cast<float>(g_GameWidth)) * 0.5f;
   else
@@ -440,32 +434,32 @@ void GR_D3D_Get_Letterbox_Offsets(float* x, float* y) {
 }
 
 void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   gpu::Viewport vp{static_cast<uint32_t>(x > 0 ? x : 0), static_cast<uint32_t>(y > 0 ? y : 0),
                    static_cast<uint32_t>(w > 0 ? w : 0), static_cast<uint32_t>(h > 0 ? h : 0), 0.0f, 1.0f};
-  g_pD3DDevice->SetViewport(vp);
+  g_D3D.pDevice->SetViewport(vp);
 }
 
 bool GR_D3D_Shaders_Supported() {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   gpu::Caps caps;
-  g_pD3DDevice->GetCaps(&caps);
+  g_D3D.pDevice->GetCaps(&caps);
   return (caps.vertexShaderVersion & 0xFFFF) >= 0x200 && (caps.pixelShaderVersion & 0xFFFF) >= 0x200;
 }
 
 void GR_D3D_Blit_Screen() {
-  if (!g_pD3DDevice || !g_pScreenTexture) return;
+  if (!g_D3D.pDevice || !g_D3D.pScreenTexture) return;
   GR_D3D_Flush_Batch();
   int32_t savedW = g_GameWidth, savedH = g_GameHeight;
-  int32_t gameW = savedW > 0 ? savedW : g_D3DBackBufferWidth, gameH = savedH > 0 ? savedH : g_D3DBackBufferHeight;
-  g_GameWidth = g_D3DBackBufferWidth;
-  g_GameHeight = g_D3DBackBufferHeight;
+  int32_t gameW = savedW > 0 ? savedW : g_D3D.backBufferWidth, gameH = savedH > 0 ? savedH : g_D3D.backBufferHeight;
+  g_GameWidth = g_D3D.backBufferWidth;
+  g_GameHeight = g_D3D.backBufferHeight;
   GR_D3D_Set_State(ES_ALPHABLEND, 0);
   bool interp = GR_Get_Texture_Interpolation();
   GR_D3D_Set_Sampler_Mode(0, 0, g_GameInterpolation ? 0 : 1);
   GR_D3D_Set_Sampler_Mode(0, 1, g_GameInterpolation ? 0 : 1);
   GR_D3D_Clear(GR_Window_Get_Colour(), 1.0f, 0, 7);
-  float W = static_cast<float>(g_D3DBackBufferWidth), H = static_cast<float>(g_D3DBackBufferHeight);
+  float W = static_cast<float>(g_D3D.backBufferWidth), H = static_cast<float>(g_D3D.backBufferHeight);
   float savedView[16], savedProj[16], savedWorld[16];
   GR_D3D_Get_Transform(0, savedView);
   GR_D3D_Get_Transform(1, savedProj);
@@ -476,7 +470,7 @@ void GR_D3D_Blit_Screen() {
   GR_D3D_Set_Transform(2, kIdentity);
   GR_D3D_Set_Transform(1, proj);
   float x = 0, y = 0, w = W, h = H;
-  if (g_D3DKeepAspectRatio) {
+  if (g_D3D.keepAspectRatio) {
     float ga = static_cast<float>(gameW) / static_cast<float>(gameH);
     if (H / W > static_cast<float>(gameH) / static_cast<float>(gameW)) {
       h = W / ga;
@@ -491,7 +485,7 @@ void GR_D3D_Blit_Screen() {
   g_BlitWidth = static_cast<int32_t>(w);
   g_BlitHeight = static_cast<int32_t>(h);
   GR_D3D_Set_Alpha_Stages(true);
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(6, g_pScreenTexture, 24, 4));
+  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
   v[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
   v[1] = {x + w, y, 0, 0xFFFFFFFFu, 1, 0};
   v[2] = {x + w, y + h, 0, 0xFFFFFFFFu, 1, 1};

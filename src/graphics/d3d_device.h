@@ -10,23 +10,27 @@
 
 struct GR_D3D_Texture;
 
-// The device and what was decided when it was made. Null device: graphics not started.
-extern gpu::Device* g_pD3DDevice;
-extern uint32_t g_D3DResourcePool;      // pool of non-dynamic resources (managed)
-extern uint32_t g_D3DSimultaneousRTs;   // min(device's count, 4)
-extern bool g_D3DManualClears;          // -intel, or an adapter that needs them
-extern bool g_D3DSkipAdapterTest;       // -vanillaGFX
-extern bool g_D3DSoftwareVertexProcessing;  // -software
-extern int32_t g_D3DFrameDepth;         // 1 inside a frame
-extern GR_D3D_Texture* g_pScreenTexture;  // the game's image, drawn into every frame
-extern gpu::PresentParams g_D3DPresentParams;
-extern int32_t g_D3DBackBufferWidth, g_D3DBackBufferHeight;
-extern int32_t g_D3DPendingWidth, g_D3DPendingHeight;  // -1: no size change pending
-extern bool g_D3DKeepAspectRatio;
-extern bool g_D3DFullScreen;
-extern bool g_D3DVsync;
-extern uint32_t g_D3DMultisample;
-extern uint32_t g_D3DSwapEffect;
+// The device and what was decided when it was made, in one place: g_D3D. Null device: graphics
+// not started.
+struct D3DDeviceState {
+  gpu::Device* pDevice = nullptr;
+  uint32_t resourcePool = gpu::POOL_MANAGED;  // pool of non-dynamic resources (managed)
+  uint32_t simultaneousRTs = 1;               // min(device's count, 4)
+  bool manualClears = false;                  // -intel, or an adapter that needs them
+  bool skipAdapterTest = false;               // -vanillaGFX
+  bool softwareVertexProcessing = false;      // -software
+  int32_t frameDepth = 0;                     // 1 inside a frame
+  GR_D3D_Texture* pScreenTexture = nullptr;   // the game's image, drawn into every frame
+  gpu::PresentParams presentParams;
+  int32_t backBufferWidth = 0, backBufferHeight = 0;
+  int32_t pendingWidth = -1, pendingHeight = -1;  // -1: no size change pending
+  bool keepAspectRatio = false;
+  bool fullScreen = false;
+  bool vsync = false;
+  uint32_t multisample = 0;
+  uint32_t swapEffect = 3;
+};
+extern D3DDeviceState g_D3D;
 extern bool g_GameInterpolation;  // the game's texture-interpolation option
 
 // The game size (application surface) and the window's client size.
@@ -62,6 +66,9 @@ bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();
 bool GR_D3D_End_Frame();
 bool GR_D3D_Present();
+// Switches full screen on or off (the device is reset when that changes anything).
+void GR_D3D_Set_FullScreen(bool on);
+bool GR_D3D_Get_FullScreen();
 void GR_D3D_Leave_Fullscreen();
 bool GR_D3D_Show_Window();
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);

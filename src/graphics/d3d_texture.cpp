@@ -64,8 +64,8 @@ bool SendCopy(GR_D3D_Texture* t, uint32_t top, uint32_t bottom, uint32_t lockFla
     return true;
   }
   gpu::Texture* staging = nullptr;
-  if (!g_pD3DDevice ||
-      !gpu::Succeeded(g_pD3DDevice->CreateTexture(tw, Texture_Height(t), 1, 0, Texture_DeviceFormat(t->format),
+  if (!g_D3D.pDevice ||
+      !gpu::Succeeded(g_D3D.pDevice->CreateTexture(tw, Texture_Height(t), 1, 0, Texture_DeviceFormat(t->format),
                                                   gpu::POOL_SYSTEMMEM, &staging)) || !staging) {
     g_pDebugConsole->Output("Failed CreateTexture on SystemMem");
     return false;
@@ -80,7 +80,7 @@ bool SendCopy(GR_D3D_Texture* t, uint32_t top, uint32_t bottom, uint32_t lockFla
                 t->pixels + static_cast<size_t>(y) * tw * bpp, tw * bpp);
   staging->UnlockRect(0);
   t->texture->AddDirtyRect(nullptr);
-  g_pD3DDevice->UpdateTexture(staging, t->texture);
+  g_D3D.pDevice->UpdateTexture(staging, t->texture);
   staging->Release();
   return true;
 }
@@ -89,8 +89,8 @@ bool SendCopy(GR_D3D_Texture* t, uint32_t top, uint32_t bottom, uint32_t lockFla
 // span the image itself: image files and RAW blocks. Null when the device refuses it.
 GR_D3D_Texture* CreateExactSize(uint32_t w, uint32_t h, uint32_t engineFormat) {
   gpu::Texture* tex = nullptr;
-  if (!g_pD3DDevice || w == 0 || h == 0 ||
-      !gpu::Succeeded(g_pD3DDevice->CreateTexture(w, h, 1, 0, Texture_DeviceFormat(engineFormat), g_TexturePool, &tex)) ||
+  if (!g_D3D.pDevice || w == 0 || h == 0 ||
+      !gpu::Succeeded(g_D3D.pDevice->CreateTexture(w, h, 1, 0, Texture_DeviceFormat(engineFormat), g_TexturePool, &tex)) ||
       !tex) {
     g_pDebugConsole->Output("CreateTexture failed - %08x\n", gpu::kErrInvalidCall);
     return nullptr;
@@ -141,7 +141,7 @@ GR_D3D_Texture* Texture_Create(uint32_t width, uint32_t height, uint32_t levels,
   uint32_t w = target ? width : Texture_NextPow2(width);
   uint32_t h = target ? height : Texture_NextPow2(height);
   uint32_t pool = target ? gpu::POOL_DEFAULT : g_TexturePool;
-  if (!g_pD3DDevice) {
+  if (!g_D3D.pDevice) {
     g_pDebugConsole->Output("CreateTexture failed - %08x\n", gpu::kErrInvalidCall);
     return nullptr;
   }
@@ -151,12 +151,12 @@ GR_D3D_Texture* Texture_Create(uint32_t width, uint32_t height, uint32_t levels,
   gpu::Surface* depth = nullptr;
   gpu::Result r;
   if (target) {
-    r = g_pD3DDevice->CreateTexture(w, h, 1, gpu::USAGE_RENDERTARGET, devFormat, gpu::POOL_DEFAULT, &tex);
-    if (gpu::Succeeded(r)) r = g_pD3DDevice->CreateRenderTarget(w, h, devFormat, g_D3DMultisample, false, &surface);
+    r = g_D3D.pDevice->CreateTexture(w, h, 1, gpu::USAGE_RENDERTARGET, devFormat, gpu::POOL_DEFAULT, &tex);
+    if (gpu::Succeeded(r)) r = g_D3D.pDevice->CreateRenderTarget(w, h, devFormat, g_D3D.multisample, false, &surface);
     if (gpu::Succeeded(r))
-      r = g_pD3DDevice->CreateDepthStencilSurface(w, h, g_D3DPresentParams.autoDepthStencilFormat, g_D3DMultisample, &depth);
+      r = g_D3D.pDevice->CreateDepthStencilSurface(w, h, g_D3D.presentParams.autoDepthStencilFormat, g_D3D.multisample, &depth);
   } else {
-    r = g_pD3DDevice->CreateTexture(w, h, levels ? levels : 1, 0, devFormat, pool, &tex);
+    r = g_D3D.pDevice->CreateTexture(w, h, levels ? levels : 1, 0, devFormat, pool, &tex);
   }
   if (!gpu::Succeeded(r) || !tex) {
     g_pDebugConsole->Output("CreateTexture failed - %08x\n", r);
@@ -276,7 +276,7 @@ bool Texture_UpdateRect(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int3
 }
 
 void Texture_Upload(GR_D3D_Texture* t) {
-  if (!t || !g_pD3DDevice || !t->texture) return;
+  if (!t || !g_D3D.pDevice || !t->texture) return;
   // Only render targets draw into a surface of their own; an ordinary texture's surface is its
   // level 0 already, and copying it onto itself would read and write the same pixels.
   if (!t->depth) {
@@ -287,7 +287,7 @@ void Texture_Upload(GR_D3D_Texture* t) {
   if (gpu::Succeeded(t->texture->GetSurfaceLevel(0, &level)) && level) {
     if (level != t->surface) {
       gpu::Rect r{0, 0, static_cast<int32_t>(Texture_Width(t)), static_cast<int32_t>(Texture_Height(t))};
-      g_pD3DDevice->StretchRect(t->surface, &r, level, &r, gpu::STRETCH_LINEAR);
+      g_D3D.pDevice->StretchRect(t->surface, &r, level, &r, gpu::STRETCH_LINEAR);
     }
     level->Release();
   }
@@ -322,23 +322,23 @@ void Texture_Free(GR_D3D_Texture* t) {
 }
 
 void GR_D3D_Set_Texture(uint32_t stage, GR_D3D_Texture* t) {
-  if (stage >= 9 || !g_pD3DDevice) return;
+  if (stage >= 9 || !g_D3D.pDevice) return;
   if (t) {
     if (t->flags & kTexDirty) Texture_Upload(t);
     if (g_TextureSwitch) {
-      g_pD3DDevice->SetTexture(stage, t->texture);
+      g_D3D.pDevice->SetTexture(stage, t->texture);
       if (t->texture != g_lastBound) {
         ++g_TextureSwaps;
         g_lastBound = t->texture;
       }
     }
   } else if (g_TextureSwitch) {
-    g_pD3DDevice->SetTexture(stage, nullptr);
+    g_D3D.pDevice->SetTexture(stage, nullptr);
   }
 }
 
 bool GR_D3D_Get_Render_Targets() {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   // A full stack refuses the push instead of writing past it.
   if (g_depth >= 8) {
     g_pDebugConsole->Output("Render target stack full\n");
@@ -347,31 +347,31 @@ bool GR_D3D_Get_Render_Targets() {
   TargetEntry& e = g_stack[g_depth];
   for (uint32_t i = 0; i < 4; ++i) {
     e.targets[i] = nullptr;
-    if (i < g_D3DSimultaneousRTs && !gpu::Succeeded(g_pD3DDevice->GetRenderTarget(i, &e.targets[i])))
+    if (i < g_D3D.simultaneousRTs && !gpu::Succeeded(g_D3D.pDevice->GetRenderTarget(i, &e.targets[i])))
       e.targets[i] = nullptr;
   }
   e.depth = nullptr;
-  if (!gpu::Succeeded(g_pD3DDevice->GetDepthStencilSurface(&e.depth))) e.depth = nullptr;
+  if (!gpu::Succeeded(g_D3D.pDevice->GetDepthStencilSurface(&e.depth))) e.depth = nullptr;
   ++g_depth;
   return true;
 }
 
 bool Surface_PopTarget() {
-  if (!g_pD3DDevice || g_depth <= 0) return false;
+  if (!g_D3D.pDevice || g_depth <= 0) return false;
   GR_D3D_Flush_Batch();
   --g_depth;
   TargetEntry& e = g_stack[g_depth];
   bool ok = true;
   for (uint32_t i = 0; i < 4; ++i) {
-    if (i < g_D3DSimultaneousRTs && ok) {
+    if (i < g_D3D.simultaneousRTs && ok) {
       // Slot 0 never goes empty on the device; other slots are set back, empty included.
       if (i == 0 && !e.targets[i]) ok = false;
-      else if (!gpu::Succeeded(g_pD3DDevice->SetRenderTarget(i, e.targets[i])) && i == 0) ok = false;
+      else if (!gpu::Succeeded(g_D3D.pDevice->SetRenderTarget(i, e.targets[i])) && i == 0) ok = false;
     }
     if (e.targets[i]) e.targets[i]->Release();
     e.targets[i] = nullptr;
   }
-  g_pD3DDevice->SetDepthStencilSurface(e.depth);
+  g_D3D.pDevice->SetDepthStencilSurface(e.depth);
   if (e.depth) e.depth->Release();
   e.depth = nullptr;
   return ok;
@@ -379,33 +379,33 @@ bool Surface_PopTarget() {
 
 void Surface_PopAllTargets() {
   while (g_depth > 0)
-    if (!Surface_PopTarget() && !g_pD3DDevice) break;
+    if (!Surface_PopTarget() && !g_D3D.pDevice) break;
 }
 
 int32_t Surface_TargetDepth() { return g_depth; }
 
 bool Surface_SetTarget(int32_t slot, GR_D3D_Texture* t) {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   GR_D3D_Flush_Batch();
-  if (slot < 0 || static_cast<uint32_t>(slot) >= g_D3DSimultaneousRTs || !t || !t->surface) return false;
-  bool ok = gpu::Succeeded(g_pD3DDevice->SetRenderTarget(static_cast<uint32_t>(slot), t->surface));
-  if (slot == 0) ok = gpu::Succeeded(g_pD3DDevice->SetDepthStencilSurface(t->depth)) && ok;
+  if (slot < 0 || static_cast<uint32_t>(slot) >= g_D3D.simultaneousRTs || !t || !t->surface) return false;
+  bool ok = gpu::Succeeded(g_D3D.pDevice->SetRenderTarget(static_cast<uint32_t>(slot), t->surface));
+  if (slot == 0) ok = gpu::Succeeded(g_D3D.pDevice->SetDepthStencilSurface(t->depth)) && ok;
   t->flags |= kTexDirty;
   return ok;
 }
 
 void GR_D3D_Set_Alpha_Stages(bool textured) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   if (textured) {
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_MODULATE);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_COLORARG2, gpu::TA_DIFFUSE);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_MODULATE);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_ALPHAARG1, gpu::TA_TEXTURE);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_ALPHAARG2, gpu::TA_DIFFUSE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_MODULATE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_COLORARG2, gpu::TA_DIFFUSE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_MODULATE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_ALPHAARG1, gpu::TA_TEXTURE);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_ALPHAARG2, gpu::TA_DIFFUSE);
   } else {
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
-    g_pD3DDevice->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG1);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
+    g_D3D.pDevice->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG1);
   }
 }
 

@@ -41,15 +41,15 @@ uint32_t EngineToARGB(uint32_t c) {
 
 // Copies a rectangle of a surface into a new block through a lockable render target.
 uint32_t* ReadThroughTarget(gpu::Surface* source, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t filter) {
-  if (!source || !g_pD3DDevice) return nullptr;
+  if (!source || !g_D3D.pDevice) return nullptr;
   uint32_t tw = (static_cast<uint32_t>(w) + 7) & ~7u, th = (static_cast<uint32_t>(h) + 7) & ~7u;
   gpu::Surface* tmp = nullptr;
-  if (!gpu::Succeeded(g_pD3DDevice->CreateRenderTarget(tw, th, gpu::FMT_A8R8G8B8, 0, true, &tmp)) || !tmp) return nullptr;
+  if (!gpu::Succeeded(g_D3D.pDevice->CreateRenderTarget(tw, th, gpu::FMT_A8R8G8B8, 0, true, &tmp)) || !tmp) return nullptr;
   gpu::Rect sr{x, y, x + w, y + h};
   gpu::Rect dr{0, 0, w, h};
   uint32_t* out = nullptr;
   gpu::LockedRect lr;
-  if (gpu::Succeeded(g_pD3DDevice->StretchRect(source, &sr, tmp, &dr, filter)) &&
+  if (gpu::Succeeded(g_D3D.pDevice->StretchRect(source, &sr, tmp, &dr, filter)) &&
       gpu::Succeeded(tmp->LockRect(&lr, nullptr, gpu::LOCK_READONLY))) {
     out = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
     for (int32_t row = 0; row < h; ++row)
@@ -65,10 +65,10 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
   gpu::Surface* targets[4] = {};
   gpu::Surface* depthSurface = nullptr;
   uint32_t n = 0;
-  for (uint32_t i = 0; i < g_D3DSimultaneousRTs && i < 4; ++i) {
-    if (gpu::Succeeded(g_pD3DDevice->GetRenderTarget(i, &targets[i])) && targets[i]) n = i + 1;
+  for (uint32_t i = 0; i < g_D3D.simultaneousRTs && i < 4; ++i) {
+    if (gpu::Succeeded(g_D3D.pDevice->GetRenderTarget(i, &targets[i])) && targets[i]) n = i + 1;
   }
-  g_pD3DDevice->GetDepthStencilSurface(&depthSurface);
+  g_D3D.pDevice->GetDepthStencilSurface(&depthSurface);
   float saved[3][16];
   for (int k = 0; k < 3; ++k) GR_D3D_Get_Transform(k, saved[k]);
   g_RenderStateBlock.Save();
@@ -86,17 +86,17 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
   for (uint32_t i = 0; i < n; ++i) {
     if (!targets[i]) continue;
     if (n > 1) {
-      for (uint32_t j = 0; j < n; ++j) g_pD3DDevice->SetRenderTarget(j, j == 0 ? targets[i] : nullptr);
-      g_pD3DDevice->SetDepthStencilSurface(i == 0 ? depthSurface : nullptr);
+      for (uint32_t j = 0; j < n; ++j) g_D3D.pDevice->SetRenderTarget(j, j == 0 ? targets[i] : nullptr);
+      g_D3D.pDevice->SetDepthStencilSurface(i == 0 ? depthSurface : nullptr);
     }
-    auto* v = static_cast<VertexPC*>(GR_D3D_Alloc_Verts(5, nullptr, 16, 4));
+    auto* v = static_cast<VertexPC*>(GR_D3D_Alloc_Verts(kPrimTriangleStrip, nullptr, kStridePC, 4));
     const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], depth, argb};
     GR_D3D_Flush_Batch();
   }
   if (n > 1) {
-    for (uint32_t j = 0; j < n; ++j) g_pD3DDevice->SetRenderTarget(j, targets[j]);
-    g_pD3DDevice->SetDepthStencilSurface(depthSurface);
+    for (uint32_t j = 0; j < n; ++j) g_D3D.pDevice->SetRenderTarget(j, targets[j]);
+    g_D3D.pDevice->SetDepthStencilSurface(depthSurface);
   }
   for (auto* t : targets)
     if (t) t->Release();
@@ -119,7 +119,7 @@ const float* GR_D3D_WorldView() { return g_matrices[3]; }
 const float* GR_D3D_WorldViewProjection() { return g_matrices[4]; }
 
 void GR_D3D_Set_Transform(int kind, const float m[16]) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   GR_D3D_Flush_Batch();
   int k = kind == 0 ? 0 : kind == 1 ? 1 : 2;
   float* dst = g_matrices[k];
@@ -127,43 +127,43 @@ void GR_D3D_Set_Transform(int kind, const float m[16]) {
   if (k == 1 && g_HalfPixelCorrection) {
     g_PrimitiveOffsetX = g_PrimitiveOffsetY = 1.0f;
     gpu::Viewport vp{};
-    g_pD3DDevice->GetViewport(&vp);
+    g_D3D.pDevice->GetViewport(&vp);
     float vw = vp.width ? static_cast<float>(vp.width) : 1.0f, vh = vp.height ? static_cast<float>(vp.height) : 1.0f;
     dst[12] -= 1.0f / vw;
     dst[13] += 1.0f / vh;
   }
   Multiply(g_matrices[2], g_matrices[0], g_matrices[3]);
   Multiply(g_matrices[3], g_matrices[1], g_matrices[4]);
-  g_pD3DDevice->SetTransform(k == 0 ? gpu::TS_VIEW : k == 1 ? gpu::TS_PROJECTION : gpu::TS_WORLD, dst);
+  g_D3D.pDevice->SetTransform(k == 0 ? gpu::TS_VIEW : k == 1 ? gpu::TS_PROJECTION : gpu::TS_WORLD, dst);
   if (k == 1) GR_Fog_Update_Range();
   if (g_shaderHook) g_shaderHook(g_matrices[0], g_matrices[1], g_matrices[2], g_matrices[3], g_matrices[4]);
 }
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
-  if (!g_pD3DDevice || (flags & 7) == 0) return;
+  if (!g_D3D.pDevice || (flags & 7) == 0) return;
   GR_D3D_Flush_Batch();
   uint32_t argb = EngineToARGB(colour);
-  if (g_D3DManualClears) {
+  if (g_D3D.manualClears) {
     ManualClear(argb, depth, flags);
     return;
   }
   uint32_t f = ((flags & 1) ? uint32_t{gpu::CLEAR_TARGET} : 0u) | ((flags & 2) ? uint32_t{gpu::CLEAR_ZBUFFER} : 0u) |
                ((flags & 4) ? uint32_t{gpu::CLEAR_STENCIL} : 0u);
-  g_pD3DDevice->Clear(f, argb, 1.0f, 0);
+  g_D3D.pDevice->Clear(f, argb, 1.0f, 0);
 }
 
 uint32_t* GR_D3D_Read_Screen(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!g_pD3DDevice || !g_pScreenTexture) return nullptr;
+  if (!g_D3D.pDevice || !g_D3D.pScreenTexture) return nullptr;
   GR_D3D_Flush_Batch();
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   if (w > sw - x) w = sw - x;
   if (h > sh - y) h = sh - y;
-  int32_t tw = static_cast<int32_t>(Texture_Width(g_pScreenTexture)), th = static_cast<int32_t>(Texture_Height(g_pScreenTexture));
+  int32_t tw = static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture)), th = static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture));
   if (w > tw - x) w = tw - x;
   if (h > th - y) h = th - y;
   if (w < 1 || h < 1) return nullptr;
-  return ReadThroughTarget(g_pScreenTexture->surface, x, y, w, h, gpu::STRETCH_POINT);
+  return ReadThroughTarget(g_D3D.pScreenTexture->surface, x, y, w, h, gpu::STRETCH_POINT);
 }
 
 uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -195,7 +195,7 @@ uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w
 
 void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* s, int32_t sx, int32_t sy, GR_D3D_Texture* d, int32_t dx, int32_t dy,
                               int32_t w, int32_t h) {
-  if (!g_pD3DDevice || !s || !d || !s->surface || !d->surface) return;
+  if (!g_D3D.pDevice || !s || !d || !s->surface || !d->surface) return;
   GR_D3D_Flush_Batch();
   int32_t sw = static_cast<int32_t>(Texture_Width(s)), shh = static_cast<int32_t>(Texture_Height(s));
   int32_t dw = static_cast<int32_t>(Texture_Width(d)), dh = static_cast<int32_t>(Texture_Height(d));
@@ -209,24 +209,24 @@ void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* s, int32_t sx, int32_t sy, GR_D3D_
   if (h > dh - dy) h = dh - dy;
   if (w < 1 || h < 1) return;
   gpu::Rect a{sx, sy, sx + w, sy + h}, b{dx, dy, dx + w, dy + h};
-  g_pD3DDevice->StretchRect(s->surface, &a, d->surface, &b, gpu::STRETCH_POINT);
+  g_D3D.pDevice->StretchRect(s->surface, &a, d->surface, &b, gpu::STRETCH_POINT);
   d->flags |= kTexDirty;
 }
 
 int GR_D3D_Get_Fog_Mode() {
-  if (!g_pD3DDevice) return 0;
+  if (!g_D3D.pDevice) return 0;
   gpu::Caps caps;
-  g_pD3DDevice->GetCaps(&caps);
+  g_D3D.pDevice->GetCaps(&caps);
   if (caps.rasterCaps & gpu::kRasterCapsFogTable) return 1;
   if (caps.rasterCaps & gpu::kRasterCapsFogVertex) return 2;
   return 0;
 }
 
 void GR_D3D_Set_Ambient(uint32_t colour) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   gpu::Material m{};
   m.diffuse = m.ambient = {1, 1, 1, 1};
-  g_pD3DDevice->SetMaterial(m);
+  g_D3D.pDevice->SetMaterial(m);
   GR_D3D_Set_Render_State(gpu::RS_AMBIENT, EngineToARGB(colour) | 0xFF000000u);
 }
 
@@ -238,18 +238,18 @@ gpu::ColorValue LightColour(uint32_t c) {
 }  // namespace
 
 void GR_D3D_Set_Direction_Light(int index, float dx, float dy, float dz, uint32_t colour) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   gpu::Light l{};
   l.type = gpu::LIGHT_DIRECTIONAL;
   l.diffuse = LightColour(colour);
   l.direction[0] = dx;
   l.direction[1] = dy;
   l.direction[2] = dz;
-  g_pD3DDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
+  g_D3D.pDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
 }
 
 void GR_D3D_Set_Point_Light(int index, float x, float y, float z, float range, uint32_t colour) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   gpu::Light l{};
   l.type = gpu::LIGHT_POINT;
   l.diffuse = LightColour(colour);
@@ -259,18 +259,18 @@ void GR_D3D_Set_Point_Light(int index, float x, float y, float z, float range, u
   l.range = range;
   l.attenuation0 = 1.0f;
   if (range > 0) l.attenuation1 = 1.0f / range;
-  g_pD3DDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
+  g_D3D.pDevice->SetLight(static_cast<uint32_t>(((index % 8) + 8) % 8), l);
 }
 
 void GR_D3D_Light_Enable(int index, bool on) {
-  if (g_pD3DDevice) g_pD3DDevice->LightEnable(static_cast<uint32_t>(((index % 8) + 8) % 8), on);
+  if (g_D3D.pDevice) g_D3D.pDevice->LightEnable(static_cast<uint32_t>(((index % 8) + 8) % 8), on);
 }
 
 gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices, int32_t count) {
-  if (!g_pD3DDevice || !vertices || count <= 0 || count > 0x7FFFFFFF / 36) return nullptr;
+  if (!g_D3D.pDevice || !vertices || count <= 0 || count > 0x7FFFFFFF / 36) return nullptr;
   uint32_t bytes = static_cast<uint32_t>(count) * 36;
   gpu::VertexBuffer* vb = nullptr;
-  if (!gpu::Succeeded(g_pD3DDevice->CreateVertexBuffer(bytes, gpu::USAGE_WRITEONLY, kFvfPNCT, g_D3DResourcePool, &vb)) || !vb)
+  if (!gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(bytes, gpu::USAGE_WRITEONLY, kFvfPNCT, g_D3D.resourcePool, &vb)) || !vb)
     return nullptr;
   void* p = nullptr;
   if (gpu::Succeeded(vb->Lock(0, bytes, &p, 0)) && p) {
@@ -282,7 +282,7 @@ gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices
 
 void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t counts[3], GR_D3D_Texture* texture,
                               float x, float y, float z) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   GR_D3D_Flush_Batch();
   float world[16], moved[16];
   GR_D3D_Get_Transform(2, world);
@@ -297,9 +297,9 @@ void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t
   static const int32_t kPer[3] = {3, 2, 1};
   for (int i = 0; i < 3; ++i) {
     if (!buffers[i] || counts[i] / kPer[i] < 1) continue;
-    g_pD3DDevice->SetStreamSource(0, buffers[i], 0, 36);
-    g_pD3DDevice->SetFVF(kFvfPNCT);
-    g_pD3DDevice->DrawPrimitive(kTypes[i], 0, static_cast<uint32_t>(counts[i] / kPer[i]));
+    g_D3D.pDevice->SetStreamSource(0, buffers[i], 0, 36);
+    g_D3D.pDevice->SetFVF(kFvfPNCT);
+    g_D3D.pDevice->DrawPrimitive(kTypes[i], 0, static_cast<uint32_t>(counts[i] / kPer[i]));
   }
   GR_D3D_Batch_Forget();
   GR_Set_Texture_Repeat_Stage(0, repeat);
@@ -311,10 +311,10 @@ GR_D3D_Texture* g_debugFont = nullptr;
 }
 
 void GR_D3D_Init_Debug() {
-  g_D3DFrameDepth = 0;
+  g_D3D.frameDepth = 0;
   if (g_debugFont) Texture_Free(g_debugFont);
   g_debugFont = nullptr;
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   FILE* f = std::fopen("font.png", "rb");
   if (!f) return;
   std::vector<uint8_t> data;

@@ -62,8 +62,8 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
   GR_Texture_ClearTable();
   GR_Settings_Apply();
   GR_D3D_Clear(0, 1.0f, 0, 7);
-  GR_Set_Viewport(0, 0, g_D3DBackBufferWidth, g_D3DBackBufferHeight);
-  GR_Set_View_Projection(0, 0, static_cast<float>(g_D3DBackBufferWidth), static_cast<float>(g_D3DBackBufferHeight), 0);
+  GR_Set_Viewport(0, 0, g_D3D.backBufferWidth, g_D3D.backBufferHeight);
+  GR_Set_View_Projection(0, 0, static_cast<float>(g_D3D.backBufferWidth), static_cast<float>(g_D3D.backBufferHeight), 0);
   GR_D3D_Init_Debug();
   return ok;
 }
@@ -82,7 +82,7 @@ void GR_Set_Screen_Size(int32_t w, int32_t h) {
   if (w == g_screenW && h == g_screenH) return;
   g_screenW = w;
   g_screenH = h;
-  if (g_pD3DDevice) {
+  if (g_D3D.pDevice) {
     GR_D3D_Flush_Batch();
     GR_Set_Viewport(0, 0, w, h);
   }
@@ -90,7 +90,7 @@ void GR_Set_Screen_Size(int32_t w, int32_t h) {
 }
 
 void GR_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   GR_D3D_Flush_Batch();
   g_vpX = x;
   g_vpY = y;
@@ -134,13 +134,13 @@ void GR_Set_View_Projection(float x, float y, float w, float h, float angle) {
 }
 
 bool GR_Frame_Begin() {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   GR_D3D_Begin_Frame();
   return true;
 }
 
 bool GR_Frame_End(bool present) {
-  if (!g_pD3DDevice) return false;
+  if (!g_D3D.pDevice) return false;
   GR_D3D_End_Frame();
   int64_t t0 = Timing_Time();
   if (present) GR_D3D_Present();

@@ -223,7 +223,7 @@ void GR_Set_Fog(bool on, uint32_t colour, float start, float end) {
 
 void GR_Set_Alpha_Test(bool on) {
   g_kept.alphaTest = on;
-  if (g_pD3DDevice) g_RenderStateBlock.SetState(ES_ALPHATEST, on ? 1 : 0);
+  if (g_D3D.pDevice) g_RenderStateBlock.SetState(ES_ALPHATEST, on ? 1 : 0);
 }
 bool GR_Get_Alpha_Test() { return g_kept.alphaTest; }
 void GR_Set_Alpha_Test_Ref(uint32_t ref) {
@@ -262,7 +262,7 @@ void GR_Set_Texture_Blending(bool on) {
 bool GR_Get_Texture_Blending() { return g_kept.textureBlending; }
 
 void GR_Settings_Apply() {
-  if (!g_pD3DDevice) return;
+  if (!g_D3D.pDevice) return;
   g_BaseTextureStage = 0;
   GR_D3D_Set_Default_States();
   g_RenderStateBlock.SetState(ES_ALPHABLEND, 1);

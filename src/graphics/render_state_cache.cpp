@@ -35,7 +35,7 @@ void GR_D3D_Set_Render_State(uint32_t state, uint32_t value) {
   EnsureCache();
   if (state >= gpu::RS_COUNT || g_renderCache[state] == value) return;
   g_renderCache[state] = value;
-  if (g_pD3DDevice) g_pD3DDevice->SetRenderState(state, value);
+  if (g_D3D.pDevice) g_D3D.pDevice->SetRenderState(state, value);
 }
 
 void GR_D3D_Set_State(int id, uint32_t value) {
@@ -99,7 +99,7 @@ void GR_D3D_Set_Sampler_Mode(int stage, int kind, int flag) {
   uint32_t& cached = g_samplerCache[stage * 16 + type];
   if (cached == value) return;
   cached = value;
-  if (g_pD3DDevice) g_pD3DDevice->SetSamplerState(static_cast<uint32_t>(stage), type, value);
+  if (g_D3D.pDevice) g_D3D.pDevice->SetSamplerState(static_cast<uint32_t>(stage), type, value);
 }
 
 void GR_D3D_Set_Default_States() {

@@ -192,5 +192,3 @@ bool Sprite_FindFile(const char* file, char* out, size_t outSize);
 // True for a web address ("http://" or "https://"): there is no HTTP layer, so the sprite and
 // background tables never load one.
 bool Sprite_IsUrl(const char* file);
-// A copy of a table slot's name in a new[] block (released with delete[]).
-char* Sprite_CopySlotName(const char* text);

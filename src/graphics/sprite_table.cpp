@@ -3,82 +3,46 @@
 // delete). Slots are never reused; a deleted slot stays empty.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "graphics/sprite.h"
 #include "base/console.h"
 #include "base/files.h"
+#include "base/resource_table.h"
 #include "script/ds/ds_map.h"
 #include "script/variables/constants.h"
-#include "world/resource_query.h"
 
 namespace {
 
-struct SpriteSlot {
-  CSprite* sprite = nullptr;
-  char* name = nullptr;
-};
-
 // Held through a pointer that is never freed: the table stays reachable (and its resources
 // owned) after static destructors run at exit, when the graphics may already be gone.
-std::vector<SpriteSlot>& g_sprites = *new std::vector<SpriteSlot>();
+ResourceTable<CSprite>& g_sprites = *new ResourceTable<CSprite>();
 
-void FreeSlot(SpriteSlot& slot) {
-  delete slot.sprite;
-  delete[] slot.name;
-  slot.sprite = nullptr;
-  slot.name = nullptr;
+// Points the sprite of a slot at its index and at the table's copy of its name.
+void Label(int index) {
+  CSprite* sprite = g_sprites.Get(index);
+  sprite->m_index = index;
+  sprite->m_name = g_sprites.Name(index);
 }
 
 // A new slot at the end with its run-time name and an empty sprite.
 int AddSlot() {
-  int index = static_cast<int>(g_sprites.size());
   char name[48];
-  std::snprintf(name, sizeof name, "__newsprite%d", index);
-  SpriteSlot slot;
-  slot.name = Sprite_CopySlotName(name);
-  slot.sprite = new CSprite();
-  slot.sprite->m_index = index;
-  slot.sprite->m_name = slot.name;
-  g_sprites.push_back(slot);
+  std::snprintf(name, sizeof name, "__newsprite%d", g_sprites.Count());
+  int index = g_sprites.Add(new CSprite(), name);
+  Label(index);
   return index;
 }
 
-void DropLastSlot() {
-  if (g_sprites.empty()) return;
-  FreeSlot(g_sprites.back());
-  g_sprites.pop_back();
-}
-
-
-// What the instance code needs to know of a sprite.
-bool QuerySprite(int index, SpriteGeometry* out) {
-  CSprite* s = Sprite_Data(index);
-  if (s == nullptr) return false;
-  out->width = s->m_width;
-  out->height = s->m_height;
-  out->xorigin = s->m_xorigin;
-  out->yorigin = s->m_yorigin;
-  out->bboxLeft = s->m_bboxLeft;
-  out->bboxTop = s->m_bboxTop;
-  out->bboxRight = s->m_bboxRight;
-  out->bboxBottom = s->m_bboxBottom;
-  out->imageCount = s->m_frameCount;
-  out->precise = s->m_masksBuilt != 0;
-  return true;
+// The sprite of a slot in range, made empty when the slot holds none.
+CSprite* SlotSprite(int index) {
+  if (g_sprites.Get(index) == nullptr) g_sprites.Put(index, new CSprite());
+  return g_sprites.Get(index);
 }
 
 }  // namespace
 
 bool Sprite_IsUrl(const char* file) {
   return std::strncmp(file, "http://", 7) == 0 || std::strncmp(file, "https://", 8) == 0;
-}
-
-char* Sprite_CopySlotName(const char* text) {
-  size_t n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
 }
 
 bool Sprite_FindFile(const char* file, char* out, size_t outSize) {
@@ -97,7 +61,6 @@ bool Sprite_FindFile(const char* file, char* out, size_t outSize) {
 
 void Sprite_Init() {
   Sprite_DeleteAll();
-  World_SetSpriteQuery(QuerySprite);
   Code_Constant_SetResourceFinder(CONSTANT_RESOURCE_SPRITE, Sprite_Find);
 }
 
@@ -105,7 +68,7 @@ bool Sprite_Load(const GameChunk& chunk) {
   Sprite_DeleteAll();
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.offset, &list)) return GameFile_Error(chunk, "bad sprite list");
-  g_sprites.resize(list.count);
+  g_sprites.Reset(static_cast<int>(list.count));
   for (uint32_t i = 0; i < list.count; ++i) {
     uint32_t rec = 0;
     if (!chunk.payload.ReadListEntry(list, i, &rec)) return GameFile_Error(chunk, "bad sprite list entry %u", i);
@@ -114,51 +77,37 @@ bool Sprite_Load(const GameChunk& chunk) {
     const char* name = nullptr;
     if (!chunk.image.ReadU32(rec, &nameOffset) || !chunk.image.ReadText(nameOffset, &name))
       return GameFile_Error(chunk, "sprite %u has a bad name", i);
-    CSprite* sprite = new CSprite();
-    SpriteSlot& slot = g_sprites[i];
-    slot.sprite = sprite;
-    slot.name = Sprite_CopySlotName(name != nullptr ? name : "");
-    if (!sprite->LoadFromChunk(chunk, rec)) return false;
-    sprite->m_index = static_cast<int32_t>(i);
-    sprite->m_name = slot.name;
+    int index = static_cast<int>(i);
+    g_sprites.Put(index, new CSprite());
+    g_sprites.SetName(index, name != nullptr ? name : "");
+    if (!g_sprites.Get(index)->LoadFromChunk(chunk, rec)) return false;
+    Label(index);
   }
-  World_SetSpriteQuery(QuerySprite);
   return true;
 }
 
 void Sprite_InitTextures() {
-  for (SpriteSlot& slot : g_sprites) {
-    if (slot.sprite == nullptr) continue;
-    slot.sprite->ResolveEntries();
-    if (!slot.sprite->UsesFileEntries()) {
-      slot.sprite->InitTexture();
-      slot.sprite->InitLocalTPE();
+  g_sprites.ForEach([](int, CSprite* sprite) {
+    sprite->ResolveEntries();
+    if (!sprite->UsesFileEntries()) {
+      sprite->InitTexture();
+      sprite->InitLocalTPE();
     }
-  }
+  });
 }
 
-int Sprite_Count() { return static_cast<int>(g_sprites.size()); }
+int Sprite_Count() { return g_sprites.Count(); }
 
 bool Sprite_Exists(int index) { return Sprite_Data(index) != nullptr; }
 
-CSprite* Sprite_Data(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_sprites.size()) return nullptr;
-  return g_sprites[static_cast<size_t>(index)].sprite;
-}
+CSprite* Sprite_Data(int index) { return g_sprites.Get(index); }
 
 const char* Sprite_Name(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_sprites.size() || g_sprites[static_cast<size_t>(index)].name == nullptr)
-    return "<undefined>";
-  return g_sprites[static_cast<size_t>(index)].name;
+  const char* name = g_sprites.Name(index);
+  return name != nullptr ? name : "<undefined>";
 }
 
-int Sprite_Find(const char* name) {
-  if (name == nullptr) return -1;
-  for (size_t i = 0; i < g_sprites.size(); ++i)
-    if (g_sprites[i].sprite != nullptr && g_sprites[i].name != nullptr && std::strcmp(g_sprites[i].name, name) == 0)
-      return static_cast<int>(i);
-  return -1;
-}
+int Sprite_Find(const char* name) { return g_sprites.Find(name); }
 
 int Sprite_Add(const char* file, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
                int yorigin) {
@@ -170,13 +119,10 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
     return index;
   }
   char path[4096];
-  if (!Sprite_FindFile(file, path, sizeof path)) {
-    DropLastSlot();
-    return -1;
-  }
-  if (!g_sprites[static_cast<size_t>(index)].sprite->LoadFromFile(path, frames, precise, transparent, smooth, preload,
-                                                                  xorigin, yorigin, !transparent)) {
-    DropLastSlot();
+  if (!Sprite_FindFile(file, path, sizeof path) ||
+      !g_sprites.Get(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xorigin, yorigin,
+                                          !transparent)) {
+    g_sprites.RemoveLast();
     return -1;
   }
   return index;
@@ -184,31 +130,28 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
 
 bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool transparent, bool smooth,
                     bool preload, int xorigin, int yorigin) {
-  if (file == nullptr || index < 0 || static_cast<size_t>(index) >= g_sprites.size()) return false;
+  if (file == nullptr || !g_sprites.InRange(index)) return false;
   if (Sprite_IsUrl(file)) return false;
   char path[4096];
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
-  SpriteSlot& slot = g_sprites[static_cast<size_t>(index)];
-  if (slot.sprite == nullptr) {
-    slot.sprite = new CSprite();
-    if (slot.name == nullptr) {
-      char name[48];
-      std::snprintf(name, sizeof name, "__newsprite%d", index);
-      slot.name = Sprite_CopySlotName(name);
-    }
+  if (g_sprites.Get(index) == nullptr) {
+    // An emptied slot gets its sprite back under a run-time name.
+    char name[48];
+    std::snprintf(name, sizeof name, "__newsprite%d", index);
+    g_sprites.Put(index, new CSprite());
+    g_sprites.SetName(index, name);
   }
-  slot.sprite->m_index = index;
-  slot.sprite->m_name = slot.name;
-  return slot.sprite->LoadFromFile(path, frames, precise, transparent, smooth, preload, xorigin, yorigin, !transparent);
+  Label(index);
+  return g_sprites.Get(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xorigin, yorigin,
+                                            !transparent);
 }
 
 int Sprite_AddAlpha(const char* file, int frames, bool precise, bool preload, int xorigin, int yorigin) {
   char path[4096];
   if (file == nullptr || !Sprite_FindFile(file, path, sizeof path)) return -1;
   int index = AddSlot();
-  if (!g_sprites[static_cast<size_t>(index)].sprite->LoadFromFile(path, frames, precise, true, false, preload,
-                                                                  xorigin, yorigin, true)) {
-    DropLastSlot();
+  if (!g_sprites.Get(index)->LoadFromFile(path, frames, precise, true, false, preload, xorigin, yorigin, true)) {
+    g_sprites.RemoveLast();
     return -1;
   }
   return index;
@@ -217,53 +160,37 @@ int Sprite_AddAlpha(const char* file, int frames, bool precise, bool preload, in
 bool Sprite_ReplaceAlpha(int index, const char* file, int frames, bool precise, bool preload, int xorigin,
                          int yorigin) {
   char path[4096];
-  if (file == nullptr || index < 0 || static_cast<size_t>(index) >= g_sprites.size()) return false;
+  if (file == nullptr || !g_sprites.InRange(index)) return false;
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
-  SpriteSlot& slot = g_sprites[static_cast<size_t>(index)];
-  if (slot.sprite == nullptr) slot.sprite = new CSprite();
-  slot.sprite->m_index = index;
-  slot.sprite->m_name = slot.name;
-  return slot.sprite->LoadFromFile(path, frames, precise, true, false, preload, xorigin, yorigin, true);
+  CSprite* sprite = SlotSprite(index);
+  Label(index);
+  return sprite->LoadFromFile(path, frames, precise, true, false, preload, xorigin, yorigin, true);
 }
 
-bool Sprite_Delete(int index) {
-  if (!Sprite_Exists(index)) return false;
-  FreeSlot(g_sprites[static_cast<size_t>(index)]);
-  return true;
-}
+bool Sprite_Delete(int index) { return g_sprites.Delete(index); }
 
 int Sprite_Duplicate(int index) {
   CSprite* source = Sprite_Data(index);
   if (source == nullptr) return -1;
   int copyIndex = AddSlot();
-  CSprite* copy = g_sprites[static_cast<size_t>(copyIndex)].sprite;
+  CSprite* copy = g_sprites.Get(copyIndex);
   copy->Assign(*Sprite_Data(index));
   if (!copy->HasBitmaps() && copy->UsesFileEntries() && copy->ReadBackFrames()) copy->OwnFrames();
-  copy->m_index = copyIndex;
-  copy->m_name = g_sprites[static_cast<size_t>(copyIndex)].name;
+  Label(copyIndex);
   return copyIndex;
 }
 
 bool Sprite_Assign(int target, int source) {
-  if (target < 0 || source < 0 || static_cast<size_t>(target) >= g_sprites.size() ||
-      static_cast<size_t>(source) >= g_sprites.size())
-    return false;
-  CSprite* from = g_sprites[static_cast<size_t>(source)].sprite;
-  if (from == nullptr) return false;
-  SpriteSlot& slot = g_sprites[static_cast<size_t>(target)];
-  if (slot.sprite == nullptr) slot.sprite = new CSprite();
-  slot.sprite->Assign(*from);
-  slot.sprite->m_index = target;
-  slot.sprite->m_name = slot.name;
+  CSprite* from = g_sprites.Get(source);
+  if (!g_sprites.InRange(target) || from == nullptr) return false;
+  SlotSprite(target)->Assign(*from);
+  Label(target);
   return true;
 }
 
 int Sprite_AddEmpty() { return AddSlot(); }
 
-void Sprite_DeleteAll() {
-  for (SpriteSlot& slot : g_sprites) FreeSlot(slot);
-  g_sprites.clear();
-}
+void Sprite_DeleteAll() { g_sprites.Clear(); }
 
 void Sprite_Shutdown() { Sprite_DeleteAll(); }
 

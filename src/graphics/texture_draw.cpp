@@ -81,7 +81,7 @@ constexpr int kListOrder[6] = {0, 1, 2, 2, 3, 0};
 // Six vertices of corners k (TL, TR, BR, BL) in the given order.
 void EmitList(GR_D3D_Texture* t, const Corner* k, float ul, float vt, float ur, float vb, const uint32_t* colours,
               const int* order = kListOrder) {
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(4, t, 24, 6));
+  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleList, t, kStridePCT, 6));
   float z = GR_3D_GetDepth();
   const float u[4] = {ul, ur, ur, ul}, w[4] = {vt, vt, vb, vb};
   static const uint32_t kCodes[4] = {kCornerTL, kCornerTR, kCornerBR, kCornerBL};
@@ -93,7 +93,7 @@ void EmitList(GR_D3D_Texture* t, const Corner* k, float ul, float vt, float ur, 
 
 // Four vertices TL, TR, BR, BL as a fan; fans never carry corner ids.
 void EmitFan(GR_D3D_Texture* t, const Corner* k, float ul, float vt, float ur, float vb, const uint32_t* colours) {
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(6, t, 24, 4));
+  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, t, kStridePCT, 4));
   float z = GR_3D_GetDepth();
   const float u[4] = {ul, ur, ur, ul}, w[4] = {vt, vt, vb, vb};
   for (int i = 0; i < 4; ++i) v[i] = {k[i].x, k[i].y, z, colours[i], u[i], w[i]};

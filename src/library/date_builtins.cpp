@@ -5,19 +5,15 @@
 #include <ctime>
 #include <limits>
 
-#include "library/date_calc.h"
-#include "library/library_args.h"
-#include "library/library_builtins.h"
-#include "library/library_report.h"
 #include "base/number.h"
+#include "library/date_calc.h"
+#include "library/library_builtins.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
-
-#define DATE_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 // A field for a calendar record: kept inside the int range so that the system's conversion
 // can normalise it.
@@ -46,30 +42,28 @@ double CreateLocal(int64_t year, int64_t month, int64_t day, int64_t hour, int64
   return Date_FromSeconds(Date_MakeLocal(&r));
 }
 
-DATE_BUILTIN(date_current_datetime) {
-  (void)argc;
-  (void)arg;
+BUILTIN(date_current_datetime) {
   SetReal(Result, Date_FromSeconds(static_cast<int64_t>(time(nullptr))));
 }
 
-DATE_BUILTIN(date_create_datetime) {
-  SetReal(Result, CreateLocal(Rounded(Arg(argc, arg, 0)), Truncated(Arg(argc, arg, 1)),
-                              Truncated(Arg(argc, arg, 2)), Truncated(Arg(argc, arg, 3)),
-                              Truncated(Arg(argc, arg, 4)), Truncated(Arg(argc, arg, 5))));
+BUILTIN(date_create_datetime) {
+  SetReal(Result, CreateLocal(Rounded(Real(argc, arg, 0)), Truncated(Real(argc, arg, 1)),
+                              Truncated(Real(argc, arg, 2)), Truncated(Real(argc, arg, 3)),
+                              Truncated(Real(argc, arg, 4)), Truncated(Real(argc, arg, 5))));
 }
 
-DATE_BUILTIN(date_create_date) {
-  SetReal(Result, CreateLocal(Rounded(Arg(argc, arg, 0)), Rounded(Arg(argc, arg, 1)),
-                              Rounded(Arg(argc, arg, 2)), 0, 0, 0));
+BUILTIN(date_create_date) {
+  SetReal(Result, CreateLocal(Rounded(Real(argc, arg, 0)), Rounded(Real(argc, arg, 1)),
+                              Rounded(Real(argc, arg, 2)), 0, 0, 0));
 }
 
 // A time without a date: the time of day on day 0 (1899-12-30), half a second into its second
 // like every date made from a second count, so that date_time_of and date_compare_time set it
 // beside the time of a full date, and the field readers read its hour, minute and second back.
 // Fields are truncated; a time past 24 hours runs into the following days.
-DATE_BUILTIN(date_create_time) {
-  int64_t seconds = Truncated(Arg(argc, arg, 0)) * 3600 + Truncated(Arg(argc, arg, 1)) * 60 +
-                    Truncated(Arg(argc, arg, 2));
+BUILTIN(date_create_time) {
+  int64_t seconds = Truncated(Real(argc, arg, 0)) * 3600 + Truncated(Real(argc, arg, 1)) * 60 +
+                    Truncated(Real(argc, arg, 2));
   SetReal(Result, (static_cast<double>(seconds) + 0.5) / DATE_SECONDS_PER_DAY);
 }
 
@@ -77,9 +71,9 @@ DATE_BUILTIN(date_create_time) {
 bool WholeArgs(int argc, RValue* arg, int count, int64_t* out) {
   if (argc != count) return false;
   for (int i = 0; i < count; ++i) {
-    if (!Library_IsReal(arg[i])) return false;
-    int32_t v = Real_ToInt32(Library_Real(arg[i]));
-    if (static_cast<double>(v) != Library_Real(arg[i])) return false;
+    if (!IsReal(arg[i])) return false;
+    int32_t v = Trunc(arg[i]);
+    if (static_cast<double>(v) != Real(arg[i])) return false;
     out[i] = v;
   }
   return true;
@@ -94,7 +88,7 @@ bool ValidTime(int64_t hour, int64_t minute, int64_t second) {
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
-DATE_BUILTIN(date_valid_datetime) {
+BUILTIN(date_valid_datetime) {
   int64_t f[6];
   SetReal(Result,
           WholeArgs(argc, arg, 6, f) && ValidDate(f[0], f[1], f[2]) && ValidTime(f[3], f[4], f[5])
@@ -102,12 +96,12 @@ DATE_BUILTIN(date_valid_datetime) {
               : 0.0);
 }
 
-DATE_BUILTIN(date_valid_date) {
+BUILTIN(date_valid_date) {
   int64_t f[3];
   SetReal(Result, WholeArgs(argc, arg, 3, f) && ValidDate(f[0], f[1], f[2]) ? 1.0 : 0.0);
 }
 
-DATE_BUILTIN(date_valid_time) {
+BUILTIN(date_valid_time) {
   int64_t f[3];
   SetReal(Result, WholeArgs(argc, arg, 3, f) && ValidTime(f[0], f[1], f[2]) ? 1.0 : 0.0);
 }
@@ -148,26 +142,26 @@ double Step(double date, double amount, Unit unit) {
   return Date_FromSeconds(static_cast<int64_t>(t));
 }
 
-DATE_BUILTIN(date_inc_year) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_YEAR));
+BUILTIN(date_inc_year) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_YEAR));
 }
-DATE_BUILTIN(date_inc_month) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_MONTH));
+BUILTIN(date_inc_month) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_MONTH));
 }
-DATE_BUILTIN(date_inc_week) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_WEEK));
+BUILTIN(date_inc_week) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_WEEK));
 }
-DATE_BUILTIN(date_inc_day) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_DAY));
+BUILTIN(date_inc_day) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_DAY));
 }
-DATE_BUILTIN(date_inc_hour) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_HOUR));
+BUILTIN(date_inc_hour) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_HOUR));
 }
-DATE_BUILTIN(date_inc_minute) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_MINUTE));
+BUILTIN(date_inc_minute) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_MINUTE));
 }
-DATE_BUILTIN(date_inc_second) {
-  SetReal(Result, Step(Arg(argc, arg, 0), Arg(argc, arg, 1), UNIT_SECOND));
+BUILTIN(date_inc_second) {
+  SetReal(Result, Step(Real(argc, arg, 0), Real(argc, arg, 1), UNIT_SECOND));
 }
 
 // --- field readers (local time) ------------------------------------------------------------
@@ -234,7 +228,7 @@ double Read(double date, Reader reader) {
 }
 
 #define DATE_READER(name, reader) \
-  DATE_BUILTIN(name) { SetReal(Result, Read(Arg(argc, arg, 0), reader)); }
+  BUILTIN(name) { SetReal(Result, Read(Real(argc, arg, 0), reader)); }
 DATE_READER(date_get_year, READ_YEAR)
 DATE_READER(date_get_month, READ_MONTH)
 DATE_READER(date_get_week, READ_WEEK)
@@ -251,11 +245,11 @@ DATE_READER(date_days_in_month, READ_DAYS_IN_MONTH)
 DATE_READER(date_days_in_year, READ_DAYS_IN_YEAR)
 DATE_READER(date_leap_year, READ_LEAP_YEAR)
 
-DATE_BUILTIN(date_is_today) {
+BUILTIN(date_is_today) {
   struct tm day {
   }, today{};
   SetReal(Result, 0.0);
-  if (!Date_BreakLocal(Date_ToSeconds(Arg(argc, arg, 0)), &day)) return;
+  if (!Date_BreakLocal(Date_ToSeconds(Real(argc, arg, 0)), &day)) return;
   if (!Date_BreakLocal(static_cast<int64_t>(time(nullptr)), &today)) return;
   if (day.tm_year == today.tm_year && day.tm_mon == today.tm_mon && day.tm_yday == today.tm_yday)
     SetReal(Result, 1.0);
@@ -264,19 +258,19 @@ DATE_BUILTIN(date_is_today) {
 // --- spans ---------------------------------------------------------------------------------
 // The span from one date to the other in a unit, as a positive real with the fraction of an
 // incomplete unit; months and years follow the calendar.
-double DaySpan(int argc, RValue* arg) { return std::fabs(Arg(argc, arg, 1) - Arg(argc, arg, 0)); }
+double DaySpan(int argc, RValue* arg) { return std::fabs(Real(argc, arg, 1) - Real(argc, arg, 0)); }
 
-DATE_BUILTIN(date_year_span) {
-  SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1)) / 12.0);
+BUILTIN(date_year_span) {
+  SetReal(Result, Date_MonthSpan(Real(argc, arg, 0), Real(argc, arg, 1)) / 12.0);
 }
-DATE_BUILTIN(date_month_span) {
-  SetReal(Result, Date_MonthSpan(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+BUILTIN(date_month_span) {
+  SetReal(Result, Date_MonthSpan(Real(argc, arg, 0), Real(argc, arg, 1)));
 }
-DATE_BUILTIN(date_week_span) { SetReal(Result, DaySpan(argc, arg) / 7.0); }
-DATE_BUILTIN(date_day_span) { SetReal(Result, DaySpan(argc, arg)); }
-DATE_BUILTIN(date_hour_span) { SetReal(Result, DaySpan(argc, arg) * 24.0); }
-DATE_BUILTIN(date_minute_span) { SetReal(Result, DaySpan(argc, arg) * 1440.0); }
-DATE_BUILTIN(date_second_span) { SetReal(Result, DaySpan(argc, arg) * DATE_SECONDS_PER_DAY); }
+BUILTIN(date_week_span) { SetReal(Result, DaySpan(argc, arg) / 7.0); }
+BUILTIN(date_day_span) { SetReal(Result, DaySpan(argc, arg)); }
+BUILTIN(date_hour_span) { SetReal(Result, DaySpan(argc, arg) * 24.0); }
+BUILTIN(date_minute_span) { SetReal(Result, DaySpan(argc, arg) * 1440.0); }
+BUILTIN(date_second_span) { SetReal(Result, DaySpan(argc, arg) * DATE_SECONDS_PER_DAY); }
 
 // --- comparisons and parts -------------------------------------------------------------------
 double Compare(double a, double b) {
@@ -286,76 +280,78 @@ double Compare(double a, double b) {
 
 double TimeOf(double d) { return d - std::trunc(d); }
 
-DATE_BUILTIN(date_compare_datetime) {
-  SetReal(Result, Compare(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+BUILTIN(date_compare_datetime) {
+  SetReal(Result, Compare(Real(argc, arg, 0), Real(argc, arg, 1)));
 }
-DATE_BUILTIN(date_compare_date) {
-  SetReal(Result, Compare(Real_ToInt32(Arg(argc, arg, 0)), Real_ToInt32(Arg(argc, arg, 1))));
+BUILTIN(date_compare_date) {
+  SetReal(Result, Compare(Trunc(argc, arg, 0), Trunc(argc, arg, 1)));
 }
-DATE_BUILTIN(date_compare_time) {
-  SetReal(Result, Compare(TimeOf(Arg(argc, arg, 0)), TimeOf(Arg(argc, arg, 1))));
+BUILTIN(date_compare_time) {
+  SetReal(Result, Compare(TimeOf(Real(argc, arg, 0)), TimeOf(Real(argc, arg, 1))));
 }
-DATE_BUILTIN(date_date_of) { SetReal(Result, Real_ToInt32(Arg(argc, arg, 0))); }
-DATE_BUILTIN(date_time_of) { SetReal(Result, TimeOf(Arg(argc, arg, 0))); }
+BUILTIN(date_date_of) { SetReal(Result, Trunc(argc, arg, 0)); }
+BUILTIN(date_time_of) { SetReal(Result, TimeOf(Real(argc, arg, 0))); }
 
-void Text(RValue& result, double date, DateTextKind kind) {
+void SetDateText(RValue& result, double date, DateTextKind kind) {
   char text[1024];
   Date_ToText(date, kind, text, sizeof text);
-  Library_SetString(result, text);
+  SetString(result, text);
 }
 
-DATE_BUILTIN(date_datetime_string) { Text(Result, Arg(argc, arg, 0), DATE_TEXT_DATETIME); }
-DATE_BUILTIN(date_date_string) { Text(Result, Arg(argc, arg, 0), DATE_TEXT_DATE); }
-DATE_BUILTIN(date_time_string) { Text(Result, Arg(argc, arg, 0), DATE_TEXT_TIME); }
+BUILTIN(date_datetime_string) { SetDateText(Result, Real(argc, arg, 0), DATE_TEXT_DATETIME); }
+BUILTIN(date_date_string) { SetDateText(Result, Real(argc, arg, 0), DATE_TEXT_DATE); }
+BUILTIN(date_time_string) { SetDateText(Result, Real(argc, arg, 0), DATE_TEXT_TIME); }
 
 }  // namespace
 
-void Misc_RegisterDates() {
-  Function_Add("date_current_datetime", F_date_current_datetime, 0);
-  Function_Add("date_current_date", F_date_current_datetime, 0);
-  Function_Add("date_current_time", F_date_current_datetime, 0);
-  Function_Add("date_create_datetime", F_date_create_datetime, 6);
-  Function_Add("date_create_date", F_date_create_date, 3);
-  Function_Add("date_create_time", F_date_create_time, 3);
-  Function_Add("date_valid_datetime", F_date_valid_datetime, 6);
-  Function_Add("date_valid_date", F_date_valid_date, 3);
-  Function_Add("date_valid_time", F_date_valid_time, 3);
-  Function_Add("date_inc_year", F_date_inc_year, 2);
-  Function_Add("date_inc_month", F_date_inc_month, 2);
-  Function_Add("date_inc_week", F_date_inc_week, 2);
-  Function_Add("date_inc_day", F_date_inc_day, 2);
-  Function_Add("date_inc_hour", F_date_inc_hour, 2);
-  Function_Add("date_inc_minute", F_date_inc_minute, 2);
-  Function_Add("date_inc_second", F_date_inc_second, 2);
-  Function_Add("date_get_year", F_date_get_year, 1);
-  Function_Add("date_get_month", F_date_get_month, 1);
-  Function_Add("date_get_week", F_date_get_week, 1);
-  Function_Add("date_get_day", F_date_get_day, 1);
-  Function_Add("date_get_hour", F_date_get_hour, 1);
-  Function_Add("date_get_minute", F_date_get_minute, 1);
-  Function_Add("date_get_second", F_date_get_second, 1);
-  Function_Add("date_get_weekday", F_date_get_weekday, 1);
-  Function_Add("date_get_day_of_year", F_date_get_day_of_year, 1);
-  Function_Add("date_get_hour_of_year", F_date_get_hour_of_year, 1);
-  Function_Add("date_get_minute_of_year", F_date_get_minute_of_year, 1);
-  Function_Add("date_get_second_of_year", F_date_get_second_of_year, 1);
-  Function_Add("date_year_span", F_date_year_span, 2);
-  Function_Add("date_month_span", F_date_month_span, 2);
-  Function_Add("date_week_span", F_date_week_span, 2);
-  Function_Add("date_day_span", F_date_day_span, 2);
-  Function_Add("date_hour_span", F_date_hour_span, 2);
-  Function_Add("date_minute_span", F_date_minute_span, 2);
-  Function_Add("date_second_span", F_date_second_span, 2);
-  Function_Add("date_compare_datetime", F_date_compare_datetime, 2);
-  Function_Add("date_compare_date", F_date_compare_date, 2);
-  Function_Add("date_compare_time", F_date_compare_time, 2);
-  Function_Add("date_date_of", F_date_date_of, 1);
-  Function_Add("date_time_of", F_date_time_of, 1);
-  Function_Add("date_datetime_string", F_date_datetime_string, 1);
-  Function_Add("date_date_string", F_date_date_string, 1);
-  Function_Add("date_time_string", F_date_time_string, 1);
-  Function_Add("date_days_in_month", F_date_days_in_month, 1);
-  Function_Add("date_days_in_year", F_date_days_in_year, 1);
-  Function_Add("date_leap_year", F_date_leap_year, 1);
-  Function_Add("date_is_today", F_date_is_today, 1);
-}
+const BuiltinSpec kDateBuiltins[] = {
+    {"date_current_datetime", F_date_current_datetime, 0},
+    {"date_current_date", F_date_current_datetime, 0},
+    {"date_current_time", F_date_current_datetime, 0},
+    {"date_create_datetime", F_date_create_datetime, 6},
+    {"date_create_date", F_date_create_date, 3},
+    {"date_create_time", F_date_create_time, 3},
+    {"date_valid_datetime", F_date_valid_datetime, 6},
+    {"date_valid_date", F_date_valid_date, 3},
+    {"date_valid_time", F_date_valid_time, 3},
+    {"date_inc_year", F_date_inc_year, 2},
+    {"date_inc_month", F_date_inc_month, 2},
+    {"date_inc_week", F_date_inc_week, 2},
+    {"date_inc_day", F_date_inc_day, 2},
+    {"date_inc_hour", F_date_inc_hour, 2},
+    {"date_inc_minute", F_date_inc_minute, 2},
+    {"date_inc_second", F_date_inc_second, 2},
+    {"date_get_year", F_date_get_year, 1},
+    {"date_get_month", F_date_get_month, 1},
+    {"date_get_week", F_date_get_week, 1},
+    {"date_get_day", F_date_get_day, 1},
+    {"date_get_hour", F_date_get_hour, 1},
+    {"date_get_minute", F_date_get_minute, 1},
+    {"date_get_second", F_date_get_second, 1},
+    {"date_get_weekday", F_date_get_weekday, 1},
+    {"date_get_day_of_year", F_date_get_day_of_year, 1},
+    {"date_get_hour_of_year", F_date_get_hour_of_year, 1},
+    {"date_get_minute_of_year", F_date_get_minute_of_year, 1},
+    {"date_get_second_of_year", F_date_get_second_of_year, 1},
+    {"date_year_span", F_date_year_span, 2},
+    {"date_month_span", F_date_month_span, 2},
+    {"date_week_span", F_date_week_span, 2},
+    {"date_day_span", F_date_day_span, 2},
+    {"date_hour_span", F_date_hour_span, 2},
+    {"date_minute_span", F_date_minute_span, 2},
+    {"date_second_span", F_date_second_span, 2},
+    {"date_compare_datetime", F_date_compare_datetime, 2},
+    {"date_compare_date", F_date_compare_date, 2},
+    {"date_compare_time", F_date_compare_time, 2},
+    {"date_date_of", F_date_date_of, 1},
+    {"date_time_of", F_date_time_of, 1},
+    {"date_datetime_string", F_date_datetime_string, 1},
+    {"date_date_string", F_date_date_string, 1},
+    {"date_time_string", F_date_time_string, 1},
+    {"date_days_in_month", F_date_days_in_month, 1},
+    {"date_days_in_year", F_date_days_in_year, 1},
+    {"date_leap_year", F_date_leap_year, 1},
+    {"date_is_today", F_date_is_today, 1},
+};
+
+void Misc_RegisterDates() { Function_AddAll(kDateBuiltins); }

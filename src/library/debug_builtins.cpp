@@ -2,13 +2,12 @@
 // that also receives run-time error lines), never to the player's debug console.
 #include "base/console.h"
 #include "base/memory_manager.h"
-#include "script/function_table.h"
-#include "script/rvalue.h"
+#include "library/library_builtins.h"
+#include "script/builtin_args.h"
 
 namespace {
 
-void F_show_debug_message(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
-  (void)result;
+BUILTIN(show_debug_message) {
   if (argc < 1 || arg == nullptr) return;
   // Any value is accepted: numbers and arrays are shown in their usual text form.
   char* text = RValue_ToText(&arg[0]);
@@ -16,6 +15,10 @@ void F_show_debug_message(RValue& result, CInstance*, CInstance*, int argc, RVal
   QX_FREE(text);
 }
 
+const BuiltinSpec kDebugBuiltins[] = {
+    {"show_debug_message", F_show_debug_message, 1},
+};
+
 }  // namespace
 
-void Debug_Builtins_Register() { Function_Add("show_debug_message", F_show_debug_message, 1); }
+void Debug_Builtins_Register() { Function_AddAll(kDebugBuiltins); }

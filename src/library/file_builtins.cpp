@@ -9,7 +9,7 @@
 #include "library/file_group.h"
 #include "library/file_tables.h"
 
-using namespace library_args;
+using namespace builtin_args;
 using namespace file_group;
 
 namespace {
@@ -19,14 +19,14 @@ constexpr int LINE_LIMIT = 1024;  // bytes of a line read by the readln function
 // --- Binary files --------------------------------------------------------------------------------
 
 BinaryFileSlot* OpenBinary(int argc, RValue* arg) {
-  int id = Rounded(argc, arg, 0);
+  int id = Nearest(argc, arg, 0);
   if (id < 1 || id >= FILE_SLOT_COUNT || !g_BinaryFiles[id].inUse) return nullptr;
   return &g_BinaryFiles[id];
 }
 
 BinaryFileSlot* OpenBinaryOrReport(int argc, RValue* arg, const char* message) {
   BinaryFileSlot* slot = OpenBinary(argc, arg);
-  if (slot == nullptr) Library_ReportRuntime(message, false);
+  if (slot == nullptr) Builtin_ReportRuntime(message, false);
   return slot;
 }
 
@@ -36,17 +36,17 @@ void Direction(BinaryFileSlot& slot, int op) {
   slot.lastOp = op;
 }
 
-FILE_GROUP_BUILTIN(file_bin_open) {
+BUILTIN(file_bin_open) {
   SetReal(Result, -1);
   int id = File_FreeBinaryId();
   if (id < 0) {
-    Library_ReportRuntime("Cannot open another file (maximum exceeded).", false);
+    Builtin_ReportRuntime("Cannot open another file (maximum exceeded).", false);
     return;
   }
   BinaryFileSlot& slot = g_BinaryFiles[id];
   File_CloseBinary(slot);
-  const char* name = TextArg(argc, arg, 0);
-  int mode = Rounded(argc, arg, 1);
+  const char* name = ArgText(argc, arg, 0);
+  int mode = Nearest(argc, arg, 1);
   int32_t kind = mode == 0 ? FILE_KIND_READ : mode == 1 ? FILE_KIND_WRITE : FILE_KIND_READ_WRITE;
   std::string path;
   if (kind == FILE_KIND_READ) {
@@ -75,7 +75,7 @@ FILE_GROUP_BUILTIN(file_bin_open) {
   SetReal(Result, id);
 }
 
-FILE_GROUP_BUILTIN(file_bin_rewrite) {
+BUILTIN(file_bin_rewrite) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "Trying to rewrite unopened file.");
   if (slot == nullptr) return;
   std::string name = slot->name;
@@ -96,15 +96,15 @@ FILE_GROUP_BUILTIN(file_bin_rewrite) {
   slot->kind = FILE_KIND_READ_WRITE;
 }
 
-FILE_GROUP_BUILTIN(file_bin_close) {
+BUILTIN(file_bin_close) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "Trying to close unopened file.");
   if (slot != nullptr) File_CloseBinary(*slot);
 }
 
-FILE_GROUP_BUILTIN(file_bin_seek) {
+BUILTIN(file_bin_seek) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "File is not opened.");
   if (slot == nullptr) return;
-  int position = Rounded(argc, arg, 1);
+  int position = Nearest(argc, arg, 1);
   if (slot->memory != nullptr) {
     FileHandle_Seek(slot->memory, position, 0);
   } else if (position >= 0) {
@@ -113,7 +113,7 @@ FILE_GROUP_BUILTIN(file_bin_seek) {
   }
 }
 
-FILE_GROUP_BUILTIN(file_bin_size) {
+BUILTIN(file_bin_size) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "File is not opened.");
   if (slot == nullptr) return;
   if (slot->memory != nullptr) {
@@ -128,14 +128,14 @@ FILE_GROUP_BUILTIN(file_bin_size) {
   SetReal(Result, static_cast<double>(size));
 }
 
-FILE_GROUP_BUILTIN(file_bin_position) {
+BUILTIN(file_bin_position) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "File is not opened.");
   if (slot == nullptr) return;
   SetReal(Result, slot->memory != nullptr ? slot->memory->position
                                           : static_cast<double>(ftell(slot->stream)));
 }
 
-FILE_GROUP_BUILTIN(file_bin_read_byte) {
+BUILTIN(file_bin_read_byte) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "File is not opened.");
   if (slot == nullptr) return;
   int byte = -1;
@@ -148,25 +148,25 @@ FILE_GROUP_BUILTIN(file_bin_read_byte) {
     }
   }
   if (byte < 0) {
-    Library_ReportRuntime("Error reading byte.", false);
+    Builtin_ReportRuntime("Error reading byte.", false);
     return;
   }
   SetReal(Result, byte);
 }
 
-FILE_GROUP_BUILTIN(file_bin_write_byte) {
+BUILTIN(file_bin_write_byte) {
   BinaryFileSlot* slot = OpenBinaryOrReport(argc, arg, "File is not opened.");
   if (slot == nullptr || slot->stream == nullptr) return;
   Direction(*slot, 2);
-  fputc(Rounded(argc, arg, 1) & 0xFF, slot->stream);
+  fputc(Nearest(argc, arg, 1) & 0xFF, slot->stream);
 }
 
 // --- Text files ----------------------------------------------------------------------------------
 
 TextFileSlot* TextSlot(int argc, RValue* arg, int32_t state, const char* message) {
-  int id = Rounded(argc, arg, 0);
+  int id = Nearest(argc, arg, 0);
   if (id < 1 || id >= FILE_SLOT_COUNT || g_TextFiles[id].state != state) {
-    Library_ReportRuntime(message, false);
+    Builtin_ReportRuntime(message, false);
     return nullptr;
   }
   return &g_TextFiles[id];
@@ -186,7 +186,7 @@ FILE* Writer(int argc, RValue* arg) {
 int TakeTextId(RValue& Result) {
   SetReal(Result, -1);
   int id = File_FreeTextId();
-  if (id < 0) Library_ReportRuntime("Cannot open another file (maximum exceeded).", false);
+  if (id < 0) Builtin_ReportRuntime("Cannot open another file (maximum exceeded).", false);
   else File_CloseText(g_TextFiles[id]);
   return id;
 }
@@ -207,10 +207,10 @@ void StartReading(RValue& Result, int id, FileHandle* h, const std::string& path
   SetReal(Result, id);
 }
 
-FILE_GROUP_BUILTIN(file_text_open_read) {
+BUILTIN(file_text_open_read) {
   int id = TakeTextIdForString(Result, argc, arg);
   if (id < 0) return;
-  const char* name = Library_Text(arg[0]);
+  const char* name = Text(arg[0]);
   std::string path;
   if (File_Resolve(name, &path) == FilePlace::None) {
     g_pDebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
@@ -227,7 +227,7 @@ FILE_GROUP_BUILTIN(file_text_open_read) {
 void OpenTextForWriting(RValue& Result, int argc, RValue* arg, bool append) {
   int id = TakeTextId(Result);
   if (id < 0) return;
-  std::string path = File_WritablePath(TextArg(argc, arg, 0), append);
+  std::string path = File_WritablePath(ArgText(argc, arg, 0), append);
   if (!append) g_pDebugConsole->Output("Output file is %s\n", path.c_str());
   FILE* f = File_OpenStream(path, append ? "a+" : "w");
   if (f == nullptr) return;
@@ -238,48 +238,48 @@ void OpenTextForWriting(RValue& Result, int argc, RValue* arg, bool append) {
   SetReal(Result, id);
 }
 
-FILE_GROUP_BUILTIN(file_text_open_write) { OpenTextForWriting(Result, argc, arg, false); }
-FILE_GROUP_BUILTIN(file_text_open_append) { OpenTextForWriting(Result, argc, arg, true); }
+BUILTIN(file_text_open_write) { OpenTextForWriting(Result, argc, arg, false); }
+BUILTIN(file_text_open_append) { OpenTextForWriting(Result, argc, arg, true); }
 
 // The text itself becomes the contents of an in-memory file.
-FILE_GROUP_BUILTIN(file_text_open_from_string) {
+BUILTIN(file_text_open_from_string) {
   int id = TakeTextIdForString(Result, argc, arg);
   if (id < 0) return;
-  const char* text = Library_Text(arg[0]);
+  const char* text = Text(arg[0]);
   FileHandle* h = FileHandle_OpenMemory(text, static_cast<int32_t>(std::strlen(text)));
   if (h != nullptr) StartReading(Result, id, h, text);
 }
 
-FILE_GROUP_BUILTIN(file_text_close) {
-  int id = Rounded(argc, arg, 0);
+BUILTIN(file_text_close) {
+  int id = Nearest(argc, arg, 0);
   if (id < 1 || id >= FILE_SLOT_COUNT) {
-    Library_ReportRuntime("Trying to close unexisting text file.", false);
+    Builtin_ReportRuntime("Trying to close unexisting text file.", false);
     return;
   }
   File_CloseText(g_TextFiles[id]);
 }
 
-FILE_GROUP_BUILTIN(file_text_eof) {
+BUILTIN(file_text_eof) {
   if (FileHandle* h = Reader(argc, arg)) SetReal(Result, FileHandle_Eof(h) ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(file_text_eoln) {
+BUILTIN(file_text_eoln) {
   if (FileHandle* h = Reader(argc, arg)) SetReal(Result, FileHandle_Eoln(h) ? 1 : 0);
 }
 
 bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->size; }
 
 // The rest of the line without its break; the break stays unread (eoln then reports 1).
-FILE_GROUP_BUILTIN(file_text_read_string) {
+BUILTIN(file_text_read_string) {
   FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return SetEmptyText(Result);
+  if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
   int32_t start = h->position, end = start;
   while (end < h->size && h->data[end] != 13 && h->data[end] != 10) ++end;
-  SetText(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
+  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
   h->position = end;
 }
 
-FILE_GROUP_BUILTIN(file_text_read_real) {
+BUILTIN(file_text_read_real) {
   FileHandle* h = Reader(argc, arg);
   if (h == nullptr) return;
   while (Inside(h) && (h->data[h->position] == ' ' || (h->data[h->position] >= 9 && h->data[h->position] <= 13)))
@@ -293,27 +293,27 @@ FILE_GROUP_BUILTIN(file_text_read_real) {
 }
 
 // Up to and including the next line feed (at most 1024 bytes), as it was read.
-FILE_GROUP_BUILTIN(file_text_readln) {
+BUILTIN(file_text_readln) {
   FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return SetEmptyText(Result);
+  if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
   int32_t start = h->position, end = start;
   while (end < h->size && end - start < LINE_LIMIT) {
     if (h->data[end++] == 10) break;
   }
-  SetText(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
+  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
   h->position = end;
 }
 
-FILE_GROUP_BUILTIN(file_text_write_string) {
+BUILTIN(file_text_write_string) {
   FILE* f = Writer(argc, arg);
-  if (f != nullptr && IsStringArg(argc, arg, 1)) fputs(Library_Text(arg[1]), f);
+  if (f != nullptr && IsStringArg(argc, arg, 1)) fputs(Text(arg[1]), f);
 }
 
-FILE_GROUP_BUILTIN(file_text_write_real) {
-  if (FILE* f = Writer(argc, arg)) fprintf(f, "%g ", Arg(argc, arg, 1));
+BUILTIN(file_text_write_real) {
+  if (FILE* f = Writer(argc, arg)) fprintf(f, "%g ", Real(argc, arg, 1));
 }
 
-FILE_GROUP_BUILTIN(file_text_writeln) {
+BUILTIN(file_text_writeln) {
   if (FILE* f = Writer(argc, arg)) fputc('\n', f);
 }
 
@@ -323,7 +323,7 @@ TextFileSlot& Single() { return g_TextFiles[0]; }
 
 FILE* SingleStream(int32_t state, const char* message) {
   if (Single().state != state || Single().stream == nullptr) {
-    Library_ReportRuntime(message, false);
+    Builtin_ReportRuntime(message, false);
     return nullptr;
   }
   return Single().stream;
@@ -356,12 +356,12 @@ void OpenSingle(const char* name, int32_t state, bool append) {
   Single().path = path;
 }
 
-FILE_GROUP_BUILTIN(file_open_read) { OpenSingle(TextArg(argc, arg, 0), TEXT_READING, false); }
-FILE_GROUP_BUILTIN(file_open_write) { OpenSingle(TextArg(argc, arg, 0), TEXT_WRITING, false); }
-FILE_GROUP_BUILTIN(file_open_append) { OpenSingle(TextArg(argc, arg, 0), TEXT_WRITING, true); }
-FILE_GROUP_BUILTIN(file_close) { File_CloseText(Single()); }
+BUILTIN(file_open_read) { OpenSingle(ArgText(argc, arg, 0), TEXT_READING, false); }
+BUILTIN(file_open_write) { OpenSingle(ArgText(argc, arg, 0), TEXT_WRITING, false); }
+BUILTIN(file_open_append) { OpenSingle(ArgText(argc, arg, 0), TEXT_WRITING, true); }
+BUILTIN(file_close) { File_CloseText(Single()); }
 
-FILE_GROUP_BUILTIN(file_eof) {
+BUILTIN(file_eof) {
   if (FILE* f = SingleStream(TEXT_READING, "File is not opened for reading.")) SetReal(Result, feof(f) ? 1 : 0);
 }
 
@@ -377,14 +377,14 @@ void ReadSingleLine(RValue& Result, bool withBreak) {
     line.push_back(static_cast<char>(c));
     if (c == 10) break;
   }
-  SetText(Result, line.data(), line.size());
+  SetString(Result, line.data(), line.size());
 }
 
-FILE_GROUP_BUILTIN(file_read_string) { ReadSingleLine(Result, false); }
-FILE_GROUP_BUILTIN(file_readln) { ReadSingleLine(Result, true); }
+BUILTIN(file_read_string) { ReadSingleLine(Result, false); }
+BUILTIN(file_readln) { ReadSingleLine(Result, true); }
 
 // One number in decimal notation after white space; what follows it stays unread.
-FILE_GROUP_BUILTIN(file_read_real) {
+BUILTIN(file_read_real) {
   FILE* f = SingleStream(TEXT_READING, "File not opened for reading.");
   if (f == nullptr) return;
   int c = fgetc(f);
@@ -401,19 +401,19 @@ FILE_GROUP_BUILTIN(file_read_real) {
   SetReal(Result, value);
 }
 
-FILE_GROUP_BUILTIN(file_write_string) {
-  if (FILE* f = SingleStream(TEXT_WRITING, "File not opened for writing.")) fputs(TextArg(argc, arg, 0), f);
+BUILTIN(file_write_string) {
+  if (FILE* f = SingleStream(TEXT_WRITING, "File not opened for writing.")) fputs(ArgText(argc, arg, 0), f);
 }
 
-FILE_GROUP_BUILTIN(file_write_real) {
-  if (FILE* f = SingleStream(TEXT_WRITING, "File not opened for writing.")) fprintf(f, "%10.4f", Arg(argc, arg, 0));
+BUILTIN(file_write_real) {
+  if (FILE* f = SingleStream(TEXT_WRITING, "File not opened for writing.")) fprintf(f, "%10.4f", Real(argc, arg, 0));
 }
 
-FILE_GROUP_BUILTIN(file_writeln) {
+BUILTIN(file_writeln) {
   if (FILE* f = SingleStream(TEXT_WRITING, "File not opened for writing.")) fputc('\n', f);
 }
 
-const FileGroupEntry kFileFunctions[] = {
+const BuiltinSpec kFileFunctions[] = {
     {"file_bin_open", F_file_bin_open, 2},
     {"file_bin_rewrite", F_file_bin_rewrite, 1},
     {"file_bin_close", F_file_bin_close, 1},
@@ -452,7 +452,7 @@ const FileGroupEntry kFileFunctions[] = {
 
 void File_RegisterBuiltins() {
   File_ClearTables();
-  FileGroup_Add(kFileFunctions);
+  Function_AddAll(kFileFunctions);
   FileSystem_RegisterBuiltins();
   Ini_RegisterBuiltins();
   Json_RegisterBuiltins();

@@ -13,9 +13,9 @@
 #include "base/memory_manager.h"
 #include "library/file_group.h"
 #include "library/file_tables.h"
-#include "standin/library_services.h"
+#include "standin/external_calls.h"
 
-using namespace library_args;
+using namespace builtin_args;
 using namespace file_group;
 
 namespace {
@@ -37,30 +37,30 @@ bool Exists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-FILE_GROUP_BUILTIN(file_exists) {
-  const char* name = TextArg(argc, arg, 0);
+BUILTIN(file_exists) {
+  const char* name = ArgText(argc, arg, 0);
   bool found = File_Exists(File_SavePathOf(name).c_str()) || File_Exists(File_BundlePathOf(name).c_str());
   SetReal(Result, found ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(file_delete) {
-  std::string path = File_SavePathOf(TextArg(argc, arg, 0));
+BUILTIN(file_delete) {
+  std::string path = File_SavePathOf(ArgText(argc, arg, 0));
   SetReal(Result, File_Exists(path.c_str()) && unlink(path.c_str()) == 0 ? 1 : 0);
 }
 
 // Both names in the save area; an existing file of the new name is not replaced.
-FILE_GROUP_BUILTIN(file_rename) {
-  std::string from = File_SavePathOf(TextArg(argc, arg, 0));
-  std::string to = File_SavePathOf(TextArg(argc, arg, 1));
+BUILTIN(file_rename) {
+  std::string from = File_SavePathOf(ArgText(argc, arg, 0));
+  std::string to = File_SavePathOf(ArgText(argc, arg, 1));
   bool ok = File_Exists(from.c_str()) && !to.empty() && !Exists(to) &&
             rename(from.c_str(), to.c_str()) == 0;
   SetReal(Result, ok ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(file_copy) {
+BUILTIN(file_copy) {
   SetReal(Result, -1);
-  const char* source = TextArg(argc, arg, 0);
-  const char* destination = TextArg(argc, arg, 1);
+  const char* source = ArgText(argc, arg, 0);
+  const char* destination = ArgText(argc, arg, 1);
   std::string from, to = File_SavePathOf(destination);
   FILE* in = File_Resolve(source, &from) != FilePlace::None ? File_OpenStream(from, "rb") : nullptr;
   if (in == nullptr) {
@@ -92,15 +92,15 @@ FILE_GROUP_BUILTIN(file_copy) {
   if (ok) SetReal(Result, 0);
 }
 
-FILE_GROUP_BUILTIN(directory_exists) {
-  const char* name = TextArg(argc, arg, 0);
+BUILTIN(directory_exists) {
+  const char* name = ArgText(argc, arg, 0);
   bool found = Directory_Exists(File_SavePathOf(name).c_str()) ||
                Directory_Exists(File_BundlePathOf(name).c_str());
   SetReal(Result, found ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(directory_create) {
-  std::string path = File_SavePathOf(TextArg(argc, arg, 0));
+BUILTIN(directory_create) {
+  std::string path = File_SavePathOf(ArgText(argc, arg, 0));
   if (!path.empty()) Directory_Create(path.c_str());
   SetReal(Result, 0);
 }
@@ -115,12 +115,12 @@ const char* LastComponent(const char* name) {
 // file_attributes(name, attributes): 1 when the named file or directory (save area first, then
 // the game directory) has any of the requested attribute bits (1 not writable, 2 hidden: a name
 // starting with ".", 16 directory, 32 regular file; 4 never), else 0; 0 when it does not exist.
-FILE_GROUP_BUILTIN(file_attributes) {
-  const char* name = TextArg(argc, arg, 0);
+BUILTIN(file_attributes) {
+  const char* name = ArgText(argc, arg, 0);
   std::string path = File_SavePathOf(name);
   if (!Exists(path)) path = File_BundlePathOf(name);
   int32_t bits = File_AttributesOf(path, LastComponent(name));
-  int32_t wanted = Rounded(argc, arg, 1);
+  int32_t wanted = Nearest(argc, arg, 1);
   SetReal(Result, bits >= 0 && (bits & wanted & FILE_ATTR_ANY) != 0 ? 1 : 0);
 }
 
@@ -139,67 +139,67 @@ void ListMatches(const std::string& resolved, int32_t attributes, std::vector<st
   }
 }
 
-FILE_GROUP_BUILTIN(file_find_first) {
-  SetEmptyText(Result);
+BUILTIN(file_find_first) {
+  SetString(Result, "", 0);
   FileFind_Clear();
-  const char* mask = TextArg(argc, arg, 0);
-  int32_t attributes = Rounded(argc, arg, 1);
+  const char* mask = ArgText(argc, arg, 0);
+  int32_t attributes = Nearest(argc, arg, 1);
   // The save area first: a name present in both places is listed once.
   ListMatches(File_SavePathOf(mask), attributes, &g_Find.names);
   ListMatches(File_BundlePathOf(mask), attributes, &g_Find.names);
   if (g_Find.names.empty()) return;
   g_Find.searching = true;
   g_Find.next = 1;
-  SetText(Result, g_Find.names[0].c_str());
+  SetString(Result, g_Find.names[0].c_str());
 }
 
-FILE_GROUP_BUILTIN(file_find_next) {
-  SetEmptyText(Result);
-  if (g_Find.searching && g_Find.next < g_Find.names.size()) SetText(Result, g_Find.names[g_Find.next++].c_str());
+BUILTIN(file_find_next) {
+  SetString(Result, "", 0);
+  if (g_Find.searching && g_Find.next < g_Find.names.size()) SetString(Result, g_Find.names[g_Find.next++].c_str());
 }
 
-FILE_GROUP_BUILTIN(file_find_close) { FileFind_Clear(); }
+BUILTIN(file_find_close) { FileFind_Clear(); }
 
 // --- File names ----------------------------------------------------------------------------------
 
 // Length of the directory part: up to and including the last "/" or "\" (0 when none).
 size_t DirectoryLength(const char* name) { return static_cast<size_t>(LastComponent(name) - name); }
 
-FILE_GROUP_BUILTIN(filename_name) { SetText(Result, LastComponent(TextArg(argc, arg, 0))); }
+BUILTIN(filename_name) { SetString(Result, LastComponent(ArgText(argc, arg, 0))); }
 
-FILE_GROUP_BUILTIN(filename_path) {
-  const char* name = TextArg(argc, arg, 0);
-  SetText(Result, name, DirectoryLength(name));
+BUILTIN(filename_path) {
+  const char* name = ArgText(argc, arg, 0);
+  SetString(Result, name, DirectoryLength(name));
 }
 
-FILE_GROUP_BUILTIN(filename_dir) {
-  const char* name = TextArg(argc, arg, 0);
+BUILTIN(filename_dir) {
+  const char* name = ArgText(argc, arg, 0);
   size_t n = DirectoryLength(name);
-  SetText(Result, name, n > 0 ? n - 1 : 0);
+  SetString(Result, name, n > 0 ? n - 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(filename_drive) {
-  const char* name = TextArg(argc, arg, 0);
+BUILTIN(filename_drive) {
+  const char* name = ArgText(argc, arg, 0);
   bool drive = name[0] != 0 && name[1] == ':';
-  SetText(Result, name, drive ? 2 : 0);
+  SetString(Result, name, drive ? 2 : 0);
 }
 
-FILE_GROUP_BUILTIN(filename_ext) {
-  const char* dot = std::strrchr(LastComponent(TextArg(argc, arg, 0)), '.');
-  SetText(Result, dot != nullptr ? dot : "");
+BUILTIN(filename_ext) {
+  const char* dot = std::strrchr(LastComponent(ArgText(argc, arg, 0)), '.');
+  SetString(Result, dot != nullptr ? dot : "");
 }
 
 // Only the last component of the name is looked at for its dot: "a.dir/readme" gets an
 // extension of its own.
-FILE_GROUP_BUILTIN(filename_change_ext) {
-  SetEmptyText(Result);
-  const char* name = TextArg(argc, arg, 0);
-  const char* ext = TextArg(argc, arg, 1);
+BUILTIN(filename_change_ext) {
+  SetString(Result, "", 0);
+  const char* name = ArgText(argc, arg, 0);
+  const char* ext = ArgText(argc, arg, 1);
   if (name[0] == 0 || ext[0] == 0) return;
   const char* dot = std::strrchr(LastComponent(name), '.');
   std::string changed = dot != nullptr ? std::string(name, static_cast<size_t>(dot - name)) + ext
                                        : std::string(name) + "." + ext;
-  SetText(Result, changed.data(), changed.size());
+  SetString(Result, changed.data(), changed.size());
 }
 
 // --- Programs, parameters and environment -------------------------------------------------------
@@ -209,29 +209,29 @@ void Execute(RValue& Result, const char* file, bool started) {
   if (!started) g_pDebugConsole->Output("Cannot execute %s\n", file);
 }
 
-FILE_GROUP_BUILTIN(execute_program) {
-  const char* program = TextArg(argc, arg, 0);
+BUILTIN(execute_program) {
+  const char* program = ArgText(argc, arg, 0);
   char* directory = File_GetCurrentDirectory();
-  bool started = Execute_Program(program, TextArg(argc, arg, 1), directory, Arg(argc, arg, 2) >= 0.5);
+  bool started = Execute_Program(program, ArgText(argc, arg, 1), directory, Bool(argc, arg, 2));
   QX_FREE(directory);
   Execute(Result, program, started);
 }
 
-FILE_GROUP_BUILTIN(execute_shell) {
-  const char* file = TextArg(argc, arg, 0);
+BUILTIN(execute_shell) {
+  const char* file = ArgText(argc, arg, 0);
   char* directory = File_GetCurrentDirectory();
-  bool started = Execute_Shell(file, TextArg(argc, arg, 1), directory);
+  bool started = Execute_Shell(file, ArgText(argc, arg, 1), directory);
   QX_FREE(directory);
   Execute(Result, file, started);
 }
 
-FILE_GROUP_BUILTIN(parameter_count) { SetReal(Result, static_cast<double>(g_CommandLineArgs.size())); }
+BUILTIN(parameter_count) { SetReal(Result, static_cast<double>(g_CommandLineArgs.size())); }
 
 // Word n of the command line (0: the program's path), at most 1024 bytes, never cut inside a
 // character.
-FILE_GROUP_BUILTIN(parameter_string) {
-  SetEmptyText(Result);
-  int n = Rounded(argc, arg, 0);
+BUILTIN(parameter_string) {
+  SetString(Result, "", 0);
+  int n = Nearest(argc, arg, 0);
   if (n < 0 || static_cast<size_t>(n) >= g_CommandLineArgs.size()) return;
   const std::string& word = g_CommandLineArgs[static_cast<size_t>(n)];
   size_t length = word.size();
@@ -239,15 +239,15 @@ FILE_GROUP_BUILTIN(parameter_string) {
     length = PARAMETER_LIMIT;
     while (length > 0 && (static_cast<unsigned char>(word[length]) & 0xC0) == 0x80) --length;
   }
-  SetText(Result, word.data(), length);
+  SetString(Result, word.data(), length);
 }
 
-FILE_GROUP_BUILTIN(environment_get_variable) {
-  const char* value = std::getenv(TextArg(argc, arg, 0));
-  SetText(Result, value != nullptr ? value : "");
+BUILTIN(environment_get_variable) {
+  const char* value = std::getenv(ArgText(argc, arg, 0));
+  SetString(Result, value != nullptr ? value : "");
 }
 
-const FileGroupEntry kFileSystemFunctions[] = {
+const BuiltinSpec kFileSystemFunctions[] = {
     {"file_exists", F_file_exists, 1},
     {"file_delete", F_file_delete, 1},
     {"file_rename", F_file_rename, 2},
@@ -275,4 +275,4 @@ const FileGroupEntry kFileSystemFunctions[] = {
 
 void FileFind_Clear() { g_Find = FileFind(); }
 
-void FileSystem_RegisterBuiltins() { FileGroup_Add(kFileSystemFunctions); }
+void FileSystem_RegisterBuiltins() { Function_AddAll(kFileSystemFunctions); }

@@ -23,7 +23,7 @@
 #include "script/ds/ds.h"
 #include "script/ds/ds_map_class.h"
 
-using namespace library_args;
+using namespace builtin_args;
 using namespace file_group;
 
 namespace {
@@ -61,20 +61,20 @@ int BufferCompletion(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncLo
   return HTTP_EVENT;
 }
 
-FILE_GROUP_BUILTIN(http_get) {
+BUILTIN(http_get) {
   SetReal(Result, -1);
-  const char* url = TextArg(argc, arg, 0);
+  const char* url = ArgText(argc, arg, 0);
   if (!IsHttpUrl(url)) return;
   int32_t id = Http_NextRequestId();
   Http_Get(url, TextCompletion, nullptr, nullptr);
   SetReal(Result, id);
 }
 
-FILE_GROUP_BUILTIN(http_post_string) {
+BUILTIN(http_post_string) {
   SetReal(Result, -1);
-  const char* url = TextArg(argc, arg, 0);
+  const char* url = ArgText(argc, arg, 0);
   if (!IsHttpUrl(url)) return;
-  const char* body = TextArg(argc, arg, 1);
+  const char* body = ArgText(argc, arg, 1);
   int32_t id = Http_NextRequestId();
   Http_Post(url, body, std::strlen(body), TextCompletion, nullptr, nullptr);
   SetReal(Result, id);
@@ -108,21 +108,21 @@ std::string HeaderLines(int mapIndex) {
   return lines;
 }
 
-FILE_GROUP_BUILTIN(http_request) {
+BUILTIN(http_request) {
   SetReal(Result, -1);
   if (argc < 4) return;
-  const char* url = TextArg(argc, arg, 0);
+  const char* url = ArgText(argc, arg, 0);
   if (!IsHttpUrl(url)) return;
-  const char* method = TextArg(argc, arg, 1);
-  std::string headers = HeaderLines(Rounded(argc, arg, 2));
+  const char* method = ArgText(argc, arg, 1);
+  std::string headers = HeaderLines(Nearest(argc, arg, 2));
   int32_t id = Http_NextRequestId();
-  if (Library_IsString(arg[3])) {
-    const char* body = Library_Text(arg[3]);
+  if (IsString(arg[3])) {
+    const char* body = Text(arg[3]);
     // An empty text sends no body (a POST still says its length, 0).
     size_t length = std::strlen(body);
     Http_Request(url, method, headers.c_str(), body, length, length > 0, TextCompletion, nullptr, nullptr);
-  } else if (Library_IsReal(arg[3])) {
-    int index = Rounded(argc, arg, 3);
+  } else if (IsReal(arg[3])) {
+    int index = Nearest(argc, arg, 3);
     IBuffer* buffer = Buffer_Get(index);
     if (buffer == nullptr) return;
     int sent = buffer->m_Cursor < buffer->m_Size ? buffer->m_Cursor : buffer->m_Size;
@@ -139,7 +139,7 @@ FILE_GROUP_BUILTIN(http_request) {
   SetReal(Result, id);
 }
 
-const FileGroupEntry kHttpFunctions[] = {
+const BuiltinSpec kHttpFunctions[] = {
     {"http_get", F_http_get, 1},
     {"http_post_string", F_http_post_string, 2},
     {"http_request", F_http_request, 4},
@@ -147,4 +147,4 @@ const FileGroupEntry kHttpFunctions[] = {
 
 }  // namespace
 
-void Http_RegisterBuiltins() { FileGroup_Add(kHttpFunctions); }
+void Http_RegisterBuiltins() { Function_AddAll(kHttpFunctions); }

@@ -10,7 +10,7 @@
 #include "library/file_group.h"
 #include "library/file_tables.h"
 
-using namespace library_args;
+using namespace builtin_args;
 using namespace file_group;
 
 namespace {
@@ -31,7 +31,7 @@ char* CloseIni() {
 }
 
 IniFile* OpenIniOrReport(const char* message) {
-  if (g_Ini == nullptr) Library_ReportRuntime(message, false);
+  if (g_Ini == nullptr) Builtin_ReportRuntime(message, false);
   return g_Ini;
 }
 
@@ -41,102 +41,102 @@ std::string RealText(double value) {
   return text;
 }
 
-FILE_GROUP_BUILTIN(ini_open) {
-  if (argc != 1 || !Library_IsString(arg[0])) {
-    Library_ReportRuntime("invalid parameter", true);
+BUILTIN(ini_open) {
+  if (argc != 1 || !IsString(arg[0])) {
+    Builtin_ReportRuntime("invalid parameter", true);
     return;
   }
   QX_FREE(CloseIni());
   g_Ini = new IniFile();
-  g_Ini->Open(Library_Text(arg[0]), false);
+  g_Ini->Open(Text(arg[0]), false);
 }
 
-FILE_GROUP_BUILTIN(ini_open_from_string) {
+BUILTIN(ini_open_from_string) {
   QX_FREE(CloseIni());
   g_Ini = new IniFile();
-  g_Ini->SetText(TextArg(argc, arg, 0));
+  g_Ini->SetText(ArgText(argc, arg, 0));
 }
 
-FILE_GROUP_BUILTIN(ini_close) {
+BUILTIN(ini_close) {
   char* text = CloseIni();
-  SetText(Result, text != nullptr ? text : "");
+  SetString(Result, text != nullptr ? text : "");
   QX_FREE(text);
 }
 
 bool AllStrings(int argc, RValue* arg, int count) {
   if (argc < count) return false;
   for (int i = 0; i < count; ++i)
-    if (!Library_IsString(arg[i])) return false;
+    if (!IsString(arg[i])) return false;
   return true;
 }
 
 // Two strings and a real.
-bool KeyAndReal(int argc, RValue* arg) { return AllStrings(argc, arg, 2) && argc >= 3 && Library_IsReal(arg[2]); }
+bool KeyAndReal(int argc, RValue* arg) { return AllStrings(argc, arg, 2) && argc >= 3 && IsReal(arg[2]); }
 
-FILE_GROUP_BUILTIN(ini_read_string) {
-  SetEmptyText(Result);
+BUILTIN(ini_read_string) {
+  SetString(Result, "", 0);
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
   if (ini == nullptr) return;
   if (!AllStrings(argc, arg, 3)) {
-    Library_ReportRuntime("ini_read_string wrong type of arguments", false);
+    Builtin_ReportRuntime("ini_read_string wrong type of arguments", false);
     return;
   }
-  SetText(Result, ini->ReadString(Library_Text(arg[0]), Library_Text(arg[1]), Library_Text(arg[2])));
+  SetString(Result, ini->ReadString(Text(arg[0]), Text(arg[1]), Text(arg[2])));
 }
 
-FILE_GROUP_BUILTIN(ini_read_real) {
+BUILTIN(ini_read_real) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
   if (ini == nullptr) {
-    SetReal(Result, Arg(argc, arg, 2));
+    SetReal(Result, Real(argc, arg, 2));
     return;
   }
   if (!KeyAndReal(argc, arg)) {
-    Library_ReportRuntime("ini_read_real wrong type of arguments", false);
+    Builtin_ReportRuntime("ini_read_real wrong type of arguments", false);
     return;
   }
   SetReal(Result, arg[2].val);
-  if (IniEntry* e = ini->GetEntry(Library_Text(arg[0]), Library_Text(arg[1])))
+  if (IniEntry* e = ini->GetEntry(Text(arg[0]), Text(arg[1])))
     SetReal(Result, Text_ToDecimal(e->value));
 }
 
-FILE_GROUP_BUILTIN(ini_write_string) {
+BUILTIN(ini_write_string) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
   if (ini == nullptr) return;
   if (!AllStrings(argc, arg, 3)) {
-    Library_ReportRuntime("Wrong argument types for ini_write_string", false);
+    Builtin_ReportRuntime("Wrong argument types for ini_write_string", false);
     return;
   }
-  ini->WriteString(Library_Text(arg[0]), Library_Text(arg[1]), Library_Text(arg[2]));
+  ini->WriteString(Text(arg[0]), Text(arg[1]), Text(arg[2]));
 }
 
-FILE_GROUP_BUILTIN(ini_write_real) {
+BUILTIN(ini_write_real) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
   if (ini == nullptr) return;
   if (!KeyAndReal(argc, arg)) {
-    Library_ReportRuntime("Wrong argument types for ini_write_real", false);
+    Builtin_ReportRuntime("Wrong argument types for ini_write_real", false);
     return;
   }
-  ini->WriteString(Library_Text(arg[0]), Library_Text(arg[1]), RealText(arg[2].val).c_str());
+  ini->WriteString(Text(arg[0]), Text(arg[1]), RealText(arg[2].val).c_str());
 }
 
-FILE_GROUP_BUILTIN(ini_key_exists) {
+BUILTIN(ini_key_exists) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
-  if (ini != nullptr) SetReal(Result, ini->GetEntry(TextArg(argc, arg, 0), TextArg(argc, arg, 1)) != nullptr ? 1 : 0);
+  if (ini != nullptr) SetReal(Result, ini->GetEntry(ArgText(argc, arg, 0), ArgText(argc, arg, 1)) != nullptr ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(ini_section_exists) {
+BUILTIN(ini_section_exists) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
-  if (ini != nullptr) SetReal(Result, ini->GetSection(TextArg(argc, arg, 0)) != nullptr ? 1 : 0);
+  if (ini != nullptr) SetReal(Result, ini->GetSection(ArgText(argc, arg, 0)) != nullptr ? 1 : 0);
 }
 
-FILE_GROUP_BUILTIN(ini_key_delete) {
+BUILTIN(ini_key_delete) {
   IniFile* ini = OpenIniOrReport("Trying to change undefined INI file");
-  if (ini != nullptr) ini->DeleteKey(TextArg(argc, arg, 0), TextArg(argc, arg, 1));
+  if (ini != nullptr) ini->DeleteKey(ArgText(argc, arg, 0), ArgText(argc, arg, 1));
 }
 
-FILE_GROUP_BUILTIN(ini_section_delete) {
+BUILTIN(ini_section_delete) {
   IniFile* ini = OpenIniOrReport("Trying to change undefined INI file");
-  if (ini != nullptr) ini->DeleteSection(TextArg(argc, arg, 0));
+  if (ini != nullptr) ini->DeleteSection(ArgText(argc, arg, 0));
 }
 
 // --- The registry --------------------------------------------------------------------------------
@@ -157,30 +157,30 @@ void RegistryWrite(const char* name, std::string value) {
   g_Registry.emplace_back(name, std::move(value));
 }
 
-FILE_GROUP_BUILTIN(registry_write_string) { RegistryWrite(TextArg(argc, arg, 0), TextArg(argc, arg, 1)); }
-FILE_GROUP_BUILTIN(registry_write_real) { RegistryWrite(TextArg(argc, arg, 0), RealText(Arg(argc, arg, 1))); }
+BUILTIN(registry_write_string) { RegistryWrite(ArgText(argc, arg, 0), ArgText(argc, arg, 1)); }
+BUILTIN(registry_write_real) { RegistryWrite(ArgText(argc, arg, 0), RealText(Real(argc, arg, 1))); }
 
-FILE_GROUP_BUILTIN(registry_read_string) {
-  const std::string* value = RegistryFind(TextArg(argc, arg, 0));
-  SetText(Result, value != nullptr ? value->c_str() : "");
+BUILTIN(registry_read_string) {
+  const std::string* value = RegistryFind(ArgText(argc, arg, 0));
+  SetString(Result, value != nullptr ? value->c_str() : "");
 }
 
-FILE_GROUP_BUILTIN(registry_read_real) {
-  const std::string* value = RegistryFind(TextArg(argc, arg, 0));
+BUILTIN(registry_read_real) {
+  const std::string* value = RegistryFind(ArgText(argc, arg, 0));
   SetReal(Result, value != nullptr ? Text_ToDecimal(value->c_str()) : 0);
 }
 
-FILE_GROUP_BUILTIN(registry_exists) { SetReal(Result, RegistryFind(TextArg(argc, arg, 0)) != nullptr ? 1 : 0); }
+BUILTIN(registry_exists) { SetReal(Result, RegistryFind(ArgText(argc, arg, 0)) != nullptr ? 1 : 0); }
 
 // The other roots of the system's registry: nothing is there and nothing is kept.
-FILE_GROUP_BUILTIN(registry_read_string_ext) { SetEmptyText(Result); }
-FILE_GROUP_BUILTIN(registry_read_real_ext) { SetReal(Result, 0); }
-FILE_GROUP_BUILTIN(registry_exists_ext) { SetReal(Result, 0); }
-FILE_GROUP_BUILTIN(registry_write_string_ext) {}
-FILE_GROUP_BUILTIN(registry_write_real_ext) {}
-FILE_GROUP_BUILTIN(registry_set_root) {}
+BUILTIN(registry_read_string_ext) { SetString(Result, "", 0); }
+BUILTIN(registry_read_real_ext) { SetReal(Result, 0); }
+BUILTIN(registry_exists_ext) { SetReal(Result, 0); }
+BUILTIN(registry_write_string_ext) {}
+BUILTIN(registry_write_real_ext) {}
+BUILTIN(registry_set_root) {}
 
-const FileGroupEntry kIniFunctions[] = {
+const BuiltinSpec kIniFunctions[] = {
     {"ini_open", F_ini_open, 1},
     {"ini_open_from_string", F_ini_open_from_string, 1},
     {"ini_close", F_ini_close, 0},
@@ -210,4 +210,4 @@ const FileGroupEntry kIniFunctions[] = {
 void Ini_CloseAtExit() { QX_FREE(CloseIni()); }
 void Registry_Clear() { g_Registry.clear(); }
 
-void Ini_RegisterBuiltins() { FileGroup_Add(kIniFunctions); }
+void Ini_RegisterBuiltins() { Function_AddAll(kIniFunctions); }

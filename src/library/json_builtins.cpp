@@ -19,7 +19,7 @@
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
 
-using namespace library_args;
+using namespace builtin_args;
 using namespace file_group;
 
 namespace {
@@ -123,10 +123,10 @@ int ParseObject(const char* text) {
 
 bool IsWhite(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-FILE_GROUP_BUILTIN(json_decode) {
+BUILTIN(json_decode) {
   SetReal(Result, -1);
   if (argc < 1) return;
-  if (Library_IsReal(arg[0])) {
+  if (IsReal(arg[0])) {
     // A number is the string value of "default", with two decimals.
     int n = snprintf(nullptr, 0, "%.2f", arg[0].val);
     std::string text(static_cast<size_t>(n), '\0');
@@ -134,8 +134,8 @@ FILE_GROUP_BUILTIN(json_decode) {
     SetReal(Result, DefaultTextMap(text.c_str()));
     return;
   }
-  if (!Library_IsString(arg[0])) return;
-  const char* text = Library_Text(arg[0]);
+  if (!IsString(arg[0])) return;
+  const char* text = Text(arg[0]);
   size_t length = std::strlen(text);
   size_t first = 0, last = length;
   while (first < length && IsWhite(text[first])) ++first;
@@ -345,20 +345,20 @@ void Encoder::Array(ValueArray* block) {
   open.pop_back();
 }
 
-FILE_GROUP_BUILTIN(json_encode) {
-  SetEmptyText(Result);
-  CDS_Map* map = g_DSMaps.Get(Real_ToInt32(Arg(argc, arg, 0)));
+BUILTIN(json_encode) {
+  SetString(Result, "", 0);
+  CDS_Map* map = g_DSMaps.Get(Real_ToInt32(Real(argc, arg, 0)));
   if (map == nullptr) return;
   Encoder encoder;
   encoder.Map(map);
-  SetText(Result, encoder.out.data(), encoder.out.size());
+  SetString(Result, encoder.out.data(), encoder.out.size());
 }
 
-const FileGroupEntry kJsonFunctions[] = {
+const BuiltinSpec kJsonFunctions[] = {
     {"json_decode", F_json_decode, 1},
     {"json_encode", F_json_encode, 1},
 };
 
 }  // namespace
 
-void Json_RegisterBuiltins() { FileGroup_Add(kJsonFunctions); }
+void Json_RegisterBuiltins() { Function_AddAll(kJsonFunctions); }

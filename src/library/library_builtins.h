@@ -1,23 +1,20 @@
-// Registrars of the general built-in families. Builtins_RegisterAll calls the three group
-// registrars; each calls the family registrars of its group in order.
+// Registrars of the general built-in families, one per family; app's list of built-in
+// families calls them in start-up order.
 #pragma once
 
-// "Math..": mathematics, random numbers and strings.
-void Math_Register();
-void Math_RegisterMath();
-void Math_RegisterRandom();
-void Math_RegisterStrings();
-
-// "Misc..": dates, events, variables by name, external calls, program services, win8_* names.
-void Misc_Register();
-void Misc_RegisterDates();
-void Misc_RegisterProgram();
-void Misc_RegisterVariables();
-void Misc_RegisterExternal();
-void Misc_RegisterWin8();
-
-// Running events on demand (event_perform and friends).
-void Events_Register();
-
-// "Game..": room and game control.
-void GameRoom_Register();
+void Debug_Builtins_Register();         // show_debug_message
+void GameControl_Builtins_Register();   // game_end
+void Math_RegisterMath();               // kinds, rounding, elementary functions, geometry
+void Math_RegisterRandom();             // random numbers
+void Math_RegisterStrings();            // conversions, lengths, positions, characters
+void String_RegisterEdits();            // changed copies of strings
+void Misc_RegisterDates();              // date_*
+void Misc_RegisterVariables();          // variables by name
+void Misc_RegisterExternal();           // external_* (left out in Steam mode)
+void Misc_RegisterProgram();            // program services, clipboard
+void Misc_RegisterWin8();               // win8_* (do nothing here)
+void Events_Register();                 // running events on demand
+void GameRoom_Register();               // room and game control
+// The "File.." group: files, ini files and the registry, JSON, HTTP requests. Registering empties
+// the file tables.
+void File_RegisterBuiltins();

@@ -4,122 +4,96 @@
 #include <cmath>
 #include <map>
 
-#include "library/library_args.h"
-#include "library/library_builtins.h"
-#include "library/library_report.h"
-#include "library/room_control.h"
 #include "base/console.h"
-#include "base/number.h"
 #include "base/game_config.h"
+#include "base/number.h"
 #include "base/timing.h"
+#include "library/library_builtins.h"
+#include "library/room_control.h"
+#include "script/builtin_args.h"
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
-#include "standin/library_services.h"
+#include "standin/saved_games.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
 
-#define ROOM_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
 void Abort(const char* message) {
-  Library_ReportRuntime(message, true);
+  Builtin_ReportRuntime(message, true);
   g_RunState.roomChange = ROOM_CHANGE_ABORT;
 }
 
-ROOM_BUILTIN(room_goto) {
-  (void)Result;
-  Command_RoomGoto(Rounded(argc, arg, 0));
+BUILTIN(room_goto) {
+  Command_RoomGoto(Nearest(argc, arg, 0));
 }
 
-ROOM_BUILTIN(room_goto_previous) {
-  (void)Result;
-  (void)argc;
-  (void)arg;
+BUILTIN(room_goto_previous) {
   Command_RoomPrevious();
 }
 
-ROOM_BUILTIN(room_goto_next) {
-  (void)Result;
-  (void)argc;
-  (void)arg;
+BUILTIN(room_goto_next) {
   Command_RoomNext();
 }
 
-ROOM_BUILTIN(room_restart) {
-  (void)Result;
-  (void)argc;
-  (void)arg;
+BUILTIN(room_restart) {
   Command_RoomRestart();
 }
 
-ROOM_BUILTIN(room_previous) {
-  int room = Rounded(argc, arg, 0);
-  Result.kind = VALUE_REAL;
-  Result.val = Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1;
+BUILTIN(room_previous) {
+  int room = Nearest(argc, arg, 0);
+  SetReal(Result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
 
-ROOM_BUILTIN(room_next) {
-  int room = Rounded(argc, arg, 0);
-  Result.kind = VALUE_REAL;
-  Result.val = Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1;
+BUILTIN(room_next) {
+  int room = Nearest(argc, arg, 0);
+  SetReal(Result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
-ROOM_BUILTIN(game_restart) {
-  (void)Result;
-  (void)argc;
-  (void)arg;
+BUILTIN(game_restart) {
   Command_GameRestart();
 }
 
 // The saved-game built-ins answer -1 whatever happens; they act only on exactly one argument
 // of the named kind.
-ROOM_BUILTIN(game_save) {
-  Result.kind = VALUE_REAL;
-  Result.val = -1.0;
-  if (argc == 1 && Library_IsString(arg[0])) Run_SaveGameFile(Library_Text(arg[0]));
+BUILTIN(game_save) {
+  SetReal(Result, -1.0);
+  if (argc == 1 && IsString(arg[0])) Run_SaveGameFile(Text(arg[0]));
 }
 
-ROOM_BUILTIN(game_load) {
-  Result.kind = VALUE_REAL;
-  Result.val = -1.0;
-  if (argc == 1 && Library_IsString(arg[0])) Run_LoadGameFile(Library_Text(arg[0]));
+BUILTIN(game_load) {
+  SetReal(Result, -1.0);
+  if (argc == 1 && IsString(arg[0])) Run_LoadGameFile(Text(arg[0]));
 }
 
-ROOM_BUILTIN(game_save_buffer) {
-  Result.kind = VALUE_REAL;
-  Result.val = -1.0;
-  if (argc == 1 && Library_IsReal(arg[0]))
-    Run_SaveGameBuffer(Real_RoundToInt32(Library_Real(arg[0])));
+BUILTIN(game_save_buffer) {
+  SetReal(Result, -1.0);
+  if (argc == 1 && IsReal(arg[0]))
+    Run_SaveGameBuffer(Nearest(arg[0]));
 }
 
-ROOM_BUILTIN(game_load_buffer) {
-  Result.kind = VALUE_REAL;
-  Result.val = -1.0;
-  if (argc == 1 && Library_IsReal(arg[0]))
-    Run_QueueLoadGame(Real_RoundToInt32(Library_Real(arg[0])));
+BUILTIN(game_load_buffer) {
+  SetReal(Result, -1.0);
+  if (argc == 1 && IsReal(arg[0]))
+    Run_QueueLoadGame(Nearest(arg[0]));
 }
 
-ROOM_BUILTIN(transition_define) {
-  Result.kind = VALUE_REAL;
-  Result.val = 0.0;
+BUILTIN(transition_define) {
+  SetReal(Result, 0.0);
   if (argc < 2) return;
-  Result.val = Transition_Define(Rounded(argc, arg, 0), Library_Text(arg[1])) ? 1.0 : 0.0;
+  Result.val = Transition_Define(Nearest(argc, arg, 0), Text(arg[1])) ? 1.0 : 0.0;
 }
 
-ROOM_BUILTIN(transition_exists) {
-  Result.kind = VALUE_REAL;
-  Result.val = TransFunctionExists(Rounded(argc, arg, 0)) ? 1.0 : 0.0;
+BUILTIN(transition_exists) {
+  SetReal(Result, TransFunctionExists(Nearest(argc, arg, 0)) ? 1.0 : 0.0);
 }
 
-ROOM_BUILTIN(sleep) {
-  (void)Result;
-  Game_Sleep(argc >= 1 ? Library_Real(arg[0]) : 0.0);
+BUILTIN(sleep) {
+  Game_Sleep(argc >= 1 ? Real(arg[0]) : 0.0);
 }
 
 std::map<int, int>& TransitionScripts() {
@@ -200,19 +174,21 @@ void Game_Sleep(double ms) {
   }
 }
 
-void GameRoom_Register() {
-  Function_Add("room_goto", F_room_goto, 1);
-  Function_Add("room_goto_previous", F_room_goto_previous, 0);
-  Function_Add("room_goto_next", F_room_goto_next, 0);
-  Function_Add("room_restart", F_room_restart, 0);
-  Function_Add("room_previous", F_room_previous, 1);
-  Function_Add("room_next", F_room_next, 1);
-  Function_Add("game_restart", F_game_restart, 0);
-  Function_Add("game_save", F_game_save, 1);
-  Function_Add("game_load", F_game_load, 1);
-  Function_Add("game_save_buffer", F_game_save_buffer, 1);
-  Function_Add("game_load_buffer", F_game_load_buffer, 1);
-  Function_Add("transition_define", F_transition_define, 2);
-  Function_Add("transition_exists", F_transition_exists, 1);
-  Function_Add("sleep", F_sleep, 1);
-}
+const BuiltinSpec kRoomControlBuiltins[] = {
+    {"room_goto", F_room_goto, 1},
+    {"room_goto_previous", F_room_goto_previous, 0},
+    {"room_goto_next", F_room_goto_next, 0},
+    {"room_restart", F_room_restart, 0},
+    {"room_previous", F_room_previous, 1},
+    {"room_next", F_room_next, 1},
+    {"game_restart", F_game_restart, 0},
+    {"game_save", F_game_save, 1},
+    {"game_load", F_game_load, 1},
+    {"game_save_buffer", F_game_save_buffer, 1},
+    {"game_load_buffer", F_game_load_buffer, 1},
+    {"transition_define", F_transition_define, 2},
+    {"transition_exists", F_transition_exists, 1},
+    {"sleep", F_sleep, 1},
+};
+
+void GameRoom_Register() { Function_AddAll(kRoomControlBuiltins); }

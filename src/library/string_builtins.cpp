@@ -9,101 +9,97 @@
 #include <cstring>
 #include <string>
 
-#include "library/library_args.h"
-#include "library/library_builtins.h"
-#include "library/library_report.h"
-#include "library/string_ops.h"
-#include "library/utf8.h"
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "library/library_builtins.h"
+#include "library/string_ops.h"
+#include "library/utf8.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
 
-#define STRING_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
-
-STRING_BUILTIN(real) {
+BUILTIN(real) {
   SetReal(Result, 0.0);
   if (argc < 1) return;
-  if (!Library_IsString(arg[0])) {
-    SetReal(Result, Library_Real(arg[0]));
+  if (!IsString(arg[0])) {
+    SetReal(Result, Real(arg[0]));
     return;
   }
-  SetReal(Result, String_ToReal(Library_Text(arg[0])));
+  SetReal(Result, String_ToReal(Text(arg[0])));
 }
 
 // The engine's text of a value: integral reals as "%d", others as "%.2f", NaN as "NaN"; an
 // infinity therefore prints as "inf" or "-inf" (what "%.2f" gives), and string_format follows
 // the same choice.
-STRING_BUILTIN(string) {
+BUILTIN(string) {
   if (argc < 1) {
-    Library_SetString(Result, "");
+    SetString(Result, "");
     return;
   }
   char* text = RValue_ToText(&arg[0]);
-  Library_SetString(Result, text);
+  SetString(Result, text);
   QX_FREE(text);
 }
 
-STRING_BUILTIN(string_format) {
+BUILTIN(string_format) {
   if (argc < 1) {
-    Library_SetString(Result, "");
+    SetString(Result, "");
     return;
   }
-  if (Library_IsString(arg[0])) {
-    Library_SetString(Result, Library_Text(arg[0]));
+  if (IsString(arg[0])) {
+    SetString(Result, Text(arg[0]));
     return;
   }
-  std::string text = String_FormatReal(Library_Real(arg[0]), Arg(argc, arg, 1), Arg(argc, arg, 2));
-  Library_SetString(Result, text.data(), text.size());
+  std::string text = String_FormatReal(Real(arg[0]), Real(argc, arg, 1), Real(argc, arg, 2));
+  SetString(Result, text.data(), text.size());
 }
 
 // chr(x): the code point x truncated, encoded in full (four bytes above U+FFFF). A negative
 // value keeps its low seven bits; 0 gives the empty string.
-STRING_BUILTIN(chr) {
-  int32_t c = Real_ToInt32(Arg(argc, arg, 0));
+BUILTIN(chr) {
+  int32_t c = Trunc(argc, arg, 0);
   uint32_t code = c < 0 ? static_cast<uint32_t>(c) & 127u : static_cast<uint32_t>(c);
   if (code > 0x1FFFFF) code &= 0x1FFFFF;  // the most four bytes hold
   char buffer[8];
   char* out = buffer;
   UTF8_EncodeChar(code, &out);
-  Library_SetString(Result, buffer, code == 0 ? 0 : static_cast<size_t>(out - buffer));
+  SetString(Result, buffer, code == 0 ? 0 : static_cast<size_t>(out - buffer));
 }
 
-STRING_BUILTIN(ansi_char) {
-  char byte = static_cast<char>(Real_RoundToInt32(Arg(argc, arg, 0)) & 255);
-  Library_SetString(Result, &byte, byte == 0 ? 0 : 1);
+BUILTIN(ansi_char) {
+  char byte = static_cast<char>(Nearest(argc, arg, 0) & 255);
+  SetString(Result, &byte, byte == 0 ? 0 : 1);
 }
 
-STRING_BUILTIN(ord) {
+BUILTIN(ord) {
   SetReal(Result, 0.0);
-  const char* text = StringArg(argc, arg, 0);
+  const char* text = TextArg(argc, arg, 0);
   if (text == nullptr) return;
   SetReal(Result, UTF8_DecodeChar(&text));
 }
 
-STRING_BUILTIN(string_length) {
-  const char* text = StringArg(argc, arg, 0);
+BUILTIN(string_length) {
+  const char* text = TextArg(argc, arg, 0);
   SetReal(Result, text == nullptr ? 0 : UTF8_Length(text));
 }
 
-STRING_BUILTIN(string_byte_length) {
-  const char* text = StringArg(argc, arg, 0);
+BUILTIN(string_byte_length) {
+  const char* text = TextArg(argc, arg, 0);
   SetReal(Result, text == nullptr ? 0 : static_cast<double>(strlen(text)));
 }
 
-STRING_BUILTIN(string_pos) {
-  const char* sub = StringArg(argc, arg, 0);
-  const char* str = StringArg(argc, arg, 1);
+BUILTIN(string_pos) {
+  const char* sub = TextArg(argc, arg, 0);
+  const char* str = TextArg(argc, arg, 1);
   SetReal(Result, sub == nullptr || str == nullptr ? 0 : String_Pos(sub, str));
 }
 
-STRING_BUILTIN(string_count) {
-  const char* sub = StringArg(argc, arg, 0);
-  const char* str = StringArg(argc, arg, 1);
+BUILTIN(string_count) {
+  const char* sub = TextArg(argc, arg, 0);
+  const char* str = TextArg(argc, arg, 1);
   SetReal(Result, 0.0);
   if (sub == nullptr || str == nullptr || *sub == '\0' || *str == '\0') return;
   // Byte-wise; the next search starts one byte after the start of each match, so overlapping
@@ -113,15 +109,15 @@ STRING_BUILTIN(string_count) {
   SetReal(Result, count);
 }
 
-STRING_BUILTIN(string_copy) {
-  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) ||
-      !Library_IsReal(arg[2])) {
-    Library_SetString(Result, "");
+BUILTIN(string_copy) {
+  if (argc != 3 || !IsString(arg[0]) || !IsReal(arg[1]) ||
+      !IsReal(arg[2])) {
+    SetString(Result, "");
     return;
   }
-  const char* text = Library_Text(arg[0]);
-  int32_t index = Real_RoundToInt32(Library_Real(arg[1]));
-  int32_t count = Real_RoundToInt32(Library_Real(arg[2]));
+  const char* text = Text(arg[0]);
+  int32_t index = Nearest(arg[1]);
+  int32_t count = Nearest(arg[2]);
   int64_t i = index < 1 ? 1 : index;
   int64_t n = count < 0 ? 0 : count;
   int64_t length = UTF8_Length(text);
@@ -131,75 +127,76 @@ STRING_BUILTIN(string_copy) {
     char numbers[64];
     snprintf(numbers, sizeof numbers, ", %d, %d): Index is out of bounds", index, count);
     std::string message = std::string("string_copy(") + text + numbers;
-    Library_ReportRuntime(message.c_str(), false);
-    Library_SetString(Result, "");
+    Builtin_ReportRuntime(message.c_str(), false);
+    SetString(Result, "");
     return;
   }
   const char* start = UTF8_Skip(text, static_cast<int>(i - 1));
   const char* end = UTF8_Skip(start, static_cast<int>(n));
-  Library_SetString(Result, start, static_cast<size_t>(end - start));
+  SetString(Result, start, static_cast<size_t>(end - start));
 }
 
-STRING_BUILTIN(string_char_at) {
-  if (argc != 2 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1])) {
-    Library_SetString(Result, "");
+BUILTIN(string_char_at) {
+  if (argc != 2 || !IsString(arg[0]) || !IsReal(arg[1])) {
+    SetString(Result, "");
     return;
   }
-  const char* text = Library_Text(arg[0]);
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
+  const char* text = Text(arg[0]);
+  int64_t p = static_cast<int64_t>(Nearest(arg[1])) - 1;
   if (p < 0) p = 0;
   if (p >= UTF8_Length(text)) {
-    Library_SetString(Result, "");
+    SetString(Result, "");
     return;
   }
   const char* start = UTF8_Skip(text, static_cast<int>(p));
   const char* end = start;
   UTF8_DecodeChar(&end);
-  Library_SetString(Result, start, static_cast<size_t>(end - start));
+  SetString(Result, start, static_cast<size_t>(end - start));
 }
 
-STRING_BUILTIN(string_byte_at) {
+BUILTIN(string_byte_at) {
   SetReal(Result, 0.0);
-  if (argc != 2 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1])) return;
-  const char* text = Library_Text(arg[0]);
+  if (argc != 2 || !IsString(arg[0]) || !IsReal(arg[1])) return;
+  const char* text = Text(arg[0]);
   int64_t length = static_cast<int64_t>(strlen(text));
   if (length == 0) return;
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
+  int64_t p = static_cast<int64_t>(Nearest(arg[1])) - 1;
   if (p < 0) p = 0;
   if (p > length - 1) p = length - 1;
   SetReal(Result, static_cast<int8_t>(text[p]));
 }
 
-STRING_BUILTIN(string_set_byte_at) {
-  const char* text = argc >= 1 ? Library_Text(arg[0]) : "";
-  Library_SetString(Result, text);
-  if (argc != 3 || !Library_IsString(arg[0]) || !Library_IsReal(arg[1]) || !Library_IsReal(arg[2]))
+BUILTIN(string_set_byte_at) {
+  const char* text = argc >= 1 ? Text(arg[0]) : "";
+  SetString(Result, text);
+  if (argc != 3 || !IsString(arg[0]) || !IsReal(arg[1]) || !IsReal(arg[2]))
     return;
   int64_t length = static_cast<int64_t>(strlen(Result.str));
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Library_Real(arg[1]))) - 1;
+  int64_t p = static_cast<int64_t>(Nearest(arg[1])) - 1;
   if (p < 0 || p >= length) {
-    Library_ReportRuntime("string_set_byte_at : index beyond end of string", false);
+    Builtin_ReportRuntime("string_set_byte_at : index beyond end of string", false);
     return;
   }
-  Result.str[p] = static_cast<char>(Real_ToInt32(Library_Real(arg[2])) & 255);
+  Result.str[p] = static_cast<char>(Trunc(arg[2]) & 255);
 }
 
 }  // namespace
 
-void Math_RegisterStrings() {
-  Function_Add("real", F_real, 1);
-  Function_Add("string", F_string, 1);
-  Function_Add("string_format", F_string_format, 3);
-  Function_Add("chr", F_chr, 1);
-  Function_Add("ansi_char", F_ansi_char, 1);
-  Function_Add("ord", F_ord, 1);
-  Function_Add("string_length", F_string_length, 1);
-  Function_Add("string_byte_length", F_string_byte_length, 1);
-  Function_Add("string_pos", F_string_pos, 2);
-  Function_Add("string_copy", F_string_copy, 3);
-  Function_Add("string_char_at", F_string_char_at, 2);
-  Function_Add("string_byte_at", F_string_byte_at, 2);
-  Function_Add("string_set_byte_at", F_string_set_byte_at, 3);
-  Function_Add("string_count", F_string_count, 2);
-  String_RegisterEdits();
-}
+const BuiltinSpec kStringBuiltins[] = {
+    {"real", F_real, 1},
+    {"string", F_string, 1},
+    {"string_format", F_string_format, 3},
+    {"chr", F_chr, 1},
+    {"ansi_char", F_ansi_char, 1},
+    {"ord", F_ord, 1},
+    {"string_length", F_string_length, 1},
+    {"string_byte_length", F_string_byte_length, 1},
+    {"string_pos", F_string_pos, 2},
+    {"string_copy", F_string_copy, 3},
+    {"string_char_at", F_string_char_at, 2},
+    {"string_byte_at", F_string_byte_at, 2},
+    {"string_set_byte_at", F_string_set_byte_at, 3},
+    {"string_count", F_string_count, 2},
+};
+
+void Math_RegisterStrings() { Function_AddAll(kStringBuiltins); }

@@ -3,37 +3,34 @@
 #include <cstring>
 #include <string>
 
-#include "library/library_args.h"
-#include "library/library_report.h"
-#include "library/string_ops.h"
-#include "library/utf8.h"
 #include "base/console.h"
 #include "base/number.h"
+#include "library/library_builtins.h"
+#include "library/string_ops.h"
+#include "library/utf8.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 
-using namespace library_args;
+using namespace builtin_args;
 
 namespace {
-
-#define STRING_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 // Longest text a string built-in builds; longer results are refused (the memory manager sizes
 // blocks in 32 bits).
 constexpr size_t kMaxResultBytes = 0x40000000;
 
 void SetStd(RValue& result, const std::string& text) {
-  Library_SetString(result, text.data(), text.size());
+  SetString(result, text.data(), text.size());
 }
 
-STRING_BUILTIN(string_delete) {
-  const char* text = StringArg(argc, arg, 0);
+BUILTIN(string_delete) {
+  const char* text = TextArg(argc, arg, 0);
   if (text == nullptr) text = "";
-  int64_t s = static_cast<int64_t>(Real_RoundToInt32(Arg(argc, arg, 1))) - 1;
-  int64_t count = Real_RoundToInt32(Arg(argc, arg, 2));
+  int64_t s = static_cast<int64_t>(Nearest(argc, arg, 1)) - 1;
+  int64_t count = Nearest(argc, arg, 2);
   int64_t length = UTF8_Length(text);
   if (s < 0 || s >= length || count <= 0) {
-    Library_SetString(Result, text);
+    SetString(Result, text);
     return;
   }
   int64_t last = s + count < length ? s + count : length;
@@ -44,16 +41,16 @@ STRING_BUILTIN(string_delete) {
   SetStd(Result, out);
 }
 
-STRING_BUILTIN(string_insert) {
-  const char* sub = StringArg(argc, arg, 0);
-  const char* text = StringArg(argc, arg, 1);
+BUILTIN(string_insert) {
+  const char* sub = TextArg(argc, arg, 0);
+  const char* text = TextArg(argc, arg, 1);
   if (text == nullptr) text = "";
   if (sub == nullptr || *sub == '\0') {
-    Library_SetString(Result, text);
+    SetString(Result, text);
     return;
   }
   int64_t length = UTF8_Length(text);
-  int64_t p = static_cast<int64_t>(Real_RoundToInt32(Arg(argc, arg, 2))) - 1;
+  int64_t p = static_cast<int64_t>(Nearest(argc, arg, 2)) - 1;
   if (p < 0) p = 0;
   if (p > length) p = length;
   const char* at = UTF8_Skip(text, static_cast<int>(p));
@@ -73,20 +70,20 @@ void MapCase(RValue& result, const char* text, bool upper) {
   SetStd(result, out);
 }
 
-STRING_BUILTIN(string_lower) { MapCase(Result, StringArg(argc, arg, 0), false); }
-STRING_BUILTIN(string_upper) { MapCase(Result, StringArg(argc, arg, 0), true); }
+BUILTIN(string_lower) { MapCase(Result, TextArg(argc, arg, 0), false); }
+BUILTIN(string_upper) { MapCase(Result, TextArg(argc, arg, 0), true); }
 
-STRING_BUILTIN(string_repeat) {
-  const char* text = StringArg(argc, arg, 0);
-  int32_t count = Real_RoundToInt32(Arg(argc, arg, 1));
+BUILTIN(string_repeat) {
+  const char* text = TextArg(argc, arg, 0);
+  int32_t count = Nearest(argc, arg, 1);
   if (text == nullptr || *text == '\0' || count < 1) {
-    Library_SetString(Result, "");
+    SetString(Result, "");
     return;
   }
   size_t length = strlen(text);
   if (length * static_cast<size_t>(count) > kMaxResultBytes) {
     g_pDebugConsole->Output("string_repeat: result of %zu x %d bytes is too long\n", length, count);
-    Library_SetString(Result, "");
+    SetString(Result, "");
     return;
   }
   std::string out;
@@ -108,24 +105,24 @@ void Filter(RValue& result, const char* text, int keep) {
   SetStd(result, out);
 }
 
-STRING_BUILTIN(string_letters) { Filter(Result, StringArg(argc, arg, 0), KEEP_LETTERS); }
-STRING_BUILTIN(string_digits) { Filter(Result, StringArg(argc, arg, 0), KEEP_DIGITS); }
-STRING_BUILTIN(string_lettersdigits) {
-  Filter(Result, StringArg(argc, arg, 0), KEEP_LETTERS | KEEP_DIGITS);
+BUILTIN(string_letters) { Filter(Result, TextArg(argc, arg, 0), KEEP_LETTERS); }
+BUILTIN(string_digits) { Filter(Result, TextArg(argc, arg, 0), KEEP_DIGITS); }
+BUILTIN(string_lettersdigits) {
+  Filter(Result, TextArg(argc, arg, 0), KEEP_LETTERS | KEEP_DIGITS);
 }
 
 // Replaces the first (or every) occurrence, searching by code points from the left; the search
 // goes on behind each replaced part, so the inserted text is never searched.
 void Replace(RValue& result, int argc, RValue* arg, bool all) {
-  const char* text = StringArg(argc, arg, 0);
-  const char* sub = StringArg(argc, arg, 1);
-  const char* with = StringArg(argc, arg, 2);
+  const char* text = TextArg(argc, arg, 0);
+  const char* sub = TextArg(argc, arg, 1);
+  const char* with = TextArg(argc, arg, 2);
   if (text == nullptr || sub == nullptr || with == nullptr) {
-    Library_SetString(result, "");
+    SetString(result, "");
     return;
   }
   if (*sub == '\0') {
-    Library_SetString(result, text);
+    SetString(result, text);
     return;
   }
   int n = UTF8_Length(sub);
@@ -139,7 +136,7 @@ void Replace(RValue& result, int argc, RValue* arg, bool all) {
       replaced = true;
       if (out.size() > kMaxResultBytes) {
         g_pDebugConsole->Output("string_replace_all: result is too long\n");
-        Library_SetString(result, "");
+        SetString(result, "");
         return;
       }
       continue;
@@ -152,20 +149,22 @@ void Replace(RValue& result, int argc, RValue* arg, bool all) {
   SetStd(result, out);
 }
 
-STRING_BUILTIN(string_replace) { Replace(Result, argc, arg, false); }
-STRING_BUILTIN(string_replace_all) { Replace(Result, argc, arg, true); }
+BUILTIN(string_replace) { Replace(Result, argc, arg, false); }
+BUILTIN(string_replace_all) { Replace(Result, argc, arg, true); }
 
 }  // namespace
 
-void String_RegisterEdits() {
-  Function_Add("string_delete", F_string_delete, 3);
-  Function_Add("string_insert", F_string_insert, 3);
-  Function_Add("string_lower", F_string_lower, 1);
-  Function_Add("string_upper", F_string_upper, 1);
-  Function_Add("string_repeat", F_string_repeat, 2);
-  Function_Add("string_letters", F_string_letters, 1);
-  Function_Add("string_digits", F_string_digits, 1);
-  Function_Add("string_lettersdigits", F_string_lettersdigits, 1);
-  Function_Add("string_replace", F_string_replace, 3);
-  Function_Add("string_replace_all", F_string_replace_all, 3);
-}
+const BuiltinSpec kStringEditBuiltins[] = {
+    {"string_delete", F_string_delete, 3},
+    {"string_insert", F_string_insert, 3},
+    {"string_lower", F_string_lower, 1},
+    {"string_upper", F_string_upper, 1},
+    {"string_repeat", F_string_repeat, 2},
+    {"string_letters", F_string_letters, 1},
+    {"string_digits", F_string_digits, 1},
+    {"string_lettersdigits", F_string_lettersdigits, 1},
+    {"string_replace", F_string_replace, 3},
+    {"string_replace_all", F_string_replace_all, 3},
+};
+
+void String_RegisterEdits() { Function_AddAll(kStringEditBuiltins); }

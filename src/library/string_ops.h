@@ -18,5 +18,3 @@ int String_Pos(const char* sub, const char* str);
 // A new copy of the text (memory manager) with each "#" not preceded by a backslash turned into
 // a line break; the caller's text is never changed. Null gives null.
 char* String_HashToNewlineCopy(const char* text);
-
-void String_RegisterEdits();

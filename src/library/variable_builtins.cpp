@@ -3,22 +3,21 @@
 // the name is new); elements are addressed by one index, i * 32000 + j.
 #include <cstdio>
 
-#include "library/library_builtins.h"
-#include "library/library_report.h"
 #include "base/number.h"
+#include "library/library_builtins.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "script/variables/variables.h"
-#include "world/instance.h"
+#include "world/world_builtins.h"
+
+using namespace builtin_args;
 
 namespace {
 
-#define VAR_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg)
-
 // The variable id of argument 0, or -1 when it is not a string.
 int NameId(int argc, RValue* arg) {
-  if (argc < 1 || !Library_IsString(arg[0])) return -1;
-  return Code_Variable_Find(Library_Text(arg[0]));
+  if (argc < 1 || !IsString(arg[0])) return -1;
+  return Code_Variable_Find(Text(arg[0]));
 }
 
 // The element index of (i) or (i, j), both rounded. Each must lie in 0 .. 31999: an index of
@@ -27,13 +26,13 @@ int NameId(int argc, RValue* arg) {
 bool ElementIndex(RValue* arg, int first, int count, int* out) {
   int64_t index = 0;
   for (int k = 0; k < count; ++k) {
-    int32_t v = Real_RoundToInt32(Library_Real(arg[first + k]));
+    int32_t v = Nearest(arg[first + k]);
     if (v >= ARRAY_ROW_STRIDE) {
-      Library_ReportRuntime("Array index >= 32000", false);
+      Builtin_ReportRuntime("Array index >= 32000", false);
       return false;
     }
     if (v < 0) {
-      Library_ReportRuntime("Array index < 0", false);
+      Builtin_ReportRuntime("Array index < 0", false);
       return false;
     }
     index = index * ARRAY_ROW_STRIDE + v;
@@ -43,8 +42,7 @@ bool ElementIndex(RValue* arg, int first, int count, int* out) {
 }
 
 // --- globals ---------------------------------------------------------------------------------
-VAR_BUILTIN(variable_global_exists) {
-  (void)self;
+BUILTIN(variable_global_exists) {
   Result.val = 0.0;
   int id = NameId(argc, arg);
   if (id < 0) return;
@@ -61,49 +59,40 @@ void GlobalGet(RValue& result, int id, int index) {
   RValue_Free(&value);
 }
 
-VAR_BUILTIN(variable_global_get) {
-  (void)self;
+BUILTIN(variable_global_get) {
   int id = NameId(argc, arg);
   if (id >= 0) GlobalGet(Result, id, -1);
 }
 
-VAR_BUILTIN(variable_global_array_get) {
-  (void)self;
+BUILTIN(variable_global_array_get) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 2 && ElementIndex(arg, 1, 1, &index)) GlobalGet(Result, id, index);
 }
 
-VAR_BUILTIN(variable_global_array2_get) {
-  (void)self;
+BUILTIN(variable_global_array2_get) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 3 && ElementIndex(arg, 1, 2, &index)) GlobalGet(Result, id, index);
 }
 
-VAR_BUILTIN(variable_global_set) {
-  (void)self;
-  (void)Result;
+BUILTIN(variable_global_set) {
   int id = NameId(argc, arg);
   if (id >= 0 && argc >= 2) Variable_Global_SetValue(id, -1, &arg[1]);
 }
 
-VAR_BUILTIN(variable_global_array_set) {
-  (void)self;
-  (void)Result;
+BUILTIN(variable_global_array_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 3 && ElementIndex(arg, 1, 1, &index))
     Variable_Global_SetValue(id, index, &arg[2]);
 }
 
-VAR_BUILTIN(variable_global_array2_set) {
-  (void)self;
-  (void)Result;
+BUILTIN(variable_global_array2_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 4 && ElementIndex(arg, 1, 2, &index))
     Variable_Global_SetValue(id, index, &arg[3]);
 }
 
 // --- the calling instance ------------------------------------------------------------------
-VAR_BUILTIN(variable_local_exists) {
+BUILTIN(variable_local_exists) {
   Result.val = 0.0;
   int id = NameId(argc, arg);
   if (id < 0 || self == nullptr) return;
@@ -115,63 +104,62 @@ VAR_BUILTIN(variable_local_exists) {
   Result.val = list != nullptr && list->Exists(id) ? 1.0 : 0.0;
 }
 
-void LocalGet(RValue& result, CInstance* self, int id, int index) {
+void LocalGet(RValue& result, ScriptInstance* self, int id, int index) {
   if (self == nullptr) return;
   RValue value{};
-  if (Variable_GetValue(self, id, index, &value)) RValue_Copy(&result, &value);
+  if (Variable_GetValue(Instance_From(self), id, index, &value)) RValue_Copy(&result, &value);
   RValue_Free(&value);
 }
 
-VAR_BUILTIN(variable_local_get) {
+BUILTIN(variable_local_get) {
   int id = NameId(argc, arg);
   if (id >= 0) LocalGet(Result, self, id, -1);
 }
 
-VAR_BUILTIN(variable_local_array_get) {
+BUILTIN(variable_local_array_get) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 2 && ElementIndex(arg, 1, 1, &index)) LocalGet(Result, self, id, index);
 }
 
-VAR_BUILTIN(variable_local_array2_get) {
+BUILTIN(variable_local_array2_get) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 3 && ElementIndex(arg, 1, 2, &index)) LocalGet(Result, self, id, index);
 }
 
-VAR_BUILTIN(variable_local_set) {
-  (void)Result;
+BUILTIN(variable_local_set) {
   int id = NameId(argc, arg);
-  if (id >= 0 && argc >= 2 && self != nullptr) Variable_SetValue(self, id, -1, &arg[1]);
+  if (id >= 0 && argc >= 2 && self != nullptr) Variable_SetValue(Instance_From(self), id, -1, &arg[1]);
 }
 
-VAR_BUILTIN(variable_local_array_set) {
-  (void)Result;
+BUILTIN(variable_local_array_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 3 && self != nullptr && ElementIndex(arg, 1, 1, &index))
-    Variable_SetValue(self, id, index, &arg[2]);
+    Variable_SetValue(Instance_From(self), id, index, &arg[2]);
 }
 
-VAR_BUILTIN(variable_local_array2_set) {
-  (void)Result;
+BUILTIN(variable_local_array2_set) {
   int id = NameId(argc, arg), index;
   if (id >= 0 && argc >= 4 && self != nullptr && ElementIndex(arg, 1, 2, &index))
-    Variable_SetValue(self, id, index, &arg[3]);
+    Variable_SetValue(Instance_From(self), id, index, &arg[3]);
 }
 
 }  // namespace
 
-void Misc_RegisterVariables() {
-  Function_Add("variable_global_exists", F_variable_global_exists, 1);
-  Function_Add("variable_local_exists", F_variable_local_exists, 1);
-  Function_Add("variable_global_get", F_variable_global_get, 1);
-  Function_Add("variable_global_array_get", F_variable_global_array_get, 2);
-  Function_Add("variable_global_array2_get", F_variable_global_array2_get, 3);
-  Function_Add("variable_global_set", F_variable_global_set, 2);
-  Function_Add("variable_global_array_set", F_variable_global_array_set, 3);
-  Function_Add("variable_global_array2_set", F_variable_global_array2_set, 4);
-  Function_Add("variable_local_get", F_variable_local_get, 1);
-  Function_Add("variable_local_array_get", F_variable_local_array_get, 2);
-  Function_Add("variable_local_array2_get", F_variable_local_array2_get, 3);
-  Function_Add("variable_local_set", F_variable_local_set, 2);
-  Function_Add("variable_local_array_set", F_variable_local_array_set, 3);
-  Function_Add("variable_local_array2_set", F_variable_local_array2_set, 4);
-}
+const BuiltinSpec kVariableBuiltins[] = {
+    {"variable_global_exists", F_variable_global_exists, 1},
+    {"variable_local_exists", F_variable_local_exists, 1},
+    {"variable_global_get", F_variable_global_get, 1},
+    {"variable_global_array_get", F_variable_global_array_get, 2},
+    {"variable_global_array2_get", F_variable_global_array2_get, 3},
+    {"variable_global_set", F_variable_global_set, 2},
+    {"variable_global_array_set", F_variable_global_array_set, 3},
+    {"variable_global_array2_set", F_variable_global_array2_set, 4},
+    {"variable_local_get", F_variable_local_get, 1},
+    {"variable_local_array_get", F_variable_local_array_get, 2},
+    {"variable_local_array2_get", F_variable_local_array2_get, 3},
+    {"variable_local_set", F_variable_local_set, 2},
+    {"variable_local_array_set", F_variable_local_array_set, 3},
+    {"variable_local_array2_set", F_variable_local_array2_set, 4},
+};
+
+void Misc_RegisterVariables() { Function_AddAll(kVariableBuiltins); }

@@ -234,7 +234,7 @@ int Code_List_Count() { return g_CodeListCount; }
 bool Code_GetActionRelative() { return g_ActionRelative == 1; }
 void Code_SetActionRelative(int value) { g_ActionRelative = value == 1 ? 1 : 0; }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RValue* result) {
   Code_Error_Clear();
   if (code == nullptr) return false;
 
@@ -280,14 +280,16 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
   return ok;
 }
 
-bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+bool Code_Execute_ShowError(ScriptInstance* self, ScriptInstance* other, CCode* code,
+                            RValue* result) {
   if (Code_Execute(self, other, code, result)) return true;
   Error_Show_Runtime(Code_Error_LastText(), false);
   g_VMErrorOccurred = false;
   return false;
 }
 
-bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+bool Code_Execute_ErrorString(ScriptInstance* self, ScriptInstance* other, CCode* code,
+                              RValue* result) {
   if (Code_Execute(self, other, code, result)) return true;
   if (result == nullptr) return false;
   RValue_Free(result);

@@ -7,7 +7,7 @@
 
 #include "script/rvalue.h"
 
-class CInstance;
+class ScriptInstance;
 struct CodeNode;
 struct VMCodeRef;
 struct VMRunForm;
@@ -115,11 +115,13 @@ void Code_SetActionRelative(int value);
 
 // Runs the code with self and other into result (may be null). Clears the error flag first.
 // True unless the tree interpreter failed (the virtual machine reports its own errors).
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
+bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RValue* result);
 // As Code_Execute; a failure is shown as a non-fatal run-time error with the last code error.
-bool Code_Execute_ShowError(CInstance* self, CInstance* other, CCode* code, RValue* result);
+bool Code_Execute_ShowError(ScriptInstance* self, ScriptInstance* other, CCode* code,
+                            RValue* result);
 // As Code_Execute; on failure the result becomes the string "ERROR".
-bool Code_Execute_ErrorString(CInstance* self, CInstance* other, CCode* code, RValue* result);
+bool Code_Execute_ErrorString(ScriptInstance* self, ScriptInstance* other, CCode* code,
+                              RValue* result);
 
 // Frees the texts held by the 16 script argument values (shutdown).
 void Code_Shutdown();

@@ -1,13 +1,12 @@
 // The entry points through which code objects, scripts and values reach the other parts of the
-// script engine (compiler, tree interpreter, virtual machine) and the extension functions.
-// Each is implemented by its own part; until a part exists, src/standin/ holds a stand-in that
-// fails cleanly.
+// script engine (compiler, tree interpreter, virtual machine). The extension functions are
+// reached through script/extension_hooks.h.
 #pragma once
 
 #include "script/rvalue.h"
 
 class CCode;
-class CInstance;
+class ScriptInstance;
 
 // --- compiler (src/script/compiler/) ------------------------------------------------------------
 // The passes are declared by the compiler's own headers: lexer.h (Phase1_Lex), resolver.h
@@ -19,15 +18,9 @@ class CInstance;
 // self and other, with a local variable list made for the run and destroyed after it. False
 // after reporting an error through Code_Report_Error. Callers have checked that the code is
 // compiled, not a constant, and that self and other exist.
-bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result);
+bool Interpreter_Execute(CCode* code, ScriptInstance* self, ScriptInstance* other, RValue* result);
 
 // --- virtual machine (src/script/vm/) -------------------------------------------------------------
 // VM_ExecCode is declared in vm.h. Reports a run-time error raised outside an instruction
 // (indexing a value that is not an array): fatal unless errors are caught.
 void VM_Error2(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// --- extension functions ---------------------------------------------------------------------------
-// Id of the extension function of that name, -1 when none.
-int Extension_FunctionFind(const char* name);
-// Argument count of an extension function, -100 when it does not exist.
-int Extension_FunctionGetArgCount(int id);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os/dialog/dialog.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"

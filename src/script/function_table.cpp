@@ -10,7 +10,7 @@
 
 #include "base/console.h"
 #include "base/memory_manager.h"
-#include "script/engine_entry.h"
+#include "script/extension_hooks.h"
 #include "script/script.h"
 
 namespace {
@@ -60,6 +60,10 @@ void Function_Add(const char* name, TRoutine function, int argCount) {
   ++g_FunctionCount;
 }
 
+void Function_AddAll(const BuiltinSpec* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].function, rows[i].argCount);
+}
+
 void Function_Replace(const char* name, TRoutine function) {
   if (name == nullptr) return;
   int index = FindRecord(name);
@@ -75,7 +79,7 @@ bool Function_Find(const char* name, int* id) {
     *id = FUNCTION_ID_SCRIPT_BASE + script;
     return true;
   }
-  int extension = Extension_FunctionFind(name);
+  int extension = g_ScriptExtensionHooks.functionFind(name);
   if (extension >= 0) {
     *id = FUNCTION_ID_EXTENSION_BASE + extension;
     return true;
@@ -88,7 +92,7 @@ bool Function_Find(const char* name, int* id) {
 
 int Function_GetArgCount(int id) {
   if (id >= FUNCTION_ID_EXTENSION_BASE)
-    return Extension_FunctionGetArgCount(id - FUNCTION_ID_EXTENSION_BASE);
+    return g_ScriptExtensionHooks.functionArgCount(id - FUNCTION_ID_EXTENSION_BASE);
   if (id >= FUNCTION_ID_SCRIPT_BASE) return -1;
   if (id < 0 || id >= g_FunctionCount) return -100;
   return g_Functions[id].argCount;

@@ -2,18 +2,17 @@
 // Function ids: 0..count-1 built-ins, 100000 + n scripts, 500000 + n extension functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "script/function_ids.h"
 #include "script/rvalue.h"
+#include "script/script_instance.h"
 
-class CInstance;
-
-// The one form of every built-in function.
-typedef void (*TRoutine)(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc,
-                         RValue* arg);
-
-constexpr int FUNCTION_ID_SCRIPT_BASE = 100000;
-constexpr int FUNCTION_ID_EXTENSION_BASE = 500000;
+// The one form of every built-in function. Self and other are the script engine's view of the
+// calling instances; built-ins of the game world get the whole instance through Instance_From.
+typedef void (*TRoutine)(RValue& Result, ScriptInstance* selfinst, ScriptInstance* otherinst,
+                         int argc, RValue* arg);
 
 struct BuiltinFunction {
   char name[64];
@@ -23,6 +22,20 @@ struct BuiltinFunction {
 };
 
 void Function_Add(const char* name, TRoutine function, int argCount);
+
+// One row of a family's registration table.
+struct BuiltinSpec {
+  const char* name;
+  TRoutine function;
+  int argCount;  // -1: any number
+};
+// Registers the rows in their order (each as Function_Add).
+void Function_AddAll(const BuiltinSpec* rows, size_t count);
+template <size_t N>
+void Function_AddAll(const BuiltinSpec (&rows)[N]) {
+  Function_AddAll(rows, N);
+}
+
 void Function_Replace(const char* name, TRoutine function);
 bool Function_Find(const char* name, int* id);
 int Function_GetArgCount(int id);
@@ -36,6 +49,3 @@ BuiltinFunction* Function_Record(int id);  // null outside 0..count-1
 // Profiling switch of the tree interpreter: when set, the dump runs after each built-in call.
 // No setting of this build turns it on.
 extern bool g_FunctionProfiling;
-
-// Registers every group of built-in functions, in start-up order (see register_builtins.cpp).
-void Builtins_RegisterAll();

@@ -70,6 +70,12 @@ inline int RValue_GetKind(const RValue* v) { return static_cast<int>(v->kind & K
 ValueArray* ValueArray_Create(RValue* owner);
 ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner);
 void RValue_Free(RValue* v);
+// Replaces whatever v holds with the real d (a string or array it held is released first).
+inline void RValue_SetReal(RValue* v, double d) {
+  if (RValue_GetKind(v) != VALUE_REAL) RValue_Free(v);
+  v->kind = VALUE_REAL;
+  v->val = d;
+}
 void RValue_Copy(RValue* dest, const RValue* src);
 void RValue_CopyDeep(RValue* dest, const RValue* src);
 // Element access by one index (row * 32000 + column; -1 reads or writes the whole value).

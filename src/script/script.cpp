@@ -197,8 +197,8 @@ int Script_Find(const char* name) {
   return it != g_ScriptIndex.end() ? it->second : -1;
 }
 
-bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
-                    RValue* args) {
+bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int argc,
+                    RValue* result, RValue* args) {
   CScript* script = Script_Data(index);
   if (script == nullptr) return false;
   if (argc < 0 || args == nullptr) argc = 0;

@@ -8,7 +8,7 @@
 #include "script/rvalue.h"
 
 class CCode;
-class CInstance;
+class ScriptInstance;
 struct GameChunk;
 
 class CScript {
@@ -53,7 +53,7 @@ int Script_Find(const char* name);
 // result. The argument values and argument_count are set for the run and restored after it.
 // False for a bad index or a failed run (the result is then "ERROR" and the last code error
 // text reads "In script <name>:\n<error>").
-bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
-                    RValue* args);
+bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int argc,
+                    RValue* result, RValue* args);
 // Frees the table at exit.
 void Script_Shutdown();

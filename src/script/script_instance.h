@@ -13,6 +13,9 @@ class ScriptInstance {
   int32_t GetID() const { return i_id; }
   bool IsMarked() const { return i_marked != 0; }
   bool IsDeactivated() const { return i_deactivated != 0; }
+  // Live: neither marked for destruction nor deactivated. Only live instances are visited by
+  // with-environments, dot access to all or an object, and the world's event walks.
+  bool IsLive() const { return (i_marked | i_deactivated) == 0; }
   CVariableList* GetVariables() const { return i_variables; }
 
   int32_t i_id = 0;

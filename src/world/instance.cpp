@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "script/variables/variable_list.h"
-#include "standin/standin.h"
+#include "standin/physics.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"

@@ -147,3 +147,7 @@ class CInstance : public ScriptInstance {
 
 // The 64-bit dispatch stamp that new instances record (raised by every dispatch loop).
 extern uint64_t g_DispatchStamp;
+
+// The game instance behind the script engine's view of one (self, other, with targets, built-in
+// variable rows): every ScriptInstance the script engine holds is a CInstance. Null stays null.
+inline CInstance* Instance_From(ScriptInstance* inst) { return static_cast<CInstance*>(inst); }

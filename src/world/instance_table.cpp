@@ -1,34 +1,38 @@
-// The instance-id table: 512 buckets by the low bits of the id, each a chain in insertion order.
+// The instance-id table: a CHash of 512 buckets keyed by the id, each bucket a chain in insertion
+// order. An entry keeps the key it was added with; lookups compare the instance's current id, so
+// an id changed without rehashing is found where it was filed only while it still hashes there.
 #include "world/instance_table.h"
 
-#include <cstddef>
-#include <vector>
-
+#include "base/hash_table.h"
 #include "world/instance.h"
 
 namespace {
 
-std::vector<CInstance*> g_Buckets[INSTANCE_HASH_BUCKETS];
-int g_Count = 0;
+using InstanceHash = CHash<CInstance>;
 
-std::vector<CInstance*>& BucketOf(int32_t id) {
-  return g_Buckets[static_cast<uint32_t>(id) & (INSTANCE_HASH_BUCKETS - 1)];
+InstanceHash& Table() {
+  static InstanceHash table(INSTANCE_HASH_BUCKETS);
+  return table;
+}
+
+InstanceHash::Node* FirstOf(int32_t id) { return Table().BucketAt(static_cast<uint32_t>(id)).first; }
+
+// The node of exactly this instance in one bucket, or null.
+InstanceHash::Node* NodeIn(InstanceHash::Node* node, const CInstance* inst) {
+  for (; node != nullptr; node = node->next)
+    if (node->value == inst) return node;
+  return nullptr;
 }
 
 }  // namespace
 
-void Instance_Hash_Add(CInstance* inst) {
-  BucketOf(inst->i_id).push_back(inst);
-  ++g_Count;
-}
+void Instance_Hash_Add(CInstance* inst) { Table().Insert(static_cast<uint32_t>(inst->i_id), inst); }
 
 bool Instance_Hash_Remove(int32_t id, int mode) {
-  std::vector<CInstance*>& bucket = BucketOf(id);
-  for (size_t i = 0; i < bucket.size(); ++i) {
-    if (bucket[i]->i_id != id) continue;
-    CInstance* inst = bucket[i];
-    bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
-    --g_Count;
+  for (InstanceHash::Node* node = FirstOf(id); node != nullptr; node = node->next) {
+    CInstance* inst = node->value;
+    if (inst->i_id != id) continue;
+    Table().DeleteNode(node, kHashKeepValue);
     if (mode == 1) {
       delete inst;  // the destructor does the clean-up
     } else if (mode == 2) {
@@ -40,60 +44,49 @@ bool Instance_Hash_Remove(int32_t id, int mode) {
   return false;
 }
 
-namespace {
-
-bool EraseFrom(std::vector<CInstance*>& bucket, CInstance* inst) {
-  for (size_t i = 0; i < bucket.size(); ++i) {
-    if (bucket[i] != inst) continue;
-    bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
-    --g_Count;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool Instance_Hash_RemoveInstance(CInstance* inst) {
   if (inst == nullptr) return false;
-  if (EraseFrom(BucketOf(inst->i_id), inst)) return true;
+  InstanceHash& table = Table();
+  InstanceHash::Node* node = NodeIn(FirstOf(inst->i_id), inst);
   // An id changed without moving the entry leaves it in its old bucket: an instance that is
   // deleted must leave the table all the same.
-  for (auto& bucket : g_Buckets)
-    if (EraseFrom(bucket, inst)) return true;
-  return false;
+  for (uint32_t b = 0; node == nullptr && b <= table.Mask(); ++b) node = NodeIn(table.BucketAt(b).first, inst);
+  if (node == nullptr) return false;
+  table.DeleteNode(node, kHashKeepValue);
+  return true;
 }
 
 CInstance* Instance_Find(int32_t id) {
-  for (CInstance* inst : BucketOf(id))
-    if (inst->i_id == id) return inst;
+  for (InstanceHash::Node* node = FirstOf(id); node != nullptr; node = node->next)
+    if (node->value->i_id == id) return node->value;
   return nullptr;
 }
 
-int Instance_Hash_Count() { return g_Count; }
+int Instance_Hash_Count() { return Table().Count(); }
 
 CInstance* Instance_IterateNext(InstanceTableIterator* it) {
-  while (it->bucket >= 0 && it->bucket < INSTANCE_HASH_BUCKETS) {
-    std::vector<CInstance*>& bucket = g_Buckets[it->bucket];
-    // The instance yielded last may have left the table: its successor moved into its place.
-    if (it->position > 0 && (it->position > static_cast<int>(bucket.size()) ||
-                             bucket[static_cast<size_t>(it->position - 1)] != it->last))
-      --it->position;
-    if (it->position < static_cast<int>(bucket.size())) {
-      it->last = bucket[static_cast<size_t>(it->position++)];
-      return it->last;
-    }
-    ++it->bucket;
-    it->position = 0;
+  InstanceHash& table = Table();
+  if (it->bucket < 0) return nullptr;
+  InstanceHash::Iterator walk{it->bucket, nullptr, &table};
+  if (!it->started) {
+    walk = table.First();
+    it->started = true;
+  } else if (it->next != nullptr) {
+    walk.node = static_cast<InstanceHash::Node*>(const_cast<void*>(it->next));
+  } else {
+    // The last one yielded ended its bucket: go on from the next bucket.
+    walk.node = nullptr;
+    while (walk.node == nullptr && static_cast<uint32_t>(++walk.bucket) <= table.Mask())
+      walk.node = table.BucketAt(static_cast<uint32_t>(walk.bucket)).first;
   }
-  it->bucket = -1;
-  return nullptr;
+  if (walk.node == nullptr) {
+    it->bucket = -1;
+    return nullptr;
+  }
+  // The successor is taken now, so the caller may remove the instance it is given.
+  it->bucket = walk.bucket;
+  it->next = walk.node->next;
+  return walk.node->value;
 }
 
-void Instance_DeleteAll() {
-  for (auto& bucket : g_Buckets) {
-    for (CInstance* inst : bucket) delete inst;
-    bucket.clear();
-  }
-  g_Count = 0;
-}
+void Instance_DeleteAll() { Table().Clear(kHashDeleteValue); }

@@ -22,8 +22,8 @@ int Instance_Hash_Count();
 // becomes -1 at the end. Removing the instance just yielded is allowed before the next call.
 struct InstanceTableIterator {
   int bucket = 0;
-  int position = 0;
-  CInstance* last = nullptr;  // the instance yielded last
+  const void* next = nullptr;  // the table's node after the one yielded last
+  bool started = false;
 };
 CInstance* Instance_IterateNext(InstanceTableIterator* it);
 // Removes and deletes every instance (shutdown, tests).

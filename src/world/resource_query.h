@@ -1,6 +1,6 @@
-// What the instance and room code need to know of sprites and backgrounds, asked through one
-// installable query so the world does not depend on the graphics tables. The graphics install
-// their query at start-up; until then no sprite or background exists.
+// What the instance and room code need to know of sprites and backgrounds: read from the
+// graphics tables, or from a query installed in their place (tests give the world sprites of
+// their own without loading any).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ typedef bool (*TSpriteQuery)(int index, SpriteGeometry* out);
 // False when no background has that index; else its size.
 typedef bool (*TBackgroundQuery)(int index, int32_t* width, int32_t* height);
 
+// Installs a query in place of the graphics table; null puts the table back.
 void World_SetSpriteQuery(TSpriteQuery query);
 void World_SetBackgroundQuery(TBackgroundQuery query);
 bool World_GetSprite(int index, SpriteGeometry* out);

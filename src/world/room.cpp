@@ -9,7 +9,7 @@
 #include "base/memory_manager.h"
 #include "base/number.h"
 #include "script/text_copy.h"
-#include "standin/standin.h"
+#include "standin/physics.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "base/console.h"
+#include "particles/particle_effects.h"
 #include "script/code.h"
-#include "standin/standin.h"
+#include "world/room_draw.h"
+#include "standin/input.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -14,7 +16,6 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/world_parts.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/number.h"
 #include "script/code.h"
 #include "script/error.h"
-#include "standin/standin.h"
+#include "standin/physics.h"
 #include "world/room.h"
 #include "world/resource_query.h"
 #include "world/room_table.h"

@@ -2,24 +2,28 @@
 // each listed object's own instances; a fresh dispatch stamp keeps instances created while a
 // phase runs from receiving that phase's events. The next node is always read before an event
 // runs, so an instance may destroy itself in its own event.
-#include "os/window/game_window.h"
+#include "graphics/window_mapping.h"
+#include "net/http_requests.h"
+#include "os/window/main_window.h"
 #include "script/ds/ds_map.h"
-#include "standin/standin.h"
+#include "standin/input.h"
+#include "standin/joystick.h"
+#include "standin/motion.h"
+#include "standin/paths.h"
+#include "standin/physics.h"
 #include "world/event.h"
 #include "world/event_lists.h"
+#include "world/extension_hooks.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/world_parts.h"
 
 namespace {
 
 int32_t g_MouseX = 0, g_MouseY = 0, g_MouseXPrevious = 0, g_MouseYPrevious = 0;
-
-bool Live(const CInstance* inst) { return !inst->i_marked && !inst->i_deactivated; }
 
 // Every live instance of the listed objects not newer than the stamp; `filter` may refuse one.
 template <typename Filter>
@@ -37,7 +41,7 @@ void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
     while (n != nullptr) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst)) {
+      if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst)) {
         if (inst->i_objindex == index)
           PerformFoundEvent(inst, inst, event, defining, type, sub);
         else
@@ -73,7 +77,7 @@ void Run_DoAlarmEvents() {
       while (n != nullptr) {
         InstanceListNode* next = n->next;
         CInstance* inst = n->inst;
-        if (Live(inst) && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
+        if (inst->IsLive() && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
           --inst->i_timer[a];
           if (inst->i_timer[a] == 0) PerformInstanceEvent(inst, inst, EVENT_ALARM, a);
         }
@@ -123,7 +127,7 @@ void DispatchMouse(int sub, Filter filter) {
     for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
       InstanceListNode* next = n->next;
       CInstance* inst = n->inst;
-      if (Live(inst) && inst->i_createstamp <= stamp && filter(inst))
+      if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst))
         PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
       n = next;
     }
@@ -280,8 +284,8 @@ void Run_PerformAsyncEvent(int sub) {
 }
 
 void Run_DoAsyncEvents() {
-  IAP_DispatchEvent();
-  RunQueuedScriptCallbacks();
+  g_WorldExtensionHooks.dispatchPurchaseEvents();
+  g_WorldExtensionHooks.runQueuedScriptCallbacks();
   Http_Poll();
   // Each finished request leaves the list before its result runs: the event it raises may make
   // new requests, which link themselves into the list.
@@ -318,13 +322,13 @@ void Run_DoCollisionEvents() {
     for (InstanceListNode* ni = a->m_Instances.first; ni != nullptr;) {
       InstanceListNode* nextI = ni->next;
       CInstance* i = ni->inst;
-      if (Live(i) && i->i_createstamp <= stamp) {
+      if (i->IsLive() && i->i_createstamp <= stamp) {
         // With one object on both sides each pair of instances meets once, not twice.
         InstanceListNode* nj = same ? ni->next : b->m_Instances.first;
         while (nj != nullptr) {
           InstanceListNode* nextJ = nj->next;
           CInstance* j = nj->inst;
-          if (j != i && Live(j) && Live(i) && j->i_createstamp <= stamp &&
+          if (j != i && j->IsLive() && i->IsLive() && j->i_createstamp <= stamp &&
               Instance_CollisionInstance(i, j)) {
             bool solid = i->i_solid || j->i_solid;
             if (solid) {

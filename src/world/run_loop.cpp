@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "base/timing.h"
-#include "standin/standin.h"
+#include "audio/sound.h"
+#include "standin/debug_form.h"
+#include "standin/input.h"
+#include "standin/net.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "script/error.h"
 #include "world/event_lists.h"
+#include "world/extension_hooks.h"
 #include "world/instance_table.h"
 #include "world/object.h"
 #include "world/room.h"
@@ -152,7 +156,7 @@ bool StartGame() {
     g_RunState.debugForm = Debug_Form_Create();
     Debug_Form_Show(g_RunState.debugForm, true);
   }
-  if (!Extension_CallInitFunctions()) return false;
+  if (!g_WorldExtensionHooks.callInitFunctions()) return false;
   GR_Window_Set_Cursor(g_GameOptions.showCursor ? 0 : -1);
   Run_ResetLiveRooms(Room_Count());
   int first = Room_First();
@@ -179,7 +183,7 @@ void Run_EndGame() {
   }
   Run_EndRoom(true);
   Run_DeleteLiveRooms();
-  if (Extension_CallFinalFunctions()) GR_Window_Set_Cursor(0);
+  if (g_WorldExtensionHooks.callFinalFunctions()) GR_Window_Set_Cursor(0);
 }
 
 void Run_Pause() { g_RunState.paused = 1; }

@@ -17,9 +17,9 @@ int32_t event_object = 0;
 int32_t event_type = 0;
 int32_t event_number = 0;
 int32_t event_action = 0;
-PointerArray g_DepthChanged;
-PointerArray g_ObjectChanged;
-PointerArray g_ActivationChanged;
+PointerArray& g_DepthChanged = *new PointerArray();
+PointerArray& g_ObjectChanged = *new PointerArray();
+PointerArray& g_ActivationChanged = *new PointerArray();
 
 namespace {
 
@@ -34,13 +34,9 @@ void FreeText(char*& text) {
 
 void PointerArray_AddUnique(PointerArray* array, CInstance* ptr) {
   if (PointerArray_Contains(array, ptr)) return;
-  if (array->count >= array->capacity) {
-    int32_t capacity = array->capacity > 0 ? array->capacity * 2 : 16;
-    array->items = static_cast<CInstance**>(
-        QX_REALLOC(array->items, static_cast<uint32_t>(capacity) * sizeof(CInstance*)));
-    array->capacity = capacity;
-  }
-  array->items[array->count++] = ptr;
+  cARRAY_STRUCTURE<CInstance*>& items = array->items;
+  if (array->count >= items.length && !items.SetLength(items.length > 0 ? items.length * 2 : 16)) return;
+  items[array->count++] = ptr;
 }
 
 bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr) {
@@ -62,8 +58,8 @@ bool PointerArray_Remove(PointerArray* array, const CInstance* ptr) {
 }
 
 void PointerArray_Free(PointerArray* array) {
-  if (array->items != nullptr) QX_FREE(array->items);
-  *array = PointerArray{};
+  array->items.Clear();
+  array->count = 0;
 }
 
 void Run_Init() {
@@ -111,7 +107,7 @@ void PerformEventAll(int type, int number) {
   CInstance* inst = g_RunState.room->m_Active.first;
   while (inst != nullptr) {
     CInstance* next = inst->i_next;  // read first: the event may move or destroy the instance
-    if (!inst->i_marked && !inst->i_deactivated) {
+    if (inst->IsLive()) {
       if (g_PerformEvent != nullptr)
         g_PerformEvent(inst, type, number);
       else

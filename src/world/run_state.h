@@ -6,24 +6,25 @@
 
 #include <cstdint>
 
+#include "base/growable_array.h"
 #include "world/room_table.h"
 
 class CInstance;
 class CRoom;
 struct DebugForm;
 
-// A growable array of instance pointers (capacity doubles when full).
+// A list of instance pointers: the first `count` elements of a growable array whose length
+// doubles when they fill it.
 struct PointerArray {
-  CInstance** items = nullptr;
+  cARRAY_STRUCTURE<CInstance*> items;
   int32_t count = 0;
-  int32_t capacity = 0;
 };
 // Appends ptr unless it is already present.
 void PointerArray_AddUnique(PointerArray* array, CInstance* ptr);
 bool PointerArray_Contains(const PointerArray* array, const CInstance* ptr);
 // Removes ptr (keeping the order of the others); false when it was not there.
 bool PointerArray_Remove(PointerArray* array, const CInstance* ptr);
-void PointerArray_Clear(PointerArray* array);  // count 0, keeps the block
+void PointerArray_Clear(PointerArray* array);  // count 0, keeps the elements
 void PointerArray_Free(PointerArray* array);
 
 // Pending room change: -1 none, a room index, -100 end, -200 restart, -400 end after an error.
@@ -78,10 +79,11 @@ extern int32_t event_type;
 extern int32_t event_number;
 extern int32_t event_action;
 
-// Pending lists, applied after each event phase.
-extern PointerArray g_DepthChanged;       // instances whose depth changed
-extern PointerArray g_ObjectChanged;      // instances whose object changed this step
-extern PointerArray g_ActivationChanged;  // instances whose activation changed this step
+// Pending lists, applied after each event phase. They live until the process ends (an instance
+// deleted by a static destructor may still look itself up in them).
+extern PointerArray& g_DepthChanged;       // instances whose depth changed
+extern PointerArray& g_ObjectChanged;      // instances whose object changed this step
+extern PointerArray& g_ActivationChanged;  // instances whose activation changed this step
 
 // Empties the three pending lists (start-up, room changes).
 void Run_ClearPendingLists();

@@ -3,18 +3,24 @@
 // pending), motion, drawing and background scrolling. Also the flushes themselves.
 #include <cmath>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/game_config.h"
 #include "base/timing.h"
+#include "particles/particle_system.h"
 #include "script/ds/socket_slots.h"
-#include "standin/standin.h"
+#include "world/room_draw.h"
+#include "standin/debug_form.h"
+#include "standin/input.h"
+#include "standin/profiler.h"
+#include "standin/saved_games.h"
+#include "standin/time_lines.h"
 #include "world/event.h"
+#include "world/extension_hooks.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/world_parts.h"
 
 namespace {
 
@@ -72,7 +78,7 @@ void Run_Step() {
   {
     ProfileMark mark(0xFF00FF00u, "IO&Brindle");
     IO_Update();
-    Functions_Tick();
+    g_WorldExtensionHooks.functionsTick();
   }
   if (g_GameOptions.freezeWhenInactive && !GameWindow_Active()) return;
   CRoom* room = g_RunState.room;
@@ -105,7 +111,7 @@ bool RunPhases(CRoom* room) {
   Run_DoStepEvents(1);
   if (!Check()) return false;
   Net_PollAll();
-  Steam_Update();
+  g_WorldExtensionHooks.steamUpdate();
   if (!Check()) return false;
   if (anyTimeLine) {
     Run_DoTimeLines();

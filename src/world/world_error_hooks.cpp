@@ -4,7 +4,7 @@
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "script/error.h"
-#include "standin/standin.h"
+#include "standin/input.h"
 #include "world/event.h"
 #include "world/object.h"
 #include "world/run_state.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "support/game_image_builder.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "app/command_line.h"
 #include "base/files.h"
 #include "app/game_loader.h"
 #include "app/general_header.h"
 #include "app/options.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ namespace {
 std::string g_Log;
 void Capture(const char* text) { g_Log += text; }
 
-void TestBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 0; }
+void TestBuiltin(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { result.val = 0; }
 
 class LoaderTest : public ::testing::Test {
  protected:

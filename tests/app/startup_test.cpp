@@ -16,7 +16,7 @@
 #include "base/console.h"
 #include "base/crc32.h"
 #include "os/dialog/dialog.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/files.h"
 #include "app/general_header.h"
 #include "base/timing.h"

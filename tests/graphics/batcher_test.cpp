@@ -128,7 +128,7 @@ TEST_F(BatcherTest, ARecordIsReusedNoEarlierThanFourFramesLater) {
 }
 
 TEST_F(BatcherTest, ManualClearsRetireTheRecordAtEachFlush) {
-  g_D3DManualClears = true;
+  g_D3D.manualClears = true;
   GR_D3D_Texture* a = MakeTexture();
   Quad(a);
   GR_D3D_Flush_Batch();
@@ -214,7 +214,7 @@ TEST_F(ScriptVertexBufferTest, DynamicBuffersLiveInSystemMemoryAndOthersInTheRes
   EXPECT_EQ(made[0]->b, uint32_t{gpu::USAGE_DYNAMIC});
   EXPECT_EQ(made[0]->d, uint32_t{gpu::POOL_SYSTEMMEM});
   EXPECT_EQ(made[1]->b, uint32_t{gpu::USAGE_WRITEONLY});
-  EXPECT_EQ(made[1]->d, g_D3DResourcePool);
+  EXPECT_EQ(made[1]->d, g_D3D.resourcePool);
   EXPECT_EQ(made[3]->b, uint32_t{gpu::USAGE_WRITEONLY});
   EXPECT_EQ(made[3]->d, uint32_t{gpu::POOL_DEFAULT});
   EXPECT_NE(dynamic.flags & kVBDynamic, 0u);

@@ -13,7 +13,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/image_decode.h"
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "os/window/window.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST_F(DeviceFrameTest, ClearsSwapRedAndBlueAndIgnoreDepthAndStencilArguments) {
 }
 
 TEST_F(DeviceFrameTest, ManualDepthClearsDrawAQuadWithColourWritesOff) {
-  g_D3DManualClears = true;
+  g_D3D.manualClears = true;
   GR_RenderState_Init();
   device->ClearCalls();
   GR_D3D_Clear(0, 1.0f, 0, 2);
@@ -80,11 +80,11 @@ TEST_F(DeviceFrameTest, ProjectionsGetTheHalfPixelCorrection) {
 }
 
 TEST_F(DeviceFrameTest, AResetAlwaysRecreatesTheScreenTexture) {
-  Texture_Free(g_pScreenTexture);
-  g_pScreenTexture = nullptr;
+  Texture_Free(g_D3D.pScreenTexture);
+  g_D3D.pScreenTexture = nullptr;
   ASSERT_TRUE(GR_D3D_Reset());
-  ASSERT_NE(g_pScreenTexture, nullptr);
-  EXPECT_EQ(Texture_Width(g_pScreenTexture), 64u);
+  ASSERT_NE(g_D3D.pScreenTexture, nullptr);
+  EXPECT_EQ(Texture_Width(g_D3D.pScreenTexture), 64u);
   EXPECT_EQ(device->Count("Reset"), 1u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(DeviceFrameTest, AFailedResetIsTriedOnceMoreWithTheDiscardSwapEffect) {
   EXPECT_EQ(device->Count("Reset"), 2u);
   device->failResets = 0;
   EXPECT_TRUE(GR_D3D_Reset());  // the next try succeeds; the screen texture is there again
-  EXPECT_NE(g_pScreenTexture, nullptr);
+  EXPECT_NE(g_D3D.pScreenTexture, nullptr);
 }
 
 TEST_F(DeviceFrameTest, AFrameDrawsIntoTheScreenTextureAndBlitsItToTheBackBuffer) {
@@ -142,8 +142,8 @@ TEST_F(DeviceFrameTest, AFrameDrawsIntoTheScreenTextureAndBlitsItToTheBackBuffer
   // The blit is a fan over the whole back buffer with the screen texture bound.
   auto draws = Calls("DrawPrimitive");
   EXPECT_EQ(draws.back()->a, gpu::PT_TRIANGLEFAN);
-  EXPECT_EQ(Calls("SetRenderTarget")[0]->object, g_pScreenTexture->surface);
-  EXPECT_EQ(g_D3DFrameDepth, 0);
+  EXPECT_EQ(Calls("SetRenderTarget")[0]->object, g_D3D.pScreenTexture->surface);
+  EXPECT_EQ(g_D3D.frameDepth, 0);
 }
 
 TEST_F(DeviceFrameTest, TheFrameOverlayDrawsIntoTheScreenTextureBeforeTheBlit) {
@@ -152,7 +152,7 @@ TEST_F(DeviceFrameTest, TheFrameOverlayDrawsIntoTheScreenTextureBeforeTheBlit) {
   depthSeen = -1;
   overlayTexture = MakeTexture();
   GR_D3D_SetFrameOverlayHook([] {
-    depthSeen = g_D3DFrameDepth;
+    depthSeen = g_D3D.frameDepth;
     GR_D3D_Alloc_Verts(4, overlayTexture, 24, 6);
   });
   ASSERT_TRUE(GR_Frame_Begin());
@@ -216,28 +216,28 @@ TEST_F(DeviceFrameTest, MessageBoxesWithoutADisplayGoToTheConsole) {
 }
 
 TEST_F(DeviceFrameTest, LetterboxKeepsTheAspectWithEqualBars) {
-  int32_t gw = g_GameWidth, gh = g_GameHeight, bw = g_D3DBackBufferWidth, bh = g_D3DBackBufferHeight;
+  int32_t gw = g_GameWidth, gh = g_GameHeight, bw = g_D3D.backBufferWidth, bh = g_D3D.backBufferHeight;
   g_GameWidth = 100;
   g_GameHeight = 50;
-  g_D3DBackBufferWidth = 300;
-  g_D3DBackBufferHeight = 100;
+  g_D3D.backBufferWidth = 300;
+  g_D3D.backBufferHeight = 100;
   float x, y;
   GR_D3D_Get_Letterbox_Offsets(&x, &y);
   EXPECT_EQ(x, 0);  // off unless the aspect ratio is kept
-  g_D3DKeepAspectRatio = true;
+  g_D3D.keepAspectRatio = true;
   GR_D3D_Get_Letterbox_Offsets(&x, &y);
   EXPECT_FLOAT_EQ(x, 50);
   EXPECT_FLOAT_EQ(y, 0);
-  g_D3DBackBufferWidth = 100;
-  g_D3DBackBufferHeight = 100;
+  g_D3D.backBufferWidth = 100;
+  g_D3D.backBufferHeight = 100;
   GR_D3D_Get_Letterbox_Offsets(&x, &y);
   EXPECT_FLOAT_EQ(x, 0);
   EXPECT_FLOAT_EQ(y, 25);
-  g_D3DKeepAspectRatio = false;
+  g_D3D.keepAspectRatio = false;
   g_GameWidth = gw;
   g_GameHeight = gh;
-  g_D3DBackBufferWidth = bw;
-  g_D3DBackBufferHeight = bh;
+  g_D3D.backBufferWidth = bw;
+  g_D3D.backBufferHeight = bh;
 }
 
 TEST_F(DeviceFrameTest, LightsWrapTheirIndexAndAttenuateByRange) {
@@ -268,11 +268,11 @@ TEST_F(DeviceFrameTest, ClosestModePrefersTheSmallestLargerMode) {
 
 TEST_F(DeviceFrameTest, MultisampleRequestsAndScreenSize) {
   GR_D3D_Set_Multisample(3);
-  EXPECT_EQ(g_D3DMultisample, 0u);
-  EXPECT_EQ(g_D3DSwapEffect, 3u);
+  EXPECT_EQ(g_D3D.multisample, 0u);
+  EXPECT_EQ(g_D3D.swapEffect, 3u);
   GR_D3D_Set_Multisample(4);
-  EXPECT_EQ(g_D3DMultisample, 4u);
-  EXPECT_EQ(g_D3DSwapEffect, 1u);
+  EXPECT_EQ(g_D3D.multisample, 4u);
+  EXPECT_EQ(g_D3D.swapEffect, 1u);
   GR_D3D_Set_Multisample(0);
   GR_Set_Screen_Size(40, 30);
   device->ClearCalls();
@@ -309,7 +309,7 @@ TEST_F(DeviceFrameTest, AWindowResizeRebuildsTheDeviceAtTheNextFrame) {
   ASSERT_EQ(resets.size(), 1u);
   EXPECT_EQ(resets[0]->a, 80u);
   EXPECT_EQ(resets[0]->b, 60u);
-  EXPECT_EQ(Texture_Width(g_pScreenTexture), 80u);
+  EXPECT_EQ(Texture_Width(g_D3D.pScreenTexture), 80u);
   EXPECT_EQ(g_GameWidth, 80);
   GR_Frame_End(false);
   device->ClearCalls();

@@ -29,7 +29,7 @@ class RecordingFixture : public ::testing::Test {
   void SetUp() override {
     g_RenderStateBlock.Reset();
     GR_D3D_Forget_State_Cache();
-    g_D3DManualClears = false;
+    g_D3D.manualClears = false;
     // Sizes left by an earlier test must not leak into this one.
     g_GameWidth = g_GameHeight = g_WindowWidth = g_WindowHeight = 0;
     device = new gpu::RecordingDevice(64, 64);
@@ -38,7 +38,7 @@ class RecordingFixture : public ::testing::Test {
   }
   void TearDown() override {
     GR_D3D_Release_Device();
-    g_D3DManualClears = false;
+    g_D3D.manualClears = false;
     Batcher_SetVertexFormatLookup(nullptr);
   }
   GR_D3D_Texture* MakeTexture(uint32_t w = 4, uint32_t h = 4) {

@@ -14,7 +14,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
-#include "os/window/game_window.h"
+#include "app/game_window.h"
 #include "base/memory_manager.h"
 
 #include <SDL2/SDL.h>
@@ -28,7 +28,7 @@ class GLFrameTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!oswin::Window_SelectBackend("sdl2")) return;
     if (!CreateMainWindow(kSize, kSize)) return;
-    ready = GR_D3D_Init(nullptr, kSize, kSize, 0) && g_pD3DDevice != nullptr;
+    ready = GR_D3D_Init(nullptr, kSize, kSize, 0) && g_D3D.pDevice != nullptr;
   }
   static void TearDownTestSuite() {
     if (ready) {
@@ -250,8 +250,8 @@ TEST_F(GLFrameTest, PerspectiveFogRunsFromItsStartToItsEndInEyeDistance) {
 
 TEST_F(GLFrameTest, AResetInsideAFrameLeavesTheNewScreenTextureAsTheTarget) {
   ASSERT_TRUE(GR_D3D_Reset());
-  EXPECT_NE(g_pScreenTexture, nullptr);
-  EXPECT_EQ(Texture_Width(g_pScreenTexture), static_cast<uint32_t>(kSize));
+  EXPECT_NE(g_D3D.pScreenTexture, nullptr);
+  EXPECT_EQ(Texture_Width(g_D3D.pScreenTexture), static_cast<uint32_t>(kSize));
   GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
   int32_t id = Texture(1, 1, {0xFF00FF00u});
   TexturePageEntry e{0, 0, 1, 1, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(id)};
@@ -290,7 +290,7 @@ TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
   EXPECT_EQ(partlyCovered(), 0);
   GR_D3D_Set_Multisample(4);  // every OpenGL 3.3 device offers at least 4 samples
   ASSERT_TRUE(GR_D3D_Reset());
-  ASSERT_EQ(g_D3DMultisample, 4u);
+  ASSERT_EQ(g_D3D.multisample, 4u);
   EXPECT_GT(partlyCovered(), 8);
   EXPECT_EQ(GR_Screen_GetPixel(0, 0), 0xFF000000u);  // reading the screen resolves its samples
   GR_D3D_Set_Multisample(3);  // not a sample count: none

@@ -147,13 +147,13 @@ TEST_F(State3DTest, WindowPointsMapOntoTheSurface) {
   GR_Window_To_Surface(101, 51, &x, &y);
   EXPECT_EQ(x, 50);
   EXPECT_EQ(y, 25);
-  g_D3DKeepAspectRatio = true;
-  g_D3DBackBufferWidth = 128;
-  g_D3DBackBufferHeight = 64;
+  g_D3D.keepAspectRatio = true;
+  g_D3D.backBufferWidth = 128;
+  g_D3D.backBufferHeight = 64;
   g_WindowHeight = 64;  // a wider window: bars of 32 pixels left and right
   GR_Window_To_Surface(10, 0, &x, &y);
   EXPECT_LT(x, 0);
-  g_D3DKeepAspectRatio = false;
+  g_D3D.keepAspectRatio = false;
   g_WindowWidth = savedW;
   g_WindowHeight = savedH;
   g_GameWidth = gw;

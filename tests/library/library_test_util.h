@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "library/library_builtins.h"
-#include "library/library_report.h"
+#include "app/builtin_families.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
 #include "support/captured_messages.h"
@@ -25,26 +25,23 @@ inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 inline std::vector<std::string>& Reports() { return testvalues::CapturedReports(); }
 inline std::vector<std::string>& ConsoleLines() { return testvalues::CapturedConsoleLines(); }
 
-// Registers the library's groups once per test program.
+// Registers the built-in families once per test program.
 inline void RegisterLibraryOnce() {
   int id;
   if (Function_Find("string_copy", &id)) return;
-  Math_Register();
-  Misc_Register();
-  Events_Register();
-  GameRoom_Register();
+  Builtins_RegisterAll();
 }
 
 class LibraryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterLibraryOnce(); }
-  void SetUp() override { testvalues::StartCapture(Library_SetErrorSink); }
+  void SetUp() override { testvalues::StartCapture(Builtin_SetErrorSink); }
   void TearDown() override {
-    testvalues::StopCapture(Library_SetErrorSink);
+    testvalues::StopCapture(Builtin_SetErrorSink);
     RValue_Free(&m_Result);
   }
   // Calls a registered built-in with a zeroed result (real 0), as the engine does.
-  RValue& Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+  RValue& Call(const char* name, std::vector<RValue> args, ScriptInstance* self = nullptr) {
     return testvalues::CallBuiltin(m_Result, 0, name, args, self);
   }
   double Num(const char* name, std::vector<RValue> args) {

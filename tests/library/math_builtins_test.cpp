@@ -189,37 +189,3 @@ TEST(MathFunctions, PlainHelpersFollowTheBuiltIns) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(LibraryTest, CheckArgTypesComparesCountThenWholeKindWords) {
-  const uint32_t kinds[2] = {VALUE_REAL, VALUE_STRING};
-  RValue listIndex = R(2);
-  listIndex.kind = VALUE_REAL | KIND_LIST_MARK;
-  RValue good[2] = {R(1), T("a")};
-  RValue swapped[2] = {T("a"), R(1)};
-  RValue marked[2] = {listIndex, T("a")};
-  struct Case {
-    int argc;
-    RValue* args;
-    bool ok;
-    const char* report;
-  } cases[] = {
-      {2, good, true, nullptr},
-      {1, good, false, "Illegal argument count"},
-      {2, swapped, false, "Illegal argument type"},
-      {2, marked, false, "Illegal argument type"},  // a marked real is not a plain real
-  };
-  for (const Case& c : cases) {
-    Reports().clear();
-    EXPECT_EQ(CheckArgTypes(c.argc, c.args, 2, kinds), c.ok);
-    if (c.report == nullptr) {
-      EXPECT_TRUE(Reports().empty());
-    } else {
-      ASSERT_EQ(Reports().size(), 1u);  // one report, for the first difference only
-      EXPECT_EQ(Reports()[0], c.report);
-    }
-  }
-}
-
-}  // namespace

@@ -8,6 +8,7 @@
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/run_state.h"
+#include "world/script_links.h"
 
 using namespace libtest;
 
@@ -17,6 +18,7 @@ class VariablesByName : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Run_Init();
     m_Inst = new CInstance(10, 20, 100001, -1, false);

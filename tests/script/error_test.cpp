@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/window/game_window.h"
+#include "os/window/main_window.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "script/code.h"

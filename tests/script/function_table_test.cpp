@@ -6,43 +6,45 @@
 #include <string>
 
 #include "base/console.h"
+#include "script/extension_hooks.h"
 #include "script/function_table.h"
 #include "script/script.h"
 
 namespace {
 
-void FnA(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 1; }
-void FnB(RValue& result, CInstance*, CInstance*, int, RValue*) { result.val = 2; }
+void FnA(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { result.val = 1; }
+void FnB(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { result.val = 2; }
 
 std::string g_captured;
 void Capture(const char* text) { g_captured += text; }
+
+// The extension functions the lookups see in this test program: none unless a test names one.
+// (The fixture installs these in place of the extension layer's answers.)
+std::string g_extensionName;
+int g_extensionArgs = -100;
+
+int FakeExtensionFind(const char* name) {
+  return !g_extensionName.empty() && name != nullptr && g_extensionName == name ? 3 : -1;
+}
+int FakeExtensionArgCount(int id) { return id == 3 && !g_extensionName.empty() ? g_extensionArgs : -100; }
 
 class FunctionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Function_Free();
     Script_Clear();
+    g_ScriptExtensionHooks.functionFind = FakeExtensionFind;
+    g_ScriptExtensionHooks.functionArgCount = FakeExtensionArgCount;
   }
   void TearDown() override {
     Function_Free();
     Script_Clear();
     Console_SetCaptureSink(nullptr);
+    g_ScriptExtensionHooks = ScriptExtensionHooks{};
   }
 };
 
-// The extension functions the lookups see in this test program: none unless a test names one.
-// (These definitions take the place of the stand-ins of the extension subsystem.)
-std::string g_extensionName;
-int g_extensionArgs = -100;
-
 }  // namespace
-
-int Extension_FunctionFind(const char* name) {
-  return !g_extensionName.empty() && name != nullptr && g_extensionName == name ? 3 : -1;
-}
-int Extension_FunctionGetArgCount(int id) {
-  return id == 3 && !g_extensionName.empty() ? g_extensionArgs : -100;
-}
 
 TEST_F(FunctionTableTest, GrowsInStepsOf500AndKeepsIds) {
   for (int i = 0; i < 501; ++i) {

@@ -15,6 +15,7 @@
 #include "script/script.h"
 #include "script/vm/vm_links.h"
 #include "world/instance.h"
+#include "world/script_links.h"
 #include "support/test_values.h"
 #include "support/vm_assembler.h"
 #include "quiet_errors_fixture.h"
@@ -225,7 +226,7 @@ namespace {
 int g_seenCount = -1;
 std::string g_seen[SCRIPT_ARGUMENT_COUNT];
 
-void Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void Probe(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   g_seenCount = g_ArgumentCount;
   for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
     char* text = RValue_ToText(&g_Arguments[i]);
@@ -239,6 +240,7 @@ void Probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }  // namespace
 
 TEST_F(ScriptTest, PerformSetsAndRestoresTheArguments) {
+  World_InstallScriptLinks();  // built-in calls go through the world's link
   Function_Free();
   Function_Add("probe", Probe, 0);
   CInstance inst(0, 0, 100010, -1, false);

@@ -44,8 +44,15 @@ expect unknown_folder 1 "gadgets/thing.cpp: not in any layer"
 
 tree standin_upward
 mkdir -p "$work/standin_upward/src/standin"
-printf '#include "world/instance.h"\n' >"$work/standin_upward/src/standin/audio_standin.cpp"
-expect standin_upward 1 'standin/audio_standin.cpp:1: audio includes "world/instance.h" of world'
+mkdir -p "$work/standin_upward/cmake"
+printf '# stand-ins\nqx_library(qx_audio STANDINS audio beep\n  USES qx_base)\n' >"$work/standin_upward/cmake/modules.cmake"
+printf '#include "world/instance.h"\n' >"$work/standin_upward/src/standin/beep.cpp"
+expect standin_upward 1 'standin/beep.cpp:1: audio includes "world/instance.h" of world'
+
+tree standin_unlisted
+mkdir -p "$work/standin_unlisted/src/standin"
+printf 'int x;\n' >"$work/standin_unlisted/src/standin/beep.cpp"
+expect standin_unlisted 1 "standin/beep.cpp: not in any layer"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed"

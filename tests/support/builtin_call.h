@@ -16,7 +16,7 @@ namespace testvalues {
 // one starts as the real `preset`, so a built-in that leaves its result alone shows. A name
 // that is not registered fails the test and leaves the preset.
 inline RValue& CallBuiltin(RValue& result, double preset, const char* name,
-                           std::vector<RValue>& args, CInstance* self = nullptr) {
+                           std::vector<RValue>& args, ScriptInstance* self = nullptr) {
   int id = -1;
   EXPECT_TRUE(Function_Find(name, &id)) << name;
   RValue_Free(&result);

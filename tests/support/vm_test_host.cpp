@@ -11,9 +11,11 @@ namespace {
 alignas(16) char g_FakeInstances[64][16];
 }
 
-CInstance* VMTestHost::FakeInstance(int n) { return reinterpret_cast<CInstance*>(g_FakeInstances[n]); }
+ScriptInstance* VMTestHost::FakeInstance(int n) {
+  return reinterpret_cast<ScriptInstance*>(g_FakeInstances[n]);
+}
 
-int VMTestHost::FakeIndex(CInstance* inst) {
+int VMTestHost::FakeIndex(ScriptInstance* inst) {
   for (int i = 0; i < 64; ++i)
     if (reinterpret_cast<char*>(inst) == g_FakeInstances[i]) return i;
   return -1;
@@ -25,8 +27,8 @@ void VMTestHost::SetUp() {
   g_VMErrorsCaught = false;
   g_VMErrorOccurred = false;
   VMLinks links = g_VMLinks;
-  links.callBuiltin = [](int32_t id, RValue* result, CInstance* self, CInstance* other, int argc,
-                         RValue* args) {
+  links.callBuiltin = [](int32_t id, RValue* result, ScriptInstance* self,
+                         ScriptInstance* other, int argc, RValue* args) {
     auto found = current_->builtins_.find(id);
     if (found == current_->builtins_.end()) return false;
     found->second(*result, self, other, argc, args);
@@ -44,11 +46,11 @@ void VMTestHost::SetUp() {
     code->runForm = &current_->scriptForms_[index];
     return true;
   };
-  links.findInstance = [](int32_t id) -> CInstance* {
+  links.findInstance = [](int32_t id) -> ScriptInstance* {
     auto found = current_->instances.find(id);
     return found == current_->instances.end() ? nullptr : found->second;
   };
-  links.collectCandidates = [](int32_t target, std::vector<CInstance*>* out) {
+  links.collectCandidates = [](int32_t target, std::vector<ScriptInstance*>* out) {
     auto found = current_->objects.find(target);
     if (found == current_->objects.end()) return target == -3;
     *out = found->second;
@@ -91,7 +93,7 @@ void VMTestHost::AddScript(int index, const std::string& text) {
   scripts_[index] = std::move(a);
 }
 
-RValue VMTestHost::Run(const std::string& text, CInstance* self, CInstance* other) {
+RValue VMTestHost::Run(const std::string& text, ScriptInstance* self, ScriptInstance* other) {
   error_.clear();
   RValue result;
   std::memset(&result, 0, sizeof result);

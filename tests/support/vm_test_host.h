@@ -14,22 +14,23 @@
 #include "script/vm/vm_links.h"
 #include "support/vm_assembler.h"
 
-class CInstance;
+class ScriptInstance;
 
 class VMTestHost : public ::testing::Test {
  public:
-  using Builtin = std::function<void(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args)>;
+  using Builtin = std::function<void(RValue& result, ScriptInstance* self,
+                                     ScriptInstance* other, int argc, RValue* args)>;
 
   // Stand-in instances: distinct addresses that the VM never dereferences in these tests.
-  static CInstance* FakeInstance(int n);
-  static int FakeIndex(CInstance* inst);  // -1 for null or unknown
+  static ScriptInstance* FakeInstance(int n);
+  static int FakeIndex(ScriptInstance* inst);  // -1 for null or unknown
 
   void SetUp() override;
   void TearDown() override;
 
   // Assembles and runs the text; returns the result value (real 0 when nothing was left).
-  RValue Run(const std::string& text, CInstance* self = nullptr, CInstance* other = nullptr);
+  RValue Run(const std::string& text, ScriptInstance* self = nullptr,
+             ScriptInstance* other = nullptr);
   // The text of the error the run raised, empty when none.
   const std::string& Error() const { return error_; }
 
@@ -38,8 +39,8 @@ class VMTestHost : public ::testing::Test {
   // Drops the run forms the scripts' code got (as a code object's own form goes with it).
   void DropScriptForms();
   // Candidates of all (-3) or an object index; instances by id (100000 and above).
-  std::map<int, std::vector<CInstance*>> objects;
-  std::map<int, CInstance*> instances;
+  std::map<int, std::vector<ScriptInstance*>> objects;
+  std::map<int, ScriptInstance*> instances;
   int pumpCount = 0;
   int pauseCount = 0;
   bool debuggerConnected = false;

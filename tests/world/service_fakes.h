@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "standin/standin.h"
+#include "standin/debug_form.h"
+#include "standin/joystick.h"
+#include "standin/physics.h"
+#include "standin/profiler.h"
 
 struct ServiceFakes {
   bool joystickConnected[2] = {false, false};

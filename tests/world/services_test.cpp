@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "net/http_requests.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map.h"
 #include "world/instance.h"

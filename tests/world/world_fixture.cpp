@@ -6,8 +6,9 @@
 #include <deque>
 #include <sstream>
 
-#include "base/memory_manager.h"
 #include "app/startup.h"
+#include "base/memory_manager.h"
+#include "script/builtin_args.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"
@@ -25,18 +26,17 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/world_builtins.h"
+#include "world/script_links.h"
 
 namespace {
 
 std::string g_Log;
 std::deque<std::string> g_Texts;  // event sources must outlive their events
 
-void SetReal(RValue& r, double v) {
-  r.kind = 0;
-  r.val = v;
-}
+using builtin_args::SetReal;
 
-void F_log(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_log(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
     char* text = RValue_ToText(&args[i]);
@@ -48,7 +48,7 @@ void F_log(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   SetReal(result, 0);
 }
 
-void F_make(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_make(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   SetReal(result, -4);
   CRoom* room = g_RunState.room;
   if (room == nullptr || argc < 3) return;
@@ -59,39 +59,42 @@ void F_make(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   SetReal(result, inst->i_id);
 }
 
-void F_change(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+void F_change(RValue& result, ScriptInstance* caller, ScriptInstance*, int argc, RValue* args) {
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self != nullptr && argc > 0) self->ChangeObject(static_cast<int>(args[0].val));
 }
 
-void F_destroy(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+void F_destroy(RValue& result, ScriptInstance* caller, ScriptInstance*, int, RValue*) {
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self == nullptr || self->i_marked) return;
   PerformEvent(self, self, self->i_objindex, EVENT_DESTROY, 0);
   self->i_marked = 1;
 }
 
-void F_goto_room(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_goto_room(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   SetReal(result, 0);
   if (argc > 0) Command_RoomGoto(static_cast<int>(args[0].val));
 }
 
-void F_end_game(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void F_end_game(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   SetReal(result, 0);
   Command_GameEnd();
 }
 
-void F_restart_game(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void F_restart_game(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   SetReal(result, 0);
   Command_GameRestart();
 }
 
-void F_user(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+void F_user(RValue& result, ScriptInstance* caller, ScriptInstance*, int argc, RValue* args) {
+  CInstance* self = Instance_From(caller);
   SetReal(result, 0);
   if (self != nullptr && argc > 0) PerformEvent(self, self, self->i_objindex, EVENT_OTHER, 10 + static_cast<int>(args[0].val));
 }
 
-void F_nesting(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, Event_NestingDepth()); }
+void F_nesting(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) { SetReal(result, Event_NestingDepth()); }
 
 bool g_Ready = false;
 
@@ -117,6 +120,7 @@ std::vector<std::string> WorldTest::Lines() const {
 
 void WorldTest::SetUp() {
   if (!g_Ready) {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
     Function_Add("log", F_log, -1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "gamepack.h"
 #include "pack_code.h"
 #include "script/code.h"
@@ -21,6 +22,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/instruction.h"
 #include "script/vm/string_constants.h"
+#include "world/script_links.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ void PrepareCompiler(PackContext& ctx) {
   prepared = true;
   g_ShowErrorForm = false;
   Builtins_RegisterAll();
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();
@@ -330,6 +333,8 @@ void PackCode_AddConstant(const std::string& name, double value) {
 }
 
 void PackCode_SetOutputPath(const std::string& dataFile) { g_OutputPath = dataFile; }
+
+std::string PackCode_OutputPath() { return OutputPath(); }
 
 int PackCode_Count() { return static_cast<int>(TheCodeRegistry().sources.size()); }
 

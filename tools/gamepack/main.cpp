@@ -1,4 +1,4 @@
-// gamepack <game folder> <out data.win> [--bytecode]
+// gamepack <game folder> <out data.win> [--bytecode] [--constant NAME=VALUE]...
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,15 +58,28 @@ void WriteStrings(PackWriter& w, std::vector<uint32_t>* records) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: gamepack <game folder> <out data.win> [--bytecode]\n");
+    std::fprintf(stderr,
+                 "usage: gamepack <game folder> <out data.win> [--bytecode] [--constant NAME=VALUE]...\n");
     return 2;
   }
+  // Constants given on the command line (values only known when packing, such as a test peer's
+  // port) join the manifest's own `constant` lines after them.
+  std::vector<std::pair<std::string, std::string>> extraConstants;
   PackContext ctx;
   ctx.folder = argv[1];
   if (ctx.folder.back() != '/') ctx.folder += '/';
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bytecode") == 0) {
       ctx.bytecode = true;
+    } else if (std::strcmp(argv[i], "--constant") == 0 && i + 1 < argc) {
+      std::string pair = argv[++i];
+      size_t eq = pair.find('=');
+      std::string name = eq == std::string::npos ? "" : Trim(pair.substr(0, eq));
+      if (name.empty() || name.find_first_of(" \t") != std::string::npos) {
+        std::fprintf(stderr, "gamepack: --constant wants NAME=VALUE, not '%s'\n", pair.c_str());
+        return 2;
+      }
+      extraConstants.emplace_back("constant " + name, Trim(pair.substr(eq + 1)));
     } else {
       std::fprintf(stderr, "gamepack: unknown option %s\n", argv[i]);
       return 2;
@@ -85,6 +98,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gamepack: %s\n", ctx.error.c_str());
     return 1;
   }
+  ctx.manifest.entries.insert(ctx.manifest.entries.end(), extraConstants.begin(), extraConstants.end());
   try {
     ctx.version = static_cast<int>(ctx.manifest.GetInt("version", 8));
   } catch (...) {

@@ -21,6 +21,8 @@ void PackCode_AddConstant(const std::string& name, double value);
 // The data file being written; the debug side file goes beside it (the packer's second argument
 // when not set).
 void PackCode_SetOutputPath(const std::string& dataFile);
+// The data file being written (as set, else the packer's second argument).
+std::string PackCode_OutputPath();
 // Number of code texts registered so far.
 int PackCode_Count();
 // Forgets everything registered (tests).

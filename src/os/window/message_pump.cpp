@@ -1,32 +1,45 @@
 #include "os/window/message_pump.h"
 
-#include <SDL2/SDL.h>
-
-#include <cstring>
-
 #include "base/game_config.h"
-#include "os/window/game_window.h"
+
+using namespace oswin;
+
+namespace {
+WindowProcedure g_procedure = nullptr;
+}
+
+void Window_SetProcedure(WindowProcedure procedure) { g_procedure = procedure; }
+
+int64_t Window_Dispatch(const WindowMessage& message) {
+  return g_procedure != nullptr ? g_procedure(message) : 0;
+}
 
 void ProcessMessages() {
-  // The pump runs over the SDL event queue once the window layer has started SDL video.
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    if (event.type == SDL_QUIT) {
+  // Nothing to take before the window system is up (the pump does not start it).
+  const WindowBackend* b = Window_PumpBackend();
+  if (b == nullptr) return;
+  WindowMessage m;
+  while (b->PollMessage(&m)) {
+    if (m.message == WM_QUIT) {
       g_RunningFlag = 0;
       return;
     }
-    Window_HandleEvent(&event);
+    Window_Dispatch(m);
   }
 }
 
 void PostQuit() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-    SDL_Event quit;
-    std::memset(&quit, 0, sizeof quit);
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  } else {
-    g_RunningFlag = 0;
+  const WindowBackend* b = Window_PumpBackend();
+  if (b == nullptr || !b->PostQuit()) g_RunningFlag = 0;
+}
+
+bool GameWindow_ProcessMessages() {
+  WindowMessage m;
+  bool quit = false;
+  while (Window_Backend().PollMessage(&m)) {
+    if (m.message == WM_QUIT) m = {WM_CLOSE, 0, 0};
+    Window_Dispatch(m);
+    if (m.message == WM_CLOSE) quit = true;
   }
+  return !quit;
 }

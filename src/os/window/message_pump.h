@@ -1,8 +1,27 @@
-// The message pump that alternates with the game's frames: window events are handed to the
-// window procedure, and the quit message ends the game by clearing the running flag.
+// The message pumps: the process's pump that alternates with the game's frames, and the window's
+// own pump that runs while the window is being shown. Both hand every message to the window
+// procedure that the game installs; the process's pump ends the game on the quit message by
+// clearing the running flag.
 #pragma once
 
-// Pumps every pending window event without waiting; a quit clears the running flag.
+#include <cstdint>
+
+#include "os/window/window.h"
+
+// The window procedure: handles one message, returns its result.
+using WindowProcedure = int64_t (*)(const oswin::WindowMessage& message);
+// Installs the procedure (null: messages are taken from the queue and dropped).
+void Window_SetProcedure(WindowProcedure procedure);
+// Hands one message to the installed procedure; 0 without one.
+int64_t Window_Dispatch(const oswin::WindowMessage& message);
+
+// Pumps every pending window message without waiting; the quit message clears the running flag
+// and is the last one taken.
 void ProcessMessages();
-// Asks the pump to end the game (the quit message).
+// Asks the pump to end the game (the quit message); without a window system to carry it the
+// running flag is cleared at once.
 void PostQuit();
+// The window's own pump: every pending message to the procedure, the quit message as a close
+// request, which the procedure answers by posting the quit again for the main loop. False once a
+// close request was handled.
+bool GameWindow_ProcessMessages();

@@ -105,10 +105,12 @@ struct WindowBackend {
   void (*GetGlobalMouse)(int32_t* x, int32_t* y);
   void (*WarpGlobalMouse)(int32_t x, int32_t y);
   bool (*RightShiftDown)();
-  // Fills *out with the next pending message; false when none is waiting.
+  // Fills *out with the next pending message; false when none is waiting. The request to end the
+  // process (the quit message) comes as WM_QUIT.
   bool (*PollMessage)(WindowMessage* out);
-  // Asks the process's message pump to end (the quit message).
-  void (*PostQuit)();
+  // Posts the quit message for the process's message pump; false when there is no queue to
+  // carry it.
+  bool (*PostQuit)();
   // Display services (work without a window).
   bool (*GetDisplayMode)(DisplayMode* out);  // the current desktop mode
   int32_t (*GetDisplayModeCount)();
@@ -127,12 +129,20 @@ struct WindowBackend {
   bool (*SetClipboardText)(const char* utf8);
   // The style last given to CreateWindow or SetStyle (WindowStyle bits).
   uint32_t (*GetStyle)();
+  // Whether the window system is up, started by this layer or by another (SDL is shared with the
+  // dialogs, and turns the interrupt signal into the quit message once up): the pumps read its
+  // queue only then.
+  bool (*Running)();
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.
 const WindowBackend& Window_Backend();
 // Selects a back end by name ("sdl2", "dummy"); false when it cannot start.
 bool Window_SelectBackend(const char* name);
+// The back end whose queue the message pumps read: the one in use (or, before one is chosen, the
+// one that would be chosen first) while its window system is up; null otherwise. It starts
+// nothing.
+const WindowBackend* Window_PumpBackend();
 
 const WindowBackend& Window_SDL2Backend();
 const WindowBackend& Window_DummyBackend();

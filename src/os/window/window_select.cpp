@@ -17,6 +17,11 @@ bool Window_SelectBackend(const char* name) {
   return true;
 }
 
+const WindowBackend* Window_PumpBackend() {
+  const WindowBackend* b = g_backend != nullptr ? g_backend : &Window_SDL2Backend();
+  return b->Running() ? b : nullptr;
+}
+
 const WindowBackend& Window_Backend() {
   if (!g_backend && !Window_SelectBackend("sdl2")) Window_SelectBackend("dummy");
   return *g_backend;

@@ -154,10 +154,7 @@ double BufferPriv_Decode(int type, const uint8_t* in) {
 }
 
 void BufferPriv_SetReal(RValue* out, double d) {
-  if (out == nullptr) return;
-  RValue_Free(out);
-  out->kind = VALUE_REAL;
-  out->val = d;
+  if (out != nullptr) RValue_SetReal(out, d);
 }
 
 void BufferPriv_SetString(RValue* out, const uint8_t* bytes, int length) {

@@ -1,46 +1,18 @@
 // The buffer_* built-in functions: argument checks and messages around the IBuffer operations.
-#include <cstring>
-
+// Numbers are truncated toward zero.
 #include "base/memory_manager.h"
-#include "base/number.h"
 #include "script/buffer/buffer.h"
 #include "script/buffer/buffer_private.h"
-#include "script/ds/ds_report.h"
-#include "script/function_table.h"
+#include "script/builtin_args.h"
 
 namespace {
 
-bool IsReal(const RValue& v) { return RValue_GetKind(&v) == VALUE_REAL; }
-bool IsText(const RValue& v) { return RValue_GetKind(&v) == VALUE_STRING; }
-int Int(const RValue& v) { return Real_ToInt32(v.val); }
+using namespace builtin_args;
 
-void SetReal(RValue& r, double d) {
-  RValue_Free(&r);
-  r.kind = VALUE_REAL;
-  r.val = d;
-}
-
-void Fail(const char* message) { DS_ReportRuntime(message, false); }
-
-// The common checks: argument count, then kinds ('N' number, 'T' text, '*' any), then the
-// buffer index of argument 0 when `bufferArg` is set. Returns the buffer or null after a report.
-bool CheckArgs(int argc, RValue* arg, const char* kinds) {
-  int want = static_cast<int>(std::strlen(kinds));
-  if (argc != want) {
-    Fail("Illegal argument count");
-    return false;
-  }
-  for (int i = 0; i < want; ++i) {
-    if ((kinds[i] == 'N' && !IsReal(arg[i])) || (kinds[i] == 'T' && !IsText(arg[i]))) {
-      Fail("Illegal argument type");
-      return false;
-    }
-  }
-  return true;
-}
+void Fail(const char* message) { Builtin_ReportRuntime(message, false); }
 
 IBuffer* CheckBuffer(const RValue& v) {
-  IBuffer* b = Buffer_Get(Int(v));
+  IBuffer* b = Buffer_Get(Trunc(v));
   if (b == nullptr) Fail("Illegal Buffer Index");
   return b;
 }
@@ -63,19 +35,19 @@ IBuffer* Check(int argc, RValue* arg, const char* kinds) {
   return CheckBuffer(arg[0]);
 }
 
-void F_buffer_create(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_create) {
   SetReal(Result, -1);
   if (argc != 3) {
-    Fail("Illegal argument count");
+    Fail(kIllegalArgumentCount);
     return;
   }
   if (!IsReal(arg[0]) || !IsReal(arg[1]) || !IsReal(arg[2])) {
     Fail("buffer_create: Illegal argument type");
     return;
   }
-  int size = Int(arg[0]);
-  int kind = Int(arg[1]);
-  int alignment = Int(arg[2]);
+  int size = Trunc(arg[0]);
+  int kind = Trunc(arg[1]);
+  int alignment = Trunc(arg[2]);
   if (size < 1 || size > BUFFER_MAX_SIZE) {
     Fail("buffer_create: Illegal size");
     return;
@@ -88,18 +60,18 @@ void F_buffer_create(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   SetReal(Result, Buffer_Create(size, kind, alignment));
 }
 
-void F_buffer_delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_delete) {
   SetReal(Result, 0);
   if (!CheckArgs(argc, arg, "N")) return;
-  Buffer_Delete(Int(arg[0]));
+  Buffer_Delete(Trunc(arg[0]));
 }
 
-void F_buffer_write(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_write) {
   SetReal(Result, -1);
   IBuffer* b = Check(argc, arg, "NN*");
   if (b == nullptr) return;
-  int type = Int(arg[1]);
-  bool ok = type == BUFFER_STRING ? IsText(arg[2]) : IsReal(arg[2]);
+  int type = Trunc(arg[1]);
+  bool ok = type == BUFFER_STRING ? IsString(arg[2]) : IsReal(arg[2]);
   if (!ok) {
     Fail("Wrong qxl type for buffer type");
     return;
@@ -107,66 +79,66 @@ void F_buffer_write(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   SetReal(Result, b->Write(type, &arg[2]));
 }
 
-void F_buffer_read(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_read) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NN");
   if (b == nullptr) return;
-  b->Read(Int(arg[1]), &Result);
+  b->Read(Trunc(arg[1]), &Result);
 }
 
-void F_buffer_peek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_peek) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NNN");
   if (b == nullptr) return;
-  b->Peek(Int(arg[1]), Int(arg[2]), &Result);
+  b->Peek(Trunc(arg[1]), Trunc(arg[2]), &Result);
 }
 
-void F_buffer_poke(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_poke) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NNNN");
   if (b == nullptr) return;
-  b->Poke(Int(arg[1]), Int(arg[2]), &arg[3]);
+  b->Poke(Trunc(arg[1]), Trunc(arg[2]), &arg[3]);
 }
 
-void F_buffer_seek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_seek) {
   SetReal(Result, -1);
   IBuffer* b = Check(argc, arg, "NNN");
   if (b == nullptr) return;
-  SetReal(Result, b->Seek(Int(arg[1]), Int(arg[2])));
+  SetReal(Result, b->Seek(Trunc(arg[1]), Trunc(arg[2])));
 }
 
-void F_buffer_save(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_save) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NT");
   if (b == nullptr) return;
   b->Save(arg[1].str, 0, -1);
 }
 
-void F_buffer_save_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_save_ext) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NTNN");
   if (b == nullptr) return;
-  b->Save(arg[1].str, Int(arg[2]), Int(arg[3]));
+  b->Save(arg[1].str, Trunc(arg[2]), Trunc(arg[3]));
 }
 
-void F_buffer_load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_load) {
   SetReal(Result, -1);
   if (!CheckArgs(argc, arg, "T")) return;
   AddFilledBuffer(Result, [&](IBuffer* b) { return b->Load(arg[0].str, 0, -1, 0); });
 }
 
-void F_buffer_load_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_load_ext) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NTN");
   if (b == nullptr) return;
-  b->Load(arg[1].str, 0, -1, Int(arg[2]));
+  b->Load(arg[1].str, 0, -1, Trunc(arg[2]));
 }
 
-void F_buffer_copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_copy) {
   SetReal(Result, 0);
   if (!CheckArgs(argc, arg, "NNNNN")) return;
-  IBuffer* src = Buffer_Get(Int(arg[0]));
-  IBuffer* dst = Buffer_Get(Int(arg[3]));
+  IBuffer* src = Buffer_Get(Trunc(arg[0]));
+  IBuffer* dst = Buffer_Get(Trunc(arg[3]));
   if (src == nullptr || dst == nullptr) {
     Fail("Illegal Source Buffer Index");
     return;
@@ -175,138 +147,136 @@ void F_buffer_copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
     Fail("Source and Destination buffers can't be the same");
     return;
   }
-  src->Copy(Int(arg[1]), Int(arg[2]), dst, Int(arg[4]));
+  src->Copy(Trunc(arg[1]), Trunc(arg[2]), dst, Trunc(arg[4]));
 }
 
-void F_buffer_fill(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_fill) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NNNNN");
   if (b == nullptr) return;
-  int type = Int(arg[2]);
-  b->Fill(Int(arg[1]), Int(arg[4]), type, &arg[3], -1, true);
+  int type = Trunc(arg[2]);
+  b->Fill(Trunc(arg[1]), Trunc(arg[4]), type, &arg[3], -1, true);
 }
 
-void F_buffer_get_size(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_get_size) {
   SetReal(Result, -1);
   IBuffer* b = Check(argc, arg, "N");
   if (b == nullptr) return;
   SetReal(Result, b->m_Size);
 }
 
-void F_buffer_tell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_tell) {
   SetReal(Result, -1);
   IBuffer* b = Check(argc, arg, "N");
   if (b == nullptr) return;
   SetReal(Result, b->m_Cursor);
 }
 
-void F_buffer_resize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_resize) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NN");
   if (b == nullptr) return;
   // Resize refuses sizes below 1: a buffer never becomes empty or negative in size.
-  b->Resize(Int(arg[1]));
+  b->Resize(Trunc(arg[1]));
 }
 
-void SetNoText(RValue& r) {
-  RValue_Free(&r);
-  r.kind = VALUE_STRING;
-  r.str = nullptr;
-}
+void SetNoText(RValue& r) { SetOwnedString(r, nullptr); }
 
-void F_buffer_md5(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_md5) {
   SetNoText(Result);
   IBuffer* b = Check(argc, arg, "NNN");
   if (b == nullptr) return;
-  b->MD5(&Result, Int(arg[1]), Int(arg[2]));
+  b->MD5(&Result, Trunc(arg[1]), Trunc(arg[2]));
 }
 
-void F_buffer_sha1(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_sha1) {
   SetNoText(Result);
   IBuffer* b = Check(argc, arg, "NNN");
   if (b == nullptr) return;
-  b->SHA1(&Result, Int(arg[1]), Int(arg[2]));
+  b->SHA1(&Result, Trunc(arg[1]), Trunc(arg[2]));
 }
 
-void F_buffer_base64_encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_base64_encode) {
   SetReal(Result, -1);
   IBuffer* b = Check(argc, arg, "NNN");
   if (b == nullptr) return;
-  b->Base64Encode(&Result, Int(arg[1]), Int(arg[2]));
+  b->Base64Encode(&Result, Trunc(arg[1]), Trunc(arg[2]));
 }
 
-void F_buffer_base64_decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_base64_decode) {
   SetReal(Result, -1);
   if (!CheckArgs(argc, arg, "T")) return;
   AddFilledBuffer(Result, [&](IBuffer* b) { return b->Base64Decode(arg[0].str, 0, -1); });
 }
 
-void F_buffer_base64_decode_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_base64_decode_ext) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NTN");
   if (b == nullptr) return;
-  b->Base64Decode(arg[1].str, Int(arg[2]), -1);
+  b->Base64Decode(arg[1].str, Trunc(arg[2]), -1);
 }
 
-void F_buffer_sizeof(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_sizeof) {
   SetReal(Result, -1);
   if (!CheckArgs(argc, arg, "N")) return;
-  SetReal(Result, Buffer_SizeOf(Int(arg[0])));
+  SetReal(Result, Buffer_SizeOf(Trunc(arg[0])));
 }
 
-void F_buffer_get_address(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+BUILTIN(buffer_get_address) {
   SetReal(Result, 0);
   if (argc != 1) {
-    Fail("Illegal argument count");
+    Fail(kIllegalArgumentCount);
     return;
   }
   if (!IsReal(arg[0])) {
     Fail("buffer_get_address: Illegal argument type");
     return;
   }
-  if (Buffer_Get(Int(arg[0])) == nullptr) {
+  if (Buffer_Get(Trunc(arg[0])) == nullptr) {
     Fail("buffer_get_address: Illegal Buffer Index");
     return;
   }
-  SetReal(Result, Buffer_AddressId(Int(arg[0])));
+  SetReal(Result, Buffer_AddressId(Trunc(arg[0])));
 }
 
-void F_buffer_get_surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(buffer_get_surface) {
   SetReal(Result, -1);
   Fail("Error in buffer_get_surface(): Not yet implemented.");
 }
 
-void F_buffer_set_surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+BUILTIN(buffer_set_surface) {
   SetReal(Result, -1);
   Fail("Error in buffer_set_surface(): Not yet implemented.");
 }
 
 }  // namespace
 
-void Buffer_Register() {
-  Function_Add("buffer_create", F_buffer_create, 3);
-  Function_Add("buffer_delete", F_buffer_delete, 1);
-  Function_Add("buffer_write", F_buffer_write, 3);
-  Function_Add("buffer_read", F_buffer_read, 2);
-  Function_Add("buffer_peek", F_buffer_peek, 3);
-  Function_Add("buffer_poke", F_buffer_poke, 4);
-  Function_Add("buffer_seek", F_buffer_seek, 3);
-  Function_Add("buffer_save", F_buffer_save, 2);
-  Function_Add("buffer_save_ext", F_buffer_save_ext, 4);
-  Function_Add("buffer_load", F_buffer_load, 1);
-  Function_Add("buffer_load_ext", F_buffer_load_ext, 3);
-  Function_Add("buffer_copy", F_buffer_copy, 5);
-  Function_Add("buffer_fill", F_buffer_fill, 5);
-  Function_Add("buffer_get_size", F_buffer_get_size, 1);
-  Function_Add("buffer_tell", F_buffer_tell, 1);
-  Function_Add("buffer_resize", F_buffer_resize, 2);
-  Function_Add("buffer_md5", F_buffer_md5, 3);
-  Function_Add("buffer_sha1", F_buffer_sha1, 3);
-  Function_Add("buffer_base64_encode", F_buffer_base64_encode, 3);
-  Function_Add("buffer_base64_decode", F_buffer_base64_decode, 1);
-  Function_Add("buffer_base64_decode_ext", F_buffer_base64_decode_ext, 3);
-  Function_Add("buffer_sizeof", F_buffer_sizeof, 1);
-  Function_Add("buffer_get_address", F_buffer_get_address, 1);
-  Function_Add("buffer_get_surface", F_buffer_get_surface, 5);
-  Function_Add("buffer_set_surface", F_buffer_set_surface, 5);
-}
+const BuiltinSpec kBufferBuiltins[] = {
+    {"buffer_create", F_buffer_create, 3},
+    {"buffer_delete", F_buffer_delete, 1},
+    {"buffer_write", F_buffer_write, 3},
+    {"buffer_read", F_buffer_read, 2},
+    {"buffer_peek", F_buffer_peek, 3},
+    {"buffer_poke", F_buffer_poke, 4},
+    {"buffer_seek", F_buffer_seek, 3},
+    {"buffer_save", F_buffer_save, 2},
+    {"buffer_save_ext", F_buffer_save_ext, 4},
+    {"buffer_load", F_buffer_load, 1},
+    {"buffer_load_ext", F_buffer_load_ext, 3},
+    {"buffer_copy", F_buffer_copy, 5},
+    {"buffer_fill", F_buffer_fill, 5},
+    {"buffer_get_size", F_buffer_get_size, 1},
+    {"buffer_tell", F_buffer_tell, 1},
+    {"buffer_resize", F_buffer_resize, 2},
+    {"buffer_md5", F_buffer_md5, 3},
+    {"buffer_sha1", F_buffer_sha1, 3},
+    {"buffer_base64_encode", F_buffer_base64_encode, 3},
+    {"buffer_base64_decode", F_buffer_base64_decode, 1},
+    {"buffer_base64_decode_ext", F_buffer_base64_decode_ext, 3},
+    {"buffer_sizeof", F_buffer_sizeof, 1},
+    {"buffer_get_address", F_buffer_get_address, 1},
+    {"buffer_get_surface", F_buffer_get_surface, 5},
+    {"buffer_set_surface", F_buffer_set_surface, 5},
+};
+
+void Buffer_Register() { Function_AddAll(kBufferBuiltins); }

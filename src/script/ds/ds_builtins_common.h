@@ -1,25 +1,15 @@
-// Helpers shared by the ds_* built-in sources: argument conversion, results and the
-// existence check with its message.
+// Helpers shared by the ds_* built-in sources: results and the existence check with its
+// message. Indices, positions, coordinates and sizes are read with builtin_args' Nearest
+// (halves to even); the few arguments that are truncated toward zero with its Trunc.
 #pragma once
 
-#include "base/number.h"
+#include "script/builtin_args.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
-#include "script/ds/ds_report.h"
-#include "script/function_table.h"
 
 namespace ds_builtin {
 
-// Indices, positions, coordinates and sizes: nearest integer, halves to even.
-inline int Idx(const RValue& v) { return Real_RoundToInt32(v.val); }
-// The few arguments that are truncated toward zero.
-inline int Trunc(const RValue& v) { return Real_ToInt32(v.val); }
-
-inline void SetReal(RValue& r, double d) {
-  RValue_Free(&r);
-  r.kind = VALUE_REAL;
-  r.val = d;
-}
+using namespace builtin_args;
 
 inline void SetCopy(RValue& r, const RValue* v) {
   if (v == nullptr) {
@@ -35,18 +25,12 @@ inline void SetCopyPlain(RValue& r, const RValue* v) {
   r.kind &= KIND_MASK;
 }
 
-inline void SetText(RValue& r, char* text) {
-  RValue_Free(&r);
-  r.kind = VALUE_STRING;
-  r.str = text;
-}
-
-inline void ReportMissing() { DS_ReportRuntime("Data structure with index does not exist.", false); }
+inline void ReportMissing() { Builtin_ReportRuntime(kMissingDataStructure, false); }
 
 // The structure at the index of `v`, or null after the report.
 template <typename T>
 T* Need(DS_SlotTable<T>& table, const RValue& v) {
-  T* object = table.Get(Idx(v));
+  T* object = table.Get(Nearest(v));
   if (object == nullptr) ReportMissing();
   return object;
 }
@@ -57,9 +41,6 @@ T* Need(DS_SlotTable<T>& table, const RValue& v) {
 #define DS_ARGS(n) \
   if (argc < (n) || arg == nullptr) return
 
-#define DS_BUILTIN(name) \
-  void F_##name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 // The built-ins that every kind of structure has in the same shape: the structure at arg[0]
 // (reported when missing) destroyed, cleared, copied from the one at arg[1], measured, written
 // to text or read from the text at arg[1].
@@ -68,7 +49,7 @@ namespace ds_builtin {
 template <typename T>
 void DestroyBuiltin(DS_SlotTable<T>& table, int argc, RValue* arg) {
   DS_ARGS(1);
-  if (Need(table, arg[0])) table.Destroy(Idx(arg[0]));
+  if (Need(table, arg[0])) table.Destroy(Nearest(arg[0]));
 }
 
 template <typename T>
@@ -103,7 +84,7 @@ void WriteBuiltin(DS_SlotTable<T>& table, RValue& Result, int argc, RValue* arg)
   DS_ARGS(1);
   T* object = Need(table, arg[0]);
   if (object == nullptr) return;
-  SetText(Result, object->WriteToString());
+  SetOwnedString(Result, object->WriteToString());
 }
 
 template <typename T>
@@ -123,6 +104,6 @@ void DS_RegisterMaps();
 void DS_RegisterPrioritiesAndGrids();
 
 // The map built-ins that engine code calls through their ordinary entries.
-void F_ds_map_create(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_ds_map_clear(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_ds_map_destroy(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+BUILTIN(ds_map_create);
+BUILTIN(ds_map_clear);
+BUILTIN(ds_map_destroy);

@@ -8,39 +8,39 @@ using namespace ds_builtin;
 
 // ---- priority queues ----
 
-DS_BUILTIN(ds_priority_create) { SetReal(Result, g_DSPriorities.Add(new CDS_Priority())); }
+BUILTIN(ds_priority_create) { SetReal(Result, g_DSPriorities.Add(new CDS_Priority())); }
 
-DS_BUILTIN(ds_priority_destroy) { DestroyBuiltin(g_DSPriorities, argc, arg); }
+BUILTIN(ds_priority_destroy) { DestroyBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_clear) { ClearBuiltin(g_DSPriorities, argc, arg); }
+BUILTIN(ds_priority_clear) { ClearBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_copy) { CopyBuiltin(g_DSPriorities, argc, arg); }
+BUILTIN(ds_priority_copy) { CopyBuiltin(g_DSPriorities, argc, arg); }
 
-DS_BUILTIN(ds_priority_size) { SizeBuiltin(g_DSPriorities, Result, argc, arg); }
+BUILTIN(ds_priority_size) { SizeBuiltin(g_DSPriorities, Result, argc, arg); }
 
-DS_BUILTIN(ds_priority_empty) { EmptyBuiltin(g_DSPriorities, Result, argc, arg); }
+BUILTIN(ds_priority_empty) { EmptyBuiltin(g_DSPriorities, Result, argc, arg); }
 
-DS_BUILTIN(ds_priority_add) {
+BUILTIN(ds_priority_add) {
   DS_ARGS(3);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) p->Add(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(ds_priority_change_priority) {
+BUILTIN(ds_priority_change_priority) {
   DS_ARGS(3);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) p->ChangePriority(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(ds_priority_find_priority) {
+BUILTIN(ds_priority_find_priority) {
   DS_ARGS(2);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetCopy(Result, p->FindPriority(&arg[1]));
 }
 
-DS_BUILTIN(ds_priority_delete_value) {
+BUILTIN(ds_priority_delete_value) {
   DS_ARGS(2);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) p->DeleteValue(&arg[1]);
 }
 
-DS_BUILTIN(ds_priority_delete_min) {
+BUILTIN(ds_priority_delete_min) {
   DS_ARGS(1);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) {
     RValue out{};
@@ -50,12 +50,12 @@ DS_BUILTIN(ds_priority_delete_min) {
   }
 }
 
-DS_BUILTIN(ds_priority_find_min) {
+BUILTIN(ds_priority_find_min) {
   DS_ARGS(1);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetCopy(Result, p->FindMin());
 }
 
-DS_BUILTIN(ds_priority_delete_max) {
+BUILTIN(ds_priority_delete_max) {
   DS_ARGS(1);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) {
     RValue out{};
@@ -65,14 +65,14 @@ DS_BUILTIN(ds_priority_delete_max) {
   }
 }
 
-DS_BUILTIN(ds_priority_find_max) {
+BUILTIN(ds_priority_find_max) {
   DS_ARGS(1);
   if (CDS_Priority* p = Need(g_DSPriorities, arg[0])) SetCopy(Result, p->FindMax());
 }
 
-DS_BUILTIN(ds_priority_write) { WriteBuiltin(g_DSPriorities, Result, argc, arg); }
+BUILTIN(ds_priority_write) { WriteBuiltin(g_DSPriorities, Result, argc, arg); }
 
-DS_BUILTIN(ds_priority_read) { ReadBuiltin(g_DSPriorities, argc, arg); }
+BUILTIN(ds_priority_read) { ReadBuiltin(g_DSPriorities, argc, arg); }
 
 // ---- grids ----
 
@@ -81,19 +81,19 @@ namespace {
 DS_GridArea Region(const RValue* a) {
   DS_GridArea area{};
   area.disk = false;
-  area.x1 = Idx(a[0]);
-  area.y1 = Idx(a[1]);
-  area.x2 = Idx(a[2]);
-  area.y2 = Idx(a[3]);
+  area.x1 = Nearest(a[0]);
+  area.y1 = Nearest(a[1]);
+  area.x2 = Nearest(a[2]);
+  area.y2 = Nearest(a[3]);
   return area;
 }
 
 DS_GridArea Disk(const RValue* a) {
   DS_GridArea area{};
   area.disk = true;
-  area.xm = a[0].val;
-  area.ym = a[1].val;
-  area.r = a[2].val;
+  area.xm = Real(a[0]);
+  area.ym = Real(a[1]);
+  area.r = Real(a[2]);
   return area;
 }
 
@@ -101,7 +101,7 @@ void CellOp(RValue& Result, int argc, RValue* arg, int op, int resultMode) {
   DS_ARGS(4);
   CDS_Grid* g = Need(g_DSGrids, arg[0]);
   if (g == nullptr) return;
-  int index = Idx(arg[0]), x = Idx(arg[1]), y = Idx(arg[2]);
+  int index = Nearest(arg[0]), x = Nearest(arg[1]), y = Nearest(arg[2]);
   if (resultMode == 2) SetCopy(Result, g->Inside(x, y) ? g->Cell(x, y) : nullptr);
   g->SetCell(op, index, x, y, &arg[3]);
   if (resultMode == 1) SetCopy(Result, &arg[3]);
@@ -120,8 +120,8 @@ void GridRegionOp(int argc, RValue* arg, int op) {
   if (g == nullptr) return;
   CDS_Grid* src = Need(g_DSGrids, arg[1]);
   if (src == nullptr) return;
-  g->GridRegionOperate(op, src, Idx(arg[2]), Idx(arg[3]), Idx(arg[4]), Idx(arg[5]), Idx(arg[6]),
-                       Idx(arg[7]));
+  g->GridRegionOperate(op, src, Nearest(arg[2]), Nearest(arg[3]), Nearest(arg[4]), Nearest(arg[5]), Nearest(arg[6]),
+                       Nearest(arg[7]));
 }
 
 enum Stat { SUM, MAX, MIN, MEAN };
@@ -160,103 +160,103 @@ void FindOp(RValue& Result, int argc, RValue* arg, Find what, bool disk) {
 
 }  // namespace
 
-DS_BUILTIN(ds_grid_create) {
+BUILTIN(ds_grid_create) {
   DS_ARGS(2);
-  SetReal(Result, g_DSGrids.Add(new CDS_Grid(Idx(arg[0]), Idx(arg[1]))));
+  SetReal(Result, g_DSGrids.Add(new CDS_Grid(Nearest(arg[0]), Nearest(arg[1]))));
 }
 
-DS_BUILTIN(ds_grid_destroy) { DestroyBuiltin(g_DSGrids, argc, arg); }
+BUILTIN(ds_grid_destroy) { DestroyBuiltin(g_DSGrids, argc, arg); }
 
-DS_BUILTIN(ds_grid_copy) { CopyBuiltin(g_DSGrids, argc, arg); }
+BUILTIN(ds_grid_copy) { CopyBuiltin(g_DSGrids, argc, arg); }
 
-DS_BUILTIN(ds_grid_resize) {
+BUILTIN(ds_grid_resize) {
   DS_ARGS(3);
   CDS_Grid* g = Need(g_DSGrids, arg[0]);
   if (g == nullptr) return;
-  if (!(arg[1].val > 0) || !(arg[2].val > 0)) {
-    DS_ReportRuntime("Error: Can not resize a grid with a dimension of 0\n", true);
+  if (!(Real(arg[1]) > 0) || !(Real(arg[2]) > 0)) {
+    Builtin_ReportRuntime("Error: Can not resize a grid with a dimension of 0\n", true);
     return;
   }
-  g->Resize(Idx(arg[1]), Idx(arg[2]));
+  g->Resize(Nearest(arg[1]), Nearest(arg[2]));
 }
 
-DS_BUILTIN(ds_grid_width) {
+BUILTIN(ds_grid_width) {
   DS_ARGS(1);
   if (CDS_Grid* g = Need(g_DSGrids, arg[0])) SetReal(Result, g->Width());
 }
 
-DS_BUILTIN(ds_grid_height) {
+BUILTIN(ds_grid_height) {
   DS_ARGS(1);
   if (CDS_Grid* g = Need(g_DSGrids, arg[0])) SetReal(Result, g->Height());
 }
 
-DS_BUILTIN(ds_grid_clear) {
+BUILTIN(ds_grid_clear) {
   DS_ARGS(2);
   if (CDS_Grid* g = Need(g_DSGrids, arg[0])) g->Clear(&arg[1]);
 }
 
-DS_BUILTIN(ds_grid_set) { CellOp(Result, argc, arg, DS_OP_SET, 0); }
-DS_BUILTIN(ds_grid_set_pre) { CellOp(Result, argc, arg, DS_OP_SET, 1); }
-DS_BUILTIN(ds_grid_set_post) { CellOp(Result, argc, arg, DS_OP_SET, 2); }
-DS_BUILTIN(ds_grid_add) { CellOp(Result, argc, arg, DS_OP_ADD, 0); }
-DS_BUILTIN(ds_grid_multiply) { CellOp(Result, argc, arg, DS_OP_MULTIPLY, 0); }
-DS_BUILTIN(ds_grid_set_region) { AreaOp(argc, arg, DS_OP_SET, false); }
-DS_BUILTIN(ds_grid_add_region) { AreaOp(argc, arg, DS_OP_ADD, false); }
-DS_BUILTIN(ds_grid_multiply_region) { AreaOp(argc, arg, DS_OP_MULTIPLY, false); }
-DS_BUILTIN(ds_grid_set_disk) { AreaOp(argc, arg, DS_OP_SET, true); }
-DS_BUILTIN(ds_grid_add_disk) { AreaOp(argc, arg, DS_OP_ADD, true); }
-DS_BUILTIN(ds_grid_multiply_disk) { AreaOp(argc, arg, DS_OP_MULTIPLY, true); }
-DS_BUILTIN(ds_grid_set_grid_region) { GridRegionOp(argc, arg, DS_OP_SET); }
-DS_BUILTIN(ds_grid_add_grid_region) { GridRegionOp(argc, arg, DS_OP_ADD); }
-DS_BUILTIN(ds_grid_multiply_grid_region) { GridRegionOp(argc, arg, DS_OP_MULTIPLY); }
+BUILTIN(ds_grid_set) { CellOp(Result, argc, arg, DS_OP_SET, 0); }
+BUILTIN(ds_grid_set_pre) { CellOp(Result, argc, arg, DS_OP_SET, 1); }
+BUILTIN(ds_grid_set_post) { CellOp(Result, argc, arg, DS_OP_SET, 2); }
+BUILTIN(ds_grid_add) { CellOp(Result, argc, arg, DS_OP_ADD, 0); }
+BUILTIN(ds_grid_multiply) { CellOp(Result, argc, arg, DS_OP_MULTIPLY, 0); }
+BUILTIN(ds_grid_set_region) { AreaOp(argc, arg, DS_OP_SET, false); }
+BUILTIN(ds_grid_add_region) { AreaOp(argc, arg, DS_OP_ADD, false); }
+BUILTIN(ds_grid_multiply_region) { AreaOp(argc, arg, DS_OP_MULTIPLY, false); }
+BUILTIN(ds_grid_set_disk) { AreaOp(argc, arg, DS_OP_SET, true); }
+BUILTIN(ds_grid_add_disk) { AreaOp(argc, arg, DS_OP_ADD, true); }
+BUILTIN(ds_grid_multiply_disk) { AreaOp(argc, arg, DS_OP_MULTIPLY, true); }
+BUILTIN(ds_grid_set_grid_region) { GridRegionOp(argc, arg, DS_OP_SET); }
+BUILTIN(ds_grid_add_grid_region) { GridRegionOp(argc, arg, DS_OP_ADD); }
+BUILTIN(ds_grid_multiply_grid_region) { GridRegionOp(argc, arg, DS_OP_MULTIPLY); }
 
-DS_BUILTIN(ds_grid_get) {
+BUILTIN(ds_grid_get) {
   DS_ARGS(3);
   CDS_Grid* g = Need(g_DSGrids, arg[0]);
   if (g == nullptr) return;
-  SetCopy(Result, g->GetCell(Idx(arg[0]), Idx(arg[1]), Idx(arg[2])));
+  SetCopy(Result, g->GetCell(Nearest(arg[0]), Nearest(arg[1]), Nearest(arg[2])));
 }
 
 // Release forms: no messages, but a cell outside the grid (or a missing grid) is still refused.
-DS_BUILTIN(ds_grid_set_release) {
+BUILTIN(ds_grid_set_release) {
   DS_ARGS(4);
-  CDS_Grid* g = g_DSGrids.Get(Idx(arg[0]));
-  int x = Idx(arg[1]), y = Idx(arg[2]);
+  CDS_Grid* g = g_DSGrids.Get(Nearest(arg[0]));
+  int x = Nearest(arg[1]), y = Nearest(arg[2]);
   if (g != nullptr && g->Inside(x, y)) DS_StoreCopy(g->Cell(x, y), &arg[3]);
 }
 
-DS_BUILTIN(ds_grid_get_release) {
+BUILTIN(ds_grid_get_release) {
   DS_ARGS(3);
-  CDS_Grid* g = g_DSGrids.Get(Idx(arg[0]));
-  int x = Idx(arg[1]), y = Idx(arg[2]);
+  CDS_Grid* g = g_DSGrids.Get(Nearest(arg[0]));
+  int x = Nearest(arg[1]), y = Nearest(arg[2]);
   SetCopy(Result, (g != nullptr && g->Inside(x, y)) ? g->Cell(x, y) : nullptr);
 }
 
-DS_BUILTIN(ds_grid_get_sum) { StatOp(Result, argc, arg, SUM, false); }
-DS_BUILTIN(ds_grid_get_max) { StatOp(Result, argc, arg, MAX, false); }
-DS_BUILTIN(ds_grid_get_min) { StatOp(Result, argc, arg, MIN, false); }
-DS_BUILTIN(ds_grid_get_mean) { StatOp(Result, argc, arg, MEAN, false); }
-DS_BUILTIN(ds_grid_get_disk_sum) { StatOp(Result, argc, arg, SUM, true); }
-DS_BUILTIN(ds_grid_get_disk_max) { StatOp(Result, argc, arg, MAX, true); }
-DS_BUILTIN(ds_grid_get_disk_min) { StatOp(Result, argc, arg, MIN, true); }
-DS_BUILTIN(ds_grid_get_disk_mean) { StatOp(Result, argc, arg, MEAN, true); }
-DS_BUILTIN(ds_grid_value_exists) { FindOp(Result, argc, arg, EXISTS, false); }
-DS_BUILTIN(ds_grid_value_x) { FindOp(Result, argc, arg, FIND_X, false); }
-DS_BUILTIN(ds_grid_value_y) { FindOp(Result, argc, arg, FIND_Y, false); }
-DS_BUILTIN(ds_grid_value_disk_exists) { FindOp(Result, argc, arg, EXISTS, true); }
-DS_BUILTIN(ds_grid_value_disk_x) { FindOp(Result, argc, arg, FIND_X, true); }
-DS_BUILTIN(ds_grid_value_disk_y) { FindOp(Result, argc, arg, FIND_Y, true); }
+BUILTIN(ds_grid_get_sum) { StatOp(Result, argc, arg, SUM, false); }
+BUILTIN(ds_grid_get_max) { StatOp(Result, argc, arg, MAX, false); }
+BUILTIN(ds_grid_get_min) { StatOp(Result, argc, arg, MIN, false); }
+BUILTIN(ds_grid_get_mean) { StatOp(Result, argc, arg, MEAN, false); }
+BUILTIN(ds_grid_get_disk_sum) { StatOp(Result, argc, arg, SUM, true); }
+BUILTIN(ds_grid_get_disk_max) { StatOp(Result, argc, arg, MAX, true); }
+BUILTIN(ds_grid_get_disk_min) { StatOp(Result, argc, arg, MIN, true); }
+BUILTIN(ds_grid_get_disk_mean) { StatOp(Result, argc, arg, MEAN, true); }
+BUILTIN(ds_grid_value_exists) { FindOp(Result, argc, arg, EXISTS, false); }
+BUILTIN(ds_grid_value_x) { FindOp(Result, argc, arg, FIND_X, false); }
+BUILTIN(ds_grid_value_y) { FindOp(Result, argc, arg, FIND_Y, false); }
+BUILTIN(ds_grid_value_disk_exists) { FindOp(Result, argc, arg, EXISTS, true); }
+BUILTIN(ds_grid_value_disk_x) { FindOp(Result, argc, arg, FIND_X, true); }
+BUILTIN(ds_grid_value_disk_y) { FindOp(Result, argc, arg, FIND_Y, true); }
 
-DS_BUILTIN(ds_grid_shuffle) {
+BUILTIN(ds_grid_shuffle) {
   DS_ARGS(1);
   if (CDS_Grid* g = Need(g_DSGrids, arg[0])) g->Shuffle();
 }
 
-DS_BUILTIN(ds_grid_write) { WriteBuiltin(g_DSGrids, Result, argc, arg); }
+BUILTIN(ds_grid_write) { WriteBuiltin(g_DSGrids, Result, argc, arg); }
 
-DS_BUILTIN(ds_grid_read) { ReadBuiltin(g_DSGrids, argc, arg); }
+BUILTIN(ds_grid_read) { ReadBuiltin(g_DSGrids, argc, arg); }
 
-DS_BUILTIN(ds_grid_sort) {
+BUILTIN(ds_grid_sort) {
   if (argc != 3 || arg == nullptr) return;
   if (arg[0].kind != 0 || arg[1].kind != 0 || arg[2].kind != 0) return;
   CDS_Grid* g = g_DSGrids.Get(Trunc(arg[0]));
@@ -264,7 +264,7 @@ DS_BUILTIN(ds_grid_sort) {
     ReportMissing();
     return;
   }
-  g->Sort(Trunc(arg[1]), arg[2].val > 0.5 ? 1 : -1);
+  g->Sort(Trunc(arg[1]), Real(arg[2]) > 0.5 ? 1 : -1);
 }
 
 void DS_RegisterGridAccessors(bool checked) {
@@ -272,64 +272,66 @@ void DS_RegisterGridAccessors(bool checked) {
   Function_Replace("ds_grid_get", checked ? F_ds_grid_get : F_ds_grid_get_release);
 }
 
-void DS_RegisterPrioritiesAndGrids() {
-  Function_Add("ds_priority_create", F_ds_priority_create, 0);
-  Function_Add("ds_priority_destroy", F_ds_priority_destroy, 1);
-  Function_Add("ds_priority_clear", F_ds_priority_clear, 1);
-  Function_Add("ds_priority_copy", F_ds_priority_copy, 2);
-  Function_Add("ds_priority_size", F_ds_priority_size, 1);
-  Function_Add("ds_priority_empty", F_ds_priority_empty, 1);
-  Function_Add("ds_priority_add", F_ds_priority_add, 3);
-  Function_Add("ds_priority_change_priority", F_ds_priority_change_priority, 3);
-  Function_Add("ds_priority_find_priority", F_ds_priority_find_priority, 2);
-  Function_Add("ds_priority_delete_value", F_ds_priority_delete_value, 2);
-  Function_Add("ds_priority_delete_min", F_ds_priority_delete_min, 1);
-  Function_Add("ds_priority_find_min", F_ds_priority_find_min, 1);
-  Function_Add("ds_priority_delete_max", F_ds_priority_delete_max, 1);
-  Function_Add("ds_priority_find_max", F_ds_priority_find_max, 1);
-  Function_Add("ds_priority_write", F_ds_priority_write, 1);
-  Function_Add("ds_priority_read", F_ds_priority_read, 2);
-  Function_Add("ds_grid_create", F_ds_grid_create, 2);
-  Function_Add("ds_grid_destroy", F_ds_grid_destroy, 1);
-  Function_Add("ds_grid_copy", F_ds_grid_copy, 2);
-  Function_Add("ds_grid_resize", F_ds_grid_resize, 3);
-  Function_Add("ds_grid_width", F_ds_grid_width, 1);
-  Function_Add("ds_grid_height", F_ds_grid_height, 1);
-  Function_Add("ds_grid_clear", F_ds_grid_clear, 2);
-  Function_Add("ds_grid_set", F_ds_grid_set, 4);
-  Function_Add("ds_grid_set_pre", F_ds_grid_set_pre, 4);
-  Function_Add("ds_grid_set_post", F_ds_grid_set_post, 4);
-  Function_Add("ds_grid_add", F_ds_grid_add, 4);
-  Function_Add("ds_grid_multiply", F_ds_grid_multiply, 4);
-  Function_Add("ds_grid_set_region", F_ds_grid_set_region, 6);
-  Function_Add("ds_grid_add_region", F_ds_grid_add_region, 6);
-  Function_Add("ds_grid_multiply_region", F_ds_grid_multiply_region, 6);
-  Function_Add("ds_grid_set_disk", F_ds_grid_set_disk, 5);
-  Function_Add("ds_grid_add_disk", F_ds_grid_add_disk, 5);
-  Function_Add("ds_grid_multiply_disk", F_ds_grid_multiply_disk, 5);
-  Function_Add("ds_grid_set_grid_region", F_ds_grid_set_grid_region, 8);
-  Function_Add("ds_grid_add_grid_region", F_ds_grid_add_grid_region, 8);
-  Function_Add("ds_grid_multiply_grid_region", F_ds_grid_multiply_grid_region, 8);
-  Function_Add("ds_grid_get", F_ds_grid_get, 3);
-  Function_Add("ds_grid_get_sum", F_ds_grid_get_sum, 5);
-  Function_Add("ds_grid_get_max", F_ds_grid_get_max, 5);
-  Function_Add("ds_grid_get_min", F_ds_grid_get_min, 5);
-  Function_Add("ds_grid_get_mean", F_ds_grid_get_mean, 5);
-  Function_Add("ds_grid_get_disk_sum", F_ds_grid_get_disk_sum, 4);
-  Function_Add("ds_grid_get_disk_max", F_ds_grid_get_disk_max, 4);
-  Function_Add("ds_grid_get_disk_min", F_ds_grid_get_disk_min, 4);
-  Function_Add("ds_grid_get_disk_mean", F_ds_grid_get_disk_mean, 4);
-  Function_Add("ds_grid_value_exists", F_ds_grid_value_exists, 6);
-  Function_Add("ds_grid_value_x", F_ds_grid_value_x, 6);
-  Function_Add("ds_grid_value_y", F_ds_grid_value_y, 6);
-  Function_Add("ds_grid_value_disk_exists", F_ds_grid_value_disk_exists, 5);
-  Function_Add("ds_grid_value_disk_x", F_ds_grid_value_disk_x, 5);
-  Function_Add("ds_grid_value_disk_y", F_ds_grid_value_disk_y, 5);
-  Function_Add("ds_grid_shuffle", F_ds_grid_shuffle, 1);
-  Function_Add("ds_grid_write", F_ds_grid_write, 1);
-  Function_Add("ds_grid_read", F_ds_grid_read, 2);
-  Function_Add("ds_grid_sort", F_ds_grid_sort, 3);
-}
+const BuiltinSpec kPriorityAndGridBuiltins[] = {
+    {"ds_priority_create", F_ds_priority_create, 0},
+    {"ds_priority_destroy", F_ds_priority_destroy, 1},
+    {"ds_priority_clear", F_ds_priority_clear, 1},
+    {"ds_priority_copy", F_ds_priority_copy, 2},
+    {"ds_priority_size", F_ds_priority_size, 1},
+    {"ds_priority_empty", F_ds_priority_empty, 1},
+    {"ds_priority_add", F_ds_priority_add, 3},
+    {"ds_priority_change_priority", F_ds_priority_change_priority, 3},
+    {"ds_priority_find_priority", F_ds_priority_find_priority, 2},
+    {"ds_priority_delete_value", F_ds_priority_delete_value, 2},
+    {"ds_priority_delete_min", F_ds_priority_delete_min, 1},
+    {"ds_priority_find_min", F_ds_priority_find_min, 1},
+    {"ds_priority_delete_max", F_ds_priority_delete_max, 1},
+    {"ds_priority_find_max", F_ds_priority_find_max, 1},
+    {"ds_priority_write", F_ds_priority_write, 1},
+    {"ds_priority_read", F_ds_priority_read, 2},
+    {"ds_grid_create", F_ds_grid_create, 2},
+    {"ds_grid_destroy", F_ds_grid_destroy, 1},
+    {"ds_grid_copy", F_ds_grid_copy, 2},
+    {"ds_grid_resize", F_ds_grid_resize, 3},
+    {"ds_grid_width", F_ds_grid_width, 1},
+    {"ds_grid_height", F_ds_grid_height, 1},
+    {"ds_grid_clear", F_ds_grid_clear, 2},
+    {"ds_grid_set", F_ds_grid_set, 4},
+    {"ds_grid_set_pre", F_ds_grid_set_pre, 4},
+    {"ds_grid_set_post", F_ds_grid_set_post, 4},
+    {"ds_grid_add", F_ds_grid_add, 4},
+    {"ds_grid_multiply", F_ds_grid_multiply, 4},
+    {"ds_grid_set_region", F_ds_grid_set_region, 6},
+    {"ds_grid_add_region", F_ds_grid_add_region, 6},
+    {"ds_grid_multiply_region", F_ds_grid_multiply_region, 6},
+    {"ds_grid_set_disk", F_ds_grid_set_disk, 5},
+    {"ds_grid_add_disk", F_ds_grid_add_disk, 5},
+    {"ds_grid_multiply_disk", F_ds_grid_multiply_disk, 5},
+    {"ds_grid_set_grid_region", F_ds_grid_set_grid_region, 8},
+    {"ds_grid_add_grid_region", F_ds_grid_add_grid_region, 8},
+    {"ds_grid_multiply_grid_region", F_ds_grid_multiply_grid_region, 8},
+    {"ds_grid_get", F_ds_grid_get, 3},
+    {"ds_grid_get_sum", F_ds_grid_get_sum, 5},
+    {"ds_grid_get_max", F_ds_grid_get_max, 5},
+    {"ds_grid_get_min", F_ds_grid_get_min, 5},
+    {"ds_grid_get_mean", F_ds_grid_get_mean, 5},
+    {"ds_grid_get_disk_sum", F_ds_grid_get_disk_sum, 4},
+    {"ds_grid_get_disk_max", F_ds_grid_get_disk_max, 4},
+    {"ds_grid_get_disk_min", F_ds_grid_get_disk_min, 4},
+    {"ds_grid_get_disk_mean", F_ds_grid_get_disk_mean, 4},
+    {"ds_grid_value_exists", F_ds_grid_value_exists, 6},
+    {"ds_grid_value_x", F_ds_grid_value_x, 6},
+    {"ds_grid_value_y", F_ds_grid_value_y, 6},
+    {"ds_grid_value_disk_exists", F_ds_grid_value_disk_exists, 5},
+    {"ds_grid_value_disk_x", F_ds_grid_value_disk_x, 5},
+    {"ds_grid_value_disk_y", F_ds_grid_value_disk_y, 5},
+    {"ds_grid_shuffle", F_ds_grid_shuffle, 1},
+    {"ds_grid_write", F_ds_grid_write, 1},
+    {"ds_grid_read", F_ds_grid_read, 2},
+    {"ds_grid_sort", F_ds_grid_sort, 3},
+};
+
+void DS_RegisterPrioritiesAndGrids() { Function_AddAll(kPriorityAndGridBuiltins); }
 
 void DS_Register() {
   DS_RegisterSequences();

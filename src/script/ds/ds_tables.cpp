@@ -3,7 +3,7 @@
 
 #include "script/ds/ds.h"
 #include "script/ds/ds_containers.h"
-#include "script/ds/ds_report.h"
+#include "script/builtin_args.h"
 #include "script/ds/ds_grid.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
@@ -60,7 +60,7 @@ namespace {
 template <typename T>
 T* Need(DS_SlotTable<T>& table, int index) {
   T* object = table.Get(index);
-  if (object == nullptr) DS_ReportRuntime("Data structure with index does not exist.", false);
+  if (object == nullptr) Builtin_ReportRuntime(kMissingDataStructure, false);
   return object;
 }
 

@@ -23,7 +23,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/instruction.h"
 #include "script/vm/vm_links.h"
-#include "world/instance.h"
+#include "script/script_instance.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ struct VariableTarget {
 
 class Interpreter {
  public:
-  Interpreter(CCode* code, CInstance* self, CInstance* other)
+  Interpreter(CCode* code, ScriptInstance* self, ScriptInstance* other)
       : code_(code), self_(self), other_(other) {}
   ~Interpreter() { delete locals_; }
 
@@ -97,8 +97,8 @@ class Interpreter {
 
  private:
   CCode* code_;
-  CInstance* self_;
-  CInstance* other_;
+  ScriptInstance* self_;
+  ScriptInstance* other_;
   CVariableList* locals_ = nullptr;
 
   int Error(const CodeNode& n, const char* message) {
@@ -235,9 +235,9 @@ int Interpreter::Call(const CodeNode& n, RValue* out) {
     ok = Script_Perform(id - FUNCTION_ID_SCRIPT_BASE, self_, other_, argc, out, args);
   } else {
     BuiltinFunction* record = Function_Record(id);
-    if (record != nullptr && record->function != nullptr) {
+    if (record != nullptr && record->function != nullptr && g_VMLinks.callBuiltin != nullptr) {
       ++record->callCount;
-      record->function(*out, self_, other_, argc, args);
+      g_VMLinks.callBuiltin(id, out, self_, other_, argc, args);
       if (g_FunctionProfiling) Function_Profile_Dump();
     }
   }
@@ -396,25 +396,27 @@ int Interpreter::With(const CodeNode& n, RValue* result) {
   const int32_t target = Real_RoundToInt32(c);
   if (target == SCOPE_LOCAL) return Error(n.children[0], "Cannot use local in with statement.");
   if (target == SCOPE_GLOBAL) return Error(n.children[0], "Cannot use global in with statement.");
-  std::vector<CInstance*> instances;
+  std::vector<ScriptInstance*> instances;
   if (target == SCOPE_NOONE) return STATUS_NORMAL;
   if (target == SCOPE_SELF || target == SCOPE_UNSPECIFIED) {
     instances.push_back(self_);
   } else if (target == SCOPE_OTHER) {
     instances.push_back(other_);
   } else if (target >= SCOPE_INSTANCE_BASE) {
-    CInstance* inst = g_VMLinks.findInstance != nullptr ? g_VMLinks.findInstance(target) : nullptr;
+    ScriptInstance* inst =
+        g_VMLinks.findInstance != nullptr ? g_VMLinks.findInstance(target) : nullptr;
     if (inst != nullptr) instances.push_back(inst);
   } else if (target == SCOPE_ALL || target >= 0) {
     if (g_VMLinks.collectCandidates != nullptr) g_VMLinks.collectCandidates(target, &instances);
     // Visit in the virtual machine's order: three or more from the last back to the first.
     if (instances.size() >= 3) std::reverse(instances.begin(), instances.end());
   }
-  CInstance* const savedSelf = self_;
-  CInstance* const savedOther = other_;
+  ScriptInstance* const savedSelf = self_;
+  ScriptInstance* const savedOther = other_;
   int status = STATUS_NORMAL;
-  for (CInstance* inst : instances) {
-    if (inst == nullptr || inst->IsMarked() || inst->IsDeactivated()) continue;
+  for (ScriptInstance* inst : instances) {
+    // An instance destroyed or deactivated by an earlier visit is skipped.
+    if (inst == nullptr || !inst->IsLive()) continue;
     other_ = savedSelf;
     self_ = inst;
     const int s = Statement(n.children[1], result);
@@ -515,7 +517,7 @@ int Interpreter::Statement(const CodeNode& n, RValue* result) {
 
 }  // namespace
 
-bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result) {
+bool Interpreter_Execute(CCode* code, ScriptInstance* self, ScriptInstance* other, RValue* result) {
   if (code == nullptr) return true;
   if (code->m_pTree == nullptr) {
     // Code from the game's code table has bytecode and no tree: it can only run on the virtual

@@ -6,7 +6,7 @@
 #include "script/rvalue.h"
 
 class CCode;
-class CInstance;
+class ScriptInstance;
 class CVariableList;
 
 enum InterpStatus : int {
@@ -22,4 +22,4 @@ enum InterpStatus : int {
 constexpr int INTERPRETER_MAX_DEPTH = 1024;
 
 // Runs a compiled program or expression (declared for code objects in script/engine_entry.h).
-bool Interpreter_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result);
+bool Interpreter_Execute(CCode* code, ScriptInstance* self, ScriptInstance* other, RValue* result);

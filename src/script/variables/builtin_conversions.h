@@ -27,11 +27,7 @@ inline uint8_t AsFlagNonZero(const RValue* v) { return AsFloatRounded(v) != 0 ? 
 inline uint8_t AsFlagHalf(const RValue* v) { return AsRounded(v) > 0.5 ? 1 : 0; }
 
 // Replaces whatever out holds with a real.
-inline void SetReal(RValue* out, double d) {
-  RValue_Free(out);
-  out->kind = VALUE_REAL;
-  out->val = d;
-}
+inline void SetReal(RValue* out, double d) { RValue_SetReal(out, d); }
 
 // Replaces whatever out holds with a string holding a copy of text (no text for null).
 void SetString(RValue* out, const char* text);

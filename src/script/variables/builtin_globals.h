@@ -1,9 +1,12 @@
-// State the built-in global variables keep for the graphics until its room transitions exist.
+// The built-in global variables the script engine serves itself: the script's arguments, the
+// debug flag, the room transition steps, the game's directories, the clock and the error
+// state. The game world places each group among its own rows (the table's row order is fixed).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+// State the built-in global variables keep for the graphics until its room transitions exist.
 struct BuiltinGlobals {
   int32_t transitionSteps = 80;  // steps of a room transition (at least 1)
 };
@@ -12,9 +15,10 @@ extern BuiltinGlobals g_BuiltinGlobals;
 // The executable's directory without a trailing separator (program_directory).
 std::string Variable_ProgramDirectory(const char* executablePath);
 
-// The registration groups of the global rows, in the order Variable_BuiltIn_AddGlobalVars
-// calls them: run and room rows, then input, caption, time, event and error rows, then the
-// operating-system rows.
-void Variable_BuiltIn_AddRunVars();
-void Variable_BuiltIn_AddInputVars();
-void RegisterOSVariables();
+// The groups, each registering its rows in their order.
+void Variable_BuiltIn_AddArgumentVars();    // argument_relative .. argument_count, debug_mode
+void Variable_BuiltIn_AddTransitionVars();  // transition_steps
+void Variable_BuiltIn_AddDirectoryVars();   // game_guid, working_directory, temp_directory,
+                                            // program_directory
+void Variable_BuiltIn_AddClockVars();       // current_time .. current_second
+void Variable_BuiltIn_AddErrorVars();       // secure_mode, error_occurred, error_last

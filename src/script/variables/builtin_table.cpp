@@ -1,12 +1,14 @@
 // The built-in variable table and the routing of a variable id: built-in rows call their getter
-// or setter, user ids go to the instance's own variable list.
+// or setter, user ids go to the instance's own variable list. Access through a number on the
+// left of a dot goes to the game world's instance lists.
 #include <cstring>
 
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "script/text_copy.h"
+#include "script/script_instance.h"
+#include "script/variables/builtin_conversions.h"
 #include "script/variables/variables.h"
-#include "world/instance.h"
 
 namespace {
 
@@ -21,12 +23,18 @@ void ClearRows() {
   g_BuiltinCount = 0;
 }
 
+// Targets a dot can name: all, an object index or an instance id. The other negative numbers
+// are scopes that the callers resolve before they get here.
+constexpr int TARGET_ALL = -3;
+bool NamesInstances(int target) { return target >= 0 || target == TARGET_ALL; }
+
 }  // namespace
+
+VariableLinks g_VariableLinks;
 
 void Variable_BuiltIn_Init() {
   ClearRows();
-  Variable_BuiltIn_AddInstanceVars();
-  Variable_BuiltIn_AddGlobalVars();
+  if (g_VariableLinks.addRows != nullptr) g_VariableLinks.addRows();
 }
 
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
@@ -69,14 +77,12 @@ void Variable_BuiltIn_Free() {
   Variable_Global_Free();
 }
 
-bool Variable_GetValue(CInstance* inst, int id, int index, RValue* out) {
+bool Variable_GetValue(ScriptInstance* inst, int id, int index, RValue* out) {
   if (id >= VARIABLE_ID_USER_MIN) {
     // An instance without a list (none is made so, but a record under construction or torn
     // down may lack one) has no variables: the read fails like any missing variable would.
     if (inst == nullptr || inst->i_variables == nullptr) {
-      RValue_Free(out);
-      out->kind = VALUE_REAL;
-      out->val = 0.0;
+      builtin_vars::SetReal(out, 0.0);  // a failed read leaves a real 0
       return false;
     }
     return inst->i_variables->GetVar(id, index, out);
@@ -85,7 +91,7 @@ bool Variable_GetValue(CInstance* inst, int id, int index, RValue* out) {
   return g_BuiltinRows[id].getter(inst, index, out);
 }
 
-bool Variable_SetValue(CInstance* inst, int id, int index, RValue* value) {
+bool Variable_SetValue(ScriptInstance* inst, int id, int index, RValue* value) {
   if (id >= VARIABLE_ID_USER_MIN) {
     // Writing to a missing instance stores nothing: report it as the failure it is.
     if (inst == nullptr || inst->i_variables == nullptr) return false;
@@ -96,4 +102,17 @@ bool Variable_SetValue(CInstance* inst, int id, int index, RValue* value) {
   const BuiltinVariable& row = g_BuiltinRows[id];
   if (!row.canSet || row.setter == nullptr) return false;
   return row.setter(inst, index, value);
+}
+
+bool Variable_GetValue_Direct(int target, int id, int index, RValue* out) {
+  if (!NamesInstances(target) || g_VariableLinks.getDirect == nullptr) {
+    builtin_vars::SetReal(out, 0.0);  // a failed read leaves a real 0
+    return false;
+  }
+  return g_VariableLinks.getDirect(target, id, index, out);
+}
+
+bool Variable_SetValue_Direct(int target, int id, int index, RValue* value) {
+  if (!NamesInstances(target) || g_VariableLinks.setDirect == nullptr) return false;
+  return g_VariableLinks.setDirect(target, id, index, value);
 }

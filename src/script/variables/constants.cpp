@@ -13,6 +13,7 @@
 #include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
+#include "script/extension_hooks.h"
 #include "script/script.h"
 #include "script/text_copy.h"
 #include "script/vm/vm.h"
@@ -288,7 +289,7 @@ void Code_Constant_Init() {
       continue;
     Code_Constant_AddReal(c.name, c.value);
   }
-  DeclareOSConstants();
+  g_ScriptExtensionHooks.declareConstants();
 }
 
 void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder) {

@@ -54,7 +54,3 @@ enum ConstantResourceKind {
 // own at start-up (scripts are looked up without one); null removes it.
 typedef int (*TResourceFinder)(const char* name);
 void Code_Constant_SetResourceFinder(int kind, TResourceFinder finder);
-
-// Registers the operating-system, device and browser constants (called last by
-// Code_Constant_Init).
-void DeclareOSConstants();

@@ -42,12 +42,6 @@ void ReleaseNode(VariableNode* node) {
   ++g_FreeNodeCount;
 }
 
-void SetReal(RValue* v, double d) {
-  RValue_Free(v);
-  v->kind = VALUE_REAL;
-  v->val = d;
-}
-
 // Bytes a variable entry takes at least in the variable-list format: an empty name (its
 // terminator) and a value's kind word.
 constexpr int MIN_ENTRY_BYTES = 1 + 4;
@@ -95,10 +89,10 @@ bool CVariableList::GetVar(int id, int index, RValue* out) {
   VariableNode* node = FindNode(id);
   if (node != nullptr) return RValue_GetArrayElement(out, &node->value, index);
   if (!g_MissingVariablesFail) {
-    SetReal(out, 0.0);
+    RValue_SetReal(out, 0.0);
     return true;
   }
-  SetReal(out, MISSING_VARIABLE_VALUE);
+  RValue_SetReal(out, MISSING_VARIABLE_VALUE);
   return false;
 }
 
@@ -129,7 +123,7 @@ void CVariableList::Clear() {
 }
 
 void CVariableList::FreeValues() {
-  ForEach([](VariableNode* n) { SetReal(&n->value, 0.0); });
+  ForEach([](VariableNode* n) { RValue_SetReal(&n->value, 0.0); });
 }
 
 void CVariableList::Assign(CVariableList* other) {

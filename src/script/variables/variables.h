@@ -12,8 +12,8 @@
 #include "script/variables/variable_list.h"
 #include "script/variables/variable_names.h"
 
-class CInstance;
 class IBuffer;
+class ScriptInstance;
 
 constexpr int VARIABLE_BUILTIN_MAX = 500;       // rows of the built-in table
 constexpr int VARIABLE_ID_USER_MIN = 10000;     // ids from here on live in variable lists
@@ -23,8 +23,8 @@ constexpr int VARIABLE_GLOBAL_FLAGS_STEP = 1000;
 
 // Getter and setter of a built-in variable: (instance accessed, array index or -1, value).
 // A getter writes the value, a setter reads it. False means the access failed.
-typedef bool (*TGetVarRoutine)(CInstance* inst, int index, RValue* value);
-typedef bool (*TSetVarRoutine)(CInstance* inst, int index, RValue* value);
+typedef bool (*TGetVarRoutine)(ScriptInstance* inst, int index, RValue* value);
+typedef bool (*TSetVarRoutine)(ScriptInstance* inst, int index, RValue* value);
 
 struct BuiltinVariable {
   char* name;             // owned copy, or null
@@ -33,8 +33,25 @@ struct BuiltinVariable {
   bool canSet;            // exactly when a setter is present
 };
 
+// --- what the game world provides -----------------------------------------------------------
+// Dot access walks the world's instance lists, and most rows of the built-in table read the
+// world; the world installs these at start-up (World_InstallScriptLinks). Without them dot
+// access reads and writes nothing and the table stays empty.
+struct VariableLinks {
+  // Reads the variable of the first instance that all (-3), an instance id or an object index
+  // names; false when it names none (out is then real 0).
+  bool (*getDirect)(int target, int id, int index, RValue* out) = nullptr;
+  // Writes the variable of every instance that all (-3), an instance id or an object index
+  // names; see Variable_SetValue_Direct for the result.
+  bool (*setDirect)(int target, int id, int index, RValue* value) = nullptr;
+  // Registers every row of the built-in table in row order: the instance rows, then the global
+  // rows (taking the script engine's own rows from the groups below).
+  void (*addRows)() = nullptr;
+};
+extern VariableLinks g_VariableLinks;
+
 // --- built-in table -----------------------------------------------------------------------
-// Clears the table, then registers the instance rows, then the global rows.
+// Clears the table, then registers the instance rows, then the global rows (addRows above).
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter);
 // First row whose name equals the text exactly (case-sensitive), or -1.
@@ -45,24 +62,16 @@ const char* Variable_BuiltIn_Name(int index);
 void Variable_BuiltIn_Free();
 int Variable_BuiltIn_Count();
 const BuiltinVariable* Variable_BuiltIn_Row(int index);  // null outside the table
-// The two registration groups (called by Variable_BuiltIn_Init, in this order).
-void Variable_BuiltIn_AddInstanceVars();
-void Variable_BuiltIn_AddGlobalVars();
-
-// The setter of the built-in `depth`: stores a changed depth (as f32) and queues the instance
-// once for re-filing in the active list. Always true for an instance.
-bool Variable_Set_depth(CInstance* inst, int index, RValue* value);
-
 // Logs the game's directory (the value of working_directory) on the debug console; the loader
 // calls it once it has opened the game data file.
 void Variable_LogWorkingDirectory();
 
 // --- access by id ---------------------------------------------------------------------------
 // User ids read the instance's own list; built-in ids call the row's getter.
-bool Variable_GetValue(CInstance* inst, int id, int index, RValue* out);
+bool Variable_GetValue(ScriptInstance* inst, int id, int index, RValue* out);
 // User ids write the instance's own list (true); built-in ids fail when read-only, else return
 // the setter's result.
-bool Variable_SetValue(CInstance* inst, int id, int index, RValue* value);
+bool Variable_SetValue(ScriptInstance* inst, int id, int index, RValue* value);
 
 // --- global scope ---------------------------------------------------------------------------
 void Variable_Global_Init();
@@ -84,7 +93,8 @@ bool Variable_Global_DeSerialise(IBuffer* buffer);
 // --- access through a number on the left of a dot ----------------------------------------
 // target -3: all instances; 100000 and above: an instance id; 0 and above: an object index;
 // other negative numbers are scopes the callers resolve themselves (false here).
+// A read takes the first instance the target names; false (out real 0) when it names none.
 bool Variable_GetValue_Direct(int target, int id, int index, RValue* out);
+// A write reaches every instance the target names. The result is that of the last write, true
+// when all or an object names no instance, false when an instance id names none.
 bool Variable_SetValue_Direct(int target, int id, int index, RValue* value);
-bool Variable_GetValue_ByInstanceId(int instanceId, int id, int index, RValue* out);
-bool Variable_GetValue_OfObject(int objectIndex, int id, int index, RValue* out);

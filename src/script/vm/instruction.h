@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/function_ids.h"
+
 // ---------------------------------------------------------------------------------------------
 // Opcodes. One entry per opcode: X(enum name, value, mnemonic). Every table indexed by opcode
 // is generated from this list, so they cannot drift apart.
@@ -226,12 +228,11 @@ constexpr bool VM_ScopeFitsWord(int32_t scope) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// call: t1 = 2, operand16 = argument count, extra operand = function id (below 100000 a
-// built-in, 100000..499999 a script, 500000 and above an extension function).
+// call: t1 = 2, operand16 = argument count, extra operand = function id (below
+// FUNCTION_ID_SCRIPT_BASE a built-in, then scripts, from FUNCTION_ID_EXTENSION_BASE extension
+// functions; script/function_ids.h).
 // ---------------------------------------------------------------------------------------------
 inline constexpr int32_t VM_MAX_CALL_ARGUMENTS = 16;
-inline constexpr int32_t VM_FUNCTION_SCRIPT_BASE = 100000;
-inline constexpr int32_t VM_FUNCTION_EXTENSION_BASE = 500000;
 
 // ---------------------------------------------------------------------------------------------
 // break: operand16 = 0 a debugger break, 0xffff an array-index check, else nothing.

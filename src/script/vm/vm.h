@@ -6,7 +6,7 @@
 
 #include "script/rvalue.h"
 
-class CInstance;
+class ScriptInstance;
 class CVariableList;
 struct VMRunForm;
 
@@ -28,7 +28,8 @@ void VM_FreeRunForm(VMRunForm* form);
 
 // Runs code from offset 0 with the given self and other. When result is given and the code
 // leaves a value on the stack, the 16 bytes at the stack pointer are moved into it.
-void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValue* result);
+void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* other,
+                 RValue* result);
 
 struct VMExecState;
 // Executes one instruction whose word is already fetched (pc points past it); returns the new
@@ -66,4 +67,5 @@ const char* VM_LastError();
 // The execution state of the innermost running instruction, null outside a run.
 extern VMExecState* g_pCurrentExec;
 // Self, other, code name and pc of the innermost run (for error reports); false outside a run.
-bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, int32_t* pc);
+bool VM_CurrentPosition(ScriptInstance** self, ScriptInstance** other, const char** name,
+                        int32_t* pc);

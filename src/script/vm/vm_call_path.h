@@ -204,7 +204,7 @@ __attribute__((always_inline)) inline const VMCodeRef* VM_QuickScript(int32_t id
                                                                        const uint8_t* sp,
                                                                        const VMExecState* s) {
   // Only script indices are ever cached, so a matching key also means a script id.
-  const uint32_t index = static_cast<uint32_t>(id - VM_FUNCTION_SCRIPT_BASE);
+  const uint32_t index = static_cast<uint32_t>(id - FUNCTION_ID_SCRIPT_BASE);
   const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
   if (entry.quickKey != VM_QuickKey(g_VMScriptCacheEpoch, index) || g_VMCallTrace ||
       count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop)
@@ -224,10 +224,10 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
     return sp;
   }
 
-  if (id >= VM_FUNCTION_EXTENSION_BASE || id < VM_FUNCTION_SCRIPT_BASE)
+  if (id >= FUNCTION_ID_EXTENSION_BASE || id < FUNCTION_ID_SCRIPT_BASE)
     return VM_CallFunction(id, count, sp, s);
 
-  const int32_t index = id - VM_FUNCTION_SCRIPT_BASE;
+  const int32_t index = id - FUNCTION_ID_SCRIPT_BASE;
   const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
   const VMCodeRef* found = entry.index == index && entry.epoch == g_VMScriptCacheEpoch
                                ? &entry.code

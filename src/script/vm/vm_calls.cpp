@@ -85,8 +85,8 @@ uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
 }
 
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
-  if (id >= VM_FUNCTION_EXTENSION_BASE) {
-    int32_t index = id - VM_FUNCTION_EXTENSION_BASE;
+  if (id >= FUNCTION_ID_EXTENSION_BASE) {
+    int32_t index = id - FUNCTION_ID_EXTENSION_BASE;
     return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
       if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
     });
@@ -95,8 +95,8 @@ uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
     const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
     g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
   }
-  CInstance* self = s->self;
-  CInstance* other = s->other;
+  ScriptInstance* self = s->self;
+  ScriptInstance* other = s->other;
   return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
     bool called = g_VMLinks.callBuiltin != nullptr &&
                   g_VMLinks.callBuiltin(id, result, self, other, count, args);

@@ -11,7 +11,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
-#include "world/instance.h"
+#include "script/script_instance.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ const char* const kInstanceValues[] = {
     "timeline_loop", "phy_position_x", "phy_position_y", "phy_rotation", "phy_linear_velocity_x",
     "phy_linear_velocity_y", "phy_angular_velocity", "phy_speed"};
 
-double ReadBuiltin(CInstance* inst, const char* name, int index) {
+double ReadBuiltin(ScriptInstance* inst, const char* name, int index) {
   int row = Variable_BuiltIn_Find(name);
   RValue v;
   v.val = 0;
@@ -113,7 +113,7 @@ void Debug_WriteVariableList(IBuffer* buffer, CVariableList* list) {
   buffer->Poke(placeholder, BUFFER_U32, &c);
 }
 
-void Debug_WriteInstance(IBuffer* buffer, CInstance* inst) {
+void Debug_WriteInstance(IBuffer* buffer, ScriptInstance* inst) {
   // Without an instance (code run for none) the values are written as zeros.
   for (const char* name : kInstanceValues) WriteF64(buffer, inst ? ReadBuiltin(inst, name, -1) : 0);
   for (int alarm = 0; alarm < 12; ++alarm)
@@ -177,8 +177,8 @@ void Debug_WriteState(IBuffer* buffer, const char* pendingOutput) {
   if (s == nullptr) {
     WriteU32(buffer, kEmptySlot);
   } else {
-    int32_t selfId = g_VMLinks.instanceId != nullptr ? g_VMLinks.instanceId(s->self) : 0;
-    int32_t otherId = g_VMLinks.instanceId != nullptr ? g_VMLinks.instanceId(s->other) : 0;
+    int32_t selfId = s->self != nullptr ? s->self->GetID() : 0;
+    int32_t otherId = s->other != nullptr ? s->other->GetID() : 0;
     WriteU32(buffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->code.words)));
     WriteU32(buffer, static_cast<uint32_t>(s->pc));
     WriteU32(buffer, static_cast<uint32_t>(selfId));

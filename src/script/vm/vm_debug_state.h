@@ -3,7 +3,7 @@
 #pragma once
 
 class IBuffer;
-class CInstance;
+class ScriptInstance;
 class CVariableList;
 struct RValue;
 
@@ -11,7 +11,7 @@ struct RValue;
 void Debug_WriteLengthPrefixed(IBuffer* buffer, const char* text);
 void Debug_WriteRValue(IBuffer* buffer, const RValue* value);
 void Debug_WriteVariableList(IBuffer* buffer, CVariableList* list);
-void Debug_WriteInstance(IBuffer* buffer, CInstance* inst);
+void Debug_WriteInstance(IBuffer* buffer, ScriptInstance* inst);
 void Debug_WriteLists(IBuffer* buffer);
 void Debug_WriteStacks(IBuffer* buffer);
 void Debug_WriteQueues(IBuffer* buffer);

@@ -258,13 +258,14 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
     return Single(sp, rec);
   }
   if (target == SCOPE_OTHER) {
-    CInstance* t = s->self;
+    ScriptInstance* t = s->self;
     s->self = s->other;
     s->other = t;
     return Single(sp, rec);
   }
   if (target >= SCOPE_INSTANCE_BASE) {
-    CInstance* inst = g_VMLinks.findInstance != nullptr ? g_VMLinks.findInstance(target) : nullptr;
+    ScriptInstance* inst =
+        g_VMLinks.findInstance != nullptr ? g_VMLinks.findInstance(target) : nullptr;
     sp = Single(sp, rec);
     if (inst == nullptr) {
       Jump(s, word);
@@ -274,7 +275,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
     s->self = inst;
     return sp;
   }
-  std::vector<CInstance*> candidates;
+  std::vector<ScriptInstance*> candidates;
   bool exists = (target == SCOPE_ALL || target >= 0) && g_VMLinks.collectCandidates != nullptr &&
                 g_VMLinks.collectCandidates(target, &candidates);
   if (!exists || candidates.empty()) {
@@ -294,7 +295,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
     return PushWords(sp, {WITH_PAIR, 0, rec, rec});
   }
   // A null first entry, then candidates 1 to n-1; the last candidate is visited first.
-  std::vector<CInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
+  std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
   list.reserve(n);
   list.push_back(nullptr);
   for (size_t i = 0; i + 1 < n; ++i) list.push_back(candidates[i]);
@@ -331,7 +332,7 @@ uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s)
       VM_Error(s, "popenv :: Execution Error - no with-environment");
       return sp;
     }
-    std::vector<CInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
+    std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
     int32_t pos = VM_ReadI32(sp + 4) - 1;
     if (pos >= 1 && static_cast<size_t>(pos) < list.size()) {
       VM_WriteI32(sp + 4, pos);

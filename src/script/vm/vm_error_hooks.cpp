@@ -8,7 +8,7 @@
 #include "script/vm/vm_debug.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
-#include "world/instance.h"
+#include "script/script_instance.h"
 
 namespace {
 

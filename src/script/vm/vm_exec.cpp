@@ -276,7 +276,8 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
   }
 }
 
-void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValue* result) {
+void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* other,
+                 RValue* result) {
   if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
   // Code shorter than one word holds no instruction.
   if (code.words == nullptr || code.size < 4) return;
@@ -323,7 +324,8 @@ void VM_ExecCode(const VMCodeRef& code, CInstance* self, CInstance* other, RValu
   VM_ForgetScripts();
 }
 
-bool VM_CurrentPosition(CInstance** self, CInstance** other, const char** name, int32_t* pc) {
+bool VM_CurrentPosition(ScriptInstance** self, ScriptInstance** other, const char** name,
+                        int32_t* pc) {
   VMExecState* s = g_pCurrentExec;
   if (s == nullptr) return false;
   if (self) *self = s->self;
@@ -337,8 +339,8 @@ int32_t VM_LineOf(const VMCodeRef& code, int32_t pc) { return LineOf(code, pc); 
 
 void VM_TraceInstruction(VMExecState* s, uint8_t* sp) {
   uint32_t used = static_cast<uint32_t>(s->stackTop - sp);
-  auto id = [](CInstance* inst) {
-    return static_cast<uint32_t>(g_VMLinks.instanceId != nullptr ? g_VMLinks.instanceId(inst) : 0);
+  auto id = [](const ScriptInstance* inst) {
+    return static_cast<uint32_t>(inst != nullptr ? inst->GetID() : 0);
   };
   const char* lineText = "";
   if (g_VMLinks.sourceLineText != nullptr && s->code.lines != nullptr) {

@@ -1,5 +1,6 @@
-// The virtual machine's hooks into the rest of the player: the built-in function table, the
-// script table, the world's instance lists and the error form.
+// The virtual machine's own hooks into the rest of the script engine: the built-in function
+// names, the script table, the source lines and the error form. The world's entries (instances,
+// built-in calls) are added by World_InstallScriptLinks.
 #include "script/vm/vm_links.h"
 
 #include <cstdlib>
@@ -13,50 +14,8 @@
 #include "script/function_table.h"
 #include "script/script.h"
 #include "script/variables/variable_names.h"
-#include "world/instance.h"
-#include "world/instance_table.h"
-#include "world/object.h"
-#include "world/room.h"
-#include "world/run_state.h"
 
 namespace {
-
-bool IsCandidate(const CInstance* inst) {
-  return inst != nullptr && !inst->IsMarked() && !inst->IsDeactivated();
-}
-
-CInstance* FindInstance(int32_t id) {
-  CInstance* inst = Instance_Find(id);
-  return IsCandidate(inst) ? inst : nullptr;
-}
-
-int32_t InstanceId(CInstance* inst) { return inst != nullptr ? inst->GetID() : 0; }
-
-// All: the room's active instances in list order. An object: its own and its descendants'
-// instances, then those waiting to be re-filed after a change of object or of activation.
-bool CollectCandidates(int32_t target, std::vector<CInstance*>* out) {
-  if (target == -3) {
-    CRoom* room = g_RunState.room;
-    if (room == nullptr) return true;
-    int guard = room->m_Active.count + 1;
-    for (CInstance* i = room->m_Active.first; i != nullptr && guard-- > 0; i = i->GetNext())
-      if (IsCandidate(i)) out->push_back(i);
-    return true;
-  }
-  CObjectQX* object = Object_Data(target);
-  if (object == nullptr) return false;
-  int guard = object->m_InstancesRecursive.count + 1;
-  for (InstanceListNode* n = object->m_InstancesRecursive.first; n != nullptr && guard-- > 0;
-       n = n->next)
-    if (IsCandidate(n->inst)) out->push_back(n->inst);
-  for (const PointerArray* pending : {&g_ObjectChanged, &g_ActivationChanged}) {
-    for (int32_t k = 0; k < pending->count; ++k) {
-      CInstance* i = pending->items[k];
-      if (IsCandidate(i) && i->GetObjectIndex() == target) out->push_back(i);
-    }
-  }
-  return true;
-}
 
 bool FindScript(int32_t index, VMCodeRef* code) {
   CScript* script = Script_Data(index);
@@ -72,14 +31,6 @@ const char* SourceLineText(const void* source, int32_t position) {
   const char* text = code->GetDebugText() != nullptr ? code->GetDebugText() : code->GetText();
   VMLineEntry entry{0, position};
   return VM_SourceLineText(&entry, text != nullptr ? text : "");
-}
-
-bool CallBuiltin(int32_t id, RValue* result, CInstance* self, CInstance* other, int argc,
-                 RValue* args) {
-  BuiltinFunction* record = Function_Record(id);
-  if (record == nullptr || record->function == nullptr) return false;
-  record->function(*result, self, other, argc, args);
-  return true;
 }
 
 const char* BuiltinName(int32_t id) {
@@ -99,11 +50,7 @@ void FatalError(const char* message) {
 
 VMLinks VM_DefaultLinks() {
   VMLinks links;
-  links.findInstance = FindInstance;
-  links.instanceId = InstanceId;
-  links.collectCandidates = CollectCandidates;
   links.findScript = FindScript;
-  links.callBuiltin = CallBuiltin;
   links.builtinName = BuiltinName;
   links.fatalError = FatalError;
   links.stackOverflow = StackOverflow;

@@ -1,6 +1,7 @@
 // What the virtual machine needs from the rest of the player, gathered in one table of hooks.
-// The player's start-up fills it with the real subsystems (vm_links.cpp holds the defaults);
-// tests put fakes in. Null entries mean "not available" and are checked by every caller.
+// The script engine's own entries are the defaults (vm_links.cpp); the game world adds its
+// instance entries at start-up (World_InstallScriptLinks); tests put fakes in. Null entries mean
+// "not available" and are checked by every caller.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +10,24 @@
 #include "script/rvalue.h"
 #include "script/vm/vm.h"
 
-class CInstance;
+class ScriptInstance;
 
 struct VMLinks {
   // --- world: instances for with-environments and instance-id targets ---
-  // A live candidate (not marked for deletion, not deactivated) with this id, or null.
-  CInstance* (*findInstance)(int32_t id) = nullptr;
-  // The id of an instance (debugger state).
-  int32_t (*instanceId)(CInstance* inst) = nullptr;
-  // Appends the candidates of all (-3) or of an object index, in visiting-list order; returns
-  // false when an object index names no object.
-  bool (*collectCandidates)(int32_t target, std::vector<CInstance*>* out) = nullptr;
+  // A live instance (ScriptInstance::IsLive) with this id, or null.
+  ScriptInstance* (*findInstance)(int32_t id) = nullptr;
+  // Appends the live instances of all (-3) or of an object index, in visiting-list order;
+  // returns false when an object index names no object.
+  bool (*collectCandidates)(int32_t target, std::vector<ScriptInstance*>* out) = nullptr;
 
   // --- callees ---
   // Looks up a script by index: false when there is none; otherwise code->words is null when
   // the script has no bytecode.
   bool (*findScript)(int32_t index, VMCodeRef* code) = nullptr;
-  // Calls a built-in function by id: false when the id names none.
-  bool (*callBuiltin)(int32_t id, RValue* result, CInstance* self, CInstance* other, int argc,
-                      RValue* args) = nullptr;
+  // Calls a built-in function by id: false when the id names none. The game world installs it
+  // (the built-in routines take its instance type).
+  bool (*callBuiltin)(int32_t id, RValue* result, ScriptInstance* self, ScriptInstance* other,
+                      int argc, RValue* args) = nullptr;
   const char* (*builtinName)(int32_t id) = nullptr;
   // Calls an extension function by index.
   bool (*callExtension)(int32_t index, int argc, RValue* args, RValue* result) = nullptr;
@@ -47,5 +47,6 @@ struct VMLinks {
 };
 
 extern VMLinks g_VMLinks;
-// The player's own hooks (what start-up installs); tests restore them with this.
+// The script engine's own hooks, without the world's entries (World_InstallScriptLinks adds
+// them); tests restore them with this.
 VMLinks VM_DefaultLinks();

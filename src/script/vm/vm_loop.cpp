@@ -17,7 +17,7 @@
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_run_form.h"
 #include "script/vm/vm_strings.h"
-#include "world/instance.h"
+#include "script/script_instance.h"
 
 bool g_VMGeneralDispatchOnly = false;
 

@@ -8,10 +8,10 @@
 
 #include "script/rvalue.h"
 #include "script/arguments.h"
+#include "script/script_instance.h"
 #include "script/vm/instruction.h"
 #include "script/vm/vm.h"
 
-class CInstance;
 class CVariableList;
 struct VMFused;
 
@@ -29,8 +29,8 @@ inline constexpr int32_t VM_FRAME_SIZE = 304;          // bytes a script call fr
 // does not invalidate it; the run state holds no frame pointer of its own (nothing reads one).
 struct VMFrame {
   int32_t pc;
-  CInstance* self;
-  CInstance* other;
+  ScriptInstance* self;
+  ScriptInstance* other;
   VMCodeRef code;
   int32_t argumentCount;
   CVariableList* locals;
@@ -42,10 +42,10 @@ struct VMFrame {
 
 // One with-environment; the stack words name it by index.
 struct VMWithRecord {
-  CInstance* savedSelf;
-  CInstance* savedOther;
-  std::vector<CInstance*> list;  // list form: null first entry, then instances 1..n-1
-  CInstance* pending;            // pair form: the instance still to visit
+  ScriptInstance* savedSelf;
+  ScriptInstance* savedOther;
+  std::vector<ScriptInstance*> list;  // list form: null first entry, then instances 1..n-1
+  ScriptInstance* pending;            // pair form: the instance still to visit
 };
 
 // The run loop's view of the code and stack range (see vm_loop.cpp).
@@ -65,8 +65,8 @@ struct VMExecState {
   uint8_t* stackTop = nullptr;   // one past the highest value byte (guard zone follows)
   uint32_t stackSize = 0;
   CVariableList* locals = nullptr;
-  CInstance* self = nullptr;
-  CInstance* other = nullptr;
+  ScriptInstance* self = nullptr;
+  ScriptInstance* other = nullptr;
   VMCodeRef code;
   int32_t operandSize = 0;
   int32_t pc = 0;

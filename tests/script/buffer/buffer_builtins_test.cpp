@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/buffer/buffer.h"
-#include "script/ds/ds_report.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
 #include "support/test_values.h"
@@ -27,10 +27,10 @@ class BufferBuiltins : public ::testing::Test {
   void SetUp() override {
     Buffer_DeleteAll();
     g_Reports.clear();
-    DS_SetErrorSink(Capture);
+    Builtin_SetErrorSink(Capture);
   }
   void TearDown() override {
-    DS_SetErrorSink(nullptr);
+    Builtin_SetErrorSink(nullptr);
     Buffer_DeleteAll();
   }
   // Calls a registered built-in; the result is kept in `m_Result`.

@@ -16,10 +16,11 @@
 #include "script/function_table.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
+#include "world/script_links.h"
 #include "support/free_tables.h"
 
 namespace {
-void Nothing(RValue& result, CInstance*, CInstance*, int, RValue*) {
+void Nothing(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = 0;
 }
@@ -29,6 +30,7 @@ void CompilerTest_RegisterFunctions() {
   int id;
   if (Function_Find("f0", &id)) return;
   // Built-in variables (x, y, ...) and constants (self, other, true, ...) as the player has them.
+  World_InstallScriptLinks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();

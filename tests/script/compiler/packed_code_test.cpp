@@ -21,7 +21,7 @@ namespace {
 
 std::string g_Printed;
 
-void PackOut(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void PackOut(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   testvalues::AppendArgumentTexts(&g_Printed, result, argc, args);
 }
 

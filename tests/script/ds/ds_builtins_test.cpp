@@ -194,6 +194,11 @@ TEST_F(DSBuiltins, GridChecksResizeAndSort) {
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0], "FATAL:Error: Can not resize a grid with a dimension of 0\n");
   Reports().clear();
+  // A string has no number of its own: as a dimension it reads 0, never its text's address.
+  Call("ds_grid_resize", {R(g), T("wide"), R(5)});
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0], "FATAL:Error: Can not resize a grid with a dimension of 0\n");
+  Reports().clear();
   Call("ds_grid_resize", {R(g), R(0.4), R(5)});
   EXPECT_TRUE(Reports().empty());
   EXPECT_EQ(Num("ds_grid_width", {R(g)}), 0);

@@ -9,7 +9,7 @@
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "script/ds/ds.h"
-#include "script/ds/ds_report.h"
+#include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
 #include "support/captured_messages.h"
@@ -41,10 +41,10 @@ class DSBuiltins : public ::testing::Test {
   }
   void SetUp() override {
     DS_DestroyAll();
-    testvalues::StartCapture(DS_SetErrorSink);
+    testvalues::StartCapture(Builtin_SetErrorSink);
   }
   void TearDown() override {
-    testvalues::StopCapture(DS_SetErrorSink);
+    testvalues::StopCapture(Builtin_SetErrorSink);
     RValue_Free(&m_Result);
     DS_DestroyAll();
   }

@@ -17,22 +17,23 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
+#include "world/script_links.h"
 
 namespace {
 
 std::string g_Output;
 
-void Out(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
   testvalues::AppendArgumentTexts(&g_Output, result, argc, args);
 }
 
 // The id of self, other or another instance as the program sees it.
-void Id(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+void Id(RValue& result, ScriptInstance* self, ScriptInstance*, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = self != nullptr ? self->GetID() : -4;
 }
 
-void OtherId(RValue& result, CInstance*, CInstance* other, int, RValue*) {
+void OtherId(RValue& result, ScriptInstance*, ScriptInstance* other, int, RValue*) {
   result.kind = VALUE_REAL;
   result.val = other != nullptr ? other->GetID() : -4;
 }
@@ -43,6 +44,7 @@ bool g_Ready = false;
 
 void EngineTest::SetUp() {
   if (!g_Ready) {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
     Function_Add("out", Out, -1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/extension_hooks.h"
 #include "app/options.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 class ConstantsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    App_InstallExtensionHooks();  // the operating-system constants come from the extension layer
     Code_Constant_Free();
     g_CommandLineFlags.steam = 0;
     g_GameOptions.constantNames.clear();

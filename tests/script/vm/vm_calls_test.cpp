@@ -36,18 +36,18 @@ class VMCalls : public VMTestHost {
   void SetUp() override {
     VMTestHost::SetUp();
     // 1: sum of the arguments; 2: records its arguments' reals; 3: leaves the result alone.
-    AddBuiltin(1, [](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    AddBuiltin(1, [](RValue& r, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
       double s = 0;
       for (int i = 0; i < argc; ++i) s += args[i].val;
       r.val = s;
     });
-    AddBuiltin(2, [this](RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    AddBuiltin(2, [this](RValue& r, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
       seen.clear();
       for (int i = 0; i < argc; ++i) seen.push_back(args[i].val);
     });
-    AddBuiltin(3, [](RValue&, CInstance*, CInstance*, int, RValue*) {});
+    AddBuiltin(3, [](RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {});
     // 4: the current argument slots and count, as a text.
-    AddBuiltin(4, [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+    AddBuiltin(4, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
       std::string s = std::to_string(g_ArgumentCount) + ":";
       for (const RValue& a : g_Arguments) s += std::to_string(static_cast<int>(a.val)) + ",";
       r.str = VM_StrDup(s.c_str());
@@ -106,7 +106,7 @@ TEST_F(VMCalls, RecursionThousandsDeepKeepsEachLevel) {
   // f(n) = n <= 0 ? 0 : n + f(n - 1), keeping self and other: 2000 levels need far more than
   // one stack block.
   int wrongInstances = 0;
-  AddBuiltin(5, [&](RValue& r, CInstance* self, CInstance* other, int, RValue*) {
+  AddBuiltin(5, [&](RValue& r, ScriptInstance* self, ScriptInstance* other, int, RValue*) {
     r.val = g_Arguments[0].val;
     if (self != FakeInstance(1) || other != FakeInstance(2)) ++wrongInstances;
   });
@@ -165,7 +165,7 @@ namespace {
 TEST_F(VMCalls, ErrorReportSeesTheRunningCodeAndItsCallFrames) {
   VM_InstallErrorHooks();
   std::string seen;
-  AddBuiltin(9, [&](RValue&, CInstance*, CInstance*, int, RValue*) {
+  AddBuiltin(9, [&](RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
     ErrorCodeFrame current;
     ASSERT_TRUE(g_ErrorHooks.currentCode(&current));
     seen = std::string(current.name) + " depth " + std::to_string(g_ErrorHooks.callDepth());
@@ -189,7 +189,7 @@ namespace {
 // Script calls do not recurse on the native stack: 20,000 nested calls run on a thread whose
 // native stack (512 KB) could not hold a fraction of that many native frames.
 TEST_F(VMCalls, DeepRecursionRunsOnASmallNativeStack) {
-  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
   AddScript(1, kSumDown);
   struct Job {
     VMCalls* test;
@@ -221,7 +221,7 @@ namespace {
 TEST_F(VMCalls, QuickCallsAndReturnsMatchTheGeneralHandlers) {
   // Script 0: local = argument0 * 2 (through built-in 5), then returns the local; the words
   // after ret are never reached.
-  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
   AddScript(0, R"(
       call.i 5 0
       push.e 2
@@ -276,7 +276,7 @@ namespace {
 // level that stores its local after its inner calls returned, one that stores it before, and a
 // call that stores none all keep what is theirs.
 TEST_F(VMCalls, EachCallKeepsItsOwnLocals) {
-  AddBuiltin(5, [](RValue& r, CInstance*, CInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
   // Script 1 (n): n <= 0 gives 0; else local a = n before the inner call, local b = 10 * n after
   // it, reads of an unset local give 0; returns inner + a + b.
   AddScript(1, R"(

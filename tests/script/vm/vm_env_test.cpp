@@ -21,10 +21,10 @@ class VMEnv : public VMTestHost {
     VMTestHost::SetUp();
     g_VMLinks.variableName = [](int32_t) -> const char* { return "v"; };
     // 7 records self and other inside a block, 8 after it.
-    AddBuiltin(7, [this](RValue&, CInstance* self, CInstance* other, int, RValue*) {
+    AddBuiltin(7, [this](RValue&, ScriptInstance* self, ScriptInstance* other, int, RValue*) {
       visits.emplace_back(FakeIndex(self), FakeIndex(other));
     });
-    AddBuiltin(8, [this](RValue&, CInstance* self, CInstance* other, int, RValue*) {
+    AddBuiltin(8, [this](RValue&, ScriptInstance* self, ScriptInstance* other, int, RValue*) {
       after = {FakeIndex(self), FakeIndex(other)};
     });
   }

@@ -10,6 +10,7 @@
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
 #include "script/vm/vm_verify.h"
+#include "world/script_links.h"
 #include "support/free_tables.h"
 #include "support/vm_assembler.h"
 
@@ -18,11 +19,12 @@ namespace {
 // The tables filled below are freed when the test program ends, so leak checks see real leaks.
 const auto* const g_FreeTables = ::testing::AddGlobalTestEnvironment(new FreeScriptTables);
 
-void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void Nothing(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {}
 
 class VMVerify : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Variable_Global_Init();
     Code_Constant_Init();

@@ -28,6 +28,7 @@ bool Dummy_HasWindow() { return g_has; }
 void Dummy_SetTitle(const char*) {}
 void Dummy_SetStyle(uint32_t style) { g_style = style; }
 uint32_t Dummy_GetStyle() { return g_style; }
+bool Dummy_Running() { return false; }
 void Dummy_Show() { g_shown = g_has; }
 bool Dummy_IsShown() { return g_shown; }
 void Dummy_GetClientSize(int32_t* w, int32_t* h) { *w = g_w; *h = g_h; }
@@ -42,7 +43,7 @@ void Dummy_GetGlobalMouse(int32_t* x, int32_t* y) { *x = 0; *y = 0; }
 void Dummy_WarpGlobalMouse(int32_t, int32_t) {}
 bool Dummy_RightShiftDown() { return false; }
 bool Dummy_PollMessage(WindowMessage*) { return false; }
-void Dummy_PostQuit() {}
+bool Dummy_PostQuit() { return false; }
 bool Dummy_GetDisplayMode(DisplayMode* out) {
   *out = {1024, 768, 32, 60};
   return true;
@@ -86,6 +87,7 @@ const WindowBackend kDummy = {
     Dummy_GetDisplayModeAt, Dummy_SetDisplayMode, Dummy_MessageBox, Dummy_GL_CreateContext,
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
     Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText, Dummy_GetStyle,
+    Dummy_Running,
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <deque>
 
 #include "os/window/sdl2/window_sdl2_keys.h"
-#include "os/window/game_window.h"
 #include "os/window/window.h"
 
 namespace oswin {
@@ -174,7 +173,7 @@ uint64_t ModifierMask() {
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      Push(WM_CLOSE, 0, 0);
+      Push(WM_QUIT, 0, 0);
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -253,8 +252,10 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+bool SDL2_Running() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
 bool SDL2_PollMessage(WindowMessage* out) {
-  if (g_pending.empty() && g_initialised) {
+  if (g_pending.empty() && SDL2_Running()) {
     SDL_Event e;
     while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
   }
@@ -264,12 +265,13 @@ bool SDL2_PollMessage(WindowMessage* out) {
   return true;
 }
 
-void SDL2_PostQuit() {
-  if (!g_initialised) return;
+bool SDL2_PostQuit() {
+  if (!SDL2_Running()) return false;
   SDL_Event quit;
   SDL_zero(quit);
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
+  return true;
 }
 
 int32_t BitsOf(uint32_t format) {
@@ -383,6 +385,7 @@ const WindowBackend kSDL2 = {
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
     SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText, SDL2_GetStyle,
+    SDL2_Running,
 };
 
 }  // namespace
@@ -390,15 +393,3 @@ const WindowBackend kSDL2 = {
 const WindowBackend& Window_SDL2Backend() { return kSDL2; }
 
 }  // namespace oswin
-
-// The start-up's message pump hands each SDL event here: it becomes window messages, which go
-// through the game window procedure at once.
-void Window_HandleEvent(const void* sdlEvent) {
-  if (!sdlEvent) return;
-  oswin::Translate(*static_cast<const SDL_Event*>(sdlEvent));
-  while (!oswin::g_pending.empty()) {
-    oswin::WindowMessage m = oswin::g_pending.front();
-    oswin::g_pending.pop_front();
-    MainWndProc(m);
-  }
-}

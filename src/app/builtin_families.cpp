@@ -1,0 +1,62 @@
+// The one list of built-in families. Each family lives in the lowest layer that holds what it
+// touches and registers its static table of {name, function, argument count}; this list calls
+// them in start-up order. Built-in function ids are registration order and compiled code stores
+// them: a new family goes where its group's order puts it, and the recorded list of the tests
+// (tests/app/builtin_ids.txt) shows every id that moves.
+#include "app/builtin_families.h"
+
+#include "audio/audio_builtins.h"
+#include "graphics/graphics_builtins.h"
+#include "library/library_builtins.h"
+#include "particles/particle_builtins.h"
+#include "script/buffer/buffer.h"
+#include "script/ds/ds.h"
+#include "world/world_builtins.h"
+
+namespace {
+
+struct BuiltinFamily {
+  const char* name;
+  void (*registerFunctions)();
+};
+
+const BuiltinFamily kFamilies[] = {
+    // script
+    {"buffer", Buffer_Register},
+    {"ds", DS_Register},
+    // library
+    {"debug", Debug_Builtins_Register},
+    {"game control", GameControl_Builtins_Register},
+    {"math", Math_RegisterMath},
+    {"random", Math_RegisterRandom},
+    {"string", Math_RegisterStrings},
+    {"string edit", String_RegisterEdits},
+    // particles
+    {"particle", Particle_RegisterBuiltins},
+    // library
+    {"date", Misc_RegisterDates},
+    {"variable", Misc_RegisterVariables},
+    {"external", Misc_RegisterExternal},
+    {"program", Misc_RegisterProgram},
+    {"win8", Misc_RegisterWin8},
+    // audio: the older layer's sound, the audio layer's and the CD built-ins
+    {"sound", Sound_RegisterBuiltins},
+    // library
+    {"event", Events_Register},
+    {"room control", GameRoom_Register},
+    // graphics and the world's drawing
+    {"draw state", GfxDraw_RegisterState},
+    {"view pixel", World_RegisterViewPixels},
+    {"sprite drawing", World_RegisterSpriteDrawing},
+    {"sprite texture", World_RegisterSpriteTextures},
+    {"texture", GfxDraw_RegisterTextures},
+    {"tile", World_RegisterTiles},
+    // library: files, ini and registry, JSON, HTTP
+    {"file", File_RegisterBuiltins},
+};
+
+}  // namespace
+
+void Builtins_RegisterAll() {
+  for (const BuiltinFamily& family : kFamilies) family.registerFunctions();
+}

@@ -1,0 +1,42 @@
+// The built-ins of graphics that need nothing of the game world, and the pieces of them that
+// the world's drawing families share. Integer arguments are rounded to the nearest integer,
+// halves to even, unless a built-in says they are truncated (builtin_args' readers).
+#pragma once
+
+#include "script/builtin_args.h"
+
+class CBackground;
+struct TexturePageEntry;
+
+// A colour argument: nearest(argument i) as the 0x00BBGGRR word.
+inline uint32_t ColourArg(int argc, const RValue* arg, int i) {
+  return static_cast<uint32_t>(builtin_args::Nearest(argc, arg, i));
+}
+
+// Registrars (one per table; app's list of built-in families calls them in order).
+// The draw state, colours and the 2-D primitives.
+void GfxDraw_RegisterState();
+// texture_exists .. texture_set_priority.
+void GfxDraw_RegisterTextures();
+
+// Background drawing without the room: registered by the world's sprite drawing family, whose
+// tiled forms need the room's size.
+BUILTIN(draw_background);
+BUILTIN(draw_background_ext);
+BUILTIN(draw_background_stretched);
+BUILTIN(draw_background_stretched_ext);
+BUILTIN(draw_background_part);
+BUILTIN(draw_background_part_ext);
+BUILTIN(draw_background_general);
+// Texture access of backgrounds: registered by the world's sprite texture family.
+BUILTIN(background_get_texture);
+BUILTIN(background_get_uvs);
+
+// The background nearest(argument 0); null after a not fatal report of `message` when there is
+// none.
+CBackground* Background_FromArgs(int argc, const RValue* arg, const char* message);
+inline constexpr const char* kMissingBackgroundToDraw = "Trying to draw non-existing background.";
+
+// Makes the result a new array of the four texture coordinates [left, top, right, bottom] of an
+// entry on its page, in the page texture's real size; [0, 0, 1, 1] without an entry.
+void Texture_SetUVs(RValue& result, const TexturePageEntry* entry);

@@ -1,0 +1,73 @@
+// Reports, argument checks and string results shared by every family of built-ins.
+#include "script/builtin_args.h"
+
+#include <cstring>
+
+#include "base/memory_manager.h"
+#include "script/error.h"
+
+namespace {
+
+Builtin_ErrorSink g_Sink = nullptr;
+
+// The count check, then `matches(i)` for each argument from the first.
+template <typename Matches>
+bool CheckCountAndKinds(int argc, int expected, Matches matches) {
+  if (argc != expected) {
+    Builtin_ReportRuntime(kIllegalArgumentCount, false);
+    return false;
+  }
+  for (int i = 0; i < expected; ++i) {
+    if (!matches(i)) {
+      Builtin_ReportRuntime(kIllegalArgumentType, false);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Builtin_ReportRuntime(const char* message, bool fatal) {
+  if (g_Sink != nullptr) {
+    g_Sink(message, fatal);
+    return;
+  }
+  Error_Show_Runtime(message, fatal);
+}
+
+void Builtin_SetErrorSink(Builtin_ErrorSink sink) { g_Sink = sink; }
+
+bool CheckArgTypes(int argc, const RValue* arg, int expected, const uint32_t* kinds) {
+  return CheckCountAndKinds(argc, expected, [&](int i) { return arg[i].kind == kinds[i]; });
+}
+
+namespace builtin_args {
+
+bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
+  return CheckCountAndKinds(argc, static_cast<int>(std::strlen(kinds)), [&](int i) {
+    return kinds[i] == '*' || (kinds[i] == 'N' && IsReal(arg[i])) || (kinds[i] == 'T' && IsString(arg[i]));
+  });
+}
+
+void SetString(RValue& result, const char* text, size_t length) {
+  // Blocks are sized in 32 bits; a longer text never reaches here (callers cap their sizes).
+  if (length > 0x7FFFFFF0u) length = 0;
+  char* block = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+  if (length > 0 && text != nullptr) memcpy(block, text, length);
+  block[length] = '\0';
+  // The copy is made before the old value goes: the text may be the result's own.
+  SetOwnedString(result, block);
+}
+
+void SetString(RValue& result, const char* text) {
+  SetString(result, text, text != nullptr ? strlen(text) : 0);
+}
+
+void SetOwnedString(RValue& result, char* text) {
+  RValue_Free(&result);
+  result.kind = VALUE_STRING;
+  result.str = text;
+}
+
+}  // namespace builtin_args

@@ -1,0 +1,19 @@
+// Stand-in for the keyboard and mouse input state of a game step: start, step update, clearing,
+// the key and button tests of the step's input phases and the virtual buttons. Built into
+// qx_input; the real input layer replaces this header and input.cpp.
+#pragma once
+
+void IO_Init();                // after the window
+void IO_Update();              // start of a step: new input frame
+void IO_Clear();               // keys, buttons and typed text cleared
+void IO_Shutdown();            // end of the run: record/playback file closed
+bool IO_Key_Down(int key);
+bool IO_Key_Pressed(int key);
+bool IO_Key_Released(int key);
+bool IO_Mouse_Button_Down(int button, int device);
+bool IO_Mouse_Button_Pressed(int button, int device);
+bool IO_Mouse_Button_Released(int button, int device);
+bool IO_Wheel_Up(int device);
+bool IO_Wheel_Down(int device);
+void IO_VirtualKeys_Draw();
+void IO_VirtualKey_ClearAll();

@@ -1,0 +1,29 @@
+// Drawing the current room by views and depth (the step calls Room_Draw once per frame).
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+struct RoomView;
+
+void Room_Draw(CRoom* room);
+void Room_UpdateViews(CRoom* room);
+void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The room area a view shows (left, top, right, bottom), widened when the view is rotated.
+void Room_ViewDrawRectangle(const RoomView& view, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
+void Room_SetGUISize(int32_t width, int32_t height);
+
+// The particle systems as the depth merge sees them: the highest depth of the systems drawn
+// automatically (-1e9 when none), the next lower such depth after a depth, and drawing those at
+// a depth. The room uses the particle systems' own (particles/particle_system.h); a caller (a
+// test) may supply others.
+struct ParticleDepthSource {
+  float (*maxDrawDepth)();
+  float (*nextDrawDepth)(float depth);
+  void (*drawAtDepth)(float depth);
+};
+void Room_DrawByDepthWith(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          const ParticleDepthSource& particles);

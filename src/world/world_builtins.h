@@ -1,0 +1,17 @@
+// The built-in families of the game world (those that read or change the calling instance, the
+// room or its views), and the one way from the script engine's view of an instance back to the
+// world's instance for every built-in above the script layer.
+#pragma once
+
+#include "script/script_instance.h"
+#include "world/instance.h"
+
+// draw_getpixel and draw_getpixel_ext: a pixel of the current view's room position.
+void World_RegisterViewPixels();
+// draw_self, the draw_sprite family and the draw_background family (the tiled forms cover the
+// room); the background forms that need no room are graphics' own functions.
+void World_RegisterSpriteDrawing();
+// sprite_get_texture, background_get_texture, sprite_get_uvs, background_get_uvs.
+void World_RegisterSpriteTextures();
+// The tile_* built-ins over the current room's tiles.
+void World_RegisterTiles();

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Checks of run_game_test.sh that a shell does badly; standard library only.
+
+  game_check.py files <expected dir> <save dir>
+      Every file under <expected dir> must exist at the same relative path under <save dir>:
+      PNG images equal pixel by pixel (decoded: colour type, bit depth, filters, compression
+      and chunks may differ; a missing alpha channel counts as opaque), other files byte for byte.
+  game_check.py debug <expected lines> <debug log> <work dir> <game file>
+      Every line of <expected lines> (@work@ and @game@ replaced; blank lines skipped) must be a
+      whole line of the log, in this order; other lines may stand between them.
+
+Exit status: 0 when everything matches, 1 with the differences on stderr, 2 on bad usage.
+"""
+import os
+import struct
+import sys
+import zlib
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# Channels per pixel of each colour type: grey, RGB, palette, grey + alpha, RGBA.
+CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+ALLOWED_DEPTHS = {0: (1, 2, 4, 8, 16), 2: (8, 16), 3: (1, 2, 4, 8), 4: (8, 16), 6: (8, 16)}
+# Adam7 passes: x start, y start, x step, y step.
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+MAX_PIXELS = 1 << 26
+
+
+class PngError(Exception):
+    pass
+
+
+def read_chunks(data):
+    if not data.startswith(PNG_SIGNATURE):
+        raise PngError("not a PNG file (no signature)")
+    at = len(PNG_SIGNATURE)
+    chunks = []
+    while at + 8 <= len(data):
+        length, tag = struct.unpack(">I4s", data[at:at + 8])
+        if at + 12 + length > len(data):
+            raise PngError("chunk %r runs past the end of the file" % tag)
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(tag + body) != crc:
+            raise PngError("chunk %r has a wrong CRC" % tag)
+        chunks.append((tag, body))
+        at += 12 + length
+        if tag == b"IEND":
+            return chunks
+    raise PngError("no IEND chunk")
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def unfilter(raw, at, width, height, bits_per_pixel):
+    """Undoes the scanline filters of one (sub-)image; returns its rows and the offset after it."""
+    stride = (width * bits_per_pixel + 7) // 8
+    bpp = max(1, bits_per_pixel // 8)
+    rows = []
+    previous = bytearray(stride)
+    for _ in range(height):
+        if at + 1 + stride > len(raw):
+            raise PngError("image data too short")
+        kind = raw[at]
+        row = bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = row[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            corner = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + ((left + up) >> 1)) & 0xFF
+            elif kind == 4:
+                row[i] = (row[i] + paeth(left, up, corner)) & 0xFF
+            elif kind != 0:
+                raise PngError("unknown filter type %d" % kind)
+        rows.append(row)
+        previous = row
+    return rows, at
+
+
+def samples(row, count, depth):
+    """The first `count` samples of a row, as integers of `depth` bits."""
+    if depth == 8:
+        return list(row[:count])
+    if depth == 16:
+        return [row[2 * i] << 8 | row[2 * i + 1] for i in range(count)]
+    per_byte = 8 // depth
+    mask = (1 << depth) - 1
+    return [(row[i // per_byte] >> (8 - depth * (i % per_byte + 1))) & mask for i in range(count)]
+
+
+def decode_png(path):
+    """The image as (width, height, pixels): pixels is a list of RGBA tuples of 16-bit values."""
+    with open(path, "rb") as f:
+        chunks = read_chunks(f.read())
+    if not chunks or chunks[0][0] != b"IHDR" or len(chunks[0][1]) != 13:
+        raise PngError("no IHDR chunk first")
+    width, height, depth, colour, method, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if colour not in CHANNELS or depth not in ALLOWED_DEPTHS[colour]:
+        raise PngError("colour type %d with bit depth %d is not a PNG format" % (colour, depth))
+    if method != 0 or filtering != 0 or interlace not in (0, 1):
+        raise PngError("unknown compression, filter or interlace method")
+    if width == 0 or height == 0 or width * height > MAX_PIXELS:
+        raise PngError("image size %dx%d out of range" % (width, height))
+    palette, transparent, idat = [], None, b""
+    for tag, body in chunks[1:]:
+        if tag == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body) - 2, 3)]
+        elif tag == b"tRNS":
+            transparent = body
+        elif tag == b"IDAT":
+            idat += body
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error as e:
+        raise PngError("image data does not inflate: %s" % e)
+
+    channels = CHANNELS[colour]
+    top = (1 << depth) - 1
+    scale = lambda v: v * 65535 // top  # noqa: E731 (every depth to 16 bits)
+    key = None
+    if transparent is not None and colour in (0, 2):
+        key = struct.unpack(">" + "H" * (len(transparent) // 2), transparent)
+
+    def pixel(values):
+        if colour == 3:
+            if values[0] >= len(palette):
+                raise PngError("palette index %d out of range" % values[0])
+            r, g, b = palette[values[0]]
+            alpha = transparent[values[0]] if transparent is not None and values[0] < len(transparent) else 255
+            return (r * 257, g * 257, b * 257, alpha * 257)
+        if colour in (0, 4):
+            grey = scale(values[0])
+            alpha = scale(values[1]) if colour == 4 else (0 if key == tuple(values[:1]) else 65535)
+            return (grey, grey, grey, alpha)
+        rgb = tuple(scale(v) for v in values[:3])
+        alpha = scale(values[3]) if colour == 6 else (0 if key == tuple(values[:3]) else 65535)
+        return rgb + (alpha,)
+
+    image = [None] * (width * height)
+    passes = ADAM7 if interlace else ((0, 0, 1, 1),)
+    at = 0
+    for x0, y0, dx, dy in passes:
+        w = (width - x0 + dx - 1) // dx
+        h = (height - y0 + dy - 1) // dy
+        if w == 0 or h == 0:
+            continue
+        rows, at = unfilter(raw, at, w, h, channels * depth)
+        for j, row in enumerate(rows):
+            values = samples(row, w * channels, depth)
+            for i in range(w):
+                image[(y0 + j * dy) * width + x0 + i * dx] = pixel(values[i * channels:(i + 1) * channels])
+    return width, height, image
+
+
+def compare_png(expected, actual):
+    """None when the images are equal pixel by pixel, else what differs."""
+    try:
+        ew, eh, epix = decode_png(expected)
+    except (OSError, PngError) as e:
+        return "expected image %s: %s" % (expected, e)
+    try:
+        aw, ah, apix = decode_png(actual)
+    except (OSError, PngError) as e:
+        return "cannot decode %s: %s" % (actual, e)
+    if (ew, eh) != (aw, ah):
+        return "size %dx%d, expected %dx%d" % (aw, ah, ew, eh)
+    differing = [i for i in range(ew * eh) if epix[i] != apix[i]]
+    if not differing:
+        return None
+    i = differing[0]
+    eight = lambda p: tuple(v >> 8 for v in p)  # noqa: E731
+    return "%d pixels differ; first at (%d, %d): RGBA %s, expected %s" % (
+        len(differing), i % ew, i // ew, eight(apix[i]), eight(epix[i]))
+
+
+def check_files(expected_dir, save_dir):
+    problems = []
+    for root, _, names in os.walk(expected_dir):
+        for name in sorted(names):
+            expected = os.path.join(root, name)
+            relative = os.path.relpath(expected, expected_dir)
+            actual = os.path.join(save_dir, relative)
+            if not os.path.isfile(actual):
+                problems.append("%s: missing from the save area %s" % (relative, save_dir))
+                continue
+            if name.lower().endswith(".png"):
+                problem = compare_png(expected, actual)
+            else:
+                with open(expected, "rb") as e, open(actual, "rb") as a:
+                    want, got = e.read(), a.read()
+                problem = None
+                if want != got:
+                    at = next((i for i in range(min(len(want), len(got))) if want[i] != got[i]),
+                              min(len(want), len(got)))
+                    problem = "%d bytes, expected %d; first difference at byte %d" % (len(got), len(want), at)
+            if problem:
+                problems.append("%s: %s" % (relative, problem))
+    return problems
+
+
+def check_debug(expected_lines, log, work, game):
+    with open(expected_lines, encoding="utf-8", errors="replace") as f:
+        wanted = [line.rstrip("\r\n").replace("@work@", work).replace("@game@", game) for line in f]
+    wanted = [line for line in wanted if line]
+    with open(log, encoding="utf-8", errors="replace") as f:
+        lines = [line.rstrip("\r\n") for line in f]
+    at = 0
+    for number, want in enumerate(wanted, 1):
+        while at < len(lines) and lines[at] != want:
+            at += 1
+        if at == len(lines):
+            return ["line %d of %s not found in the debug log (in this order): %s" % (number, expected_lines, want)]
+        at += 1
+    return []
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "files":
+        problems = check_files(argv[2], argv[3])
+    elif len(argv) == 6 and argv[1] == "debug":
+        problems = check_debug(*argv[2:])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    for p in problems:
+        sys.stderr.write("run_game_test: %s\n" % p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Tests of game_check.py, the PNG and debug-log checks of run_game_test.sh."""
+import os
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_check  # noqa: E402
+
+# A 5 x 3 image: opaque colours, one half-clear and one clear pixel.
+W, H = 5, 3
+PIXELS = [[(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 128), (0, 0, 0, 0), (255, 255, 255, 255)],
+          [(0, 0, 0, 255), (255, 255, 255, 255), (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 128)],
+          [(255, 255, 255, 255), (0, 0, 0, 0), (0, 0, 0, 255), (255, 0, 0, 255), (0, 255, 0, 255)]]
+# Black and white only, for the grey formats.
+GREY = [[(0, 0, 0, 255) if (x + y) % 2 else (255, 255, 255, 255) for x in range(W)] for y in range(H)]
+
+
+def chunk(tag, data):
+    return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+
+
+def pack_bits(values, depth):
+    out, acc, used = bytearray(), 0, 0
+    for v in values:
+        acc = acc << depth | v
+        used += depth
+        if used == 8:
+            out.append(acc)
+            acc, used = 0, 0
+    if used:
+        out.append(acc << (8 - used))
+    return bytes(out)
+
+
+def encode(image, colour, depth, interlace=False, filter_kind=0):
+    """A PNG of `image` (rows of RGBA tuples) in the given format."""
+    palette = []
+    for row in image:
+        for p in row:
+            if p not in palette:
+                palette.append(p)
+    top = (1 << depth) - 1
+
+    def samples(p):
+        if colour == 3:
+            return [palette.index(p)]
+        if colour == 0:
+            return [p[0] * top // 255]
+        values = [c * top // 255 for c in (p[:3] if colour == 2 else p if colour == 6 else (p[0], p[3]))]
+        return values
+
+    def row_bytes(pixels):
+        values = [v for p in pixels for v in samples(p)]
+        if depth == 16:
+            return b"".join(struct.pack(">H", v) for v in values)
+        return pack_bits(values, depth) if depth < 8 else bytes(values)
+
+    channels = game_check.CHANNELS[colour]
+    bpp = max(1, channels * depth // 8)
+    passes = game_check.ADAM7 if interlace else ((0, 0, 1, 1),)
+    raw = bytearray()
+    for x0, y0, dx, dy in passes:
+        rows = [row_bytes(image[y][x0::dx]) for y in range(y0, len(image), dy) if x0 < len(image[0])]
+        previous = bytes(len(rows[0])) if rows else b""
+        for row in rows:
+            if filter_kind == 1:
+                encoded = bytes((row[i] - (row[i - bpp] if i >= bpp else 0)) & 255 for i in range(len(row)))
+            elif filter_kind == 4:
+                encoded = bytes((row[i] - game_check.paeth(row[i - bpp] if i >= bpp else 0, previous[i],
+                                                           previous[i - bpp] if i >= bpp else 0)) & 255
+                                for i in range(len(row)))
+            else:
+                encoded = row
+            raw += bytes([filter_kind]) + encoded
+            previous = row
+    extra = b""
+    if colour == 3:
+        extra = chunk(b"PLTE", bytes(c for p in palette for c in p[:3])) + chunk(b"tRNS", bytes(p[3] for p in palette))
+    header = struct.pack(">IIBBBBB", len(image[0]), len(image), depth, colour, 0, 0, 1 if interlace else 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra + chunk(b"IDAT", zlib.compress(bytes(raw))) +
+            chunk(b"IEND", b""))
+
+
+class Files:
+    """Files in a temporary directory removed when the test ends."""
+
+    def __init__(self, test):
+        self.dir = tempfile.TemporaryDirectory()
+        test.addCleanup(self.dir.cleanup)
+
+    def write(self, name, data):
+        path = os.path.join(self.dir.name, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+class PngComparison(unittest.TestCase):
+    def setUp(self):
+        self.files = Files(self)
+        self.reference = self.files.write("ref.png", encode(PIXELS, 6, 8))
+        self.grey_reference = self.files.write("grey.png", encode(GREY, 6, 8))
+
+    def test_every_format_decodes_to_the_same_pixels(self):
+        cases = [
+            ("RGBA 16, Paeth", PIXELS, 6, 16, False, 4),
+            ("palette 4-bit with transparency, Sub", PIXELS, 3, 4, False, 1),
+            ("palette 8-bit, interlaced", PIXELS, 3, 8, True, 0),
+            ("RGBA 8, interlaced, Paeth", PIXELS, 6, 8, True, 4),
+            ("grey 1-bit", GREY, 0, 1, False, 0),
+            ("grey 16-bit, interlaced", GREY, 0, 16, True, 1),
+            ("grey + alpha 8", GREY, 4, 8, False, 4),
+            ("RGB 8 (no alpha: opaque)", GREY, 2, 8, False, 1),
+        ]
+        for name, image, colour, depth, interlace, kind in cases:
+            with self.subTest(name):
+                path = self.files.write("case.png", encode(image, colour, depth, interlace, kind))
+                reference = self.reference if image is PIXELS else self.grey_reference
+                self.assertIsNone(game_check.compare_png(reference, path))
+
+    def test_a_changed_pixel_is_named(self):
+        changed = [list(row) for row in PIXELS]
+        changed[2][3] = (255, 0, 1, 255)
+        path = self.files.write("changed.png", encode(changed, 3, 8, True))
+        problem = game_check.compare_png(self.reference, path)
+        self.assertIn("1 pixels differ; first at (3, 2)", problem)
+        clear_changed = [list(row) for row in PIXELS]
+        clear_changed[0][2] = (0, 0, 255, 255)  # only the alpha differs
+        path = self.files.write("alpha.png", encode(clear_changed, 6, 8))
+        self.assertIn("first at (2, 0)", game_check.compare_png(self.reference, path))
+
+    def test_size_and_damage_are_reported_not_raised(self):
+        good = encode(PIXELS, 6, 8)
+        bad_crc = bytearray(good)
+        bad_crc[40] ^= 1
+        cases = [
+            ("smaller", encode([row[:4] for row in PIXELS], 6, 8), "size 4x3, expected 5x3"),
+            ("bad CRC", bytes(bad_crc), "wrong CRC"),
+            ("cut short", good[:60], "past the end"),
+            ("no signature", b"GIF89a" + good[6:], "no signature"),
+            ("empty", b"", "no signature"),
+        ]
+        for name, data, message in cases:
+            with self.subTest(name):
+                problem = game_check.compare_png(self.reference, self.files.write("bad.png", data))
+                self.assertIn(message, problem)
+
+
+class FileComparison(unittest.TestCase):
+    def test_pngs_by_pixels_others_by_bytes_and_missing_files(self):
+        files = Files(self)
+        expected = os.path.join(files.dir.name, "expected")
+        saved = os.path.join(files.dir.name, "saved")
+        files.write("expected/a.png", encode(PIXELS, 3, 8))
+        files.write("saved/a.png", encode(PIXELS, 6, 16))
+        files.write("expected/sub/b.bin", b"\x01\x02\x03")
+        files.write("saved/sub/b.bin", b"\x01\x02\x03")
+        self.assertEqual(game_check.check_files(expected, saved), [])
+        files.write("saved/sub/b.bin", b"\x01\x02\x04\x05")
+        files.write("expected/c.txt", b"x")
+        problems = game_check.check_files(expected, saved)
+        self.assertEqual(len(problems), 2)
+        self.assertIn("c.txt: missing", problems[0])
+        self.assertIn("sub/b.bin: 4 bytes, expected 3; first difference at byte 2", problems[1])
+
+
+class DebugLines(unittest.TestCase):
+    def check(self, wanted, log):
+        files = Files(self)
+        return game_check.check_debug(files.write("want.txt", wanted.encode()), files.write("log.txt", log.encode()),
+                                      "/w/game", "/w/game/data.win")
+
+    def test_lines_in_order_with_others_between(self):
+        log = "start\nload /w/game/data.win\nnoise\n\tindented\nend\n"
+        cases = [
+            ("in order with placeholders", "load @game@\n\n\tindented\nend\n", True),
+            ("out of order", "end\nload @game@\n", False),
+            ("a part of a line is not a line", "load\n", False),
+            ("indentation counts", "indented\n", False),
+            ("one log line serves one expected line", "end\nend\n", False),
+        ]
+        for name, wanted, ok in cases:
+            with self.subTest(name):
+                self.assertEqual(self.check(wanted, log) == [], ok)
+
+
+if __name__ == "__main__":
+    unittest.main()

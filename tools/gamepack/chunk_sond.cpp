@@ -1,0 +1,114 @@
+// SOND and AUDO: the game's sounds. Manifest lines:
+//
+//   sound = <name> <file> [kind=0] [volume=1] [pan=0] [preload=1] [effects=0]
+//
+// The sound's file-name field is its name plus the file's extension. WAV data, and Ogg data of a
+// sound that is not streamed (kinds 0, 101, 102, 103), go into AUDO; streamed Ogg (kinds 1 to
+// 100), MP3 and MIDI files are copied beside the output under that file name, where the player
+// looks for them. Sounds take their indexes in manifest order; their names become constants of
+// the game's code.
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamepack.h"
+#include "pack_code.h"
+
+namespace {
+
+struct PackedSound {
+  std::string name, source, extension;
+  std::map<std::string, std::string> options;
+  int64_t kind = 0;
+  bool inData = false;  // its bytes go into AUDO
+};
+
+std::string LowerExtension(const std::string& file) {
+  size_t dot = file.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
+  for (const std::string& line : ctx.manifest.GetAll("sound")) {
+    std::vector<std::string> words;
+    PackedSound s;
+    if (!PackWorld_Split(line, &words, &s.options) || words.size() < 2)
+      return ctx.Fail("sound needs a name and a file: " + line);
+    s.name = words[0];
+    s.source = words[1];
+    size_t dot = s.source.rfind('.');
+    s.extension = dot == std::string::npos ? "" : s.source.substr(dot);
+    s.kind = PackOption_Int(s.options, "kind", 0);
+    std::string ext = LowerExtension(s.source);
+    bool streamedKind = s.kind >= 1 && s.kind <= 100;
+    s.inData = ext == ".wav" || (ext == ".ogg" && !streamedKind);
+    if (ext != ".wav" && ext != ".ogg" && ext != ".mp3" && ext != ".mid" && ext != ".midi")
+      return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source);
+    out->push_back(s);
+  }
+  return true;
+}
+
+float OptionFloat(const std::map<std::string, std::string>& o, const char* key, float def) {
+  auto it = o.find(key);
+  return it == o.end() ? def : std::stof(it->second);
+}
+
+bool WriteSounds(PackContext& ctx, PackWriter& w) {
+  std::vector<PackedSound> sounds;
+  if (!Sounds(ctx, &sounds)) return false;
+  if (sounds.empty()) return true;
+  std::string out = PackCode_OutputPath();
+  std::string outDir = out.rfind('/') == std::string::npos ? "" : out.substr(0, out.rfind('/') + 1);
+  uint32_t list = w.List(static_cast<uint32_t>(sounds.size()));
+  int32_t audioIndex = 0;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const PackedSound& s = sounds[i];
+    w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
+    w.StringRef(s.name);
+    w.I32(static_cast<int32_t>(s.kind));
+    w.StringRef(s.extension);
+    w.StringRef(s.name + s.extension);
+    w.I32(static_cast<int32_t>(PackOption_Int(s.options, "effects", 0)));
+    w.F32(OptionFloat(s.options, "volume", 1.0f));
+    w.F32(OptionFloat(s.options, "pan", 0.0f));
+    w.U32(PackOption_Int(s.options, "preload", 1) != 0 ? 1 : 0);
+    w.I32(s.inData ? audioIndex++ : -1);
+    PackCode_AddConstant(s.name, static_cast<double>(i));
+    if (!s.inData) {
+      std::string bytes;
+      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": cannot read " + s.source);
+      std::ofstream copy(outDir + s.name + s.extension, std::ios::binary);
+      copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!copy) return ctx.Fail("sound " + s.name + ": cannot write it beside the output");
+    }
+  }
+  return true;
+}
+
+bool WriteAudio(PackContext& ctx, PackWriter& w) {
+  std::vector<PackedSound> sounds;
+  if (!Sounds(ctx, &sounds)) return false;
+  std::vector<const PackedSound*> data;
+  for (const PackedSound& s : sounds)
+    if (s.inData) data.push_back(&s);
+  if (data.empty()) return true;
+  uint32_t list = w.List(static_cast<uint32_t>(data.size()));
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::string bytes;
+    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": cannot read " + data[i]->source);
+    w.Align(4);
+    w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
+    w.U32(static_cast<uint32_t>(bytes.size()));
+    w.Bytes(bytes.data(), bytes.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+GAMEPACK_CHUNK("SOND", WriteSounds);
+GAMEPACK_CHUNK("AUDO", WriteAudio);
