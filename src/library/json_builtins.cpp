@@ -41,13 +41,6 @@ RValue MarkedIndex(int index, uint32_t mark) {
   return v;
 }
 
-RValue BorrowedText(const char* text) {
-  RValue v{};
-  v.str = const_cast<char*>(text);
-  v.kind = VALUE_STRING;
-  return v;
-}
-
 int ObjectToMap(json_object* object);
 
 int ArrayToList(json_object* array);
@@ -64,7 +57,7 @@ RValue ToValue(json_object* value) {
       v.val = json_object_get_double(value);
       break;
     case json_type_string:
-      v = BorrowedText(json_object_get_string(value));
+      v = RValue_BorrowText(json_object_get_string(value));
       break;
     case json_type_object:
       v = MarkedIndex(ObjectToMap(value), KIND_MAP_MARK);
@@ -84,7 +77,7 @@ int ObjectToMap(json_object* object) {
   json_object_object_foreach(object, key, member) {
     // A member holding null is left out: json-c keeps null as no object at all.
     if (member == nullptr) continue;
-    RValue k = BorrowedText(key);
+    RValue k = RValue_BorrowText(key);
     RValue v = ToValue(member);
     map->Add(&k, &v);
   }
@@ -105,12 +98,12 @@ int ArrayToList(json_object* array) {
 // A map holding one entry "default" with the value.
 int DefaultMap(const RValue& value) {
   int index = DS_Map_CreateEmpty(BucketsFor(1));
-  RValue key = BorrowedText("default");
+  RValue key = RValue_BorrowText("default");
   DS_Map_Get(index)->Add(&key, &value);
   return index;
 }
 
-int DefaultTextMap(const char* text) { return DefaultMap(BorrowedText(text)); }
+int DefaultTextMap(const char* text) { return DefaultMap(RValue_BorrowText(text)); }
 
 // Parses a whole text as an object; the new map's index, or -1 when it is no JSON object.
 int ParseObject(const char* text) {
