@@ -224,6 +224,30 @@ void Http_Poll() {
   }
 }
 
+int Http_DispatchDone(THttpRaise raise, void* context) {
+  int taken = 0;
+  HTTP_REQ_CONTEXT** link = &g_Head;
+  while (*link != nullptr) {
+    HTTP_REQ_CONTEXT* request = *link;
+    if (!request->finished || request->state != HTTP_REQ_DONE) {
+      link = &request->next;
+      continue;
+    }
+    // Out of the list before its result runs: records made meanwhile link in at the head, behind
+    // this pass.
+    *link = request->next;
+    request->next = nullptr;
+    int32_t map = -1;
+    int event = request->result != nullptr ? request->result(request, request->argument, &map) : 0;
+    if (raise != nullptr) raise(request, event, map, context);
+    if (map >= 0) DS_Map_Destroy(map);
+    if (request->cleanup != nullptr) request->cleanup(request->argument);
+    delete request;
+    ++taken;
+  }
+  return taken;
+}
+
 void Http_Shutdown() {
   for (Worker& w : g_Workers) w.record->abort.store(true, std::memory_order_relaxed);
   for (Worker& w : g_Workers) {

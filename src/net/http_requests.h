@@ -75,6 +75,13 @@ bool Http_Request(const char* url, const char* method, const char* headers, cons
 // Once a step on the main thread: finished transfers become complete (their header maps are made
 // here) or are dropped; waiting transfers start while fewer than 8 run.
 void Http_Poll();
+// The asynchronous phase's pass over the list (after Http_Poll): each complete record, in list
+// order, leaves the list and its result function runs (it may make the event's map); then
+// `raise(request, event, map, context)` (event 0 without a result function, map -1 without a
+// map), then the map is destroyed and the record cleaned up and deleted. Records made meanwhile
+// (a raised event may make requests) wait for the next pass. The number of records taken.
+typedef void (*THttpRaise)(HTTP_REQ_CONTEXT* request, int event, int32_t asyncLoad, void* context);
+int Http_DispatchDone(THttpRaise raise, void* context);
 // Transfers running now (tests).
 int Http_RunningCount();
 // End of the run: running transfers are aborted and joined first, then every record of the list

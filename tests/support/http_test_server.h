@@ -58,25 +58,11 @@ class Server {
 template <typename OnEvent>
 int Collect(OnEvent onEvent) {
   Http_Poll();
-  int taken = 0;
-  HTTP_REQ_CONTEXT** link = Http_RequestList();
-  while (*link != nullptr) {
-    HTTP_REQ_CONTEXT* request = *link;
-    if (!request->finished || request->state != HTTP_REQ_DONE) {
-      link = &request->next;
-      continue;
-    }
-    *link = request->next;
-    request->next = nullptr;
-    int32_t map = -1;
-    int event = request->result != nullptr ? request->result(request, request->argument, &map) : 0;
-    onEvent(request, event, map);
-    if (map >= 0) DS_Map_Destroy(map);
-    if (request->cleanup != nullptr) request->cleanup(request->argument);
-    delete request;
-    ++taken;
-  }
-  return taken;
+  return Http_DispatchDone(
+      [](HTTP_REQ_CONTEXT* request, int event, int32_t map, void* context) {
+        (*static_cast<OnEvent*>(context))(request, event, map);
+      },
+      &onEvent);
 }
 
 // Collects until `count` records were taken or 30 s went by (a bound, not a timing); the number
