@@ -29,6 +29,7 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/script_links.h"
+#include "../vm/script_calls.h"
 
 namespace {
 
@@ -37,24 +38,6 @@ constexpr int kRuns = 3;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
-}
-
-std::string g_Output;
-
-void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
-  for (int i = 0; i < argc; ++i) {
-    char* text = RValue_ToText(&args[i]);
-    g_Output += text;
-    QX_FREE(text);
-  }
-  result.kind = VALUE_REAL;
-  result.val = 0;
-}
-
-void StrLen(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
-  bool text = argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING && args[0].str != nullptr;
-  result.kind = VALUE_REAL;
-  result.val = text ? static_cast<double>(std::strlen(args[0].str)) : 0.0;
 }
 
 RValue Call(const char* name, RValue arg) {
@@ -176,14 +159,14 @@ void BenchLines() {
     double ours = 1e30, peer = 1e30;
     std::string oursResult, peerResult;
     for (int run = 0; run < kRuns; ++run) {
-      g_Output.clear();
+      g_BenchOutput.clear();
       RValue result{};
       auto start = Clock::now();
       Code_Execute(self, self, &code, &result);
       double t = Seconds(start, Clock::now());
       RValue_Free(&result);
       if (t < ours) ours = t;
-      oursResult = g_Output;
+      oursResult = g_BenchOutput;
 
       start = Clock::now();
       FILE* f = std::fopen(path.c_str(), "rb");
@@ -216,8 +199,7 @@ int main(int argc, char** argv) {
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();
-  Function_Add("out", Out, -1);
-  Function_Add("bench_strlen", StrLen, 1);
+  BenchRegisterScriptCalls();
   File_RegisterBuiltins();
   g_ShowErrorForm = false;
   bool all = argc <= 1;
