@@ -56,6 +56,8 @@ const BuiltinFamily kFamilies[] = {
     {"input", Input_RegisterBuiltins},
     // game pads (after the physics group)
     {"gamepad", Gamepad_RegisterBuiltins},
+    // library: files, ini and registry, JSON, HTTP
+    {"file", File_RegisterBuiltins},
 };
 
 }  // namespace

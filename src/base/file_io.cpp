@@ -116,10 +116,8 @@ bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
 
 // ---------------------------------------------------------------------------------------------
 
-FileHandle* FileHandle_Open(const char* name, const char* mode) {
-  uint32_t size = 0;
-  uint8_t* data = LoadSave_ReadBundleFile(name, &size);
-  if (data == nullptr) data = LoadSave_ReadSaveFile(name, &size);
+// A handle over a whole file's bytes (the block becomes the handle's).
+static FileHandle* HandleOver(uint8_t* data, uint32_t size, const char* mode) {
   if (data == nullptr) return nullptr;
   auto* h = static_cast<FileHandle*>(QX_ALLOC(sizeof(FileHandle), true));
   if (h == nullptr) {
@@ -133,6 +131,27 @@ FileHandle* FileHandle_Open(const char* name, const char* mode) {
       data[1] == 0xBB && data[2] == 0xBF)
     h->position = 3;
   return h;
+}
+
+FileHandle* FileHandle_Open(const char* name, const char* mode) {
+  uint32_t size = 0;
+  uint8_t* data = LoadSave_ReadBundleFile(name, &size);
+  if (data == nullptr) data = LoadSave_ReadSaveFile(name, &size);
+  return HandleOver(data, size, mode);
+}
+
+FileHandle* FileHandle_OpenPath(const char* path, const char* mode) {
+  uint32_t size = 0;
+  uint8_t* data = LoadSave_ReadFileWhole(path, &size);
+  return HandleOver(data, size, mode);
+}
+
+FileHandle* FileHandle_OpenMemory(const void* bytes, int32_t size) {
+  if (size < 0) return nullptr;
+  auto* data = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(size > 0 ? size : 1), false));
+  if (data == nullptr) return nullptr;
+  if (size > 0) std::memcpy(data, bytes, static_cast<size_t>(size));
+  return HandleOver(data, static_cast<uint32_t>(size), nullptr);
 }
 
 void FileHandle_Close(FileHandle* h) {

@@ -65,6 +65,11 @@ struct FileHandle {
 // The whole file from the game directory, else the save area; null when neither has it. Mode
 // with 't' skips a UTF-8 byte-order mark.
 FileHandle* FileHandle_Open(const char* name, const char* mode);
+// The whole file at a path already resolved (no second resolution: a game-directory path opens
+// wherever the player runs from); null when it cannot be read.
+FileHandle* FileHandle_OpenPath(const char* path, const char* mode);
+// A handle over a copy of `size` bytes (a text opened as a file).
+FileHandle* FileHandle_OpenMemory(const void* bytes, int32_t size);
 void FileHandle_Close(FileHandle* h);
 int32_t FileHandle_Position(FileHandle* h);
 void FileHandle_Seek(FileHandle* h, int32_t offset, int32_t origin);

@@ -1,5 +1,6 @@
-// Stand-in for the calls of functions in external libraries that the built-in library makes.
-// Built into qx_extension; the real external calls replace this header and external_calls.cpp.
+// Stand-in for the calls of functions in external libraries that the built-in library makes, and
+// for its shell services (opening a file with the desktop's handler, starting a program). Built
+// into qx_extension; the real external calls replace this header and external_calls.cpp.
 #pragma once
 
 struct RValue;
@@ -13,3 +14,9 @@ int DLL_Define(const char* dll, const char* name, int callType, int argCount, co
 bool DLL_Call(int id, int argc, RValue* args, RValue* result);
 // Unloads a library and unbinds its functions.
 void DLL_Free(const char* dll);
+
+// Opens a file or address with the desktop's handler / starts a program (waiting for its end
+// when `wait`), with `directory` as the working directory. True when the request was accepted
+// (the stand-in accepts none).
+bool Execute_Shell(const char* file, const char* parameters, const char* directory);
+bool Execute_Program(const char* program, const char* arguments, const char* directory, bool wait);

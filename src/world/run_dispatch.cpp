@@ -3,9 +3,9 @@
 // phase runs from receiving that phase's events. The next node is always read before an event
 // runs, so an instance may destroy itself in its own event.
 #include "graphics/window_mapping.h"
+#include "net/http_requests.h"
 #include "os/window/main_window.h"
 #include "script/ds/ds_map.h"
-#include "standin/http.h"
 #include "input/input_state.h"
 #include "input/joystick.h"
 #include "standin/motion.h"
@@ -287,27 +287,14 @@ void Run_DoAsyncEvents() {
   g_WorldExtensionHooks.dispatchPurchaseEvents();
   g_WorldExtensionHooks.runQueuedScriptCallbacks();
   Http_Poll();
-  // Each finished request leaves the list before its result runs: the event it raises may make
-  // new requests, which link themselves into the list.
-  HTTP_REQ_CONTEXT** link = Http_RequestList();
-  while (*link != nullptr) {
-    HTTP_REQ_CONTEXT* request = *link;
-    if (!request->finished || request->state != HTTP_REQ_DONE) {
-      link = &request->next;
-      continue;
-    }
-    *link = request->next;
-    request->next = nullptr;
-    g_RunState.asyncLoad = -1;
-    if (request->result != nullptr) {
-      int event = request->result(request, request->argument, &g_RunState.asyncLoad);
-      if (event >= 60) Run_PerformAsyncEvent(event);
-      if (g_RunState.asyncLoad >= 0) DS_Map_Destroy(g_RunState.asyncLoad);
-    }
-    g_RunState.asyncLoad = -1;
-    if (request->cleanup != nullptr) request->cleanup(request->argument);
-    delete request;
-  }
+  Http_DispatchDone(
+      [](HTTP_REQ_CONTEXT*, int event, int32_t asyncLoad, void*) {
+        // The event reads its map through async_load.
+        g_RunState.asyncLoad = asyncLoad;
+        if (event >= 60) Run_PerformAsyncEvent(event);
+        g_RunState.asyncLoad = -1;
+      },
+      nullptr);
 }
 
 void Run_DoCollisionEvents() {
