@@ -58,14 +58,15 @@ qx_library(qx_audio STANDINS audio)
 qx_library(qx_net STANDINS net http debug_form)
 
 # particles, physics and the input state, above graphics: they may also use graphics (not built
-# yet; the stand-ins use nothing).
+# yet; the stand-ins use nothing but the script layer's buffers, for the virtual keys' block of
+# a saved game).
 qx_library(qx_particles STANDINS particles)
 qx_library(qx_physics STANDINS physics physics_debug)
-qx_library(qx_input STANDINS input joystick)
+qx_library(qx_input STANDINS input joystick virtual_keys USES qx_script)
 
 # world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
-# table, paths, time lines, saved games, motion and collision tests.
-qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
+# table, paths, motion and collision tests.
+qx_library(qx_world DIRS world STANDINS highscore paths motion
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
 # extension: extension packages and external calls, platform services, beside library (not built

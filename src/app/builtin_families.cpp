@@ -43,6 +43,8 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // resources
+    {"time line", World_RegisterTimeLines},
 };
 
 }  // namespace
