@@ -176,14 +176,19 @@ void Run_DoTimeLines() {
     if (speed > 0) {
       int first = t->FirstMomentFrom(old), last = t->FirstMomentFrom(now);
       if (first < last) whole = RunMoments(inst, index, t, first, last - 1);
-      if (whole && inst->i_timelineloop &&
-          inst->i_timelineposition > static_cast<float>(t->MomentTime(t->MomentCount() - 1)))
-        inst->i_timelineposition = 0;
     } else if (speed < 0) {
       int first = t->LastMomentUpTo(old), last = t->LastMomentUpTo(now);
       if (first > last) whole = RunMoments(inst, index, t, first, last + 1);
-      if (whole && inst->i_timelineloop && inst->i_timelineposition < 0)
-        inst->i_timelineposition = static_cast<float>(t->MomentTime(t->MomentCount() - 1));
+    }
+    // The loop, after the moments ran, goes by the time line as they left it (looked up again:
+    // a moment may have deleted it).
+    t = TimeLine_Data(index);
+    if (t != nullptr && t->MomentCount() > 0 && inst->i_timelineloop) {
+      float lastTime = static_cast<float>(t->MomentTime(t->MomentCount() - 1));
+      if (speed > 0 && inst->i_timelineposition > lastTime)
+        inst->i_timelineposition = 0;
+      else if (speed < 0 && inst->i_timelineposition < 0)
+        inst->i_timelineposition = lastTime;
     }
     if (!whole) halted.push_back(index);
     inst = next;
