@@ -7,8 +7,7 @@
 #include <cstdio>
 
 #include "script/buffer/buffer.h"
-#include "script/error.h"
-#include "script/variables/constants.h"
+#include "support/empty_world.h"
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
@@ -18,29 +17,14 @@
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/saved_game.h"
-#include "world/script_links.h"
 
 namespace {
 
 constexpr int kInstances = 10000;
 constexpr int kVariables = 8;
 
-class QuietConsole : public tagIConsole {
- public:
-  bool IsActive() override { return false; }
-  void Output(const char*, ...) override {}
-};
-
 void SetUpRoom() {
-  World_InstallScriptLinks();
-  Variable_BuiltIn_Init();
-  Code_Constant_Init();
-  Variable_Global_Init();
-  g_ShowErrorForm = false;
-  Run_Init();
-  Object_Init();
-  Room_Init();
-  Room_SetLastInstanceId(100000);
+  EmptyWorld_Init();
   auto* o = new CObjectQX(0);
   o->SetName("saved");
   Object_Set(o);

@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/console.h"
 #include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
-#include "script/error.h"
-#include "script/variables/constants.h"
+#include "support/empty_world.h"
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
@@ -23,29 +21,13 @@
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/saved_game.h"
-#include "world/script_links.h"
 
 namespace {
-
-class QuietConsole : public tagIConsole {
- public:
-  bool IsActive() override { return false; }
-  void Output(const char*, ...) override {}
-};
 
 void StartSmallGame() {
   static QuietConsole quiet;
   g_pDebugConsole = &quiet;
-  World_InstallScriptLinks();
-  Variable_BuiltIn_Init();
-  Code_Constant_Init();
-  Variable_Global_Init();
-  g_ShowErrorForm = false;
-  Run_Init();
-  Object_Init();
-  Room_Init();
-  Room_SetLastInstanceId(100000);
-  Room_SetLastTileId(10000000);
+  EmptyWorld_Init();
   for (int i = 0; i < 3; ++i) {
     auto* o = new CObjectQX(i);
     o->SetName(i == 0 ? "a" : i == 1 ? "b" : "c");
