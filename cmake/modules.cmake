@@ -73,8 +73,8 @@ qx_library(qx_physics STANDINS physics physics_debug)
 qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
 # world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
-# table, paths, time lines, saved games, motion and collision tests.
-qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
+# table, paths, motion and collision tests.
+qx_library(qx_world DIRS world STANDINS highscore paths motion
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
 # extension: extension packages and external calls, platform services, beside library (not built

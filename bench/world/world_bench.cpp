@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "script/code.h"
+#include "support/empty_world.h"
 #include "script/error.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
@@ -26,15 +27,7 @@ constexpr int kSteps = 1000;
 const char kStep[] = "x += 1;";
 
 void SetUpWorld() {
-  World_InstallScriptLinks();
-  Variable_BuiltIn_Init();
-  Code_Constant_Init();
-  Variable_Global_Init();
-  g_ShowErrorForm = false;
-  Run_Init();
-  Object_Init();
-  Room_Init();
-  Room_SetLastInstanceId(100000);
+  EmptyWorld_Init();
   auto* o = new CObjectQX(0);
   o->SetName("mover");
   Object_Set(o);

@@ -58,6 +58,8 @@ const BuiltinFamily kFamilies[] = {
     {"gamepad", Gamepad_RegisterBuiltins},
     // library: files, ini and registry, JSON, HTTP
     {"file", File_RegisterBuiltins},
+    // resources
+    {"time line", World_RegisterTimeLines},
 };
 
 }  // namespace

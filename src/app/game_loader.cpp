@@ -30,11 +30,11 @@
 #include "standin/graphics.h"
 #include "standin/paths.h"
 #include "standin/platform_services.h"
-#include "standin/time_lines.h"
 #include "world/object.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "input/virtual_keys.h"
+#include "world/time_line.h"
 
 namespace {
 

@@ -130,6 +130,9 @@ class CRoom {
   void RemoveMarkedInstances();
   void DeleteInstance(CInstance* inst);
   void UpdateActivation();
+  // Enters every instance in the instance-id table and every active one in its object's lists:
+  // a kept (persistent or loaded) room becoming the current room.
+  void LinkInstances();
   void DeleteActiveInstances();
   void DeleteInactiveInstances();
   void DumpActiveList();

@@ -100,6 +100,12 @@ void Run_ResetLiveRooms(int count) {
   g_LiveRooms.assign(count > 0 ? static_cast<size_t>(count) : 0u, nullptr);
 }
 
+void Run_SetLiveRooms(std::vector<CRoom*>* rooms) {
+  Run_DeleteLiveRooms();
+  DeleteCarried();
+  g_LiveRooms.swap(*rooms);
+}
+
 void Run_StartRoom(int index, bool gameStart) {
   g_RunState.roomChange = ROOM_CHANGE_NONE;
   IO_Clear();
@@ -111,11 +117,7 @@ void Run_StartRoom(int index, bool gameStart) {
   bool fresh = room == nullptr;
   if (!fresh) {
     // A persistent room visited before: its instances come back into the lists.
-    for (CInstance* i = room->m_Active.first; i != nullptr; i = i->i_next) {
-      if (i->i_object != nullptr) i->i_object->AddInstance(i);
-      Instance_Hash_Add(i);
-    }
-    for (CInstance* i = room->m_Inactive.first; i != nullptr; i = i->i_next) Instance_Hash_Add(i);
+    room->LinkInstances();
     g_RunState.room = room;
   } else {
     room = new CRoom();

@@ -39,6 +39,14 @@ void CRoom::RemoveMarkedInstances() {
   }
 }
 
+void CRoom::LinkInstances() {
+  for (CInstance* i = m_Active.first; i != nullptr; i = i->i_next) {
+    if (i->i_object != nullptr) i->i_object->AddInstance(i);
+    Instance_Hash_Add(i);
+  }
+  for (CInstance* i = m_Inactive.first; i != nullptr; i = i->i_next) Instance_Hash_Add(i);
+}
+
 void CRoom::UpdateActivation() {
   CInstance* inst = m_Inactive.first;
   while (inst != nullptr) {

@@ -26,6 +26,8 @@
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_state.h"
+#include "world/saved_game.h"
+#include "world/time_line.h"
 
 namespace {
 
@@ -212,5 +214,7 @@ void World_FreeAll() {
   Room_FreeAll();
   Instance_DeleteAll();
   Object_FreeAll();
+  TimeLine_FreeAll();
+  Run_ClearQueuedLoad();
   Run_ClearPendingLists();
 }

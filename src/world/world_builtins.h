@@ -15,3 +15,5 @@ void World_RegisterSpriteDrawing();
 void World_RegisterSpriteTextures();
 // The tile_* built-ins over the current room's tiles.
 void World_RegisterTiles();
+// The timeline_* built-ins: existence, name, deletion and the moments of the time lines.
+void World_RegisterTimeLines();

@@ -5,13 +5,33 @@
 #pragma once
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/memory_manager.h"
 #include "base/number.h"
 #include "script/buffer/buffer.h"
+
+// Why the saved game being read was refused (the load clears it first and shows it in its
+// warning). The first reader to refuse names the reason; those above it keep it. False.
+inline std::string& SaveRead_Reason() {
+  static std::string& reason = *new std::string();
+  return reason;
+}
+__attribute__((format(printf, 1, 2))) inline bool SaveRead_Refuse(const char* format, ...) {
+  if (!SaveRead_Reason().empty()) return false;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  SaveRead_Reason() = text;
+  return false;
+}
 
 class SaveWriter {
  public:
@@ -20,6 +40,7 @@ class SaveWriter {
   void S32(int32_t v) { Put(BUFFER_S32, v); }
   void U32(uint32_t v) { Put(BUFFER_U32, v); }
   void F32(float v) { Put(BUFFER_F32, v); }
+  void F64(double v) { Put(BUFFER_F64, v); }
   void Flag(bool v) { Put(BUFFER_S32, v ? 1 : 0); }
   void Text(const char* t) { IBuffer::WriteString(b_, t != nullptr ? t : ""); }
 
@@ -42,10 +63,13 @@ class SaveReader {
   int32_t S32() { return Real_ToInt32(std::trunc(Get(BUFFER_S32))); }
   uint32_t U32Rounded() { return static_cast<uint32_t>(Real_ToInt64(std::nearbyint(Get(BUFFER_U32)))); }
   float F32() { return static_cast<float>(Get(BUFFER_F32)); }
+  double F64() { return Get(BUFFER_F64); }
   bool Flag() { return Get(BUFFER_S32) != 0; }
-  // A text in a new block (the caller frees it); null when the buffer ends first.
+  // A text in a new block (the caller frees it); null when the buffer ends before the text's
+  // terminating zero.
   char* Text() {
-    if (!ok_ || b_->m_Cursor >= b_->m_Size) {
+    if (!ok_ || b_->m_Cursor < 0 || b_->m_Cursor >= b_->m_Size ||
+        memchr(b_->m_pData + b_->m_Cursor, 0, static_cast<size_t>(b_->m_Size - b_->m_Cursor)) == nullptr) {
       ok_ = false;
       return nullptr;
     }
