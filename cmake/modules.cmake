@@ -60,12 +60,12 @@ qx_library(qx_net STANDINS net http debug_form)
 # particles, physics and the input state, above graphics: they may also use graphics (not built
 # yet; the stand-ins use nothing).
 qx_library(qx_particles STANDINS particles)
-qx_library(qx_physics STANDINS physics physics_debug)
+qx_library(qx_physics STANDINS physics physics_fixture physics_debug)
 qx_library(qx_input STANDINS input joystick)
 
-# world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
-# table, paths, time lines, saved games, motion and collision tests.
-qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
+# world: objects, instances, rooms, events, the run loop and step, motion, paths, collisions and
+# motion planning; not built yet: the highscore table, time lines, saved games.
+qx_library(qx_world DIRS world STANDINS highscore time_lines saved_games
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
 # extension: extension packages and external calls, platform services, beside library (not built

@@ -27,7 +27,7 @@
 #include "standin/audio.h"
 #include "standin/extension.h"
 #include "standin/graphics.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "standin/platform_services.h"
 #include "standin/time_lines.h"
 #include "world/object.h"

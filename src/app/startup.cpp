@@ -48,7 +48,7 @@
 #include "standin/net.h"
 #include "standin/open_files.h"
 #include "standin/particles.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "standin/platform_services.h"
 #include "standin/steam.h"
 #include "world/run_loop.h"

@@ -183,3 +183,27 @@ void CInstance::SetPathPositionPrevious(float p) {
 }
 
 void CInstance::SetPathSpeed(float s) { i_pathspeed = s; }
+
+void CInstance::AddMotion(float direction, float speed) {
+  float a = static_cast<float>(static_cast<double>(direction) * PI_F32 / 180.0);
+  double s = speed;
+  i_hspeed = static_cast<float>(static_cast<double>(i_hspeed) + std::cos(static_cast<double>(a)) * s);
+  i_vspeed = static_cast<float>(static_cast<double>(i_vspeed) - std::sin(static_cast<double>(a)) * s);
+  Compute_SpeedDirection();
+}
+
+void CInstance::ApplyFrictionAndGravity() {
+  if (i_friction != 0) {
+    double s = i_speed;
+    double n = s > 0 ? s - i_friction : s + i_friction;
+    // Friction slows down to a standstill, never past it into the opposite direction.
+    if ((s > 0 && n < 0) || (s < 0 && n > 0)) {
+      i_speed = 0;
+      Compute_HVSpeed();
+    } else if (s != 0 && static_cast<float>(n) != i_speed) {
+      i_speed = static_cast<float>(n);
+      Compute_HVSpeed();
+    }
+  }
+  if (i_gravity != 0) AddMotion(i_gravitydir, i_gravity);
+}

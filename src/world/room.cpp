@@ -126,6 +126,7 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
       inst->i_imagescaley = r.yscale;
       SplitColour(r.colour, &inst->i_imageblend, &inst->i_imagealpha);
       inst->i_imageangle = r.angle;
+      inst->CreatePhysicsShape(this);
       m_Active.Insert(inst);
       Instance_Hash_Add(inst);
       m_CreatedIds.push_back(r.id);

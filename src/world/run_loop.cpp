@@ -22,6 +22,7 @@
 #include "world/extension_hooks.h"
 #include "world/instance_table.h"
 #include "world/object.h"
+#include "world/path.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_state.h"
@@ -211,5 +212,6 @@ void World_FreeAll() {
   Room_FreeAll();
   Instance_DeleteAll();
   Object_FreeAll();
+  Path_Clear();
   Run_ClearPendingLists();
 }
