@@ -43,6 +43,12 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    {"path drawing", World_RegisterPathDrawing},
+    // the world's instances, motion and planning; the resource tables
+    {"instance", World_RegisterInstances},
+    {"motion", World_RegisterMotion},
+    {"activation", World_RegisterActivation},
+    {"path", World_RegisterPaths},
 };
 
 }  // namespace

@@ -98,3 +98,13 @@ void Command_PositionChange(float x, float y, int32_t object, bool performEvents
 const char* Command_MessageWithNumber(const char* prefix, int64_t n);
 // Whether an instance's object is `object` or descends from it.
 bool Command_IsObjectOrDescendant(const CInstance* inst, int32_t object);
+
+// ---- direct forms: the built-ins of the same names with plain numbers (the actions call these)
+bool Direct_PlaceFree(CInstance* self, float x, float y);
+void Direct_MoveSnap(CInstance* self, float hsnap, float vsnap);
+void Direct_MotionSet(CInstance* self, float direction, float speed);
+int32_t Direct_InstanceNumber(CInstance* self, CInstance* other, int32_t object);
+// The new instance's id, or -1.
+double Direct_InstanceCreate(float x, float y, int32_t object);
+void Direct_InstanceDestroy(CInstance* self);
+void Direct_InstanceChange(CInstance* self, int32_t object, bool performEvents);

@@ -41,7 +41,21 @@ void CPath::Assign(const CPath& source) {
 
 int CPath::AddPoint(float x, float y, float speed) {
   m_points.push_back(PathPoint{x, y, speed});
-  ComputeInternal();
+  if (m_kind == 1 || m_computed.empty()) {
+    ComputeInternal();
+    return GetCount() - 1;
+  }
+  // A straight path only gains a segment at its end (before the closing one): the planners
+  // build long routes a point at a time, so the whole path is not computed again.
+  bool closing = m_closed;
+  if (closing) m_computed.pop_back();
+  for (const PathPoint* p : {&m_points.back(), closing ? &m_points.front() : nullptr}) {
+    if (p == nullptr) break;
+    const Computed& last = m_computed.back();
+    float dx = p->x - last.x, dy = p->y - last.y;
+    m_computed.push_back(Computed{p->x, p->y, p->speed, last.length + std::sqrt(dx * dx + dy * dy)});
+  }
+  m_length = m_computed.size() < 2 ? 0 : m_computed.back().length;
   return GetCount() - 1;
 }
 

@@ -21,6 +21,7 @@
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance_table.h"
+#include "world/motion_grid.h"
 #include "world/object.h"
 #include "world/path.h"
 #include "world/room.h"
@@ -213,5 +214,6 @@ void World_FreeAll() {
   Instance_DeleteAll();
   Object_FreeAll();
   Path_Clear();
+  Motion_Grid_DestroyAll();
   Run_ClearPendingLists();
 }
