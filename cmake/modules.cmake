@@ -35,7 +35,7 @@ function(qx_library name)
 endfunction()
 
 # base: no game knowledge, no platform layer.
-qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
+qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 
 # os: our layers in place of the platform interfaces, each with its back ends.
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
