@@ -16,6 +16,17 @@ const CPath* Walkable(int32_t index) {
   return path != nullptr && path->GetLength() > 0 ? path : nullptr;
 }
 
+// Where the point at `position` lies relative to the path's first point, rotated by the
+// orientation and scaled.
+void PathOffset(const CPath& path, float position, float orientation, float scale, double* ox, double* oy) {
+  float a = static_cast<float>(static_cast<double>(orientation) * PI_F32 / 180.0);
+  double c = std::cos(static_cast<double>(a)), s = std::sin(static_cast<double>(a));
+  PathPoint origin = path.GetPosition(0), here = path.GetPosition(position);
+  double dx = static_cast<double>(here.x) - origin.x, dy = static_cast<double>(here.y) - origin.y;
+  *ox = (c * dx + s * dy) * scale;
+  *oy = (c * dy - s * dx) * scale;
+}
+
 }  // namespace
 
 void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
@@ -42,8 +53,13 @@ void CInstance::StartPath(int32_t path, float speed, float scale, float orientat
     PathPoint start = p->GetPosition(i_pathposition);
     SetPosition(start.x, start.y);
   }
-  i_pathxstart = i_x;
-  i_pathystart = i_y;
+  // The path is placed so that the point at the start position lies on the instance: the
+  // path's first point when going forwards, its last when going backwards (where the first
+  // point alone would shift the whole walk by the path's extent).
+  double ox, oy;
+  PathOffset(*p, i_pathposition, i_pathorientation, i_pathscale, &ox, &oy);
+  i_pathxstart = static_cast<float>(i_x - ox);
+  i_pathystart = static_cast<float>(i_y - oy);
 }
 
 bool CInstance::AdvancePath() {
@@ -101,11 +117,10 @@ bool CInstance::AdvancePath() {
     }
   }
   i_pathposition = static_cast<float>(position);
-  PathPoint origin = path->GetPosition(0);
-  PathPoint here = path->GetPosition(i_pathposition);
-  double dx = static_cast<double>(here.x) - origin.x, dy = static_cast<double>(here.y) - origin.y;
-  float tx = static_cast<float>((c * dx + s * dy) * i_pathscale + i_pathxstart);
-  float ty = static_cast<float>((c * dy - s * dx) * i_pathscale + i_pathystart);
+  double ox, oy;
+  PathOffset(*path, i_pathposition, i_pathorientation, i_pathscale, &ox, &oy);
+  float tx = static_cast<float>(ox + i_pathxstart);
+  float ty = static_cast<float>(oy + i_pathystart);
   float h = tx - i_x, v = ty - i_y;
   if (i_hspeed != h) {
     i_hspeed = h;
