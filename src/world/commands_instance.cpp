@@ -174,15 +174,16 @@ int32_t Command_InstanceNumber(int32_t target) {
   }
   CObjectQX* object = target >= 0 ? Object_Data(target) : nullptr;
   if (object == nullptr) return 0;
-  Command_ForEachTarget(target, [&](CInstance*) {
-    ++count;
+  // An instance changed to another object during the step is filed under it at the next
+  // flush: until then it counts for the object it belongs to now, not for the one whose list
+  // still holds it.
+  Command_ForEachTarget(target, [&](CInstance* i) {
+    if (Command_IsObjectOrDescendant(i, target)) ++count;
     return true;
   });
-  // Instances changed into this object during the step are filed under it at the next flush;
-  // they count now (once, should the list already hold them).
   for (int32_t k = 0; k < g_ObjectChanged.count; ++k) {
     CInstance* i = g_ObjectChanged.items[k];
-    if (i->IsLive() && i->i_objindex == target && !object->m_InstancesRecursive.Contains(i)) ++count;
+    if (i->IsLive() && Command_IsObjectOrDescendant(i, target) && !object->m_InstancesRecursive.Contains(i)) ++count;
   }
   return count;
 }
