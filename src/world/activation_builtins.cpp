@@ -29,6 +29,22 @@ void ForEachDeactivated(Visit visit) {
     if (i->i_deactivated) visit(i);
 }
 
+// Deactivates every live instance the target names (all, an id or an object), those
+// reactivated during this step included: they wait on the pending list, outside the lists the
+// target walks, until the next flush.
+void DeactivateTarget(int32_t target) {
+  Command_ForEachTarget(target, [](CInstance* inst) {
+    SetDeactivated(inst, true);
+    return true;
+  });
+  if (target >= SCOPE_INSTANCE_BASE || (target != SCOPE_ALL && !Object_Exists(target))) return;
+  for (int32_t k = 0; k < g_ActivationChanged.count; ++k) {
+    CInstance* inst = g_ActivationChanged.items[k];
+    if (inst->IsLive() && (target == SCOPE_ALL || Command_IsObjectOrDescendant(inst, target)))
+      SetDeactivated(inst, true);
+  }
+}
+
 // The region of the two region built-ins.
 struct Region {
   float left = 0, top = 0, right = 0, bottom = 0;
@@ -58,10 +74,7 @@ bool OutsideRegion(CInstance* inst) {
 
 BUILTIN(instance_deactivate_all) {
   SetReal(Result, 0);
-  Command_ForEachTarget(SCOPE_ALL, [](CInstance* inst) {
-    SetDeactivated(inst, true);
-    return true;
-  });
+  DeactivateTarget(SCOPE_ALL);
   CInstance* me = Instance_From(self);
   if (Bool(argc, arg, 0) && me != nullptr && !me->i_marked) SetDeactivated(me, false);
 }
@@ -73,10 +86,7 @@ BUILTIN(instance_deactivate_object) {
     SetDeactivated(Instance_From(target == SCOPE_SELF ? self : other), true);
     return;
   }
-  Command_ForEachTarget(target, [](CInstance* inst) {
-    SetDeactivated(inst, true);
-    return true;
-  });
+  DeactivateTarget(target);
 }
 
 BUILTIN(instance_activate_all) {
