@@ -2,18 +2,15 @@
 // their folders, the names area, entries that climb out of the destination skipped, and an
 // archive that cannot be opened.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/general_header.h"
 #include "base/console.h"
 #include "base/files.h"
-#include "base/game_file.h"
 #include "base/unzip.h"
+#include "support/temp_game_dirs.h"
 #include "support/test_files.h"
 
 namespace {
@@ -21,32 +18,16 @@ namespace {
 std::string g_Console;
 void Capture(const char* text) { g_Console += text; }
 
-class UnzipTest : public ::testing::Test {
+class UnzipTest : public TempGameDirsTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qx_unzip_test_XXXXXX";
-    root_ = mkdtemp(templ);
-    game_ = root_ + "/game";
-    data_ = root_ + "/data";
-    mkdir(game_.c_str(), 0755);
-    mkdir(data_.c_str(), 0755);
-    char cwd[4096];
-    oldCwd_ = getcwd(cwd, sizeof cwd);
-    ASSERT_EQ(chdir(game_.c_str()), 0);
-    setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    GeneralHeader_Reset();
-    g_GameFileName = game_ + "/data.win";
-    Files_ResetDirectories();
+    TempGameDirsTest::SetUp();
     g_Console.clear();
     Console_SetCaptureSink(Capture);
   }
   void TearDown() override {
     Console_SetCaptureSink(nullptr);
-    (void)chdir(oldCwd_.c_str());
-    Directory_DeleteTree(root_.c_str());
-    g_GameFileName.clear();
-    Files_ResetDirectories();
-    unsetenv("XDG_DATA_HOME");
+    TempGameDirsTest::TearDown();
   }
   // Writes a zip of (name, contents) entries with Python's zipfile; its path.
   std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -66,7 +47,6 @@ class UnzipTest : public ::testing::Test {
     return out + "'";
   }
   std::string SaveFile(const std::string& name) { return testfiles::ReadFile(data_ + "/data/" + name); }
-  std::string root_, game_, data_, oldCwd_;
 };
 
 TEST_F(UnzipTest, EntriesLandInTheSaveAreaAndEscapingNamesAreSkipped) {

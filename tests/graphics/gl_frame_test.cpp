@@ -16,6 +16,7 @@
 #include "graphics/texture_table.h"
 #include "app/game_window.h"
 #include "base/memory_manager.h"
+#include "support/headless_gl.h"
 
 #include <SDL2/SDL.h>
 
@@ -25,16 +26,9 @@ constexpr int kSize = 32;
 
 class GLFrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!oswin::Window_SelectBackend("sdl2")) return;
-    if (!CreateMainWindow(kSize, kSize)) return;
-    ready = GR_D3D_Init(nullptr, kSize, kSize, 0) && g_D3D.pDevice != nullptr;
-  }
+  static void SetUpTestSuite() { ready = HeadlessGL_Start(kSize, kSize); }
   static void TearDownTestSuite() {
-    if (ready) {
-      GR_Texture_FreeAll();
-      GR_Shutdown();
-    }
+    if (ready) HeadlessGL_Stop();
     ready = false;
   }
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/resource_query.h"
+#include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/world_builtins.h"
 #include "world_fixture.h"
@@ -235,6 +236,21 @@ TEST_F(CommandsTest, DeactivationByRegionKeepsSelfWhenAsked) {
   int inactive = 0;
   for (CInstance* i = g_RunState.room->m_Inactive.first; i != nullptr; i = i->i_next) ++inactive;
   EXPECT_EQ(inactive, 1);
+}
+
+TEST_F(CommandsTest, RoomCodeSetAtRunTimeRunsWhenTheRoomStarts) {
+  AddObject(0, "ctrl");
+  AddRoom(0, "rm_a", false, {{0, 0, 0}}, "log(\"old code\");");
+  CRoom* b = AddRoom(1, "rm_b", false, {});
+  AddEvent(0, EVENT_CREATE, 0, "goto_room(rm_b);");
+  SetOrder({0, 1});
+  Room_Data(0)->SetCode("log(\"new code\");");
+  EXPECT_TRUE(b->SetCode(nullptr));
+  EXPECT_FALSE(b->SetCode("x = ;"));
+  EXPECT_EQ(b->m_pCreationCode, nullptr);
+  Start();
+  Frames(3);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"new code"}));
 }
 
 }  // namespace

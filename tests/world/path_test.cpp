@@ -10,6 +10,7 @@
 
 #include "script/builtin_args.h"
 #include "support/captured_messages.h"
+#include "support/chunk_image.h"
 #include "world/instance.h"
 #include "world/path.h"
 
@@ -140,40 +141,6 @@ TEST(Path, AppendCopiesPointsAndAssignCopiesEverything) {
   EXPECT_TRUE(a.GetClosed());
 }
 
-// A PATH chunk built in memory: names before the payload, records inside it.
-struct PathImage {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(8, 0);
-  uint32_t Here() const { return static_cast<uint32_t>(bytes.size()); }
-  uint32_t U32(uint32_t v) {
-    uint32_t at = Here();
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return at;
-  }
-  void F32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    U32(v);
-  }
-  void Patch(uint32_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
-  uint32_t Text(const std::string& s) {
-    uint32_t at = Here();
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
-    return at;
-  }
-  GameChunk Chunk(uint32_t begin) {
-    GameChunk c;
-    uint32_t n = static_cast<uint32_t>(bytes.size());
-    c.payload = GameFileReader(bytes.data(), n, begin, n);
-    c.image = GameFileReader(bytes.data(), n, 0, n);
-    c.offset = begin;
-    c.length = n - begin;
-    std::memcpy(c.name, "PATH", 5);
-    return c;
-  }
-};
-
 struct RecordSpec {
   const char* name;
   uint32_t kind, closed, precision;
@@ -181,7 +148,7 @@ struct RecordSpec {
   uint32_t declaredCount = UINT32_MAX;  // the point count word, when not the real count
 };
 
-GameChunk WritePaths(PathImage& img, const std::vector<RecordSpec>& specs, bool withEmptySlot) {
+GameChunk WritePaths(ChunkImage& img, const std::vector<RecordSpec>& specs, bool withEmptySlot) {
   std::vector<uint32_t> names;
   for (const RecordSpec& s : specs) names.push_back(img.Text(s.name));
   uint32_t begin = img.U32(static_cast<uint32_t>(specs.size() + (withEmptySlot ? 1 : 0)));
@@ -201,7 +168,7 @@ GameChunk WritePaths(PathImage& img, const std::vector<RecordSpec>& specs, bool 
       img.F32(p.speed);
     }
   }
-  return img.Chunk(begin);
+  return img.Chunk(begin, "PATH");
 }
 
 class PathTableTest : public ::testing::Test {
@@ -217,7 +184,7 @@ class PathTableTest : public ::testing::Test {
 };
 
 TEST_F(PathTableTest, LoadAddAssignFindAndDelete) {
-  PathImage img;
+  ChunkImage img;
   GameChunk chunk = WritePaths(img,
                                {{"pth_a", 0, 0, 4, kCorner},
                                 {"pth_b", 7, 1, 100, {{0, 0, 100}, {10, 0, 100}, {10, 10, 100}}},
@@ -257,19 +224,19 @@ TEST_F(PathTableTest, DamagedRecordsEndTheLoadNamingTheChunk) {
   };
   for (const Case& c : cases) {
     GameFile_ClearError();
-    PathImage img;
+    ChunkImage img;
     GameChunk chunk = WritePaths(img, {c.spec}, false);
     EXPECT_FALSE(Path_Load(chunk)) << c.what;
     EXPECT_NE(std::string(GameFile_LastError()).find("PATH"), std::string::npos) << c.what;
   }
   GameFile_ClearError();
-  PathImage img;
+  ChunkImage img;
   GameChunk chunk = WritePaths(img, {{"p", 0, 0, 4, kCorner}}, true);
   ASSERT_TRUE(Path_Load(chunk));
   EXPECT_FALSE(Path_Exists(1));  // offset 0: an empty slot
   // A record offset beyond the chunk.
   img.Patch(chunk.offset + 4, static_cast<uint32_t>(img.bytes.size()) - 8);
-  EXPECT_FALSE(Path_Load(img.Chunk(chunk.offset)));
+  EXPECT_FALSE(Path_Load(img.Chunk(chunk.offset, "PATH")));
   GameFile_ClearError();
 }
 
