@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_manager.h"
 #include "script/builtin_args.h"
 #include "support/captured_messages.h"
 #include "world/instance.h"
@@ -77,7 +78,7 @@ class PhysicsShapeTest : public WorldTest {
     o->m_Group = 0x12345;
     o->m_Sensor = 1;
     o->m_PointCount = static_cast<int32_t>(points.size());
-    o->m_pPoints = points.empty() ? nullptr : new ObjectPoint[points.size()];
+    o->m_pPoints = points.empty() ? nullptr : static_cast<ObjectPoint*>(QX_ALLOC(points.size() * sizeof(ObjectPoint), true));
     for (size_t i = 0; i < points.size(); ++i) o->m_pPoints[i] = points[i];
     return o;
   }
