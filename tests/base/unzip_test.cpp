@@ -9,7 +9,6 @@
 
 #include "base/console.h"
 #include "base/files.h"
-#include "base/unzip.h"
 #include "support/temp_game_dirs.h"
 #include "support/test_files.h"
 
