@@ -35,7 +35,7 @@ function(qx_library name)
 endfunction()
 
 # base: no game knowledge, no platform layer.
-qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
+qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 
 # os: our layers in place of the platform interfaces, each with its back ends.
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
@@ -69,12 +69,12 @@ qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_
 # types and systems, their step and drawing, the ready-made effects. Physics and the input state
 # are not built yet (the stand-ins use nothing).
 qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
-qx_library(qx_physics STANDINS physics physics_debug)
+qx_library(qx_physics STANDINS physics physics_fixture physics_debug)
 qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
-# world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
-# table, paths, motion and collision tests.
-qx_library(qx_world DIRS world STANDINS highscore paths motion
+# world: objects, instances, rooms, events, the run loop and step, motion, paths, collisions and
+# motion planning, time lines, saved games; not built yet: the highscore table.
+qx_library(qx_world DIRS world STANDINS highscore
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
 # extension: extension packages and external calls, platform services, beside library (not built

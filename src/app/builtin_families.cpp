@@ -60,6 +60,12 @@ const BuiltinFamily kFamilies[] = {
     {"file", File_RegisterBuiltins},
     // resources
     {"time line", World_RegisterTimeLines},
+    {"path drawing", World_RegisterPathDrawing},
+    // the world's instances, motion and planning; the resource tables
+    {"instance", World_RegisterInstances},
+    {"motion", World_RegisterMotion},
+    {"activation", World_RegisterActivation},
+    {"path", World_RegisterPaths},
 };
 
 }  // namespace

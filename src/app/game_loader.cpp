@@ -28,7 +28,7 @@
 #include "audio/sound.h"
 #include "standin/extension.h"
 #include "standin/graphics.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "standin/platform_services.h"
 #include "world/object.h"
 #include "world/room.h"

@@ -51,7 +51,7 @@
 #include "standin/highscore.h"
 #include "input/input_state.h"
 #include "standin/net.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "standin/platform_services.h"
 #include "standin/steam.h"
 #include "world/room.h"

@@ -44,12 +44,14 @@ void PlaceCarried(CRoom* room) {
     }
     if (target != nullptr) {
       target->Assign(copy, true);
+      target->RefreshPhysics(room);
       // The depth may differ from the room's own instance: file it again.
       room->m_Active.Remove(target);
       room->m_Active.Insert(target);
     } else {
       target = new CInstance(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
       target->Assign(copy, true);
+      target->RefreshPhysics(room);
       room->m_Active.Insert(target);
       Instance_Hash_Add(target);
     }

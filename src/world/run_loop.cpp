@@ -22,7 +22,9 @@
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance_table.h"
+#include "world/motion_grid.h"
 #include "world/object.h"
+#include "world/path.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_state.h"
@@ -216,5 +218,7 @@ void World_FreeAll() {
   Object_FreeAll();
   TimeLine_FreeAll();
   Run_ClearQueuedLoad();
+  Path_Clear();
+  Motion_Grid_DestroyAll();
   Run_ClearPendingLists();
 }
