@@ -60,6 +60,12 @@ class SLinkedList {
     count_ = 0;
   }
 
+  bool Contains(const T* item) const {
+    for (Node* n = first_; n != nullptr; n = n->next)
+      if (n->item == item) return true;
+    return false;
+  }
+
   Node* First() const { return first_; }
   Node* Last() const { return last_; }
   int32_t Count() const { return count_; }

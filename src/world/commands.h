@@ -37,9 +37,9 @@ void Command_ForEachTarget(int32_t target, Visit&& visit) {
   }
   CObjectQX* object = target >= 0 ? Object_Data(target) : nullptr;
   if (object == nullptr) return;
-  for (InstanceListNode* n = object->m_InstancesRecursive.first; n != nullptr;) {
+  for (InstanceListNode* n = object->m_InstancesRecursive.First(); n != nullptr;) {
     InstanceListNode* next = n->next;
-    if (n->inst->IsLive() && !visit(n->inst)) return;
+    if (n->item->IsLive() && !visit(n->item)) return;
     n = next;
   }
 }

@@ -55,9 +55,9 @@ void Instance_ForEachTarget(int32_t target, TargetUse use, Visit&& visit) {
   if (object != nullptr) {
     const InstanceList& list =
         use == TargetUse::With ? object->m_InstancesRecursive : object->m_Instances;
-    int guard = list.count + 1;
-    for (InstanceListNode* n = list.first; n != nullptr && guard-- > 0; n = n->next)
-      if (live(n->inst) && !visit(n->inst)) return;
+    int guard = list.Count() + 1;
+    for (InstanceListNode* n = list.First(); n != nullptr && guard-- > 0; n = n->next)
+      if (live(n->item) && !visit(n->item)) return;
   }
   // Instances re-filed during this step count for the object they belong to now; the lists
   // above may still hold them under their previous object.

@@ -34,48 +34,6 @@ int SubLimit(int type) { return type == EVENT_COLLISION ? OBJECT_PARENT_LIMIT : 
 
 }  // namespace
 
-void InstanceList::Append(CInstance* inst) {
-  auto* node = static_cast<InstanceListNode*>(QX_ALLOC(sizeof(InstanceListNode), true));
-  node->inst = inst;
-  node->prev = last;
-  node->next = nullptr;
-  if (last != nullptr)
-    last->next = node;
-  else
-    first = node;
-  last = node;
-  ++count;
-}
-
-bool InstanceList::Remove(CInstance* inst) {
-  for (InstanceListNode* n = first; n != nullptr; n = n->next) {
-    if (n->inst != inst) continue;
-    if (n->prev != nullptr) n->prev->next = n->next; else first = n->next;
-    if (n->next != nullptr) n->next->prev = n->prev; else last = n->prev;
-    QX_FREE(n);
-    --count;
-    return true;
-  }
-  return false;
-}
-
-bool InstanceList::Contains(const CInstance* inst) const {
-  for (InstanceListNode* n = first; n != nullptr; n = n->next)
-    if (n->inst == inst) return true;
-  return false;
-}
-
-void InstanceList::Clear() {
-  InstanceListNode* n = first;
-  while (n != nullptr) {
-    InstanceListNode* next = n->next;
-    QX_FREE(n);
-    n = next;
-  }
-  first = last = nullptr;
-  count = 0;
-}
-
 CObjectQX::CObjectQX() = default;
 
 CObjectQX::CObjectQX(int32_t index) : m_Index(index) {}
@@ -92,8 +50,8 @@ void CObjectQX::Reset() {
   if (m_pPoints != nullptr) QX_FREE(m_pPoints);
   m_pPoints = nullptr;
   m_PointCount = 0;
-  m_Instances.Clear();
-  m_InstancesRecursive.Clear();
+  m_Instances.Clear(kHashKeepValue);
+  m_InstancesRecursive.Clear(kHashKeepValue);
   m_Flags = OBJECT_FLAG_VISIBLE;
   m_SpriteIndex = -1;
   m_Depth = 0;
@@ -119,10 +77,10 @@ void CObjectQX::SetNameOwned(char* text) {
 }
 
 void CObjectQX::AddInstance(CInstance* inst) {
-  m_Instances.Append(inst);
+  m_Instances.Add(inst);
   CObjectQX* o = this;
   for (int guard = 0; o != nullptr && guard < OBJECT_PARENT_LIMIT; ++guard) {
-    o->m_InstancesRecursive.Append(inst);
+    o->m_InstancesRecursive.Add(inst);
     o = o->m_pParent;
   }
 }
@@ -271,8 +229,8 @@ bool Object_Delete(int index) {
   for (CObjectQX* c : Table())
     if (c != nullptr && c->m_pParent == o) c->m_pParent = nullptr;
   // Its instances stay, bound to no object: nothing may point into the deleted object.
-  while (o->m_Instances.first != nullptr) {
-    CInstance* inst = o->m_Instances.first->inst;
+  while (o->m_Instances.First() != nullptr) {
+    CInstance* inst = o->m_Instances.First()->item;
     o->RemoveInstanceAll(inst);
     if (inst->i_object == o) inst->i_object = nullptr;
   }
@@ -338,14 +296,14 @@ bool Object_SetParent(int index, int parent) {
   // The instances of this branch leave the old ancestors' all-instances lists and join the new
   // ones: an instance left behind in a list would outlive its deletion there.
   std::vector<CInstance*> branch;
-  for (InstanceListNode* n = o->m_InstancesRecursive.first; n != nullptr; n = n->next)
-    branch.push_back(n->inst);
+  for (InstanceListNode* n = o->m_InstancesRecursive.First(); n != nullptr; n = n->next)
+    branch.push_back(n->item);
   for (CObjectQX* a = o->m_pParent; a != nullptr; a = a->m_pParent)
     for (CInstance* inst : branch) a->m_InstancesRecursive.Remove(inst);
   o->m_ParentIndex = parent >= 0 ? parent : -1;
   o->m_pParent = parent >= 0 ? Object_Data(parent) : nullptr;
   for (CObjectQX* a = o->m_pParent; a != nullptr; a = a->m_pParent)
-    for (CInstance* inst : branch) a->m_InstancesRecursive.Append(inst);
+    for (CInstance* inst : branch) a->m_InstancesRecursive.Add(inst);
   Object_BuildEventLists();
   return true;
 }

@@ -6,30 +6,17 @@
 
 #include <cstdint>
 
+#include "base/linked_list.h"
+
 #include "base/game_file.h"
 
 class CInstance;
 class CEvent;
 
 // A node of an object's instance list.
-struct InstanceListNode {
-  InstanceListNode* next;
-  InstanceListNode* prev;
-  CInstance* inst;
-};
-
-// A doubly linked list of instances in the order they were added.
-struct InstanceList {
-  InstanceListNode* first = nullptr;
-  InstanceListNode* last = nullptr;
-  int32_t count = 0;
-
-  void Append(CInstance* inst);
-  // Unlinks the node of inst; false when it is not in the list.
-  bool Remove(CInstance* inst);
-  bool Contains(const CInstance* inst) const;
-  void Clear();
-};
+// The instances of an object, in the order they were added.
+using InstanceList = SLinkedList<CInstance>;
+using InstanceListNode = InstanceList::Node;
 
 // Bits of the object's flags word.
 enum : uint32_t {

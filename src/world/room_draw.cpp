@@ -108,9 +108,9 @@ CInstance* FollowedInstance(int32_t object) {
   }
   CObjectQX* obj = Object_Data(object);
   if (obj == nullptr) return nullptr;
-  int32_t guard = obj->m_InstancesRecursive.count;
-  for (InstanceListNode* n = obj->m_InstancesRecursive.first; n != nullptr && guard-- > 0; n = n->next)
-    if (n->inst != nullptr && !n->inst->i_marked && !n->inst->i_deactivated) return n->inst;
+  int32_t guard = obj->m_InstancesRecursive.Count();
+  for (InstanceListNode* n = obj->m_InstancesRecursive.First(); n != nullptr && guard-- > 0; n = n->next)
+    if (n->item != nullptr && !n->item->i_marked && !n->item->i_deactivated) return n->item;
   return nullptr;
 }
 

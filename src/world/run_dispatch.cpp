@@ -35,10 +35,10 @@ void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
     // during the phase is still in this list and looks its own event up).
     int defining = index;
     CEvent* event = Event_FindInHierarchy(index, type, sub, &defining);
-    InstanceListNode* n = o->m_Instances.first;
+    InstanceListNode* n = o->m_Instances.First();
     while (n != nullptr) {
       InstanceListNode* next = n->next;
-      CInstance* inst = n->inst;
+      CInstance* inst = n->item;
       if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst)) {
         if (inst->i_objindex == index)
           PerformFoundEvent(inst, inst, event, defining, type, sub);
@@ -71,10 +71,10 @@ void Run_DoAlarmEvents() {
     for (int32_t k = 0; k < list.count; ++k) {
       CObjectQX* o = Object_Data(list.objects[k]);
       if (o == nullptr) continue;
-      InstanceListNode* n = o->m_Instances.first;
+      InstanceListNode* n = o->m_Instances.First();
       while (n != nullptr) {
         InstanceListNode* next = n->next;
-        CInstance* inst = n->inst;
+        CInstance* inst = n->item;
         if (inst->IsLive() && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
           --inst->i_timer[a];
           if (inst->i_timer[a] == 0) PerformInstanceEvent(inst, inst, EVENT_ALARM, a);
@@ -122,9 +122,9 @@ void DispatchMouse(int sub, Filter filter) {
     uint64_t stamp = Run_NextStamp();
     CObjectQX* o = Object_Data(list.objects[k]);
     if (o == nullptr) continue;
-    for (InstanceListNode* n = o->m_Instances.first; n != nullptr;) {
+    for (InstanceListNode* n = o->m_Instances.First(); n != nullptr;) {
       InstanceListNode* next = n->next;
-      CInstance* inst = n->inst;
+      CInstance* inst = n->item;
       if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst))
         PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
       n = next;
@@ -304,15 +304,15 @@ void Run_DoCollisionEvents() {
     if (a == nullptr || b == nullptr) continue;
     uint64_t stamp = Run_NextStamp();
     bool same = a == b;
-    for (InstanceListNode* ni = a->m_Instances.first; ni != nullptr;) {
+    for (InstanceListNode* ni = a->m_Instances.First(); ni != nullptr;) {
       InstanceListNode* nextI = ni->next;
-      CInstance* i = ni->inst;
+      CInstance* i = ni->item;
       if (i->IsLive() && i->i_createstamp <= stamp) {
         // With one object on both sides each pair of instances meets once, not twice.
-        InstanceListNode* nj = same ? ni->next : b->m_Instances.first;
+        InstanceListNode* nj = same ? ni->next : b->m_Instances.First();
         while (nj != nullptr) {
           InstanceListNode* nextJ = nj->next;
-          CInstance* j = nj->inst;
+          CInstance* j = nj->item;
           if (j != i && j->IsLive() && i->IsLive() && j->i_createstamp <= stamp &&
               i->Collision_Instance(j, true)) {
             bool solid = i->i_solid || j->i_solid;

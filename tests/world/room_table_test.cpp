@@ -52,7 +52,7 @@ TEST_F(RoomTableTest, AddedDuplicatedAndAssignedRoomsOwnTheirRecordsWithFreshIds
   // The new definition places the instance through its record but holds none itself.
   EXPECT_EQ(Room_Data(3)->m_Active.count, 0);
   EXPECT_EQ(Instance_Find(placed), nullptr);
-  EXPECT_EQ(Object_Data(0)->m_Instances.count, 0);
+  EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 0);
   EXPECT_FALSE(Room_Assign(3, 42));
   for (int index : {3, 6}) {
     CRoom* copy = Room_Data(index);
@@ -182,7 +182,7 @@ TEST_F(RoomTableTest, RoomsOtherThanTheCurrentLoadUnlinked) {
   CRoom other;
   ASSERT_TRUE(other.GameLoad(&buffer, false));
   EXPECT_EQ(Instance_Find(id), nullptr);
-  EXPECT_EQ(Object_Data(0)->m_Instances.count, 0);
+  EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 0);
 }
 
 TEST_F(RoomTableTest, ScrollingAndWindowSize) {

@@ -276,8 +276,8 @@ TEST_F(SavedGameTest, SaveChangeAndLoadBringsTheGameBack) {
   EXPECT_EQ(Instance_Find(firstId), room->m_Active.first);
   EXPECT_EQ(Instance_Find(inactiveId), room->m_Inactive.first);
   EXPECT_EQ(room->m_Active.count, 1);
-  EXPECT_EQ(Object_Data(0)->m_Instances.count, 1);
-  EXPECT_EQ(Object_Data(1)->m_Instances.count, 0);
+  EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 1);
+  EXPECT_EQ(Object_Data(1)->m_Instances.Count(), 0);
   ASSERT_NE(Run_LiveRoom(1), nullptr);
   EXPECT_EQ(Instance_Find(Run_LiveRoom(1)->m_Active.first->i_id), nullptr);
   EXPECT_EQ(Instance_Hash_Count(), 2);
@@ -287,7 +287,7 @@ TEST_F(SavedGameTest, SaveChangeAndLoadBringsTheGameBack) {
   // The kept room becomes current with its instance when the game goes there.
   Run_GotoRoom(1);
   EXPECT_EQ(g_RunState.room->m_Active.count, 1);
-  EXPECT_EQ(Object_Data(1)->m_Instances.count, 1);
+  EXPECT_EQ(Object_Data(1)->m_Instances.Count(), 1);
 }
 
 TEST_F(SavedGameTest, QueueRules) {

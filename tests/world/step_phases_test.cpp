@@ -175,7 +175,7 @@ TEST_F(StepTest, ObjectChangeIsFiledBetweenPhases) {
   CInstance* inst = g_RunState.room->m_Active.first;
   Run_Step();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"A begin", "B step"}));
-  EXPECT_EQ(Object_Data(0)->m_Instances.count, 0);
+  EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 0);
   EXPECT_TRUE(Object_Data(1)->m_Instances.Contains(inst));
   EXPECT_EQ(g_ObjectChanged.count, 0);
 
