@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/d3d_device.h"
+#include "graphics/embedded_images.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
@@ -57,9 +58,6 @@
 
 
 namespace {
-
-// The start-up splash is image 16 of the program's embedded images.
-constexpr int32_t kSplashImage = 16;
 
 std::string g_FailureText;
 bool g_FunctionsRegistered = false;
@@ -153,7 +151,7 @@ int DrawSplash() {
   static int calls = 0;
   static int32_t texture = -1;
   if (g_GeneralHeader.splashMode != 1) return calls;
-  if (calls == 0) texture = CreateEmbeddedTexture(kSplashImage);
+  if (calls == 0) texture = CreateEmbeddedTexture(kEmbeddedSplashImage);
   const float w = static_cast<float>(g_GeneralHeader.width), h = static_cast<float>(g_GeneralHeader.height);
   GR_Set_View_Projection(0, 0, w, h, 0);
   GR_Texture_Draw_Stretched(texture, 0, 0, w, h, 0xFFFFFF, 1.0f);
@@ -180,6 +178,7 @@ void RegisterAllFunctions() {
 }
 
 bool InitAll() {
+  SetEmbeddedTable(kEmbeddedTable, kEmbeddedTableSize);
   Startup_InstallHooks();
   InitCRC32Table();
   File_InitTempDirectory();

@@ -5,6 +5,7 @@
 
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
+#include "graphics/dds_decode.h"
 #include "graphics/image_decode.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -228,10 +229,10 @@ GR_D3D_Texture* Texture_CreateFromFileInMemory(const uint8_t* data, uint32_t siz
     QX_FREE(copy);
     return t;
   }
-  // An image file: decoded by our decoders and made a texture of the image's own size, so that
-  // coordinates 0..1 span exactly the image.
+  // An image file (PNG, JPEG, GIF, or a DDS file of DXT blocks decoded here): made a texture of
+  // the image's own size, so that coordinates 0..1 span exactly the image.
   int32_t w = 0, h = 0;
-  uint32_t* pixels = Image_Decode(data, size, &w, &h);
+  uint32_t* pixels = DDS_IsFile(data, size) ? DDS_Decode(data, size, &w, &h) : Image_Decode(data, size, &w, &h);
   if (info) *info = {pixels ? w : 0, pixels ? h : 0, 32, 1, static_cast<int32_t>(format), 3, 3};
   GR_D3D_Texture* t = nullptr;
   if (pixels && w <= 8192 && h <= 8192) {

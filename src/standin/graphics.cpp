@@ -6,6 +6,5 @@ void Font_Init() {}
 bool Font_Load(const GameChunk&) { return true; }
 void Font_InitTextures() {}
 bool Shader_CompileAll(const GameChunk&) { return true; }
-int32_t CreateEmbeddedTexture(int32_t) { return -1; }
 void VertexBuilder_SetChecked(bool) {}
 void Graphics_FreeAll() {}

@@ -11,9 +11,6 @@ void Font_Init();
 bool Font_Load(const GameChunk& chunk);
 void Font_InitTextures();
 bool Shader_CompileAll(const GameChunk& chunk);
-// A texture made from image `index` of the program's embedded images (no mipmaps); the texture
-// id, or -1. The stand-in has no embedded images and makes none.
-int32_t CreateEmbeddedTexture(int32_t index);
 // The vertex builder's fast-path switch: true puts back the writers, vertex_submit and
 // vertex_freeze that check their arguments, false the release forms. The stand-in has no vertex
 // builder to switch.
