@@ -43,6 +43,8 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    {"text", Text_Register},
+    {"font resource", Font_RegisterResources},
 };
 
 }  // namespace

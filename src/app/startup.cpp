@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/d3d_device.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/embedded_images.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
@@ -96,6 +97,9 @@ void Startup_InstallHooks() {
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
+  // The debug overlay ends every frame; it learns of mouse releases from the input layer.
+  GR_D3D_SetFrameOverlayHook(Debug_EndFrame);
+  Debug_SetOverlayReleaseHook([] { return IO_Mouse_Button_Released(1, 0); });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }

@@ -11,7 +11,7 @@
 #include "standin/debug_form.h"
 #include "standin/input.h"
 #include "standin/particles.h"
-#include "standin/profiler.h"
+#include "graphics/profiler.h"
 #include "standin/saved_games.h"
 #include "standin/time_lines.h"
 #include "world/event.h"

@@ -35,14 +35,6 @@ bool IO_Joystick_GetPos(int id, JoystickPosition* out) {
   return true;
 }
 
-void Profiler_Begin(uint32_t, const char* name) {
-  if (g_Fakes.recordMarks) g_Fakes.marks.push_back(name);
-}
-
-void Profiler_End() {
-  if (g_Fakes.recordMarks) g_Fakes.marks.push_back("/");
-}
-
 void Debug_Form_Init() { g_Fakes.formCalls.push_back("init"); }
 
 DebugForm* Debug_Form_Create() {
