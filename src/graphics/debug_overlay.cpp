@@ -3,6 +3,8 @@
 // overlay's drawing. See debug_overlay.h.
 #include "graphics/debug_overlay.h"
 
+#include <cstdio>
+
 #include "graphics/batcher.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/profiler.h"

@@ -113,11 +113,20 @@ void CFontQX::DrawQuads(float x, float y, const uint16_t* text, int32_t length, 
         if (g == nullptr) continue;
       } else {
         float off = g->offset * sx, w = g->w * sx, h = g->h * sy;
-        float Px = X + off * t.c, Py = Y - off * t.s;
-        float Rx = Px + w * t.c, Ry = Py - w * t.s;
-        float Dx = h * t.s, Dy = h * t.c;
-        const float cx[4] = {Px - e, Rx - e, Rx + Dx + e, Px + Dx + e};
-        const float cy[4] = {Py - e, Ry - e, Ry + Dy + e, Py + Dy + e};
+        float cx[4], cy[4];
+        if (t.s == 0 && t.c == 1) {
+          // Unturned: the rectangle grows by the edge on every side.
+          float left = X + off - e, right = X + off + w + e, top = Y - e, bottom = Y + h + e;
+          cx[0] = cx[3] = left, cx[1] = cx[2] = right, cy[0] = cy[1] = top, cy[2] = cy[3] = bottom;
+        } else {
+          // Turned: anchor P, top-right R and the down vector D; the edge is taken off both
+          // coordinates of the top corners and added to both of the bottom ones.
+          float Px = X + off * t.c, Py = Y - off * t.s;
+          float Rx = Px + w * t.c, Ry = Py - w * t.s;
+          float Dx = h * t.s, Dy = h * t.c;
+          cx[0] = Px - e, cx[1] = Rx - e, cx[2] = Rx + Dx + e, cx[3] = Px + Dx + e;
+          cy[0] = Py - e, cy[1] = Ry - e, cy[2] = Ry + Dy + e, cy[3] = Py + Dy + e;
+        }
         const float ul = (px + g->x - e) * tw, ur = (px + g->x + g->w + e) * tw;
         const float vt = (py + g->y - e) * th, vb = (py + g->y + g->h + e) * th;
         const float u[4] = {ul, ur, ur, ul}, vv[4] = {vt, vt, vb, vb};
@@ -127,7 +136,7 @@ void CFontQX::DrawQuads(float x, float y, const uint16_t* text, int32_t length, 
           v[written + n] = VertexPCT{cx[c], cy[c], z, k[c], u[c], vv[c]};
         }
         written += 6;
-      }
+              }
       X += g->shift * sx * t.c;
       Y -= g->shift * sx * t.s;
     }
