@@ -165,21 +165,21 @@ void CFontQX::BuildSpriteFont(int32_t sprite, const std::vector<uint32_t>& chara
     codes.push_back(c > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(c));
   }
   bool hasSpace = std::find(codes.begin(), codes.end(), 32) != codes.end();
-  bool entries = s->UsesFileEntries() || s->m_ownsEntries;
   int16_t widest = 0;
   for (size_t i = 0; i < codes.size(); ++i) {
     int32_t left = 0, right = s->m_width;
     if (proportional) {
       int frame = static_cast<int>(i);
-      if (entries) {
-        const TexturePageEntry* e = s->GetEntry(frame);
-        if (e != nullptr) left = e->targetX, right = e->targetX + e->targetWidth;
-      } else if (static_cast<size_t>(frame) < s->m_bitmaps.size()) {
+      // A sprite of the game data file has trimmed page entries and no pixels; one made at run
+      // time keeps its frames' pixels, whose opaque box is measured.
+      if (static_cast<size_t>(frame) < s->m_bitmaps.size()) {
         BitmapRect* r = s->m_bitmaps[static_cast<size_t>(frame)]->OpaqueBounds();
-        // The opaque pixels' box, its right edge exclusive; a frame with none has no width.
+        // The right edge exclusive; a frame without opaque pixels has no width.
         if (r->right >= r->left) left = r->left, right = r->right + 1;
         else left = right = 0;
         delete r;
+      } else if (const TexturePageEntry* e = s->GetEntry(frame)) {
+        left = e->targetX, right = e->targetX + e->targetWidth;
       }
     }
     auto shift = static_cast<int16_t>(right - left + separation);
