@@ -106,3 +106,47 @@ TEST(EmbeddedImages, ParticleShapesAreWhiteWithAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DdsDecode, HeadersAndBlocksAreCheckedAgainstTheData) {
+  const uint8_t* shape = GetEmbeddedData(1);
+  std::vector<uint8_t> good(shape, shape + GetEmbeddedSize(1));
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    size_t keep;  // bytes kept (0: all)
+  };
+  const Case cases[] = {
+      {"blocks cut short", 0, 0, 4224 - 1},
+      {"header only", 0, 0, 100},
+      {"header size", 4, 100, 0},
+      {"not a four-character code", 80, 0, 0},
+      {"unknown code", 84, 0, 0},
+      {"zero width", 16, 0, 0},
+      {"huge height", 12, 0x10000, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> d = good;
+    if (c.keep != 0) d.resize(c.keep);
+    else if (std::strcmp(c.what, "unknown code") == 0) std::memcpy(d.data() + 84, "ETC1", 4);
+    else std::memcpy(d.data() + c.at, &c.value, 4);
+    int32_t w = -1, h = -1;
+    uint32_t* px = DDS_Decode(d.data(), static_cast<uint32_t>(d.size()), &w, &h);
+    EXPECT_EQ(px, nullptr) << c.what;
+    QX_FREE(px);
+  }
+  // DXT1 with its transparent colour: a block whose first endpoint is not above the second.
+  std::vector<uint8_t> dxt1(good.begin(), good.begin() + 128);
+  std::memcpy(dxt1.data() + 84, "DXT1", 4);
+  const uint8_t block[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // every index 3
+  for (int i = 0; i < 16 * 16; ++i) dxt1.insert(dxt1.end(), block, block + 8);
+  int32_t w = 0, h = 0;
+  uint32_t* px = DDS_Decode(dxt1.data(), static_cast<uint32_t>(dxt1.size()), &w, &h);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px[0], 0u);
+  QX_FREE(px);
+}
+
+}  // namespace
