@@ -32,7 +32,9 @@ SystemFontHandle* SystemFont_Create(int32_t height, int32_t weight, bool italic,
     FcPatternDestroy(match);
     return nullptr;
   }
+  static uint32_t made = 0;
   auto* h = new SystemFontHandle();
+  h->serial = ++made;
   h->height = height;
   h->weight = weight;
   h->italic = italic;

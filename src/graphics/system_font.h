@@ -24,6 +24,7 @@ struct SystemFontHandle {
   int32_t matchedWeight = 0;  // fontconfig's weight of the face (80 regular, 200 bold)
   int32_t matchedSlant = 0;   // fontconfig's slant (0 roman, 100 italic, 110 oblique)
   FT_FaceRec_* face = nullptr;  // owned; null when FreeType could not open the file
+  uint32_t serial = 0;          // counts the handles made, so that a new one can be told apart
 };
 
 // Null when nothing matches (no fontconfig configuration, no fonts installed).
@@ -64,6 +65,8 @@ class TFont : public IXJFont {
   int32_t GetStyle() const override { return style_; }
   void Assign(const IXJFont& other) override;
   const SystemFontHandle* GetHandle() const override { return handle_; }
+  // The name's own buffer (MemoryManager block), or null.
+  const char* NameBuffer() const { return name_; }
 
  private:
   // The name buffer is reused when it is large enough for the new text.
