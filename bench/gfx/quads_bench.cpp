@@ -26,8 +26,10 @@ TexturePageEntry g_entry{};
 
 bool Ready() {
   if (g_ready) return true;
-  if (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kSize, kSize)) return false;
-  if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) return false;
+  // The device may have been made by another benchmark of this program.
+  if (g_D3D.pDevice == nullptr &&
+      (!oswin::Window_SelectBackend("sdl2") || !CreateMainWindow(kSize, kSize) || !GR_D3D_Init(nullptr, kSize, kSize, 0)))
+    return false;
   std::vector<uint32_t> px(16, 0xFFFFFFFFu);
   for (int i = 0; i < 16; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x101010);
   g_texture = GR_Texture_CreateFromPixels(4, 4, px.data(), 64);
