@@ -51,24 +51,25 @@ BUILTIN(font_add) {
                            Nearest(argc, arg, 4), Nearest(argc, arg, 5)));
 }
 
+// The sprite of argument 0, or -1 after the report when there is none.
+int SpriteForFont(int argc, const RValue* arg) {
+  int sprite = Nearest(argc, arg, 0);
+  if (Sprite_Exists(sprite)) return sprite;
+  Builtin_ReportRuntime(kMissingSpriteForFont, false);
+  return -1;
+}
+
 BUILTIN(font_add_sprite) {
   SetReal(Result, 0);
-  int sprite = Nearest(argc, arg, 0);
-  if (!Sprite_Exists(sprite)) {
-    Builtin_ReportRuntime(kMissingSpriteForFont, false);
-    return;
-  }
-  SetReal(Result, Font_AddSprite(sprite, Nearest(argc, arg, 1), Bool(argc, arg, 2), Nearest(argc, arg, 3)));
+  int sprite = SpriteForFont(argc, arg);
+  if (sprite >= 0) SetReal(Result, Font_AddSprite(sprite, Nearest(argc, arg, 1), Bool(argc, arg, 2), Nearest(argc, arg, 3)));
 }
 
 BUILTIN(font_add_sprite_ext) {
   SetReal(Result, 0);
-  int sprite = Nearest(argc, arg, 0);
-  if (!Sprite_Exists(sprite)) {
-    Builtin_ReportRuntime(kMissingSpriteForFont, false);
-    return;
-  }
-  SetReal(Result, Font_AddSpriteExt(sprite, argc > 1 ? Text(arg[1]) : "", Bool(argc, arg, 2), Nearest(argc, arg, 3)));
+  int sprite = SpriteForFont(argc, arg);
+  if (sprite >= 0)
+    SetReal(Result, Font_AddSpriteExt(sprite, argc > 1 ? Text(arg[1]) : "", Bool(argc, arg, 2), Nearest(argc, arg, 3)));
 }
 
 BUILTIN(font_replace) {

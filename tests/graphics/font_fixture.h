@@ -52,27 +52,22 @@ struct FontImage {
 
   void Patch32(uint32_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
   void Patch16(uint32_t at, uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); }
-  GameChunk Chunk() {
-    GameChunk c;
-    c.tag = GameFile_Tag("FONT");
-    std::memcpy(c.name, "FONT", 5);
-    c.offset = fontHeader + 8;
-    c.length = fontEnd - c.offset;
-    c.payload = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), c.offset, fontEnd);
-    c.image = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, static_cast<uint32_t>(bytes.size()));
-    return c;
-  }
-  GameChunk TpagChunk() {
-    GameChunk c;
-    c.tag = GameFile_Tag("TPAG");
-    std::memcpy(c.name, "TPAG", 5);
-    c.offset = tpagHeader + 8;
-    c.length = tpagEnd - c.offset;
-    c.payload = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), c.offset, tpagEnd);
-    c.image = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, static_cast<uint32_t>(bytes.size()));
-    return c;
-  }
+  GameChunk Chunk() { return Named("FONT", fontHeader, fontEnd); }
+  GameChunk TpagChunk() { return Named("TPAG", tpagHeader, tpagEnd); }
   uint32_t tpagHeader = 0, tpagEnd = 0;
+
+ private:
+  GameChunk Named(const char (&tag)[5], uint32_t header, uint32_t end) {
+    const auto size = static_cast<uint32_t>(bytes.size());
+    GameChunk c;
+    c.offset = header + 8;
+    c.length = end - c.offset;
+    c.payload = GameFileReader(bytes.data(), size, c.offset, end);
+    c.image = GameFileReader(bytes.data(), size, 0, size);
+    c.tag = GameFile_Tag(tag);
+    std::memcpy(c.name, tag, 5);
+    return c;
+  }
 };
 
 inline FontImage BuildFontImage(const std::vector<FontSpec>& fonts, const std::vector<bool>& empty = {},
