@@ -126,8 +126,10 @@ bool GlyphCache::Init(FT_FaceRec_* face, int32_t w, int32_t h) {
     std::vector<uint32_t> clear(static_cast<size_t>(w) * static_cast<size_t>(h), kClearWhite);
     GR_Texture_SetPixels(textureId_, clear.data());
   }
-  cellWidth_ = std::max(1, static_cast<int32_t>((face->size->metrics.max_advance + 63) >> 6));
-  cellHeight_ = std::max(1, static_cast<int32_t>((face->size->metrics.height + 63) >> 6));
+  // Sizes from the face, kept within a range where the layout's sums cannot overflow.
+  auto whole = [](FT_Pos v) { return static_cast<int32_t>(std::clamp<FT_Pos>((v + 63) >> 6, 1, 1 << 20)); };
+  cellWidth_ = whole(face->size->metrics.max_advance);
+  cellHeight_ = whole(face->size->metrics.height);
   int64_t across = (w - 4) / (cellWidth_ + gapX_), down = (h - 4) / (cellHeight_ + gapY_);
   cellCount_ = across >= 1 && down >= 1 ? static_cast<int32_t>(across * down) : 0;
   cells_.assign(static_cast<size_t>(cellCount_), GlyphCacheCell{});

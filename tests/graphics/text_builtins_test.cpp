@@ -37,6 +37,13 @@ class TextBuiltinsTest : public GfxBuiltinsFixture {
     testvalues::CallBuiltin(result, 0, name, args);
     return result;
   }
+  // The text result of a call (the value released).
+  std::string TextOf(const char* name, std::vector<RValue> args) {
+    RValue r = CallWith(name, std::move(args));
+    std::string text = testvalues::ResultText(r);
+    RValue_Free(&r);
+    return text;
+  }
   // The vertices draw_text leaves for one argument.
   std::vector<float> Drawn(RValue text) {
     device->drawnVertices.clear();
@@ -64,8 +71,8 @@ TEST_F(TextBuiltinsTest, FailuresReportTheirTexts) {
       {"font_exists", {3}, nullptr, 0},
       {"font_set_cache_size", {0, 100}, nullptr, 0},
   });
-  EXPECT_EQ(testvalues::ResultText(CallWith("font_get_fontname", {Real(3)})), "");
-  EXPECT_EQ(testvalues::ResultText(CallWith("font_get_name", {Real(3)})), "<undefined>");
+  EXPECT_EQ(TextOf("font_get_fontname", {Real(3)}), "");
+  EXPECT_EQ(TextOf("font_get_name", {Real(3)}), "<undefined>");
   // A font there, a sprite not: the second message.
   Font_Add("missing.ttf", 12, false, false, 32, 127);
   ExpectFailures({{"font_replace_sprite", {0, 9, 32, 0, 0}, "Trying to replace font from non-existing sprite.", 0}});
@@ -97,8 +104,8 @@ TEST_F(TextBuiltinsTest, FontsAddedAtRunTimeAnswerTheirProperties) {
   RValue index = CallWith("font_add", {BorrowedText("missing.ttf"), Real(14), Real(1), Real(0.4), Real(-5), Real(300)});
   ASSERT_EQ(index.val, 0);
   EXPECT_EQ(CallWith("font_exists", {Real(0)}).val, 1);
-  EXPECT_EQ(testvalues::ResultText(CallWith("font_get_name", {Real(0)})), "__newfont0");
-  EXPECT_EQ(testvalues::ResultText(CallWith("font_get_fontname", {Real(0)})), "missing.ttf");
+  EXPECT_EQ(TextOf("font_get_name", {Real(0)}), "__newfont0");
+  EXPECT_EQ(TextOf("font_get_fontname", {Real(0)}), "missing.ttf");
   EXPECT_EQ(CallWith("font_get_size", {Real(0)}).val, 14);
   EXPECT_EQ(CallWith("font_get_bold", {Real(0)}).val, 1);
   EXPECT_EQ(CallWith("font_get_italic", {Real(0)}).val, 0);
