@@ -10,6 +10,7 @@ find_package(CURL REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FFI REQUIRED IMPORTED_TARGET libffi)
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
@@ -22,7 +23,7 @@ pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 add_library(qx_deps INTERFACE)
 target_link_libraries(qx_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl
-  OpenGL::GL PkgConfig::SDL2 PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
+  OpenGL::GL PkgConfig::SDL2 PkgConfig::FONTCONFIG PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
   PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123 PkgConfig::FLUIDSYNTH
   vorbisidec ${CMAKE_DL_LIBS})
 

@@ -53,10 +53,11 @@ qx_library(qx_script
   DIRS script script/compiler script/vm script/interpreter script/variables script/ds script/buffer
   USES qx_base qx_os_window qx_os_dialog)
 
-# graphics: the device, textures, sprites, backgrounds, primitives; not built yet: fonts,
-# shaders, the vertex builder, embedded images, the profiler.
-qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
-  USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
+# graphics: the device, textures, sprites, backgrounds, primitives, fonts and text, embedded
+# images, the profiler and the debug overlay; not built yet: shaders, the vertex builder.
+qx_library(qx_graphics DIRS graphics STANDINS graphics
+  USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype
+       PkgConfig::FONTCONFIG)
 
 # audio and net, beside graphics: they may use script, os and base. audio: the audio layer, the
 # older sound layer, CD audio and their built-ins. net: the asynchronous request list and its HTTP

@@ -66,6 +66,8 @@ const BuiltinFamily kFamilies[] = {
     {"motion", World_RegisterMotion},
     {"activation", World_RegisterActivation},
     {"path", World_RegisterPaths},
+    {"text", Text_Register},
+    {"font resource", Font_RegisterResources},
 };
 
 }  // namespace

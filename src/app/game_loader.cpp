@@ -8,6 +8,7 @@
 
 #include "graphics/background.h"
 #include "graphics/d3d_device.h"
+#include "graphics/font_table.h"
 #include "graphics/graphics_core.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
@@ -320,7 +321,7 @@ bool ProcessChunks() {
   Background_Init();
   Path_Init();
   Script_Clear();
-  Font_Init();
+  FreeType_Init();
   TimeLine_Init();
   Object_Init();
   Room_Init();

@@ -15,6 +15,8 @@
 #include "audio/audio.h"
 #include "audio/sound.h"
 #include "graphics/d3d_device.h"
+#include "graphics/debug_overlay.h"
+#include "graphics/embedded_images.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
@@ -62,9 +64,6 @@
 
 namespace {
 
-// The start-up splash is image 16 of the program's embedded images.
-constexpr int32_t kSplashImage = 16;
-
 std::string g_FailureText;
 bool g_FunctionsRegistered = false;
 
@@ -109,6 +108,9 @@ void Startup_InstallHooks() {
     out->fps = g_RunState.fps;
     if (const CRoom* room = g_RunState.room) *out = {true, room->m_Speed, room->m_Width, room->m_Height, out->fps};
   });
+  // The debug overlay ends every frame; it learns of mouse releases from the input layer.
+  GR_D3D_SetFrameOverlayHook(Debug_EndFrame);
+  Debug_SetOverlayReleaseHook([] { return IO_Mouse_Button_Released(1, 0); });
 }
 
 const char* Startup_FailureText() { return g_FailureText.c_str(); }
@@ -164,7 +166,7 @@ int DrawSplash() {
   static int calls = 0;
   static int32_t texture = -1;
   if (g_GeneralHeader.splashMode != 1) return calls;
-  if (calls == 0) texture = CreateEmbeddedTexture(kSplashImage);
+  if (calls == 0) texture = CreateEmbeddedTexture(kEmbeddedSplashImage);
   const float w = static_cast<float>(g_GeneralHeader.width), h = static_cast<float>(g_GeneralHeader.height);
   GR_Set_View_Projection(0, 0, w, h, 0);
   GR_Texture_Draw_Stretched(texture, 0, 0, w, h, 0xFFFFFF, 1.0f);
@@ -191,6 +193,7 @@ void RegisterAllFunctions() {
 }
 
 bool InitAll() {
+  SetEmbeddedTable(kEmbeddedTable, kEmbeddedTableSize);
   Startup_InstallHooks();
   InitCRC32Table();
   File_InitTempDirectory();

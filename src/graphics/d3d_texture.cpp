@@ -5,6 +5,7 @@
 
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
+#include "graphics/dds_decode.h"
 #include "graphics/image_decode.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -49,17 +50,19 @@ uint32_t PoolFlags(uint32_t pool) {
 
 uint32_t BytesPerPixel(uint32_t format) { return format == TF_A4R4G4B4 ? 2 : 4; }
 
-// Sends rows of the pixel copy to the device texture (whole level 0, or rows [top, bottom)).
-bool SendCopy(GR_D3D_Texture* t, uint32_t top, uint32_t bottom, uint32_t lockFlags) {
+// Sends a rectangle of the pixel copy to the device texture: columns [left, right) of rows
+// [top, bottom) (the whole of level 0 when they span it).
+bool SendCopy(GR_D3D_Texture* t, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, uint32_t lockFlags) {
   if (!t->texture) return true;
   uint32_t tw = Texture_Width(t), bpp = BytesPerPixel(t->format);
   if (t->flags & kTexManagedPool) {
     gpu::LockedRect lr;
-    gpu::Rect r{0, static_cast<int32_t>(top), static_cast<int32_t>(tw), static_cast<int32_t>(bottom)};
+    gpu::Rect r{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                static_cast<int32_t>(bottom)};
     if (!gpu::Succeeded(t->texture->LockRect(0, &lr, &r, 0))) return false;
     for (uint32_t y = top; y < bottom; ++y)
       std::memcpy(static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y - top) * lr.pitch,
-                  t->pixels + static_cast<size_t>(y) * tw * bpp, tw * bpp);
+                  t->pixels + (static_cast<size_t>(y) * tw + left) * bpp, (right - left) * bpp);
     t->texture->UnlockRect(0);
     return true;
   }
@@ -228,10 +231,10 @@ GR_D3D_Texture* Texture_CreateFromFileInMemory(const uint8_t* data, uint32_t siz
     QX_FREE(copy);
     return t;
   }
-  // An image file: decoded by our decoders and made a texture of the image's own size, so that
-  // coordinates 0..1 span exactly the image.
+  // An image file (PNG, JPEG, GIF, or a DDS file of DXT blocks decoded here): made a texture of
+  // the image's own size, so that coordinates 0..1 span exactly the image.
   int32_t w = 0, h = 0;
-  uint32_t* pixels = Image_Decode(data, size, &w, &h);
+  uint32_t* pixels = DDS_IsFile(data, size) ? DDS_Decode(data, size, &w, &h) : Image_Decode(data, size, &w, &h);
   if (info) *info = {pixels ? w : 0, pixels ? h : 0, 32, 1, static_cast<int32_t>(format), 3, 3};
   GR_D3D_Texture* t = nullptr;
   if (pixels && w <= 8192 && h <= 8192) {
@@ -259,7 +262,7 @@ bool Texture_SetPixels(GR_D3D_Texture* t, uint32_t level, uint32_t width, uint32
       std::memcpy(t->pixels + static_cast<size_t>(y) * tw * 4, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * width * 4, w * 4);
   }
   (void)level;
-  return SendCopy(t, 0, th, 0);
+  return SendCopy(t, 0, 0, Texture_Width(t), th, 0);
 }
 
 bool Texture_UpdateRect(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -272,7 +275,8 @@ bool Texture_UpdateRect(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int3
   if (x1 > tw) x1 = tw;
   if (y1 > th) y1 = th;
   if (x1 <= x || y1 <= y) return true;
-  return SendCopy(t, static_cast<uint32_t>(y), static_cast<uint32_t>(y1), gpu::LOCK_NO_DIRTY_UPDATE);
+  return SendCopy(t, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(x1), static_cast<uint32_t>(y1),
+                  gpu::LOCK_NO_DIRTY_UPDATE);
 }
 
 void Texture_Upload(GR_D3D_Texture* t) {

@@ -1,4 +1,5 @@
 // Device transforms, clears, read-back, surface copies, material and lights. See the header.
+#include "graphics/profiler.h"
 #include "graphics/d3d_transforms.h"
 
 #include <cmath>
@@ -312,6 +313,7 @@ GR_D3D_Texture* g_debugFont = nullptr;
 
 void GR_D3D_Init_Debug() {
   g_D3D.frameDepth = 0;
+  Profiler_Init();
   if (g_debugFont) Texture_Free(g_debugFont);
   g_debugFont = nullptr;
   if (!g_D3D.pDevice) return;
@@ -329,6 +331,11 @@ void GR_D3D_Init_Debug() {
 }
 
 GR_D3D_Texture* GR_D3D_Debug_Font() { return g_debugFont; }
+
+void GR_D3D_Free_Debug() {
+  Profiler_PrintFPS();
+  Profiler_FreeTexture();
+}
 
 void GR_D3D_Shutdown() {
   Surface_PopAllTargets();

@@ -42,9 +42,12 @@ gpu::VertexBuffer* GR_D3D_Create_Static_Vertex_Buffer(const VertexPNCT* vertices
 // with repeat on and the model's texture. The batcher is left with no open batch.
 void GR_D3D_Draw_Static_Lists(gpu::VertexBuffer* const buffers[3], const int32_t counts[3], GR_D3D_Texture* texture,
                               float x, float y, float z);
-// Loads the debug font "font.png" of the working directory when it is there (nothing draws with
-// it; it is kept until shutdown).
+// Prepares the profiler (and its overlay texture) and loads the debug font "font.png" of the
+// working directory when it is there (nothing draws with it; it is kept until shutdown).
 void GR_D3D_Init_Debug();
+// The debug services' end: the frame-rate statistics on the debug console, the overlay texture
+// freed (Graphics_FreeAll, before the texture table goes).
+void GR_D3D_Free_Debug();
 GR_D3D_Texture* GR_D3D_Debug_Font();
 void GR_D3D_Shutdown();
 // A matrix from a translation, three rotations in radians and three scales.

@@ -18,6 +18,10 @@ inline uint32_t ColourArg(int argc, const RValue* arg, int i) {
 void GfxDraw_RegisterState();
 // texture_exists .. texture_set_priority.
 void GfxDraw_RegisterTextures();
+// draw_set_font .. draw_text_ext_transformed_colour, font_get_texture, font_get_uvs.
+void Text_Register();
+// The font resource built-ins: font_exists .. font_set_cache_size.
+void Font_RegisterResources();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.

@@ -5,11 +5,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "graphics/background.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_transforms.h"
+#include "graphics/font_table.h"
 #include "graphics/gr_3d.h"
 #include "graphics/render_state_block.h"
+#include "graphics/sprite.h"
+#include "graphics/text_draw.h"
 #include "graphics/texture_table.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -71,6 +75,16 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) { return GR_D3D_Init(nullptr, width, height, flags); }
 
 void GR_Shutdown() { GR_D3D_Shutdown(); }
+
+void Graphics_FreeAll() {
+  Font_FreeAll();
+  GR_Text_FreeDefaultFont();
+  Sprite_Shutdown();
+  Background_FreeAll();
+  GR_D3D_Free_Debug();
+  GR_Texture_Shutdown();
+  GR_Shutdown();
+}
 
 void GR_Get_Screen_Size(int32_t* w, int32_t* h) {
   *w = g_screenW;

@@ -10,6 +10,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags);
 // The same for the one game window of the window layer (the start-up's form).
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags);
 void GR_Shutdown();
+// The whole subsystem at the end of the run: fonts and the default font, sprites, backgrounds,
+// the texture table, the debug services and the device.
+void Graphics_FreeAll();
 void GR_Get_Screen_Size(int32_t* width, int32_t* height);
 void GR_Set_Screen_Size(int32_t width, int32_t height);
 void GR_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);

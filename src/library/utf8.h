@@ -7,13 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Reads the code point at *text and advances *text past it. At the terminating zero it
-// returns 0 and does not advance.
-uint32_t UTF8_DecodeChar(const char** text);
-// Writes the code point at *out and advances *out (1 to 4 bytes); returns the bytes written.
-int UTF8_EncodeChar(uint32_t c, char** out);
-// Bytes UTF8_EncodeChar writes for c.
-int UTF8_EncodedSize(uint32_t c);
+#include "base/utf8_codec.h"
+
 // Number of code points (0 for null or the empty text).
 int UTF8_Length(const char* text);
 // Difference of the first differing code points (a - b), 0 when equal.

@@ -11,7 +11,7 @@
 #include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "particles/particle_system.h"
-#include "standin/graphics.h"
+#include "graphics/embedded_images.h"
 
 namespace {
 

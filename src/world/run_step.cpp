@@ -11,7 +11,7 @@
 #include "world/room_draw.h"
 #include "standin/debug_form.h"
 #include "input/input_state.h"
-#include "standin/profiler.h"
+#include "graphics/profiler.h"
 #include "world/saved_game.h"
 #include "world/event.h"
 #include "world/extension_hooks.h"

@@ -60,14 +60,6 @@ void Fakes_Reset() {
   ospad::Pad_UseBackend(&kFakePads);
 }
 
-void Profiler_Begin(uint32_t, const char* name) {
-  if (g_Fakes.recordMarks) g_Fakes.marks.push_back(name);
-}
-
-void Profiler_End() {
-  if (g_Fakes.recordMarks) g_Fakes.marks.push_back("/");
-}
-
 void Debug_Form_Init() { g_Fakes.formCalls.push_back("init"); }
 
 DebugForm* Debug_Form_Create() {

@@ -3,6 +3,7 @@
 // and a room's physics world.
 #include <gtest/gtest.h>
 
+#include "graphics/profiler.h"
 #include "app/command_line.h"
 #include "net/http_requests.h"
 #include "script/ds/ds.h"
@@ -129,14 +130,26 @@ TEST_F(ServicesTest, ProfilerMarksEncloseTheStepsPartsAndCloseWhenTheStepEndsEar
   AddRoom(0, "r", false, {{0, 0, 0}});
   SetOrder({0});
   Start();
-  Fakes().recordMarks = true;
+  // The profiler's records of one step: "Total" opens the frame; each part is a closed record
+  // directly under it ("name/" when closed, "name" when still open).
+  auto marks = []() {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i < Profiler_Count(); ++i) {
+      const ProfilerRecord* r = Profiler_Record(i);
+      out.push_back(std::string(r->name) + (r->end >= 0 ? "/" : "") + (r->level == 1 ? "" : " nested"));
+    }
+    return out;
+  };
+  Profiler_Reset();
   Run_Step();
-  EXPECT_EQ(Fakes().marks,
-            (std::vector<std::string>{"IO&Brindle", "/", "Update", "/", "Draw", "/", "Scroll", "/"}));
-  Fakes().marks.clear();
+  EXPECT_EQ(marks(), (std::vector<std::string>{"IO&Brindle/", "Update/", "Draw/", "Scroll/"}));
+  EXPECT_EQ(Profiler_Depth(), 1);
   g_RunState.room->m_Active.first->i_x = 1;
+  Profiler_Reset();
   Run_Step();
-  EXPECT_EQ(Fakes().marks, (std::vector<std::string>{"IO&Brindle", "/", "Update", "/"}));
+  EXPECT_EQ(marks(), (std::vector<std::string>{"IO&Brindle/", "Update/"}));
+  EXPECT_EQ(Profiler_Depth(), 1);
+  Profiler_MarkFrameDone();
 }
 
 TEST_F(ServicesTest, DebugModeOpensRefreshesAndClosesTheDebugForm) {

@@ -1,4 +1,4 @@
-// Packs the game's sprite frames and background images onto texture pages (shelf packing,
+// Packs the game's sprite frames, background images and font glyph images onto texture pages (shelf packing,
 // tallest first, one pixel of clear space around every image so that filtering never bleeds a
 // neighbour in) and hands the pages to the TXTR writer as generated PNG files.
 #include "texture_pack.h"
@@ -152,17 +152,19 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
   g_packedFor = &ctx;
   g_packed = PackedImages();
   g_pictures.clear();
-  std::vector<std::string> spriteLines = ctx.manifest.GetAll("sprite"), bgLines = ctx.manifest.GetAll("bgnd");
-  g_pictures.resize(spriteLines.size() + bgLines.size());
+  static const char* const kKeys[3] = {"sprite", "bgnd", "font"};
+  static const char* const kPrefixes[3] = {"spr:", "bg:", "font:"};
+  std::vector<std::string> kindLines[3];
+  for (int kind = 0; kind < 3; ++kind) kindLines[kind] = ctx.manifest.GetAll(kKeys[kind]);
+  g_pictures.resize(kindLines[0].size() + kindLines[1].size() + kindLines[2].size());
   std::vector<Piece> pieces;
   size_t picture = 0;
-  for (int kind = 0; kind < 2; ++kind) {
-    const std::vector<std::string>& lines = kind == 0 ? spriteLines : bgLines;
-    for (const std::string& line : lines) {
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const std::string& line : kindLines[kind]) {
       std::vector<std::string> words;
       std::map<std::string, std::string> o;
       if (!PackWorld_Split(line, &words, &o) || words.size() < 2)
-        return ctx.Fail(std::string(kind == 0 ? "sprite" : "bgnd") + " line needs a name and an image: " + line);
+        return ctx.Fail(std::string(kKeys[kind]) + " line needs a name and an image: " + line);
       Pixels& p = g_pictures[picture++];
       if (!Decode(ctx, words[1], &p)) return false;
       PackedImage image;
@@ -174,15 +176,16 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
       for (int64_t f = 0; f < frames; ++f) {
         Piece piece{};
         piece.source = &p;
-        piece.entry = (kind == 0 ? "spr:" : "bg:") + words[0] + ":" + std::to_string(f);
+        piece.entry = kPrefixes[kind] + words[0] + ":" + std::to_string(f);
         PackedFrame frame;
         frame.entry = piece.entry;
-        // Backgrounds are cut into tiles by source rectangles: they stay untrimmed.
+        // Backgrounds are cut into tiles and fonts into glyphs by source rectangles: they stay
+        // untrimmed.
         Trim(p, static_cast<int32_t>(f) * image.width, 0, image.width, image.height, kind == 0, &piece, &frame);
         pieces.push_back(piece);
         image.frames.push_back(std::move(frame));
       }
-      (kind == 0 ? g_packed.sprites : g_packed.backgrounds).push_back(std::move(image));
+      (kind == 0 ? g_packed.sprites : kind == 1 ? g_packed.backgrounds : g_packed.fonts).push_back(std::move(image));
     }
   }
   std::vector<Piece*> order;

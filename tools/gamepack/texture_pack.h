@@ -1,5 +1,5 @@
-// Texture-page packing for the SPRT and BGND writers: the images that the manifest's `sprite`
-// and `bgnd` lines name are decoded, sprite frames are cut from their strips and trimmed of
+// Texture-page packing for the SPRT, BGND and FONT writers: the images that the manifest's
+// `sprite`, `bgnd` and `font` lines name are decoded, sprite frames are cut from their strips and trimmed of
 // transparent borders, and all of them are placed on texture pages. The pages become generated
 // `texture` lines and each image a `tpag` line, so the TXTR and TPAG writers write them.
 #pragma once
@@ -28,6 +28,7 @@ struct PackedImage {
 struct PackedImages {
   std::vector<PackedImage> sprites;      // in `sprite` line order
   std::vector<PackedImage> backgrounds;  // in `bgnd` line order
+  std::vector<PackedImage> fonts;        // glyph images, in `font` line order
 };
 
 // Packs once per context (the first caller does the work); false after ctx.Fail.

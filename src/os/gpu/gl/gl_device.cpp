@@ -886,7 +886,7 @@ Result GLDevice::UpdateTexture(Texture* source, Texture* destination) {
   uint32_t levels = s->LevelCount() < d->LevelCount() ? s->LevelCount() : d->LevelCount();
   for (uint32_t l = 0; l < levels; ++l) {
     d->Shadow(l) = s->Shadow(l);
-    d->UploadLevel(l, 0, 0xFFFFFFFFu);
+    d->UploadLevel(l, Rect{0, 0, 0x7FFFFFFF, 0x7FFFFFFF});
   }
   return kOk;
 }

@@ -90,7 +90,8 @@ class GLTexture final : public Texture {
   const FormatInfo& Info() const { return info_; }
   // The CPU copy of level `level` (allocated on first use).
   std::vector<uint8_t>& Shadow(uint32_t level);
-  void UploadLevel(uint32_t level, uint32_t top, uint32_t rows);
+  // Sends the rectangle of a level's shadow copy (compressed levels whole).
+  void UploadLevel(uint32_t level, const Rect& rect);
 
  private:
   uint32_t width_, height_, levels_, usage_, format_, pool_, priority_ = 0;

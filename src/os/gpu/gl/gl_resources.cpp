@@ -4,6 +4,7 @@
 // GL. Render-target textures have no copy and cannot be locked; lockable render-target surfaces
 // read their pixels back from GL when locked. Rows are stored top row first everywhere, because
 // the device draws with y flipped (see gl_device.cpp), so GL row 0 is the top row.
+#include <algorithm>
 #include <cstring>
 
 #include "os/gpu/gl/gl_internal.h"
@@ -151,7 +152,7 @@ Result GLTexture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, ui
   return kOk;
 }
 
-void GLTexture::UploadLevel(uint32_t level, uint32_t top, uint32_t rows) {
+void GLTexture::UploadLevel(uint32_t level, const Rect& rect) {
   uint32_t lw = width_ >> level ? width_ >> level : 1, lh = height_ >> level ? height_ >> level : 1;
   std::vector<uint8_t>& s = Shadow(level);
   GLint old = 0;
@@ -163,11 +164,17 @@ void GLTexture::UploadLevel(uint32_t level, uint32_t top, uint32_t rows) {
     glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), info_.internal, lw, lh, 0,
                            static_cast<GLsizei>(s.size()), s.data());
   } else {
-    if (top >= lh) top = lh;
-    if (rows > lh - top) rows = lh - top;
-    if (rows)
-      glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top), lw, rows,
-                      info_.format, info_.type, s.data() + static_cast<size_t>(top) * Format_Pitch(info_, lw));
+    // Only the rectangle: rows of the shadow copy are lw pixels long.
+    uint32_t left = static_cast<uint32_t>(rect.left < 0 ? 0 : rect.left), top = static_cast<uint32_t>(rect.top < 0 ? 0 : rect.top);
+    uint32_t right = std::min(static_cast<uint32_t>(rect.right < 0 ? 0 : rect.right), lw);
+    uint32_t bottom = std::min(static_cast<uint32_t>(rect.bottom < 0 ? 0 : rect.bottom), lh);
+    if (left < right && top < bottom) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(lw));
+      glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(left), static_cast<GLint>(top),
+                      right - left, bottom - top, info_.format, info_.type,
+                      s.data() + static_cast<size_t>(top) * Format_Pitch(info_, lw) + static_cast<size_t>(left) * info_.bytesPerPixel);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old));
 }
@@ -175,9 +182,7 @@ void GLTexture::UploadLevel(uint32_t level, uint32_t top, uint32_t rows) {
 Result GLTexture::UnlockRect(uint32_t level) {
   if (lockedLevel_ < 0 || static_cast<uint32_t>(lockedLevel_) != level) return kErrInvalidCall;
   lockedLevel_ = -1;
-  if (!lockedReadOnly_)
-    UploadLevel(level, static_cast<uint32_t>(lockedRect_.top),
-                static_cast<uint32_t>(lockedRect_.bottom - lockedRect_.top));
+  if (!lockedReadOnly_) UploadLevel(level, lockedRect_);
   return kOk;
 }
 

@@ -1,5 +1,0 @@
-// Profiler stand-in: marks are not recorded.
-#include "standin/profiler.h"
-
-void Profiler_Begin(uint32_t, const char*) {}
-void Profiler_End() {}
