@@ -51,8 +51,8 @@ qx_library(qx_script
   DIRS script script/compiler script/vm script/interpreter script/variables script/ds script/buffer
   USES qx_base qx_os_window qx_os_dialog)
 
-# graphics: the device, textures, sprites, backgrounds, primitives; not built yet: fonts,
-# shaders, the vertex builder, embedded images, the profiler.
+# graphics: the device, textures, sprites, backgrounds, primitives, surfaces, room transitions;
+# not built yet: fonts, shaders, the vertex builder, embedded images, the profiler.
 qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
 
@@ -81,7 +81,7 @@ qx_library(qx_extension STANDINS extension external_calls platform_services stea
 
 # library: the general built-in families; not built yet: the files of the file built-ins.
 qx_library(qx_library DIRS library STANDINS open_files
-  USES qx_world qx_extension qx_script qx_os_window qx_base)
+  USES qx_world qx_extension qx_graphics qx_script qx_os_window qx_base)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the
 # hooks of the lower layers.

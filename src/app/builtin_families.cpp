@@ -45,12 +45,16 @@ const BuiltinFamily kFamilies[] = {
     {"event", Events_Register},
     {"room control", GameRoom_Register},
     // graphics and the world's drawing
+    {"display", World_RegisterDisplay},
     {"draw state", GfxDraw_RegisterState},
     {"view pixel", World_RegisterViewPixels},
     {"sprite drawing", World_RegisterSpriteDrawing},
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
+    {"surface", World_RegisterSurfaces},
     {"tile", World_RegisterTiles},
+    // graphics: draw_texture_flush, a name of the 3-D group, whose other names are not here yet
+    {"texture flush", GfxDraw_RegisterTextureFlush},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
 #include "os/window/message_pump.h"
+#include "world/run_state.h"
 
 using namespace oswin;
 
@@ -51,7 +52,10 @@ void GameWindow_SetInputSink(const WindowInputSink& sink) { g_sink = sink; }
 
 void GameWindow_InstallHooks() {
   Window_SetProcedure(MainWndProc);
-  GameWindow_SetFullScreenHooks({GR_D3D_Get_FullScreen, GR_D3D_Set_FullScreen});
+  // A switch is recorded now and made by the next frame's graphics restore.
+  GameWindow_SetFullScreenHooks({GR_D3D_Get_FullScreen, [](bool on) {
+                                   if (GR_D3D_Set_FullScreen(on)) g_RunState.graphicsRestorePending = 1;
+                                 }});
 }
 
 bool CreateMainWindow(int32_t width, int32_t height) {

@@ -133,6 +133,14 @@ void GR_Set_View_Projection(float x, float y, float w, float h, float angle) {
   GR_D3D_Set_Transform(1, proj.m);
 }
 
+void GR_Get_View_Projection(float* x, float* y, float* w, float* h, float* angle) {
+  *x = g_viewX;
+  *y = g_viewY;
+  *w = g_viewW;
+  *h = g_viewH;
+  *angle = g_viewAngle;
+}
+
 bool GR_Frame_Begin() {
   if (!g_D3D.pDevice) return false;
   GR_D3D_Begin_Frame();
