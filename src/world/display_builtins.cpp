@@ -80,8 +80,9 @@ BUILTIN(window_set_fullscreen) {
 BUILTIN(window_get_fullscreen) { SetReal(Result, GR_Window_Get_FullScreen() ? 1 : 0); }
 BUILTIN(window_set_caption) {
   SetReal(Result, 0);
+  // The game's own request: taken whether or not the window takes unforced changes yet.
   const char* caption = TextArg(argc, arg, 0);
-  GR_Window_Set_Caption(caption != nullptr ? caption : "", false);
+  GR_Window_Set_Caption(caption != nullptr ? caption : "", true);
 }
 BUILTIN(window_get_caption) { SetString(Result, GR_Window_Get_Caption()); }
 BUILTIN(window_set_cursor) {
