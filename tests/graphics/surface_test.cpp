@@ -68,15 +68,20 @@ class SurfaceTest : public RecordingFixture {
 
   gpu::Surface* TargetOf(int32_t id) { return GR_Texture_GetBackend(GR_Surface_Get_Texture(id))->surface; }
 
-  // Writes 0xFF000000 | (y << 8 | x) into every pixel of a surface's render target.
+  // Writes 0xFF000000 | (y << 8 | x) into every pixel of a surface's render target (through a
+  // lockable target copied onto it, as render targets cannot be locked).
   void Fill(int32_t id) {
-    gpu::Surface* s = TargetOf(id);
+    gpu::Surface* target = TargetOf(id);
+    gpu::Surface* s = nullptr;
+    ASSERT_TRUE(gpu::Succeeded(device->CreateRenderTarget(target->Width(), target->Height(), gpu::FMT_A8R8G8B8, 0, true, &s)));
     gpu::LockedRect lr{};
     ASSERT_TRUE(gpu::Succeeded(s->LockRect(&lr, nullptr, 0)));
     for (uint32_t y = 0; y < s->Height(); ++y)
       for (uint32_t x = 0; x < s->Width(); ++x)
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = 0xFF000000u | y << 8 | x;
     s->UnlockRect();
+    device->StretchRect(s, nullptr, target, nullptr, gpu::STRETCH_POINT);
+    s->Release();
   }
 
   int32_t base = 0;
