@@ -195,22 +195,31 @@ uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w
   return ReadThroughTarget(t->surface, x, y, w, h, gpu::STRETCH_POINT);
 }
 
+bool GR_Clip_Rect(int32_t areaW, int32_t areaH, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  int64_t left = std::max<int64_t>(*x, 0), top = std::max<int64_t>(*y, 0);
+  int64_t right = std::min<int64_t>(int64_t{*x} + *w, areaW), bottom = std::min<int64_t>(int64_t{*y} + *h, areaH);
+  if (right <= left || bottom <= top) return false;
+  *x = static_cast<int32_t>(left);
+  *y = static_cast<int32_t>(top);
+  *w = static_cast<int32_t>(right - left);
+  *h = static_cast<int32_t>(bottom - top);
+  return true;
+}
+
 namespace {
 
 // The part of the rectangle (x, y, w, h) inside [0, sw) x [0, sh), read by `read`, placed into a
-// zeroed block of w x h words. Computed in 64 bits: x + w may pass the 32-bit range.
+// zeroed block of w x h words.
 template <typename Read>
 uint32_t* ReadWhole(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, Read read) {
   if (!Image_SizeAllowed(w, h)) return nullptr;
-  int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-  int64_t right = std::min<int64_t>(int64_t{x} + w, sw), bottom = std::min<int64_t>(int64_t{y} + h, sh);
-  if (right <= left || bottom <= top) return nullptr;
-  int32_t cw = static_cast<int32_t>(right - left), ch = static_cast<int32_t>(bottom - top);
-  uint32_t* part = read(static_cast<int32_t>(left), static_cast<int32_t>(top), cw, ch);
+  int32_t left = x, top = y, cw = w, ch = h;
+  if (!GR_Clip_Rect(sw, sh, &left, &top, &cw, &ch)) return nullptr;
+  uint32_t* part = read(left, top, cw, ch);
   if (!part) return nullptr;
   if (cw == w && ch == h) return part;
   auto* whole = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
-  size_t dx = static_cast<size_t>(left - x), dy = static_cast<size_t>(top - y);
+  size_t dx = static_cast<size_t>(int64_t{left} - x), dy = static_cast<size_t>(int64_t{top} - y);
   for (int32_t row = 0; row < ch; ++row)
     std::memcpy(whole + (dy + static_cast<size_t>(row)) * static_cast<size_t>(w) + dx, part + static_cast<size_t>(row) * cw,
                 static_cast<size_t>(cw) * 4);

@@ -2,8 +2,6 @@
 // (caption, cursor, colour, position and size, the window and view mouse), the switch that turns
 // the draw events off, and saving the screen as a PNG file. They live with the world because the
 // draw switch and the graphics-restore request are the frame's state.
-#include <algorithm>
-
 #include "base/game_config.h"
 #include "base/memory_manager.h"
 #include "graphics/d3d_device.h"
@@ -165,19 +163,8 @@ BUILTIN(screen_save_part) {
   if (name == nullptr) return;
   int32_t areaW = 0, areaH = 0;
   GR_Get_Screen_Size(&areaW, &areaH);
-  int64_t x = Nearest(argc, arg, 1), y = Nearest(argc, arg, 2), w = Nearest(argc, arg, 3), h = Nearest(argc, arg, 4);
-  if (x < 0) {
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    h += y;
-    y = 0;
-  }
-  w = std::min<int64_t>(w, areaW - x);
-  h = std::min<int64_t>(h, areaH - y);
-  if (w < 1 || h < 1) return;
-  SaveScreen(name, static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w), static_cast<int32_t>(h));
+  int32_t x = Nearest(argc, arg, 1), y = Nearest(argc, arg, 2), w = Nearest(argc, arg, 3), h = Nearest(argc, arg, 4);
+  if (GR_Clip_Rect(areaW, areaH, &x, &y, &w, &h)) SaveScreen(name, x, y, w, h);
 }
 
 const BuiltinSpec kDisplayBuiltins[] = {
