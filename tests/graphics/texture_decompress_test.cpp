@@ -19,6 +19,14 @@
 
 namespace {
 
+// A refused decode: the data and output lengths and the image's sides.
+struct BadSize {
+  const char* what;
+  size_t dataSize;
+  uint32_t w, h;
+  size_t outSize;
+};
+
 TEST(Morton, AddressesInterleaveXInTheEvenBitsAndAppendTheLongerSide) {
   struct Case {
     uint32_t ySize, xSize, y, x, address;
@@ -164,17 +172,12 @@ TEST(Pvrtc, SmallImagesUseTwoByTwoBlocksAndBadInputIsRefused) {
   std::vector<uint8_t> data = Blocks(4, 0xFFFFFFFFu, kOpaqueB << 16 | kOpaqueA), out(4 * 4 * 4, 0xEE);
   ASSERT_TRUE(PvrtcDecompress(data.data(), data.size(), 4, 4, true, out.data(), out.size()));
   ExpectTexel(out, 4, 3, 3, kOpaqueB8, "small");
-  struct Case {
-    const char* what;
-    size_t dataSize;
-    uint32_t w, h;
-    size_t outSize;
-  } cases[] = {
+  const BadSize cases[] = {
       {"data one byte short", 31, 4, 4, 64}, {"width not a power of two", 32, 6, 4, 96},
       {"zero height", 32, 4, 0, 64},         {"output too small", 32, 4, 4, 63},
       {"8 x 8 at 4 bits wants 32 bytes", 24, 8, 8, 256},
   };
-  for (const Case& c : cases) {
+  for (const BadSize& c : cases) {
     std::vector<uint8_t> o(std::max<size_t>(c.outSize, 1), 0xEE);
     EXPECT_FALSE(PvrtcDecompress(data.data(), c.dataSize, c.w, c.h, c.w == 8 ? false : true, o.data(), c.outSize))
         << c.what;
@@ -279,16 +282,11 @@ TEST_F(MesaEtc, RandomBlocksDecodeAsMesaDecodesThem) {
 TEST(Etc, BadInputIsRefusedAndNothingIsWritten) {
   std::vector<uint8_t> data(4 * 8, 0x55), out(8 * 8 * 4, 0xEE);
   const std::vector<uint8_t> untouched = out;
-  struct Case {
-    const char* what;
-    size_t dataSize;
-    uint32_t w, h;
-    size_t outSize;
-  } cases[] = {
+  const BadSize cases[] = {
       {"data one block short", 24, 8, 8, 256}, {"zero width", 32, 0, 8, 256},
       {"output too small", 32, 8, 8, 255},     {"5 x 5 wants four blocks", 31, 5, 5, 100},
   };
-  for (const Case& c : cases) {
+  for (const BadSize& c : cases) {
     EXPECT_FALSE(EtcDecompress(data.data(), c.dataSize, c.w, c.h, out.data(), c.outSize)) << c.what;
     EXPECT_EQ(out, untouched) << c.what;
   }
