@@ -10,6 +10,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/gr_3d.h"
 #include "graphics/render_state_block.h"
+#include "graphics/surface.h"
 #include "graphics/texture_table.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -46,6 +47,8 @@ uint32_t GR_Alpha_Byte_Rounded(float f) {
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
+  // Surfaces of an earlier start go with their device, before the texture table is emptied.
+  GR_Surface_FreeAll();
   LimitToDisplay(&width, &height);
   g_screenW = width;
   g_screenH = height;
