@@ -173,6 +173,8 @@ bool TextureDetwiddle(uint8_t* out, size_t outSize, const uint8_t* in, size_t in
 }
 
 void PvrtcDecompressBlocks(const PvrtcBlock* blocks, uint32_t xBlocks, uint32_t yBlocks, bool twoBit, uint8_t* rgba) {
+  // Block addresses stay inside the blocks only for power-of-two counts.
+  if (!blocks || !rgba || !PvrtcIsPowerOfTwo(xBlocks) || !PvrtcIsPowerOfTwo(yBlocks)) return;
   const uint32_t blockW = twoBit ? 8 : 4, blockH = 4;
   const uint32_t w = xBlocks * blockW, h = yBlocks * blockH;
   auto block = [&](int64_t bx, int64_t by) -> const PvrtcBlock& {

@@ -37,8 +37,8 @@ struct PvrtcBlock {
 // blocks however small the image: size >= max(2, width / block width) x max(2, height / 4) x 8.
 bool PvrtcDecompress(const uint8_t* data, size_t size, uint32_t width, uint32_t height, bool twoBitsPerPixel,
                      uint8_t* rgba, size_t rgbaSize);
-// The block loop: xBlocks x yBlocks blocks (in block order) to an image of exactly their texels
-// (rgba holds xBlocks * block width * yBlocks * 4 * 4 bytes).
+// The block loop: xBlocks x yBlocks blocks (in block order; powers of two, else nothing is done)
+// to an image of exactly their texels (rgba holds xBlocks * block width * yBlocks * 4 * 4 bytes).
 void PvrtcDecompressBlocks(const PvrtcBlock* blocks, uint32_t xBlocks, uint32_t yBlocks, bool twoBitsPerPixel,
                            uint8_t* rgba);
 
