@@ -46,11 +46,13 @@ const BuiltinFamily kFamilies[] = {
     {"event", Events_Register},
     {"room control", GameRoom_Register},
     // graphics and the world's drawing
+    {"display", World_RegisterDisplay},
     {"draw state", GfxDraw_RegisterState},
     {"view pixel", World_RegisterViewPixels},
     {"sprite drawing", World_RegisterSpriteDrawing},
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
+    {"surface", World_RegisterSurfaces},
     {"tile", World_RegisterTiles},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
@@ -68,6 +70,8 @@ const BuiltinFamily kFamilies[] = {
     {"path", World_RegisterPaths},
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
+    // graphics: draw_texture_flush, a name of the 3-D group, whose other names are not here yet
+    {"texture flush", GfxDraw_RegisterTextureFlush},
 };
 
 }  // namespace

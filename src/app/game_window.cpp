@@ -5,6 +5,7 @@
 #include "graphics/d3d_device.h"
 #include "os/window/main_window.h"
 #include "os/window/message_pump.h"
+#include "world/run_state.h"
 
 using namespace oswin;
 
@@ -52,7 +53,10 @@ void KeyMessage(const WindowMessage& m) {
 
 void GameWindow_InstallHooks() {
   Window_SetProcedure(MainWndProc);
-  GameWindow_SetFullScreenHooks({GR_D3D_Get_FullScreen, GR_D3D_Set_FullScreen});
+  // A switch is recorded now and made by the next frame's graphics restore.
+  GameWindow_SetFullScreenHooks({GR_D3D_Get_FullScreen, [](bool on) {
+                                   if (GR_D3D_Set_FullScreen(on)) g_RunState.graphicsRestorePending = 1;
+                                 }});
 }
 
 bool CreateMainWindow(int32_t width, int32_t height) {

@@ -19,6 +19,7 @@
 #include "graphics/embedded_images.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
+#include "graphics/surface.h"
 #include "graphics/texture_table.h"
 #include "library/file_tables.h"
 #include "net/http_requests.h"
@@ -101,6 +102,8 @@ void Startup_InstallHooks() {
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
+  // The texture flush and the graphics restore free the surfaces.
+  GR_Surface_InstallHooks();
   // Sound fades count frames of the running room.
   Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
   // The ready-made effects scale and place themselves by the current room and frame rate.

@@ -403,10 +403,10 @@ bool GR_D3D_Present() {
   return gpu::Succeeded(g_D3D.pDevice->Present());
 }
 
-void GR_D3D_Set_FullScreen(bool on) {
-  if (on == g_D3D.fullScreen) return;
+bool GR_D3D_Set_FullScreen(bool on) {
+  if (on == g_D3D.fullScreen) return false;
   g_D3D.fullScreen = on;
-  GR_D3D_Reset();
+  return true;
 }
 
 bool GR_D3D_Get_FullScreen() { return g_D3D.fullScreen; }

@@ -66,8 +66,10 @@ bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();
 bool GR_D3D_End_Frame();
 bool GR_D3D_Present();
-// Switches full screen on or off (the device is reset when that changes anything).
-void GR_D3D_Set_FullScreen(bool on);
+// Records full screen on or off; true when that changes the mode. The device takes the mode at
+// its next reset (the graphics restore that the caller asks the next frame for), so that a switch
+// never happens in the middle of a frame's drawing.
+bool GR_D3D_Set_FullScreen(bool on);
 bool GR_D3D_Get_FullScreen();
 void GR_D3D_Leave_Fullscreen();
 bool GR_D3D_Show_Window();

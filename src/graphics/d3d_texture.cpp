@@ -153,9 +153,15 @@ GR_D3D_Texture* Texture_Create(uint32_t width, uint32_t height, uint32_t levels,
   gpu::Surface* surface = nullptr;
   gpu::Surface* depth = nullptr;
   gpu::Result r;
+  bool ownLevel = false;
   if (target) {
     r = g_D3D.pDevice->CreateTexture(w, h, 1, gpu::USAGE_RENDERTARGET, devFormat, gpu::POOL_DEFAULT, &tex);
-    if (gpu::Succeeded(r)) r = g_D3D.pDevice->CreateRenderTarget(w, h, devFormat, g_D3D.multisample, false, &surface);
+    if (gpu::Succeeded(r) && (flags & 2) && g_D3D.multisample == 0) {
+      r = tex->GetSurfaceLevel(0, &surface);
+      ownLevel = true;
+    } else if (gpu::Succeeded(r)) {
+      r = g_D3D.pDevice->CreateRenderTarget(w, h, devFormat, g_D3D.multisample, false, &surface);
+    }
     if (gpu::Succeeded(r))
       r = g_D3D.pDevice->CreateDepthStencilSurface(w, h, g_D3D.presentParams.autoDepthStencilFormat, g_D3D.multisample, &depth);
   } else {
@@ -174,7 +180,7 @@ GR_D3D_Texture* Texture_Create(uint32_t width, uint32_t height, uint32_t levels,
   t->depth = depth;
   if (surface) t->surface = surface;
   else tex->GetSurfaceLevel(0, &t->surface);
-  t->flags = PoolFlags(pool);
+  t->flags = PoolFlags(pool) | (ownLevel ? kTexOwnLevel : 0u);
   return t;
 }
 
@@ -283,7 +289,7 @@ void Texture_Upload(GR_D3D_Texture* t) {
   if (!t || !g_D3D.pDevice || !t->texture) return;
   // Only render targets draw into a surface of their own; an ordinary texture's surface is its
   // level 0 already, and copying it onto itself would read and write the same pixels.
-  if (!t->depth) {
+  if (!t->depth || (t->flags & kTexOwnLevel)) {
     t->flags &= ~kTexDirty;
     return;
   }

@@ -12,7 +12,7 @@ struct VertexBufferRec;
 struct GR_D3D_Texture {
   uint32_t format;  // engine format code
   uint32_t size;    // bits 0-12 width - 1, 13-25 height - 1, 26-31 levels - 1
-  uint32_t flags;   // bit 0 dirty, bit 3 default pool, bit 4 managed pool
+  uint32_t flags;   // bit 0 dirty, bit 3 default pool, bit 4 managed pool, bit 5 own level
   gpu::Texture* texture;
   gpu::Surface* surface;
   gpu::Surface* depth;
@@ -21,7 +21,7 @@ struct GR_D3D_Texture {
   uint32_t unused[2];
   GR_D3D_Texture* next;
 };
-constexpr uint32_t kTexDirty = 1, kTexDefaultPool = 8, kTexManagedPool = 16;
+constexpr uint32_t kTexDirty = 1, kTexDefaultPool = 8, kTexManagedPool = 16, kTexOwnLevel = 32;
 
 // Engine format codes.
 enum EngineTextureFormat : uint32_t {

@@ -2,6 +2,7 @@
 #include "graphics/profiler.h"
 #include "graphics/d3d_transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/gr_3d.h"
+#include "graphics/image_decode.h"
 #include "graphics/render_state_block.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -192,6 +194,55 @@ uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w
   }
   GR_D3D_Flush_Batch();
   return ReadThroughTarget(t->surface, x, y, w, h, gpu::STRETCH_POINT);
+}
+
+bool GR_Clip_Rect(int32_t areaW, int32_t areaH, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  int64_t left = std::max<int64_t>(*x, 0), top = std::max<int64_t>(*y, 0);
+  int64_t right = std::min<int64_t>(int64_t{*x} + *w, areaW), bottom = std::min<int64_t>(int64_t{*y} + *h, areaH);
+  if (right <= left || bottom <= top) return false;
+  *x = static_cast<int32_t>(left);
+  *y = static_cast<int32_t>(top);
+  *w = static_cast<int32_t>(right - left);
+  *h = static_cast<int32_t>(bottom - top);
+  return true;
+}
+
+namespace {
+
+// The part of the rectangle (x, y, w, h) inside [0, sw) x [0, sh), read by `read`, placed into a
+// zeroed block of w x h words.
+template <typename Read>
+uint32_t* ReadWhole(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, Read read) {
+  if (!Image_SizeAllowed(w, h)) return nullptr;
+  int32_t left = x, top = y, cw = w, ch = h;
+  if (!GR_Clip_Rect(sw, sh, &left, &top, &cw, &ch)) return nullptr;
+  uint32_t* part = read(left, top, cw, ch);
+  if (!part) return nullptr;
+  if (cw == w && ch == h) return part;
+  auto* whole = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  size_t dx = static_cast<size_t>(int64_t{left} - x), dy = static_cast<size_t>(int64_t{top} - y);
+  for (int32_t row = 0; row < ch; ++row)
+    std::memcpy(whole + (dy + static_cast<size_t>(row)) * static_cast<size_t>(w) + dx, part + static_cast<size_t>(row) * cw,
+                static_cast<size_t>(cw) * 4);
+  QX_FREE(part);
+  return whole;
+}
+
+}  // namespace
+
+uint32_t* GR_D3D_Read_Surface_Whole(GR_D3D_Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!t) return nullptr;
+  return ReadWhole(static_cast<int32_t>(Texture_Width(t)), static_cast<int32_t>(Texture_Height(t)), x, y, w, h,
+                   [t](int32_t cx, int32_t cy, int32_t cw, int32_t ch) { return GR_D3D_Read_Surface(t, cx, cy, cw, ch); });
+}
+
+uint32_t* GR_D3D_Read_Screen_Whole(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!g_D3D.pScreenTexture) return nullptr;
+  int32_t tw = static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture));
+  int32_t th = static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture));
+  return ReadWhole(std::min(sw, tw), std::min(sh, th), x, y, w, h, [sw, sh](int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
+    return GR_D3D_Read_Screen(sw, sh, cx, cy, cw, ch);
+  });
 }
 
 void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* s, int32_t sx, int32_t sy, GR_D3D_Texture* d, int32_t dx, int32_t dy,

@@ -28,6 +28,14 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 // New MemoryManager blocks of w x h 0xAARRGGBB words, rows top-down; null on failure.
 uint32_t* GR_D3D_Read_Screen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t w, int32_t h);
 uint32_t* GR_D3D_Read_Surface(GR_D3D_Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// Cuts the rectangle (x, y, w, h) to [0, areaWidth) x [0, areaHeight); false when nothing of it
+// is left. Computed in 64 bits: x + w may pass the 32-bit range.
+bool GR_Clip_Rect(int32_t areaWidth, int32_t areaHeight, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
+// The rectangle (x, y, w, h) as a block of exactly w x h words, whatever part of it lies past
+// the source's edges: that part reads 0. Null when no pixel of it lies inside the source, when the
+// read fails, or for a block larger than an image may be (Image_SizeAllowed).
+uint32_t* GR_D3D_Read_Surface_Whole(GR_D3D_Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+uint32_t* GR_D3D_Read_Screen_Whole(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t w, int32_t h);
 void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* source, int32_t sx, int32_t sy, GR_D3D_Texture* destination,
                               int32_t dx, int32_t dy, int32_t w, int32_t h);
 // 1 table fog, 2 vertex fog only, 0 neither.

@@ -36,6 +36,38 @@ BUILTIN(draw_background_general);
 BUILTIN(background_get_texture);
 BUILTIN(background_get_uvs);
 
+// The surface built-ins: registered by the world's surface family, whose tiled forms need the
+// room's size. Each that uses a surface reports kMissingSurface (not fatal) when it is missing.
+inline constexpr const char* kMissingSurface = "Trying to use non-existing surface.";
+BUILTIN(surface_create);
+BUILTIN(surface_exists);
+BUILTIN(surface_free);
+BUILTIN(surface_get_width);
+BUILTIN(surface_get_height);
+BUILTIN(surface_get_texture);
+BUILTIN(surface_set_target);
+BUILTIN(surface_set_target_ext);
+BUILTIN(surface_reset_target);
+BUILTIN(draw_surface);
+BUILTIN(draw_surface_ext);
+BUILTIN(draw_surface_stretched);
+BUILTIN(draw_surface_stretched_ext);
+BUILTIN(draw_surface_part);
+BUILTIN(draw_surface_part_ext);
+BUILTIN(draw_surface_general);
+BUILTIN(surface_save);
+BUILTIN(surface_save_part);
+BUILTIN(surface_getpixel_ext);
+BUILTIN(surface_getpixel);
+BUILTIN(surface_copy);
+BUILTIN(surface_copy_part);
+BUILTIN(shader_enable_corner_id);
+// The surface nearest(argument 0) when it exists; else -1 after the report above.
+int32_t Surface_FromArgs(int argc, const RValue* arg);
+
+// draw_texture_flush: the batch is drawn and every surface is freed (the 3-D group's name).
+void GfxDraw_RegisterTextureFlush();
+
 // The background nearest(argument 0); null after a not fatal report of `message` when there is
 // none.
 CBackground* Background_FromArgs(int argc, const RValue* arg, const char* message);

@@ -14,6 +14,7 @@
 #include "graphics/render_state_block.h"
 #include "graphics/sprite.h"
 #include "graphics/text_draw.h"
+#include "graphics/surface.h"
 #include "graphics/texture_table.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
@@ -50,6 +51,8 @@ uint32_t GR_Alpha_Byte_Rounded(float f) {
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
+  // Surfaces of an earlier start go with their device, before the texture table is emptied.
+  GR_Surface_FreeAll();
   LimitToDisplay(&width, &height);
   g_screenW = width;
   g_screenH = height;
@@ -145,6 +148,14 @@ void GR_Set_View_Projection(float x, float y, float w, float h, float angle) {
   }
   GR_D3D_Set_Transform(0, view.m);
   GR_D3D_Set_Transform(1, proj.m);
+}
+
+void GR_Get_View_Projection(float* x, float* y, float* w, float* h, float* angle) {
+  *x = g_viewX;
+  *y = g_viewY;
+  *w = g_viewW;
+  *h = g_viewH;
+  *angle = g_viewAngle;
 }
 
 bool GR_Frame_Begin() {

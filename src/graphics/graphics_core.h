@@ -18,6 +18,8 @@ void GR_Set_Screen_Size(int32_t width, int32_t height);
 void GR_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_Get_Viewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void GR_Set_View_Projection(float x, float y, float width, float height, float angle);
+// The parameters of the last GR_Set_View_Projection.
+void GR_Get_View_Projection(float* x, float* y, float* width, float* height, float* angle);
 bool GR_Frame_Begin();
 bool GR_Frame_End(bool present);
 int64_t GR_Last_Present_Time();

@@ -15,6 +15,9 @@ void HalfTexture(int32_t width, int32_t height, uint32_t* destination, int32_t s
 // Writes the pixels (bytes in the order the file should hold: red, green, blue, alpha) as a
 // PNG file in the save area. False when nothing was written.
 bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t height);
+// Exchanges bytes 0 and 2 of each of the w x h 4-byte pixels: 0xAARRGGBB words become the bytes
+// red, green, blue, alpha that GR_SavePNG takes (and back).
+void Image_SwapRB(void* pixels, int32_t width, int32_t height);
 // The same to a path as it stands.
 bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_t height);
 

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "graphics/image_decode.h"
 #include "base/console.h"
@@ -187,6 +188,13 @@ bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_
   QX_FREE(rows);
   std::fclose(f);
   return true;
+}
+
+void Image_SwapRB(void* pixels, int32_t width, int32_t height) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  auto* bytes = static_cast<uint8_t*>(pixels);
+  for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height) * 4; i < n; i += 4)
+    std::swap(bytes[i], bytes[i + 2]);
 }
 
 bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t height) {

@@ -72,7 +72,7 @@ int32_t GR_Texture_Count() { return g_count; }
 
 int32_t GR_Texture_CreateEmpty(int32_t w, int32_t h, bool renderTarget) {
   if (w <= 0 || h <= 0) return -1;
-  GR_D3D_Texture* t = Texture_Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, renderTarget ? 1 : 0, TF_A8R8G8B8);
+  GR_D3D_Texture* t = Texture_Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, renderTarget ? 3 : 0, TF_A8R8G8B8);
   if (!t) return -1;
   int32_t id = GR_Texture_Create();
   Fill(id, t, w, h, 1.0f / static_cast<float>(Texture_Width(t)), 1.0f / static_cast<float>(Texture_Height(t)));

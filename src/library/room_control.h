@@ -10,14 +10,6 @@ void Command_RoomPrevious();
 void Command_RoomNext();
 void Command_RoomRestart();
 
-// Records the script named `name` as the transition of a kind; false when no script has that
-// name.
-bool Transition_Define(int kind, const char* name);
-// The script index recorded for a kind, -1 when none.
-int Transition_Script(int kind);
-// True for the built-in transition kinds 1 to 21; other kinds log "TransFunctionExists()".
-bool TransFunctionExists(int kind);
-
 // Sleeps ms milliseconds (rounded to whole microseconds, at most 3 s), pumping window messages;
 // negative or NaN waits sleep 0, and the wait ends early when the game is quitting.
 void Game_Sleep(double ms);

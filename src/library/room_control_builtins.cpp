@@ -2,12 +2,12 @@
 // them changes rooms at once: they write the pending room-change state, which the frame acts on
 // when the current frame is finished.
 #include <cmath>
-#include <map>
 
 #include "base/console.h"
 #include "base/game_config.h"
 #include "base/number.h"
 #include "base/timing.h"
+#include "graphics/room_transition.h"
 #include "library/library_builtins.h"
 #include "library/room_control.h"
 #include "script/builtin_args.h"
@@ -96,11 +96,6 @@ BUILTIN(sleep) {
   Game_Sleep(argc >= 1 ? Real(arg[0]) : 0.0);
 }
 
-std::map<int, int>& TransitionScripts() {
-  static std::map<int, int> scripts;
-  return scripts;
-}
-
 }  // namespace
 
 void Command_RoomPrevious() {
@@ -122,24 +117,6 @@ void Command_RoomNext() {
 }
 
 void Command_RoomRestart() { Command_RoomGoto(g_RunState.roomIndex); }
-
-bool Transition_Define(int kind, const char* name) {
-  int script = Script_Find(name != nullptr ? name : "");
-  if (script < 0) return false;
-  TransitionScripts()[kind] = script;
-  return true;
-}
-
-int Transition_Script(int kind) {
-  auto found = TransitionScripts().find(kind);
-  return found == TransitionScripts().end() ? -1 : found->second;
-}
-
-bool TransFunctionExists(int kind) {
-  if (kind >= 1 && kind <= 21) return true;
-  g_pDebugConsole->Output("TransFunctionExists()\n");
-  return false;
-}
 
 bool Game_IsQuitting(bool wasRunning) {
   if (wasRunning && g_RunningFlag == 0) return true;  // the window was closed

@@ -3,6 +3,7 @@
 // run, not of the instance through which they are accessed. Also the order of every global
 // row: registration order fixes the row numbers.
 #include "base/console.h"
+#include "graphics/room_transition.h"
 #include "script/error.h"
 #include "script/extension_hooks.h"
 #include "script/variables/builtin_conversions.h"
@@ -49,6 +50,15 @@ bool Set_transition_kind(ScriptInstance*, int, RValue* v) {
       "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
       "SV_TransitionKind() .\n");
   g_RunState.transitionKind = 0;
+  return true;
+}
+
+bool Get_transition_steps(ScriptInstance*, int, RValue* out) {
+  SetReal(out, GR_Transition_Get_Steps());
+  return true;
+}
+bool Set_transition_steps(ScriptInstance*, int, RValue* v) {
+  GR_Transition_Set_Steps(AsRounded(v));
   return true;
 }
 
@@ -249,7 +259,7 @@ void Variable_BuiltIn_AddGlobalVars() {
   RO(room_first);
   RO(room_last);
   RW(transition_kind);
-  Variable_BuiltIn_AddTransitionVars();  // transition_steps
+  RW(transition_steps);
   RW(score);
   RW(lives);
   RW(health);

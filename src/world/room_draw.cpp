@@ -12,7 +12,9 @@
 #include "graphics/gr_3d.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
+#include "graphics/room_transition.h"
 #include "graphics/sprite.h"
+#include "graphics/surface.h"
 #include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
 #include "particles/particle_system.h"
@@ -259,13 +261,27 @@ void Room_Draw(CRoom* room) {
       const RoomView* v = room->m_Views[i];
       if (v == nullptr || !v->visible) continue;
       g_RunState.viewCurrent = i;
-      GR_Set_Viewport(Real_RoundToInt32(v->xport * g_portScaleX), Real_RoundToInt32(v->yport * g_portScaleY),
-                      Real_RoundToInt32(v->wport * g_portScaleX), Real_RoundToInt32(v->hport * g_portScaleY));
+      float scaleX = g_portScaleX, scaleY = g_portScaleY;
+      bool intoSurface = false;
+      if (v->surface != -1) {
+        GR_D3D_Flush_Batch();
+        if (GR_Surface_Exists(v->surface)) {
+          // A view with a surface draws into it, its port in the surface's own pixels. A
+          // surface target the game left set goes first, so that the view's reset returns to
+          // the screen.
+          GR_Surface_Reset_Target();
+          intoSurface = GR_Surface_Set_Target(0, v->surface);
+          scaleX = scaleY = 1.0f;
+        }
+      }
+      GR_Set_Viewport(Real_RoundToInt32(v->xport * scaleX), Real_RoundToInt32(v->yport * scaleY),
+                      Real_RoundToInt32(v->wport * scaleX), Real_RoundToInt32(v->hport * scaleY));
       GR_Set_View_Projection(static_cast<float>(v->xview), static_cast<float>(v->yview), static_cast<float>(v->wview),
                              static_cast<float>(v->hview), v->angle);
       int32_t l, t, r, b;
       Room_ViewDrawRectangle(*v, &l, &t, &r, &b);
       Room_DrawView(room, l, t, r, b);
+      if (intoSurface) GR_Surface_Reset_Target();
     }
     GR_D3D_Flush_Batch();
     GR_Set_Viewport(0, 0, areaW, areaH);
@@ -293,4 +309,34 @@ void Room_Draw(CRoom* room) {
   GR_3D_Start(was3D);
   GR_3D_SetPerspective(wasPerspective);
   g_RunState.viewCurrent = 0;
+}
+
+void Transition_Start(int32_t kind) {
+  TransitionState& t = GR_Transition_State();
+  t.kind = kind;
+  if (!TransFunctionExists(kind)) return;
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  if (t.oldSurface >= 0) GR_Surface_Free(t.oldSurface);
+  t.oldSurface = GR_Surface_Create(w, h);
+  if (t.oldSurface < 0) {
+    t.kind = -1;
+    return;
+  }
+  // The old room's last picture, drawn as if no room change were pending.
+  GR_Surface_Set_Target_Simple(t.oldSurface);
+  int32_t pending = g_RunState.roomChange;
+  g_RunState.roomChange = ROOM_CHANGE_NONE;
+  Room_Draw(g_RunState.room);
+  g_RunState.roomChange = pending;
+  // The next frame draws the new room into the second surface.
+  if (t.newSurface >= 0) GR_Surface_Free(t.newSurface);
+  t.newSurface = GR_Surface_Create(w, h);
+  if (t.newSurface < 0 || !GR_Surface_Set_Target_Simple(t.newSurface)) {
+    t.kind = -1;
+    GR_Surface_Reset_Target();
+    GR_Surface_Free(t.oldSurface);
+    GR_Surface_Free(t.newSurface);
+    t.oldSurface = t.newSurface = -1;
+  }
 }

@@ -13,6 +13,11 @@ void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int
 void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The room area a view shows (left, top, right, bottom), widened when the view is rotated.
 void Room_ViewDrawRectangle(const RoomView& view, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// Starts a room transition of a built-in kind: the room as it stands is drawn into the old
+// picture's surface, and drawing moves to the new picture's surface for the next frame
+// (GR_Transition_Finish shows the steps). An unknown kind, or a surface that cannot be made,
+// leaves no surface behind (kind -1 for the latter).
+void Transition_Start(int32_t kind);
 // The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
 void Room_SetGUISize(int32_t width, int32_t height);
 

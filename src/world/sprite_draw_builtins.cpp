@@ -1,13 +1,15 @@
 // The drawing built-ins that read the calling instance, the room or its views: draw_self, the
 // draw_sprite family (the frame falls back on the caller's image index), the tiled background
-// forms (they cover the room), the sprite texture getters and draw_getpixel. Each checks that the
-// resource exists, chooses the frame, fills in the defaults of the short forms and draws.
+// and surface forms (they cover the room) with the surface family's table, the sprite texture
+// getters and draw_getpixel. Each checks that the resource exists, chooses the frame, fills in
+// the defaults of the short forms and draws.
 #include <cmath>
 
 #include "graphics/background.h"
 #include "graphics/graphics_builtins.h"
 #include "graphics/graphics_core.h"
 #include "graphics/sprite.h"
+#include "graphics/surface.h"
 #include "graphics/texture_table.h"
 #include "graphics/window_mapping.h"
 #include "world/room.h"
@@ -40,11 +42,7 @@ CSprite* SpriteAndFrame(ScriptInstance* self, int argc, RValue* arg, int* frame)
   return s;
 }
 
-void RoomArea(float* right, float* bottom) {
-  CRoom* room = g_RunState.room;
-  *right = room != nullptr ? static_cast<float>(room->m_Width) : 0.0f;
-  *bottom = room != nullptr ? static_cast<float>(room->m_Height) : 0.0f;
-}
+void RoomArea(float* right, float* bottom) { World_RoomArea(right, bottom); }
 
 BUILTIN(draw_self) {
   SetReal(Result, 0);
@@ -166,6 +164,26 @@ BUILTIN(draw_background_tiled_ext) {
                  right, bottom, ColourArg(argc, arg, 5), Float(argc, arg, 6));
 }
 
+BUILTIN(draw_surface_tiled) {
+  SetReal(Result, 0);
+  float right, bottom;
+  RoomArea(&right, &bottom);
+  int32_t id = Surface_FromArgs(argc, arg);
+  if (id >= 0)
+    GR_Surface_Draw_Tiled_Ext(id, Float(argc, arg, 1), Float(argc, arg, 2), 1, 1, true, true, 0, 0, right, bottom,
+                              kWhite, GR_Draw_GetAlpha());
+}
+
+BUILTIN(draw_surface_tiled_ext) {
+  SetReal(Result, 0);
+  float right, bottom;
+  RoomArea(&right, &bottom);
+  int32_t id = Surface_FromArgs(argc, arg);
+  if (id >= 0)
+    GR_Surface_Draw_Tiled_Ext(id, Float(argc, arg, 1), Float(argc, arg, 2), Float(argc, arg, 3), Float(argc, arg, 4),
+                              true, true, 0, 0, right, bottom, ColourArg(argc, arg, 5), Float(argc, arg, 6));
+}
+
 // ---- texture access of sprites ----
 constexpr const char* kMissingSpriteTexture = "Trying to get texture from non-existing sprite.";
 
@@ -242,8 +260,44 @@ const BuiltinSpec kSpriteTextureBuiltins[] = {
     {"background_get_uvs", F_background_get_uvs, 1},
 };
 
+// The surface built-ins; all but the tiled forms are graphics' own functions.
+const BuiltinSpec kSurfaceBuiltins[] = {
+    {"surface_create", F_surface_create, 2},
+    {"surface_exists", F_surface_exists, 1},
+    {"surface_free", F_surface_free, 1},
+    {"surface_get_width", F_surface_get_width, 1},
+    {"surface_get_height", F_surface_get_height, 1},
+    {"surface_get_texture", F_surface_get_texture, 1},
+    {"surface_set_target", F_surface_set_target, 1},
+    {"surface_set_target_ext", F_surface_set_target_ext, 2},
+    {"surface_reset_target", F_surface_reset_target, 0},
+    {"draw_surface", F_draw_surface, 3},
+    {"draw_surface_ext", F_draw_surface_ext, 8},
+    {"draw_surface_stretched", F_draw_surface_stretched, 5},
+    {"draw_surface_stretched_ext", F_draw_surface_stretched_ext, 7},
+    {"draw_surface_part", F_draw_surface_part, 7},
+    {"draw_surface_part_ext", F_draw_surface_part_ext, 11},
+    {"draw_surface_general", F_draw_surface_general, 15},
+    {"draw_surface_tiled", F_draw_surface_tiled, 3},
+    {"draw_surface_tiled_ext", F_draw_surface_tiled_ext, 7},
+    {"surface_save", F_surface_save, 2},
+    {"surface_save_part", F_surface_save_part, 6},
+    {"surface_getpixel_ext", F_surface_getpixel_ext, 3},
+    {"surface_getpixel", F_surface_getpixel, 3},
+    {"surface_copy", F_surface_copy, 4},
+    {"surface_copy_part", F_surface_copy_part, 8},
+    {"shader_enable_corner_id", F_shader_enable_corner_id, 1},
+};
+
 }  // namespace
 
+void World_RoomArea(float* right, float* bottom) {
+  CRoom* room = g_RunState.room;
+  *right = room != nullptr ? static_cast<float>(room->m_Width) : 0.0f;
+  *bottom = room != nullptr ? static_cast<float>(room->m_Height) : 0.0f;
+}
+
+void World_RegisterSurfaces() { Function_AddAll(kSurfaceBuiltins); }
 void World_RegisterViewPixels() { Function_AddAll(kViewPixelBuiltins); }
 void World_RegisterSpriteDrawing() { Function_AddAll(kSpriteDrawingBuiltins); }
 void World_RegisterSpriteTextures() { Function_AddAll(kSpriteTextureBuiltins); }

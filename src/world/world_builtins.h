@@ -13,6 +13,12 @@ void World_RegisterViewPixels();
 void World_RegisterSpriteDrawing();
 // sprite_get_texture, background_get_texture, sprite_get_uvs, background_get_uvs.
 void World_RegisterSpriteTextures();
+// The surface built-ins (graphics' own functions and the tiled forms, which cover the room).
+void World_RegisterSurfaces();
+// The display, window and screen built-ins, draw_enable_drawevent among them.
+void World_RegisterDisplay();
+// The current room's width and height (0 and 0 without a room): the area the tiled forms cover.
+void World_RoomArea(float* right, float* bottom);
 // The tile_* built-ins over the current room's tiles.
 void World_RegisterTiles();
 // The timeline_* built-ins: existence, name, deletion and the moments of the time lines.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_fixture.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
@@ -28,38 +29,11 @@
 
 namespace {
 
-constexpr int kSize = 32;
-
-class GLFrameTest : public ::testing::Test {
+class GLFrameTest : public GLScreenFixture<32> {
  protected:
-  static void SetUpTestSuite() { ready = HeadlessGL_Start(kSize, kSize); }
-  static void TearDownTestSuite() {
-    if (ready) HeadlessGL_Stop();
-    ready = false;
-  }
-  void SetUp() override {
-    if (!ready) GTEST_SKIP() << "no headless OpenGL window";
-    GR_Frame_Begin();
-    GR_Set_Blend_Mode(0);
-    GR_Draw_SetAlpha(1.0f);
-    GR_Draw_Clear_Alpha(0x000000, 1.0f);
-  }
-  void TearDown() override {
-    if (ready) GR_Frame_End(true);
-  }
   static int32_t Texture(int w, int h, const std::vector<uint32_t>& argb) {
     return GR_Texture_CreateFromPixels(w, h, argb.data(), static_cast<uint32_t>(argb.size() * 4));
   }
-  std::vector<uint32_t> Screen() {
-    uint32_t* p = GR_D3D_Read_Screen(kSize, kSize, 0, 0, kSize, kSize);
-    std::vector<uint32_t> out;
-    if (p) out.assign(p, p + kSize * kSize);
-    QX_FREE(p);
-    EXPECT_EQ(out.size(), static_cast<size_t>(kSize * kSize));
-    if (out.empty()) out.assign(kSize * kSize, 0xDEADBEEFu);
-    return out;
-  }
-  static uint32_t At(const std::vector<uint32_t>& s, int x, int y) { return s[static_cast<size_t>(y) * kSize + x]; }
   // 3-D mode with the automatic (perspective) view of the whole screen, cleared to black; the
   // screen's pixels are read when it ends.
   static void Begin3D() {
@@ -73,10 +47,7 @@ class GLFrameTest : public ::testing::Test {
     GR_Set_View_Projection(0, 0, kSize, kSize, 0);
     return s;
   }
-
-  static bool ready;
 };
-bool GLFrameTest::ready = false;
 
 TEST_F(GLFrameTest, ClearAndReadBack) {
   GR_Draw_Clear_Alpha(0x336699, 1.0f);

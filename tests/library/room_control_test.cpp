@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "library/room_control.h"
+#include "graphics/room_transition.h"
 #include "library_test_util.h"
 #include "app/startup.h"
 #include "script/error.h"

@@ -1,5 +1,5 @@
 // The built-in global variables the script engine serves itself: the script's arguments, the
-// debug flag, the room transition steps, the game's directories, the clock and the error
+// debug flag, the game's directories, the clock and the error
 // state. Each group registers its rows in their order; the game world places the groups among
 // its own rows (see builtin_globals.h).
 #include <ctime>
@@ -17,8 +17,6 @@
 #include "script/variables/variables.h"
 
 using namespace builtin_vars;
-
-BuiltinGlobals g_BuiltinGlobals;
 
 namespace {
 
@@ -74,17 +72,7 @@ bool Get_debug_mode(ScriptInstance*, int, RValue* out) {
   return true;
 }
 
-// --- transition, directories -----------------------------------------------------------------
-
-bool Get_transition_steps(ScriptInstance*, int, RValue* out) {
-  SetReal(out, g_BuiltinGlobals.transitionSteps);
-  return true;
-}
-bool Set_transition_steps(ScriptInstance*, int, RValue* v) {
-  int32_t steps = AsRounded(v);
-  g_BuiltinGlobals.transitionSteps = steps < 1 ? 1 : steps;
-  return true;
-}
+// --- directories -----------------------------------------------------------------------------
 
 bool Get_game_guid(ScriptInstance*, int, RValue* out) {
   SetString(out, nullptr);
@@ -189,8 +177,6 @@ void Variable_BuiltIn_AddArgumentVars() {
   RO(argument_count);
   RO(debug_mode);
 }
-
-void Variable_BuiltIn_AddTransitionVars() { RW(transition_steps); }
 
 void Variable_BuiltIn_AddDirectoryVars() {
   RO(game_guid);

@@ -1,23 +1,16 @@
 // The built-in global variables the script engine serves itself: the script's arguments, the
-// debug flag, the room transition steps, the game's directories, the clock and the error
+// debug flag, the game's directories, the clock and the error
 // state. The game world places each group among its own rows (the table's row order is fixed).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// State the built-in global variables keep for the graphics until its room transitions exist.
-struct BuiltinGlobals {
-  int32_t transitionSteps = 80;  // steps of a room transition (at least 1)
-};
-extern BuiltinGlobals g_BuiltinGlobals;
-
 // The executable's directory without a trailing separator (program_directory).
 std::string Variable_ProgramDirectory(const char* executablePath);
 
 // The groups, each registering its rows in their order.
 void Variable_BuiltIn_AddArgumentVars();    // argument_relative .. argument_count, debug_mode
-void Variable_BuiltIn_AddTransitionVars();  // transition_steps
 void Variable_BuiltIn_AddDirectoryVars();   // game_guid, working_directory, temp_directory,
                                             // program_directory
 void Variable_BuiltIn_AddClockVars();       // current_time .. current_second

@@ -28,7 +28,6 @@ RValue Text(const char* s) { return testvalues::BorrowedText(s); }
 // The script engine's groups of global rows, without the world's rows between them.
 void AddScriptRows() {
   Variable_BuiltIn_AddArgumentVars();
-  Variable_BuiltIn_AddTransitionVars();
   Variable_BuiltIn_AddDirectoryVars();
   Variable_BuiltIn_AddClockVars();
   Variable_BuiltIn_AddErrorVars();

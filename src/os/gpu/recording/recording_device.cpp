@@ -297,6 +297,10 @@ Result RecordingDevice::GetRenderTarget(uint32_t index, Surface** out) {
 Result RecordingDevice::SetRenderTarget(uint32_t index, Surface* s) {
   Record("SetRenderTarget", index, 0, 0, 0, s);
   if (index >= 4) return kErrInvalidCall;
+  if (s && failRenderTargets) {
+    --failRenderTargets;
+    return kErrInvalidCall;
+  }
   Replace(&rt_[index], s);
   if (index == 0 && s) viewport_ = {0, 0, s->Width(), s->Height(), 0, 1};
   return kOk;

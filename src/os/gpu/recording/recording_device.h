@@ -31,6 +31,7 @@ class RecordingDevice : public Device {
   uint32_t failVertexBuffers = 0;     // number of further CreateVertexBuffer calls that fail
   uint32_t failTextures = 0;          // number of further CreateTexture calls that fail
   uint32_t failResets = 0;            // number of further Reset calls that fail
+  uint32_t failRenderTargets = 0;     // number of further SetRenderTarget calls of a surface that fail
 
   size_t Count(const std::string& name) const;
   void ClearCalls() {
