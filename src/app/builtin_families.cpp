@@ -52,6 +52,8 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // graphics: the 3-D group
+    {"3D", Gfx3D_RegisterBuiltins},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
     // game pads (after the physics group)

@@ -18,6 +18,8 @@ inline uint32_t ColourArg(int argc, const RValue* arg, int i) {
 void GfxDraw_RegisterState();
 // texture_exists .. texture_set_priority.
 void GfxDraw_RegisterTextures();
+// The 3-D group: state, transforms, matrices, primitives, shapes, lights and models.
+void Gfx3D_RegisterBuiltins();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.
