@@ -3,6 +3,7 @@
 // forward to gr_3d (state, transforms, lights), primitives_3d, model_3d and the render states.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -15,12 +16,13 @@
 #include "graphics/primitives_3d.h"
 #include "graphics/render_state_block.h"
 #include "graphics/texture_table.h"
+#include "script/error.h"
 
 using namespace builtin_args;
 
 namespace {
 
-void Fatal(const char* message) { Builtin_ReportRuntime(message, true); }
+void Fatal(const char* message) { Error_Show_Runtime(message, true); }
 
 float F(int argc, RValue* arg, int i) { return Float(argc, arg, i); }
 uint32_t C(int argc, RValue* arg, int i) { return static_cast<uint32_t>(Nearest(argc, arg, i)); }
@@ -203,7 +205,7 @@ BUILTIN(d3d_draw_floor) { SetReal(Result, 0); GR_3D_DrawFloor(BOX, Nearest(argc,
 bool LightIndex(int argc, RValue* arg, int* index) {
   uint32_t i = static_cast<uint32_t>(Trunc(argc, arg, 0));
   if (i > 7) {
-    Builtin_ReportRuntime("Light index out of range - must be between 0 and 7 (inclusive)", false);
+    Error_Show_Runtime("Light index out of range - must be between 0 and 7 (inclusive)", false);
     return false;
   }
   *index = static_cast<int>(i);
@@ -276,9 +278,9 @@ BUILTIN(d3d_model_load) {
 BUILTIN(d3d_model_save) {
   SetReal(Result, -1);
   if (argc < 2 || !IsReal(arg[0]) || !IsString(arg[1])) return;
-  char path[FILE_PATH_CAPACITY];
-  LoadSave_SavePath(path, sizeof path, Text(arg[1]));
-  if (path[0] != '\0') GR_3D_Model_Save(Ind(argc, arg), path);
+  std::string text;
+  if (GR_3D_Model_Text(Ind(argc, arg), &text))
+    LoadSave_WriteSaveFile(Text(arg[1]), text.data(), static_cast<int32_t>(text.size()));
 }
 BUILTIN(d3d_model_draw) {
   SetReal(Result, 0);
@@ -319,8 +321,8 @@ MODEL_ADDER(d3d_model_floor, kModelFloor, 8)
 
 // --- Alpha blending and the batch ---------------------------------------------------------------------
 BUILTIN(draw_enable_alphablend) {
-  if (argc != 1) return Builtin_ReportRuntime(kIllegalArgumentCount, false);
-  if (!IsReal(arg[0])) return Builtin_ReportRuntime("Illegal argument type: true/false expected", false);
+  if (argc != 1) return Error_Show_Runtime(kIllegalArgumentCount, false);
+  if (!IsReal(arg[0])) return Error_Show_Runtime("Illegal argument type: true/false expected", false);
   SetReal(Result, 0);
   g_RenderStateBlock.SetState(ES_ALPHABLEND, static_cast<uint32_t>(Nearest(arg[0])));
 }

@@ -137,10 +137,11 @@ void GR_3D_Model_Add(int32_t index, const ModelCommand& command) {
   if (Model* m = Get(index)) m->commands.push_back(command);
 }
 
-bool GR_3D_Model_Save(int32_t index, const char* path) {
+bool GR_3D_Model_Text(int32_t index, std::string* out) {
   Model* m = Get(index);
-  if (m == nullptr || path == nullptr || path[0] == '\0') return false;
-  std::string text = "100\n" + std::to_string(m->commands.size()) + "\n";
+  if (m == nullptr) return false;
+  std::string& text = *out;
+  text = "100\n" + std::to_string(m->commands.size()) + "\n";
   char field[64];
   for (const ModelCommand& c : m->commands) {
     text += std::to_string(c.kind);
@@ -151,6 +152,12 @@ bool GR_3D_Model_Save(int32_t index, const char* path) {
     }
     text += "\n";
   }
+  return true;
+}
+
+bool GR_3D_Model_Save(int32_t index, const char* path) {
+  std::string text;
+  if (path == nullptr || path[0] == '\0' || !GR_3D_Model_Text(index, &text)) return false;
   return LoadSave_WriteFile(path, text.data(), static_cast<uint32_t>(text.size()));
 }
 

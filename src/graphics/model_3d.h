@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum ModelCommandKind : int32_t {
   kModelBegin = 0,
@@ -41,6 +42,8 @@ int32_t GR_3D_Model_Create();
 void GR_3D_Model_Destroy(int32_t index);
 void GR_3D_Model_Clear(int32_t index);
 bool GR_3D_Model_Exists(int32_t index);
+// The text format of a model; false for a bad index.
+bool GR_3D_Model_Text(int32_t index, std::string* out);
 // Writes or reads the text format at a path already resolved.
 bool GR_3D_Model_Save(int32_t index, const char* path);
 bool GR_3D_Model_Load(int32_t index, const char* path);
