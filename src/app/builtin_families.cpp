@@ -54,6 +54,8 @@ const BuiltinFamily kFamilies[] = {
     {"texture", GfxDraw_RegisterTextures},
     {"surface", World_RegisterSurfaces},
     {"tile", World_RegisterTiles},
+    // graphics: the 3-D group
+    {"3D", Gfx3D_RegisterBuiltins},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
     // game pads (after the physics group)
@@ -70,8 +72,6 @@ const BuiltinFamily kFamilies[] = {
     {"path", World_RegisterPaths},
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
-    // graphics: draw_texture_flush, a name of the 3-D group, whose other names are not here yet
-    {"texture flush", GfxDraw_RegisterTextureFlush},
 };
 
 }  // namespace

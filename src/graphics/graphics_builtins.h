@@ -22,6 +22,8 @@ void GfxDraw_RegisterTextures();
 void Text_Register();
 // The font resource built-ins: font_exists .. font_set_cache_size.
 void Font_RegisterResources();
+// The 3-D group: state, transforms, matrices, primitives, shapes, lights and models.
+void Gfx3D_RegisterBuiltins();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.
@@ -65,8 +67,6 @@ BUILTIN(shader_enable_corner_id);
 // The surface nearest(argument 0) when it exists; else -1 after the report above.
 int32_t Surface_FromArgs(int argc, const RValue* arg);
 
-// draw_texture_flush: the batch is drawn and every surface is freed (the 3-D group's name).
-void GfxDraw_RegisterTextureFlush();
 
 // The background nearest(argument 0); null after a not fatal report of `message` when there is
 // none.

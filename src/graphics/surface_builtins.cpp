@@ -1,6 +1,6 @@
 // The surface built-ins that need no room: create, free, test and measure surfaces, direct
 // drawing into them, draw them, save them as PNG files, read single pixels and copy between
-// them; shader_enable_corner_id; and draw_texture_flush. The world's surface family registers
+// them; and shader_enable_corner_id. The world's surface family registers
 // them with its tiled forms (graphics_builtins.h).
 #include "graphics/batcher.h"
 #include "graphics/graphics_builtins.h"
@@ -62,12 +62,6 @@ bool BothExist(int32_t destination, int32_t source) {
   if (GR_Surface_Exists(destination) && GR_Surface_Exists(source)) return true;
   Builtin_ReportRuntime(kMissingSurface, false);
   return false;
-}
-
-BUILTIN(draw_texture_flush) {
-  SetReal(Result, 0);
-  GR_D3D_Flush_Batch();
-  GR_Texture_Flush();
 }
 
 }  // namespace
@@ -230,8 +224,3 @@ BUILTIN(shader_enable_corner_id) {
   SetReal(Result, -1);
 }
 
-const BuiltinSpec kTextureFlushBuiltins[] = {
-    {"draw_texture_flush", F_draw_texture_flush, 0},
-};
-
-void GfxDraw_RegisterTextureFlush() { Function_AddAll(kTextureFlushBuiltins); }

@@ -47,6 +47,15 @@ class GfxBuiltinsFixture : public RecordingFixture {
     return forms;
   }
   RValue Call(const char* name, std::vector<double> args, ScriptInstance* self = nullptr) {
+    std::vector<RValue> a(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      a[i].kind = VALUE_REAL;
+      a[i].val = args[i];
+    }
+    return CallValues(name, std::move(a), self);
+  }
+  // The same with arguments of any kind.
+  RValue CallValues(const char* name, std::vector<RValue> a, ScriptInstance* self = nullptr) {
     int id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     const char* n;
@@ -54,11 +63,6 @@ class GfxBuiltinsFixture : public RecordingFixture {
     int argc;
     RValue result{};
     if (!Function_GetInfo(id, &n, &fn, &argc) || fn == nullptr) return result;
-    std::vector<RValue> a(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-      a[i].kind = VALUE_REAL;
-      a[i].val = args[i];
-    }
     fn(result, self, self, static_cast<int>(a.size()), a.data());
     return result;
   }
