@@ -54,6 +54,8 @@ const BuiltinFamily kFamilies[] = {
     {"tile", World_RegisterTiles},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
+    // interaction: dialogs, splash screens, the highscore display
+    {"interaction", Interaction_RegisterBuiltins},
     // game pads (after the physics group)
     {"gamepad", Gamepad_RegisterBuiltins},
     // library: files, ini and registry, JSON, HTTP

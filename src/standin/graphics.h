@@ -19,3 +19,8 @@ int32_t CreateEmbeddedTexture(int32_t index);
 // builder to switch.
 void VertexBuilder_SetChecked(bool checked);
 void Graphics_FreeAll();       // sprites, backgrounds, textures, fonts, device (shutdown)
+
+// Text drawing with the current font, colour and alignment (the font part of graphics). The
+// stand-in measures every text as 0 pixels wide and draws nothing.
+int32_t GR_Text_Width(const char* text, int32_t separation, int32_t width);
+void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);
