@@ -138,6 +138,7 @@ void Score_Save(const char* path) {
   if (path == nullptr || path[0] == 0) return;
   std::string image = Score_Serialize();
   std::string temporary = std::string(path) + ".tmp";
+  File_CreatePathDirectory(path);  // the save area may not exist yet
   FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) return;
   bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
