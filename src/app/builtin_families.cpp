@@ -62,6 +62,8 @@ const BuiltinFamily kFamilies[] = {
     {"file", File_RegisterBuiltins},
     // resources
     {"time line", World_RegisterTimeLines},
+    // actions
+    {"action", Action_RegisterBuiltins},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/memory_manager.h"
 #include "input/input_state.h"
 #include "library/library_builtins.h"
+#include "library/string_ops.h"
 #include "net/dialog_requests.h"
 #include "os/dialog/dialog.h"
 #include "os/window/main_window.h"
@@ -42,18 +43,8 @@ const char* Caption() {
   return c != nullptr ? c : "";
 }
 
-// printf of one real into a string of whatever length it takes.
-std::string FormatReal(const char* format, double value) {
-  int n = std::snprintf(nullptr, 0, format, value);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format, value);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 std::string FormatInt(double value) {
-  return FormatReal("%.0f", std::nearbyint(value));
+  return String_Printf("%.0f", std::nearbyint(value));
 }
 
 // "#" becomes a line break unless a backslash precedes it.
@@ -69,14 +60,14 @@ std::string HashToNewline(const char* text) {
 std::string MessageText(int argc, const RValue* arg) {
   if (argc > 0 && IsString(arg[0])) return HashToNewline(Text(arg[0]));
   double v = Real(argc, arg, 0);
-  return v == std::nearbyint(v) ? FormatInt(v) : FormatReal("%.2f", v);
+  return v == std::nearbyint(v) ? FormatInt(v) : String_Printf("%.2f", v);
 }
 
 // A default text: a string with its "#" turned; a real in the given form.
 std::string DefaultText(int argc, const RValue* arg, int i, bool asInteger) {
   if (i < argc && IsString(arg[i])) return HashToNewline(Text(arg[i]));
   double v = Real(argc, arg, i);
-  return asInteger ? FormatInt(v) : FormatReal("%.2f", v);
+  return asInteger ? FormatInt(v) : String_Printf("%.2f", v);
 }
 
 void Notice(const char* text) { g_pDebugConsole->Output("%s", text); }

@@ -21,3 +21,5 @@ void File_RegisterBuiltins();
 // The "Interaction.." group's dialogs: messages, questions, text input, file dialogs, splash
 // screens, the highscore display, the unsupported message settings.
 void Interaction_RegisterBuiltins();
+// The "Action.." group: the built-ins that drag-and-drop actions compile to.
+void Action_RegisterBuiltins();

@@ -138,7 +138,6 @@ void Score_Save(const char* path) {
   if (path == nullptr || path[0] == 0) return;
   std::string image = Score_Serialize();
   std::string temporary = std::string(path) + ".tmp";
-  File_CreatePathDirectory(path);  // the save area may not exist yet
   FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) return;
   bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
@@ -168,6 +167,7 @@ void Score_SaveFile() {
   if (!g_Changed) return;
   char path[1024];
   LoadSave_SavePath(path, sizeof path, kFileName);
+  File_CreatePathDirectory(path);  // the save area may not exist yet
   Score_Save(path);
 }
 

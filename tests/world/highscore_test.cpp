@@ -36,7 +36,15 @@ bool Read(const std::string& image) {
 
 class Highscore : public ::testing::Test {
  protected:
-  void SetUp() override { Score_Init(); }
+  void SetUp() override {
+    Score_Init();
+    // A path that cannot be written: its folder is a regular file.
+    blocker_ = ::testing::TempDir() + "hiscore_blocker";
+    std::ofstream(blocker_) << "x";
+    unwritable_ = blocker_ + "/hiscore.dat";
+  }
+  void TearDown() override { std::remove(blocker_.c_str()); }
+  std::string blocker_, unwritable_;
 };
 
 TEST_F(Highscore, EqualScoresStayAheadAndTheChangedFlagFollowsInsertions) {
@@ -45,13 +53,13 @@ TEST_F(Highscore, EqualScoresStayAheadAndTheChangedFlagFollowsInsertions) {
   EXPECT_STREQ(Score_Name(4), "equal");
   EXPECT_EQ(Score_Value(3), 80);
   EXPECT_EQ(Score_Value(10), 20);  // 10 dropped
-  Score_Save("/nonexistent-dir/x");  // clears the flag
+  Score_Save(unwritable_.c_str());  // clears the flag even when it fails
   EXPECT_FALSE(Score_Changed());
   EXPECT_EQ(Score_Insert("low", 5), -1);
   EXPECT_FALSE(Score_Changed());
   Score_Insert("high", 1000);
   EXPECT_TRUE(Score_Changed());
-  Score_Save("/nonexistent-dir/x");
+  Score_Save(unwritable_.c_str());
   Score_Clear();
   EXPECT_FALSE(Score_Changed());
   EXPECT_STREQ(Score_Name(1), "<nobody>");
