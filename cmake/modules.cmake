@@ -64,7 +64,7 @@ qx_library(qx_graphics DIRS graphics STANDINS graphics
 # transfers; not built yet: sockets, the debug server and the debug window.
 qx_library(qx_audio DIRS audio
   USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
-qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_base)
+qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_os_dialog qx_base)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:
 # types and systems, their step and drawing, the ready-made effects. Physics and the input state
@@ -74,9 +74,10 @@ qx_library(qx_physics STANDINS physics physics_fixture physics_debug)
 qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
 # world: objects, instances, rooms, events, the run loop and step, motion, paths, collisions and
-# motion planning, time lines, saved games; not built yet: the highscore table.
-qx_library(qx_world DIRS world STANDINS highscore
-  USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
+# motion planning, time lines, saved games, the highscore table.
+qx_library(qx_world DIRS world
+  USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_os_dialog
+       qx_base)
 
 # extension: extension packages and external calls, platform services, beside library (not built
 # yet).
@@ -85,7 +86,8 @@ qx_library(qx_extension STANDINS extension external_calls platform_services stea
 
 # library: the general built-in families (files, ini, JSON and HTTP requests among them).
 qx_library(qx_library DIRS library
-  USES qx_world qx_net qx_extension qx_graphics qx_script qx_os_window qx_base PkgConfig::JSONC)
+  USES qx_world qx_net qx_extension qx_input qx_graphics qx_script qx_os_dialog qx_os_window qx_base
+       PkgConfig::JSONC)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the
 # hooks of the lower layers.

@@ -58,6 +58,8 @@ const BuiltinFamily kFamilies[] = {
     {"3D", Gfx3D_RegisterBuiltins},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
+    // interaction: dialogs, splash screens, the highscore display
+    {"interaction", Interaction_RegisterBuiltins},
     // game pads (after the physics group)
     {"gamepad", Gamepad_RegisterBuiltins},
     // library: files, ini and registry, JSON, HTTP
@@ -72,6 +74,8 @@ const BuiltinFamily kFamilies[] = {
     {"path", World_RegisterPaths},
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
+    // actions
+    {"action", Action_RegisterBuiltins},
 };
 
 }  // namespace

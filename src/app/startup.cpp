@@ -51,7 +51,7 @@
 #include "particles/particle_effects.h"
 #include "particles/particle_system.h"
 #include "standin/graphics.h"
-#include "standin/highscore.h"
+#include "world/highscore.h"
 #include "input/input_state.h"
 #include "standin/net.h"
 #include "world/path.h"

@@ -18,3 +18,8 @@ void GameRoom_Register();               // room and game control
 // The "File.." group: files, ini files and the registry, JSON, HTTP requests. Registering empties
 // the file tables.
 void File_RegisterBuiltins();
+// The "Interaction.." group's dialogs: messages, questions, text input, file dialogs, splash
+// screens, the highscore display, the unsupported message settings.
+void Interaction_RegisterBuiltins();
+// The "Action.." group: the built-ins that drag-and-drop actions compile to.
+void Action_RegisterBuiltins();

@@ -83,3 +83,12 @@ char* String_HashToNewlineCopy(const char* text) {
   String_HashToNewline(copy);
   return copy;
 }
+
+std::string String_Printf(const char* format, double value) {
+  int n = std::snprintf(nullptr, 0, format, value);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, value);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}

@@ -18,3 +18,5 @@ int String_Pos(const char* sub, const char* str);
 // A new copy of the text (memory manager) with each "#" not preceded by a backslash turned into
 // a line break; the caller's text is never changed. Null gives null.
 char* String_HashToNewlineCopy(const char* text);
+// printf of one real with `format` into a string as long as it takes (no fixed buffer).
+std::string String_Printf(const char* format, double value);

@@ -88,7 +88,8 @@ bool NoFile(const char*, const char*, std::string*) { return false; }
 // Message boxes carry the window caption (empty until one is set), and the precise wait pumps
 // the window messages, so a quit that arrives while it spins ends the game.
 TEST(StartupHooks, MessageBoxTitleAndThePumpOfTheWait) {
-  const DialogBackend recorder = {"recorder", RecordBox, nullptr, NoFile};
+  const DialogBackend recorder = {"recorder", RecordBox, nullptr, NoFile, nullptr,
+                                  nullptr,    nullptr,   nullptr, nullptr};
   Dialog_SetBackend(&recorder);
   Startup_InstallHooks();
   ShowMessage("first");

@@ -58,6 +58,36 @@ bool Dialog_OpenFile(const char* title, const char* directory, std::string* path
   return backend->OpenFile(title ? title : "", directory ? directory : ".", path);
 }
 
+// The forms fall back to the headless back end where the one in use has none.
+namespace {
+template <typename Op>
+Op FormOp(Op DialogBackend::*member) {
+  Op op = Dialog_CurrentBackend()->*member;
+  return op != nullptr ? op : Dialog_DummyBackend()->*member;
+}
+}  // namespace
+
+bool Dialog_Question(const char* text, const char* title) {
+  return FormOp(&DialogBackend::Question)(text ? text : "", title ? title : "");
+}
+
+bool Dialog_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text) {
+  return FormOp(&DialogBackend::InputText)(title ? title : "", prompt ? prompt : "",
+                                           defaultText ? defaultText : "", text);
+}
+
+bool Dialog_Login(const char* title, std::string* user, std::string* password) {
+  return FormOp(&DialogBackend::Login)(title ? title : "", user, password);
+}
+
+bool Dialog_FileDialog(const DialogFileRequest& request, std::string* path) {
+  return FormOp(&DialogBackend::FileDialog)(request, path);
+}
+
+void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed) {
+  FormOp(&DialogBackend::Highscore)(form, typed);
+}
+
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {
   std::vector<std::string> games, others;
   std::string dir = (directory != nullptr && directory[0] != 0) ? directory : ".";

@@ -1,13 +1,36 @@
-// Modal dialogs of the player: the message box (OK), the error form (Abort / Ignore) and the
-// open-file dialog that picks the game data file when none was given.
+// Modal dialogs of the player: the message box (OK), the error form (Abort / Ignore), the
+// open-file dialog that picks the game data file when none was given, and the forms a game
+// opens: the yes/no question, text input with a default, the login form, open and save file
+// dialogs with a filter, and the highscore form.
 // One interface with two back ends: SDL message boxes when a real display is up, and a headless
 // back end that logs the text on the debug console and answers at once, never blocking.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 enum class DialogAnswer { Ok, Abort, Ignore };
+
+// A file dialog's question. The filter is "name|pattern|name|pattern..." ('Text files|*.txt').
+struct DialogFileRequest {
+  bool save = false;
+  const char* filter = "";
+  const char* fileName = "";
+  const char* directory = "";
+  const char* title = "";
+};
+
+// The highscore form: ten rows, best first; `naming` is the row whose name the player types
+// (-1 when none).
+struct DialogHighscoreForm {
+  const char* caption = "";
+  const char* names[10] = {};
+  int32_t scores[10] = {};
+  int naming = -1;
+  const char* nobody = "<nobody>";
+  const char* closeHint = "";
+};
 
 // The operations a back end fills in. Texts are UTF-8.
 struct DialogBackend {
@@ -19,6 +42,17 @@ struct DialogBackend {
   // Lets the user pick one file of `directory` (all files). False when cancelled or when no
   // file can be chosen; *path then stays as it was.
   bool (*OpenFile)(const char* title, const char* directory, std::string* path);
+  // The forms below may be null in a back end: the front doors then give the headless answer.
+  // A yes/no question: true for Yes.
+  bool (*Question)(const char* text, const char* title);
+  // Text input prefilled with `defaultText`: true and *text set on OK, false on Cancel.
+  bool (*InputText)(const char* title, const char* prompt, const char* defaultText, std::string* text);
+  // The login form prefilled with the two texts: true and both set on OK.
+  bool (*Login)(const char* title, std::string* user, std::string* password);
+  // An open or save file dialog; true and *path set when a file was chosen.
+  bool (*FileDialog)(const DialogFileRequest& request, std::string* path);
+  // The highscore form; runs until closed, then gives the text typed for the place being named.
+  void (*Highscore)(const DialogHighscoreForm& form, std::string* typed);
 };
 
 // Back ends (each in its own folder).
@@ -38,6 +72,13 @@ DialogAnswer Dialog_ErrorForm(const char* text, const char* title, bool ignoreAl
 // SDL when a display is there (starting SDL's video for the question), else the headless answer
 // (cancel).
 bool Dialog_OpenFile(const char* title, const char* directory, std::string* path);
+
+// The game's forms (see DialogBackend). Each logs what it shows when headless.
+bool Dialog_Question(const char* text, const char* title);
+bool Dialog_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text);
+bool Dialog_Login(const char* title, std::string* user, std::string* password);
+bool Dialog_FileDialog(const DialogFileRequest& request, std::string* path);
+void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
 
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.

@@ -45,7 +45,8 @@ bool RecordOpenFile(const char* title, const char* directory, std::string* path)
   return true;
 }
 
-const DialogBackend kRecording = {"recording", RecordMessageBox, RecordErrorForm, RecordOpenFile};
+const DialogBackend kRecording = {"recording", RecordMessageBox, RecordErrorForm, RecordOpenFile,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int g_frameFinished = 0;
 const char* Caption() { return "My Game"; }

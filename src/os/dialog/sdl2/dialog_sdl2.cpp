@@ -73,7 +73,26 @@ bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) 
   return true;
 }
 
-const DialogBackend kSDL2Backend = {"sdl2", SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile};
+enum QuestionButton { kButtonYes = 1, kButtonNo = 2 };
+
+bool SDL2_Question(const char* text, const char* title) {
+  SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonYes, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonNo, "No"}};
+  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 2, buttons, nullptr};
+  int pressed = kButtonNo;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    g_pDebugConsole->Output("Question [%s]: %s\n", title, text);
+    return false;
+  }
+  return pressed == kButtonYes;
+}
+
+// Text, login, file and highscore forms have no SDL counterpart: the front doors give the
+// headless answers for them.
+const DialogBackend kSDL2Backend = {"sdl2",        SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile,
+                                    SDL2_Question, nullptr,         nullptr,        nullptr,
+                                    nullptr};
 
 }  // namespace
 
