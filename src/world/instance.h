@@ -11,6 +11,7 @@
 class CVariableList;
 class CObjectQX;
 class CPhysicsObject;
+class CRoom;
 class CCode;
 class IBuffer;
 struct tagIConsole;
@@ -79,6 +80,10 @@ class CInstance : public ScriptInstance {
   void SetPathPosition(float p);
   void SetPathPositionPrevious(float p);
   void SetPathSpeed(float s);
+  // The body from the object's physics settings in the room's world (when it has one), and
+  // that body rebuilt (a carried instance at room start).
+  void CreatePhysicsShape(CRoom* room);
+  void RefreshPhysics(CRoom* room);
 
   // Small accessors.
   int32_t GetObjectIndex() const { return i_objindex; }

@@ -9,7 +9,7 @@
 #include "base/memory_manager.h"
 #include "base/number.h"
 #include "script/text_copy.h"
-#include "standin/physics.h"
+#include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 
@@ -42,9 +42,10 @@ CRoom::CRoom() {
 }
 
 CRoom::~CRoom() {
-  PhysicsWorld_Delete(m_pPhysicsWorld);
-  m_pPhysicsWorld = nullptr;
+  // The instances first: their bodies are destroyed in the world that still exists.
   Reset();
+  delete m_pPhysicsWorld;
+  m_pPhysicsWorld = nullptr;
   SetCaption(nullptr);
   for (RoomBackground*& b : m_Backgrounds) {
     delete b;
@@ -108,8 +109,9 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
   m_GravityY = source->m_GravityY;
   m_PixelsToMeters = source->m_PixelsToMeters;
   if (source->m_pPhysicsWorld != nullptr) {
-    PhysicsWorld_Delete(m_pPhysicsWorld);
-    m_pPhysicsWorld = PhysicsWorld_Copy(source->m_pPhysicsWorld);
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = new CPhysicsWorld(*source->m_pPhysicsWorld);
+    m_pPhysicsWorld->SetGravity(static_cast<float>(m_GravityX), static_cast<float>(m_GravityY));
   }
   for (int i = 0; i < ROOM_BACKGROUND_COUNT; ++i) *m_Backgrounds[i] = *source->m_Backgrounds[i];
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) *m_Views[i] = *source->m_Views[i];
@@ -126,6 +128,7 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
       inst->i_imagescaley = r.yscale;
       SplitColour(r.colour, &inst->i_imageblend, &inst->i_imagealpha);
       inst->i_imageangle = r.angle;
+      inst->CreatePhysicsShape(this);
       m_Active.Insert(inst);
       Instance_Hash_Add(inst);
       m_CreatedIds.push_back(r.id);

@@ -9,6 +9,7 @@
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
   auto* inst = new CInstance(x, y, Room_NextInstanceId(), object, true);
+  inst->CreatePhysicsShape(this);
   m_Active.Insert(inst);
   Instance_Hash_Add(inst);
   return inst;
