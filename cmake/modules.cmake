@@ -67,10 +67,10 @@ qx_library(qx_audio DIRS audio
 qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_os_dialog qx_base)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:
-# types and systems, their step and drawing, the ready-made effects. Physics and the input state
-# are not built yet (the stand-ins use nothing).
+# types and systems, their step and drawing, the ready-made effects. Physics: the room's world
+# over Box2D, its bodies, contacts and joints.
 qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
-qx_library(qx_physics STANDINS physics physics_fixture physics_debug)
+qx_library(qx_physics DIRS physics USES qx_graphics qx_script qx_base box2d::box2d)
 qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
 # world: objects, instances, rooms, events, the run loop and step, motion, paths, collisions and

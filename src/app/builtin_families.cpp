@@ -12,6 +12,7 @@
 #include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
+#include "world/physics_builtins.h"
 #include "world/world_builtins.h"
 
 namespace {
@@ -60,6 +61,8 @@ const BuiltinFamily kFamilies[] = {
     {"input", Input_RegisterBuiltins},
     // interaction: dialogs, splash screens, the highscore display
     {"interaction", Interaction_RegisterBuiltins},
+    // physics: the world, fixtures, bodies and joints
+    {"physics", Physics_RegisterBuiltins},
     // game pads (after the physics group)
     {"gamepad", Gamepad_RegisterBuiltins},
     // library: files, ini and registry, JSON, HTTP

@@ -6,7 +6,7 @@
 #include "script/code.h"
 #include "script/error.h"
 #include "script/vm/vm.h"
-#include "standin/physics_debug.h"
+#include "physics/physics_host.h"
 
 // The array starts with a marker text so that a memory dump shows where the line lives.
 char g_CommandLineArray[COMMAND_LINE_SIZE] =

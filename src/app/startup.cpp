@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "world/physics_glue.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,6 +94,8 @@ void FinishFrameForMessage() {
 void Startup_InstallHooks() {
   // The script engine reaches the world's instances and variable rows through its links.
   World_InstallScriptLinks();
+  // The physics world reaches instances and objects, and the phy_* rows reach bodies.
+  World_InstallPhysics();
   // The window procedure receives the pumps' messages; full screen switches the device.
   GameWindow_InstallHooks();
   // The frame loop's precise wait pumps the window messages while it spins.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "script/variables/variable_list.h"
-#include "standin/physics.h"
+#include "physics/physics_object.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/run_state.h"
@@ -96,7 +96,7 @@ void CInstance::Cleanup() {
     i_object = nullptr;
   }
   if (i_physics != nullptr) {
-    PhysicsObject_Delete(i_physics);
+    i_physics->Destroy();  // in the body's own world
     i_physics = nullptr;
   }
   delete i_variables;

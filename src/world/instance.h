@@ -11,6 +11,7 @@
 class CVariableList;
 class CObjectQX;
 class CPhysicsObject;
+class CRoom;
 class CCode;
 class CRoom;
 class IBuffer;

@@ -2,7 +2,7 @@
 // fixture and body calls by default; a test installs its own table to record them.
 #pragma once
 
-#include "standin/physics_fixture.h"
+#include "world/physics_fixture_ops.h"
 
 struct PhysicsShapeOps {
   CPhysicsFixture* (*createFixture)();

@@ -11,7 +11,7 @@
 #include "script/code.h"
 #include "script/error.h"
 #include "script/text_copy.h"
-#include "standin/physics.h"
+#include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 
@@ -44,9 +44,10 @@ CRoom::CRoom() {
 }
 
 CRoom::~CRoom() {
-  PhysicsWorld_Delete(m_pPhysicsWorld);
-  m_pPhysicsWorld = nullptr;
+  // The instances first: their bodies are destroyed in the world that still exists.
   Reset();
+  delete m_pPhysicsWorld;
+  m_pPhysicsWorld = nullptr;
   SetCaption(nullptr);
   for (RoomBackground*& b : m_Backgrounds) {
     delete b;
@@ -110,8 +111,9 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
   m_GravityY = source->m_GravityY;
   m_PixelsToMeters = source->m_PixelsToMeters;
   if (source->m_pPhysicsWorld != nullptr) {
-    PhysicsWorld_Delete(m_pPhysicsWorld);
-    m_pPhysicsWorld = PhysicsWorld_Copy(source->m_pPhysicsWorld);
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = new CPhysicsWorld(*source->m_pPhysicsWorld);
+    m_pPhysicsWorld->SetGravity(static_cast<float>(m_GravityX), static_cast<float>(m_GravityY));
   }
   for (int i = 0; i < ROOM_BACKGROUND_COUNT; ++i) *m_Backgrounds[i] = *source->m_Backgrounds[i];
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) *m_Views[i] = *source->m_Views[i];

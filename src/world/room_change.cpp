@@ -55,6 +55,7 @@ void PlaceCarried(CRoom* room) {
       room->m_Active.Insert(target);
       Instance_Hash_Add(target);
     }
+    target->RefreshPhysics(room);
     target->i_carriedover = 1;
     copy->Cleanup();
     delete copy;

@@ -10,7 +10,7 @@
 #include "base/number.h"
 #include "script/code.h"
 #include "script/error.h"
-#include "standin/physics.h"
+#include "physics/physics_world.h"
 #include "world/room.h"
 #include "world/resource_query.h"
 #include "world/room_table.h"
@@ -88,10 +88,9 @@ bool CRoom::LoadFromChunk(const GameChunk& chunk, uint32_t rec) {
     m_GravityY = Real_ToInt32(AsFloat(w[20]));
     m_PixelsToMeters = AsFloat(w[21]);
     if (m_Physics) {
-      PhysicsWorld_Delete(m_pPhysicsWorld);
-      m_pPhysicsWorld = PhysicsWorld_Create(m_PixelsToMeters, m_Speed);
-      if (m_pPhysicsWorld != nullptr)
-        PhysicsWorld_SetGravity(m_pPhysicsWorld, static_cast<float>(m_GravityX), static_cast<float>(m_GravityY));
+      delete m_pPhysicsWorld;
+      m_pPhysicsWorld = new CPhysicsWorld(m_PixelsToMeters, m_Speed);
+      m_pPhysicsWorld->SetGravity(static_cast<float>(m_GravityX), static_cast<float>(m_GravityY));
     }
   }
 

@@ -8,7 +8,7 @@
 #include "script/ds/ds_map.h"
 #include "input/input_state.h"
 #include "input/joystick.h"
-#include "standin/physics.h"
+#include "world/physics_glue.h"
 #include "world/event.h"
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
@@ -211,7 +211,7 @@ bool Run_UpdateMotion(bool anyOnPath) {
   if (room == nullptr) return false;
   // The bodies of a physics world move their instances, and its contacts raise the collisions.
   if (room->m_pPhysicsWorld != nullptr) {
-    PhysicsWorld_Step(room->m_pPhysicsWorld, room->m_Speed, anyOnPath);
+    Physics_StepRoom(room, anyOnPath);
     return true;
   }
   uint64_t stamp = Run_NextStamp();

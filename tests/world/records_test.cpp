@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/general_header.h"
+#include "physics/physics_world.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -263,30 +264,32 @@ TEST_F(RecordsTest, RoomRecordBuildsADefinitionAndItsLiveCopy) {
 }
 
 TEST_F(RecordsTest, PhysicsRoomRecordsMakeTheirWorldFromVersionSix) {
-  Fakes().physics = true;
   struct Case {
     int version;
     uint32_t physics;
-    std::vector<std::string> calls;
-  } cases[] = {
-      // The record is listed twice: each definition gets its own world, with the gravity
-      // truncated to whole numbers as the room keeps it.
-      {8, 1, {"create 0.05 60", "gravity 9 -2", "create 0.05 60", "gravity 9 -2"}},
-      {8, 0, {}},
-      {5, 1, {}},
-  };
+    bool world;
+  } cases[] = {{8, 1, true}, {8, 0, false}, {5, 1, false}};
   for (const Case& c : cases) {
     g_GeneralHeader.version = static_cast<uint8_t>(c.version);
     RoomSpec spec;
     spec.physics = c.physics;
     Image img;
     uint32_t payload = WriteRoom(img, spec);
-    Fakes().physicsCalls.clear();
     ASSERT_TRUE(Room_Load(img.Chunk(payload))) << GameFile_LastError();
-    EXPECT_EQ(Fakes().physicsCalls, c.calls) << c.version << " " << c.physics;
-    EXPECT_EQ(Room_Data(0)->m_pPhysicsWorld != nullptr, !c.calls.empty());
+    // The record is listed twice: each definition gets its own world, with the room's scale and
+    // speed and the gravity truncated to whole numbers as the room keeps it.
+    for (int index : {0, 2}) {
+      CPhysicsWorld* world = Room_Data(index)->m_pPhysicsWorld;
+      ASSERT_EQ(world != nullptr, c.world) << c.version << " " << c.physics;
+      if (world == nullptr) continue;
+      EXPECT_FLOAT_EQ(world->m_Scale, 0.05f);
+      EXPECT_EQ(world->m_UpdateSpeed, 60);
+      EXPECT_EQ(world->World()->GetGravity(), b2Vec2(9, -2));
+    }
+    if (c.world) {
+      EXPECT_NE(Room_Data(0)->m_pPhysicsWorld, Room_Data(2)->m_pPhysicsWorld);
+    }
     Room_FreeAll();
-    EXPECT_EQ(Fakes().liveWorlds, 0);
   }
 }
 

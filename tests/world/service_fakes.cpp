@@ -8,22 +8,6 @@ namespace {
 
 ServiceFakes g_Fakes;
 
-// What a fake world remembers: enough to tell a copy from the world it was made from.
-struct FakeWorld {
-  float scale;
-  int speed;
-  float gravityX = 0, gravityY = 0;
-};
-
-FakeWorld* AsFake(const CPhysicsWorld* world) {
-  return reinterpret_cast<FakeWorld*>(const_cast<CPhysicsWorld*>(world));
-}
-
-std::string Format(const char* format, double a, double b) {
-  char text[96];
-  snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 }  // namespace
 
@@ -80,37 +64,3 @@ void Debug_Form_SaveAndClose(DebugForm* form) {
   if (form != nullptr) g_Fakes.formCalls.push_back("close");
 }
 
-CPhysicsWorld* PhysicsWorld_Create(float pixelsToMetres, int roomSpeed) {
-  if (!g_Fakes.physics) return nullptr;
-  g_Fakes.physicsCalls.push_back(Format("create %g %g", pixelsToMetres, roomSpeed));
-  ++g_Fakes.liveWorlds;
-  return reinterpret_cast<CPhysicsWorld*>(new FakeWorld{pixelsToMetres, roomSpeed});
-}
-
-CPhysicsWorld* PhysicsWorld_Copy(const CPhysicsWorld* other) {
-  if (!g_Fakes.physics || other == nullptr) return nullptr;
-  const FakeWorld* from = AsFake(other);
-  g_Fakes.physicsCalls.push_back(Format("copy %g %g", from->gravityX, from->gravityY));
-  ++g_Fakes.liveWorlds;
-  return reinterpret_cast<CPhysicsWorld*>(new FakeWorld(*from));
-}
-
-void PhysicsWorld_SetGravity(CPhysicsWorld* world, float x, float y) {
-  if (world == nullptr) return;
-  AsFake(world)->gravityX = x;
-  AsFake(world)->gravityY = y;
-  g_Fakes.physicsCalls.push_back(Format("gravity %g %g", x, y));
-}
-
-void PhysicsWorld_Step(CPhysicsWorld* world, int roomSpeed, bool anyOnPath) {
-  if (world != nullptr) g_Fakes.physicsCalls.push_back(Format("step %g %g", roomSpeed, anyOnPath ? 1 : 0));
-}
-
-void PhysicsWorld_Delete(CPhysicsWorld* world) {
-  if (world == nullptr) return;
-  g_Fakes.physicsCalls.push_back("delete");
-  --g_Fakes.liveWorlds;
-  delete AsFake(world);
-}
-
-void PhysicsObject_Delete(CPhysicsObject*) {}

@@ -1,7 +1,7 @@
 // Fakes of the neighbouring services the frame and the step call (joysticks, the debug
-// window, the physics world), defined here in place of the stand-ins for the
+// window), defined here in place of the stand-ins for the
 // world tests; the joysticks are a pad back end that Fakes_Reset puts in. Each is off by default
-// and then answers as the stand-in does (no joystick, no window, no world), so tests that do not
+// and then answers as the stand-in does (no joystick, no window), so tests that do not
 // switch one on see the stand-in's behaviour.
 #pragma once
 
@@ -10,18 +10,14 @@
 
 #include "standin/debug_form.h"
 #include "input/joystick.h"
-#include "standin/physics.h"
 
 struct ServiceFakes {
   bool joystickConnected[2] = {false, false};
   JoystickPosition joystick[2];
   bool debugForms = false;         // Debug_Form_Create makes a form
   std::vector<std::string> formCalls;
-  bool physics = false;            // PhysicsWorld_Create and _Copy make worlds
-  std::vector<std::string> physicsCalls;
-  int liveWorlds = 0;
 };
 
 ServiceFakes& Fakes();
-// Everything off and empty (a world made while physics was on must be deleted by then).
+// Everything off and empty.
 void Fakes_Reset();

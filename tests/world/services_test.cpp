@@ -8,6 +8,7 @@
 #include "net/http_requests.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map.h"
+#include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/resource_query.h"
@@ -15,6 +16,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "physics/physics_world.h"
 #include "service_fakes.h"
 #include "world_fixture.h"
 
@@ -176,21 +178,23 @@ TEST_F(ServicesTest, APhysicsWorldMovesTheRoomAndReplacesTheCollisionPhase) {
   AddEvent(0, 0, 0, "hspeed = 3;");
   AddEvent(0, 4, 0, "log(\"hit\");");
   CRoom* def = AddRoom(0, "r", false, {{0, 0, 0}, {0, 0, 0}});
-  Fakes().physics = true;
-  def->m_pPhysicsWorld = PhysicsWorld_Create(0.1f, 30);
-  PhysicsWorld_SetGravity(def->m_pPhysicsWorld, 0, 10);
+  def->m_pPhysicsWorld = new CPhysicsWorld(0.1f, 30);
+  def->m_pPhysicsWorld->SetGravity(0, 10);
+  def->m_GravityX = 0;
+  def->m_GravityY = 4;
   SetOrder({0});
   Start();
   CRoom* live = g_RunState.room;
   ASSERT_NE(live->m_pPhysicsWorld, nullptr);
   EXPECT_NE(live->m_pPhysicsWorld, def->m_pPhysicsWorld);  // the live copy has its own world
-  Fakes().physicsCalls.clear();
+  EXPECT_EQ(live->m_pPhysicsWorld->World()->GetGravity(), b2Vec2(0, 4));  // gravity from the room
   Run_Step();
-  EXPECT_EQ(Fakes().physicsCalls, (std::vector<std::string>{"step 1e+06 0"}));
   EXPECT_EQ(live->m_Active.first->i_x, 0);  // the world moves the instances, not their speeds
   EXPECT_TRUE(Lines().empty());             // and raises the collisions itself
   Run_EndGame();
-  EXPECT_EQ(Fakes().liveWorlds, 1);  // the live copy's world went with it; the definition's stays
+  // The live copy's world went with it; the definition's stays.
+  ASSERT_NE(def->m_pPhysicsWorld, nullptr);
+  EXPECT_EQ(def->m_pPhysicsWorld->World()->GetGravity(), b2Vec2(0, 10));
   World_SetSpriteQuery(nullptr);
 }
 

@@ -1,7 +1,5 @@
-// Stand-in for the physics fixtures and bodies that instances build in a room's physics world.
-// Built into qx_physics beside the world's stand-in; the real physics replaces this header and
-// physics_fixture.cpp. The stand-in never makes a world, so none of these is ever reached with
-// one; each ignores null.
+// The physics fixture and body calls that building an instance's body goes through, over the
+// physics layer's classes (physics_glue.cpp); instance_physics.h lets a test replace them.
 #pragma once
 
 #include <cstdint>
