@@ -43,6 +43,9 @@ qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_ba
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
+# Shared libraries a game brings (the system's loader and libffi), and other programs.
+qx_library(qx_os_dynlib DIRS os/dynlib os/dynlib/ffi os/dynlib/dummy USES qx_base PkgConfig::FFI ${CMAKE_DL_LIBS})
+qx_library(qx_os_process DIRS os/process os/process/posix os/process/dummy USES qx_base qx_os_window)
 # FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
 target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
 
@@ -74,10 +77,10 @@ qx_library(qx_input STANDINS input joystick)
 qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
-# extension: extension packages and external calls, platform services, beside library (not built
-# yet).
-qx_library(qx_extension STANDINS extension external_calls platform_services steam os_queries
-  USES qx_script qx_base)
+# extension: extension packages, external library calls, the platform services and system
+# queries, beside library; the Steam binding is not built yet.
+qx_library(qx_extension DIRS extension STANDINS steam
+  USES qx_world qx_graphics qx_net qx_input qx_script qx_os_dynlib qx_os_process qx_base)
 
 # library: the general built-in families; not built yet: the files of the file built-ins.
 qx_library(qx_library DIRS library STANDINS open_files

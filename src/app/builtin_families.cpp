@@ -6,6 +6,7 @@
 #include "app/builtin_families.h"
 
 #include "audio/audio_builtins.h"
+#include "extension/platform_services.h"
 #include "graphics/graphics_builtins.h"
 #include "library/library_builtins.h"
 #include "particles/particle_builtins.h"
@@ -51,6 +52,8 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // extension: the platform services, encodings, digests and system queries ("Brindle..")
+    {"brindle", RegisterBrindleFunctions},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ using namespace oswin;
 namespace {
 
 WindowInputSink g_sink{};
+void (*g_pauseSink)() = nullptr;
 // The scan code last seen for the right shift key (keyboards differ).
 uint32_t g_rightShiftScan = 0x36;
 
@@ -48,6 +49,7 @@ void KeyMessage(const WindowMessage& m) {
 }  // namespace
 
 void GameWindow_SetInputSink(const WindowInputSink& sink) { g_sink = sink; }
+void GameWindow_SetPauseSink(void (*sink)()) { g_pauseSink = sink; }
 
 void GameWindow_InstallHooks() {
   Window_SetProcedure(MainWndProc);
@@ -112,6 +114,7 @@ int64_t MainWndProc(const WindowMessage& m) {
       if ((m.wParam & 0xFFFF) == WA_INACTIVE && m.lParam == 0) {
         g_pDebugConsole->Output("OS has raised a pause event\n");
         if (g_sink.PauseEvent) g_sink.PauseEvent();
+        if (g_pauseSink) g_pauseSink();
       }
       return 0;
     case WM_SETFOCUS: GameWindow_SetFocus(true); return 0;

@@ -18,6 +18,9 @@ struct WindowInputSink {
   void (*PauseEvent)();  // another application took the foreground
 };
 void GameWindow_SetInputSink(const WindowInputSink& sink);
+// Where the pause that the system raises goes besides the input sink (the platform services
+// turn it into os_is_paused); null for none.
+void GameWindow_SetPauseSink(void (*sink)());
 
 // Installs the window procedure in the message pumps and the graphics device's full-screen
 // switch in the window.

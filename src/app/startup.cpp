@@ -51,7 +51,8 @@
 #include "standin/net.h"
 #include "standin/open_files.h"
 #include "standin/paths.h"
-#include "standin/platform_services.h"
+#include "extension/achievement_cache.h"
+#include "extension/extension.h"
 #include "standin/steam.h"
 #include "world/room.h"
 #include "world/run_loop.h"
@@ -277,6 +278,7 @@ void ShutdownAll() {
   AchievementCache_SaveAtExit();
   Net_Shutdown();
   Steam_Shutdown();
+  Extension_Reset();
   Score_SaveFile();
   Code_Constant_Free();
   Function_Free();

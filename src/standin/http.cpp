@@ -8,3 +8,6 @@ HTTP_REQ_CONTEXT** Http_RequestList() {
 }
 
 void Http_Poll() {}
+
+// No request is ever made, so the counter stays at its start.
+int32_t Http_NextRequestId() { return 0; }

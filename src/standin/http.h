@@ -26,4 +26,6 @@ struct HTTP_REQ_CONTEXT {
 
 // The head of the request list (the stand-in's list stays empty unless a test fills it).
 HTTP_REQ_CONTEXT** Http_RequestList();
+// The id the next request will take (the cloud built-ins return it as their request's id).
+int32_t Http_NextRequestId();
 void Http_Poll();
