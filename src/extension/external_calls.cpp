@@ -48,12 +48,8 @@ int LoadLibrary(const char* path) {
     if (g_Libraries[i].module != nullptr && g_Libraries[i].path == path) return static_cast<int>(i);
   void* module = Dynlib_Backend().Open(path);
   if (module == nullptr) return -1;
-  for (size_t i = 0; i < g_Libraries.size(); ++i) {
-    if (g_Libraries[i].module == nullptr && g_Libraries[i].path == path) {
-      g_Libraries[i].module = module;
-      return static_cast<int>(i);
-    }
-  }
+  // A library loaded again after it was freed is a new record: it may lie at other addresses,
+  // so the bindings of the freed one stay silent.
   g_Libraries.push_back({path, module});
   return static_cast<int>(g_Libraries.size() - 1);
 }
