@@ -284,22 +284,26 @@ bool CExtensionPackage::LoadFromStream(CStream* stream) {
   const uint32_t key = static_cast<uint32_t>(content.ReadInteger());
   content.Descramble(key, static_cast<int32_t>(content.GetPosition()) + 1, 0);
   // File and folder names come from the stream: each is kept to one path component, so that
-  // nothing is written outside the run's temporary directory.
-  char* temp = File_GetTempDirectory();
-  std::string directory = std::string(temp != nullptr ? temp : "");
-  QX_FREE(temp);
-  const std::string folder = File_SanitiseComponent(folderName);
-  if (directory.empty() || folder.empty()) return false;
-  if (directory.back() != '/') directory += '/';
-  directory += folder;
-  Directory_Create(directory.c_str());
+  // nothing is written outside the run's temporary directory (made when a file has content).
+  std::string directory;
   for (auto& file : files) {
     if (file->kind == EXTENSION_FILE_NO_CONTENT) continue;
     CStream* block = content.ZDecompressStream();
     if (block == nullptr) return false;
     if (file->kind == EXTENSION_FILE_LIBRARY || file->kind == EXTENSION_FILE_NOTHING) {
+      if (directory.empty()) {
+        char* temp = File_GetTempDirectory();
+        const std::string folder = File_SanitiseComponent(folderName);
+        if (temp != nullptr && temp[0] != 0 && !folder.empty()) {
+          directory = temp;
+          if (directory.back() != '/') directory += '/';
+          directory += folder;
+          Directory_Create(directory.c_str());
+        }
+        QX_FREE(temp);
+      }
       const std::string leaf = File_SanitiseComponent(file->fileName);
-      if (!leaf.empty()) {
+      if (!directory.empty() && !leaf.empty()) {
         const std::string path = directory + "/" + leaf;
         LoadSave_WriteFile(path.c_str(), block->GetMemory(), block->GetSize());
       }
