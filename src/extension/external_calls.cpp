@@ -132,8 +132,9 @@ void DLL_Call(int id, int argc, const RValue* args, RValue* result) {
   const Binding& b = g_Bindings[static_cast<size_t>(id)];
   if (argc != b.argCount || g_Libraries[static_cast<size_t>(b.library)].module == nullptr) return;
   if (g_CommandLineFlags.skipExternalCalls != 0) return;
-  double reals[DLL_MAX_ARGUMENTS] = {};
-  const char* texts[DLL_MAX_ARGUMENTS] = {};
+  // Only the first argc slots are read (each by its kind), so the arrays are not cleared.
+  double reals[DLL_MAX_ARGUMENTS];
+  const char* texts[DLL_MAX_ARGUMENTS];
   for (int i = 0; i < argc; ++i) {
     // Each slot is read by its declared kind, from a value of that kind only: a library never
     // sees the other reading of a value's storage (an array block as text, a pointer as a real).

@@ -1,6 +1,8 @@
 // The real shared-library back end: the system's dynamic loader (dlopen, dlsym, dlclose) and
 // libffi. Each bound function gets one prepared call interface (ffi_cif) for its argument kinds
-// and result kind, so a call only gathers the argument pointers and jumps.
+// and result kind, so a call only gathers the argument pointers and jumps. The commonest forms,
+// up to four doubles returning a double, are called directly through a typed pointer: the same
+// C call, without libffi's generic argument marshalling.
 #include <dlfcn.h>
 #include <ffi.h>
 
@@ -12,6 +14,7 @@ struct DynCallForm {
   bool textArgs[DYNLIB_MAX_ARGUMENTS];
   int argc;
   bool textResult;
+  int directReals;  // 0..4: a direct call of that many doubles returning a double; -1: libffi
 };
 
 namespace {
@@ -40,6 +43,9 @@ DynCallForm* MakeForm(int argc, const bool* textArgs, bool textResult) {
     form->textArgs[i] = textArgs != nullptr && textArgs[i];
     form->types[i] = form->textArgs[i] ? &ffi_type_pointer : &ffi_type_double;
   }
+  bool allReal = !textResult && argc <= 4;
+  for (int i = 0; i < argc; ++i) allReal = allReal && !form->textArgs[i];
+  form->directReals = allReal ? argc : -1;
   ffi_type* result = textResult ? &ffi_type_pointer : &ffi_type_double;
   if (ffi_prep_cif(&form->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(argc), result, form->types) != FFI_OK) {
     delete form;
@@ -54,6 +60,25 @@ void Call(const DynCallForm* form, void* entry, const double* reals, const char*
           DynCallResult* out) {
   *out = DynCallResult{};
   if (form == nullptr || entry == nullptr) return;
+  switch (form->directReals) {
+    case 0:
+      out->real = reinterpret_cast<double (*)()>(entry)();
+      return;
+    case 1:
+      out->real = reinterpret_cast<double (*)(double)>(entry)(reals[0]);
+      return;
+    case 2:
+      out->real = reinterpret_cast<double (*)(double, double)>(entry)(reals[0], reals[1]);
+      return;
+    case 3:
+      out->real = reinterpret_cast<double (*)(double, double, double)>(entry)(reals[0], reals[1], reals[2]);
+      return;
+    case 4:
+      out->real = reinterpret_cast<double (*)(double, double, double, double)>(entry)(reals[0], reals[1], reals[2], reals[3]);
+      return;
+    default:
+      break;
+  }
   // libffi reads each argument through a pointer to its storage: the doubles and the text
   // pointers are copied here, where they stay put for the call.
   double realArgs[DYNLIB_MAX_ARGUMENTS];
