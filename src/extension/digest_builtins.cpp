@@ -99,12 +99,7 @@ void OfBytes(RValue& result, const void* data, size_t length) {
 template <typename Digest>
 bool OfFile(RValue& result, const char* name) {
   char path[FILE_PATH_CAPACITY];
-  path[0] = 0;
-  if (LoadSave_SaveFileExists(name))
-    LoadSave_SavePath(path, sizeof path, name);
-  else if (LoadSave_BundleFileExists(name))
-    LoadSave_BundlePath(path, sizeof path, name);
-  if (path[0] == 0) return false;
+  if (!Services_FindFile(name, path, sizeof path)) return false;
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return false;
   Digest d;

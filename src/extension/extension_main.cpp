@@ -257,20 +257,9 @@ bool Extension_CallFunction(int id, ScriptInstance* self, ScriptInstance* other,
   }
   if (state == EXTENSION_STATE_NOTHING) return true;
   if (entry->code == nullptr) return false;
-  if (argc < 0 || args == nullptr) argc = 0;
-  if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
-  // The caller's argument values are set aside whole (an array stays shared by its count) and
-  // put back afterwards, also when the code fails; the slots past argc read as real 0.
-  RValue saved[SCRIPT_ARGUMENT_COUNT];
-  RValue fresh[SCRIPT_ARGUMENT_COUNT] = {};
-  for (int i = 0; i < argc; ++i) RValue_Copy(&fresh[i], &args[i]);
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
-    saved[i] = g_Arguments[i];
-    g_Arguments[i] = fresh[i];
-  }
-  const int savedCount = g_ArgumentCount;
-  g_ArgumentCount = argc;
-  g_ArgumentMark = argc;
+  // The caller's argument values are set aside (an array stays shared by its count) and put
+  // back afterwards, also when the code fails; the slots past argc read as real 0.
+  ArgumentFrame frame(argc, args);
   const bool ok = Code_Execute_ErrorString(self, other, entry->code.get(), result);
   if (!ok) {
     std::string name;
@@ -278,12 +267,6 @@ bool Extension_CallFunction(int id, ScriptInstance* self, ScriptInstance* other,
     const std::string text = "In extension function " + name + ": \n" + Code_Error_LastText();
     Code_Error_SetLastText(text.c_str());
   }
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
-    RValue_Free(&g_Arguments[i]);
-    g_Arguments[i] = saved[i];
-  }
-  g_ArgumentCount = savedCount;
-  Arguments_Recount();
   return ok;
 }
 

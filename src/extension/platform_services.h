@@ -53,6 +53,10 @@ int Cloud_MakeResultMap(int32_t id, int32_t status, const uint8_t* response, uin
 // "file" (any case).
 bool Url_MayOpen(const char* url);
 
+// The path of a file a game names, by the save-area rule: the save area when the file is there,
+// else the game directory when it is there; false when it is in neither.
+bool Services_FindFile(const char* name, char* path, int capacity);
+
 // Screen orientations are fixed on this platform.
 void Platform_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped,
                                      bool portraitFlipped);

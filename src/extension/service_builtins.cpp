@@ -115,15 +115,9 @@ BUILTIN(achievement_event) { g_pDebugConsole->Output("Calling F_Brindle_Achievem
 BUILTIN(cloud_file_save) {
   if (!CheckArgs(argc, arg, "TT")) return;
   const char* name = Text(arg[0]);
-  // The save area first, then the game directory.
   char path[FILE_PATH_CAPACITY];
-  path[0] = 0;
-  if (LoadSave_SaveFileExists(name))
-    LoadSave_SavePath(path, sizeof path, name);
-  else if (LoadSave_BundleFileExists(name))
-    LoadSave_BundlePath(path, sizeof path, name);
   uint32_t size = 0;
-  uint8_t* data = path[0] != 0 ? LoadSave_ReadFileWhole(path, &size) : nullptr;
+  uint8_t* data = Services_FindFile(name, path, sizeof path) ? LoadSave_ReadFileWhole(path, &size) : nullptr;
   if (data == nullptr) {
     g_pDebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
     return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/files.h"
 #include "base/thread.h"
 #include "extension/achievement_cache.h"
 #include "extension/platform_services.h"
@@ -154,6 +155,17 @@ int Cloud_MakeResultMap(int32_t id, int32_t status, const uint8_t* response, uin
       {"errorString", 0.0, failed ? result : nullptr},
   };
   return DS_Map_CreateFromEntries(5, entries);
+}
+
+// --- files ---------------------------------------------------------------------------------------
+
+bool Services_FindFile(const char* name, char* path, int capacity) {
+  path[0] = 0;
+  if (LoadSave_SaveFileExists(name))
+    LoadSave_SavePath(path, capacity, name);
+  else if (LoadSave_BundleFileExists(name))
+    LoadSave_BundlePath(path, capacity, name);
+  return path[0] != 0;
 }
 
 // --- URLs ------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "script/code.h"
 #include "script/error.h"
 #include "script/function_table.h"
+#include "script/quiet_errors_fixture.h"
 #include "script/script.h"
 #include "world/instance.h"
 #include "world/script_links.h"
@@ -42,13 +43,10 @@ constexpr int32_t kReal = EXTENSION_KIND_REAL;
 constexpr int32_t kString = EXTENSION_KIND_STRING;
 const char* const kLib = "extsiglib.so";
 
-class ExtensionTest : public ::testing::Test {
+class ExtensionTest : public QuietErrorsTest {
  protected:
   void SetUp() override {
-    savedHooks_ = g_ErrorHooks;
-    g_ErrorHooks = ErrorHooks{};
-    g_ShowErrorForm = false;
-    g_ErrorAborting = false;
+    QuietErrorsTest::SetUp();
     Error_SetLastText("");
     GameFile_ClearError();
     DLL_Reset();
@@ -63,9 +61,7 @@ class ExtensionTest : public ::testing::Test {
     DLL_Reset();
     Script_Clear();
     GameFile_ClearError();
-    g_ShowErrorForm = true;
-    g_ErrorAborting = false;
-    g_ErrorHooks = savedHooks_;
+    QuietErrorsTest::TearDown();
   }
   bool Load(ExtnImage& image) { return Extension_Load(image.Chunk()); }
   bool LoadAndPrepare(const std::vector<PackageSpec>& packages) {
@@ -86,7 +82,6 @@ class ExtensionTest : public ::testing::Test {
   }
 
   exttest::GameFolder folder_;
-  ErrorHooks savedHooks_;
 };
 
 TEST_F(ExtensionTest, AChunkWithoutPackagesFindsNothing) {

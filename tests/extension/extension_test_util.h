@@ -16,6 +16,7 @@
 #include "base/game_config.h"
 #include "script/rvalue.h"
 #include "support/test_files.h"
+#include "support/test_values.h"
 
 namespace exttest {
 
@@ -62,19 +63,9 @@ class GameFolder {
   std::string root, game, data, oldCwd;
 };
 
-inline RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+using testvalues::Real;
 // Borrows the text: such values are never released by the tests.
-inline RValue Text(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
+inline RValue Text(const char* s) { return testvalues::BorrowedText(s); }
 inline std::string TextOf(const RValue& v) {
   if (RValue_GetKind(&v) != VALUE_STRING) return "<not a string>";
   return v.str != nullptr ? v.str : "<no text>";
