@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct Library {
   void* module = nullptr;  // null once unloaded
 };
 
+// A call form goes back to the back end that made it.
+struct FormDeleter {
+  const DynlibBackend* backend = nullptr;
+  void operator()(DynCallForm* form) const {
+    if (backend != nullptr) backend->FreeForm(form);
+  }
+};
+
 struct Binding {
   int library = -1;  // index into g_Libraries
   std::string functionName;
@@ -34,7 +43,7 @@ struct Binding {
   int argCount = 0;
   int argKinds[DLL_MAX_ARGUMENTS + 1] = {};
   int resultKind = DLL_KIND_REAL;
-  DynCallForm* form = nullptr;
+  std::unique_ptr<DynCallForm, FormDeleter> form;
   const DynlibBackend* backend = nullptr;  // the back end that made the form
 };
 
@@ -119,9 +128,9 @@ int DLL_Define(const char* libraryName, const char* functionName, int callConven
   b.argCount = argCount;
   for (int i = 0; i < argCount; ++i) b.argKinds[i] = argKinds[i];
   b.resultKind = resultKind == DLL_KIND_TEXT ? DLL_KIND_TEXT : DLL_KIND_REAL;
-  b.form = form;
+  b.form = std::unique_ptr<DynCallForm, FormDeleter>(form, FormDeleter{&backend});
   b.backend = &backend;
-  g_Bindings.push_back(b);
+  g_Bindings.push_back(std::move(b));
   return static_cast<int>(g_Bindings.size() - 1);
 }
 
@@ -144,7 +153,7 @@ void DLL_Call(int id, int argc, const RValue* args, RValue* result) {
       reals[i] = Real(args[i]);
   }
   DynCallResult out;
-  b.backend->Call(b.form, b.entry, reals, texts, &out);
+  b.backend->Call(b.form.get(), b.entry, reals, texts, &out);
   if (b.resultKind == DLL_KIND_TEXT) {
     // The library keeps its text; the script gets its own copy (none for a null pointer).
     result->kind = VALUE_STRING;
@@ -178,7 +187,6 @@ int DLL_Count() { return static_cast<int>(g_Bindings.size()); }
 
 void DLL_Reset() {
   DLL_UnloadAll();
-  for (Binding& b : g_Bindings) b.backend->FreeForm(b.form);
   g_Bindings.clear();
   g_Libraries.clear();
 }
