@@ -13,10 +13,10 @@
 # stand-in linked beside its real definition is a duplicate definition, which the test
 # symbols.defined_once (scripts/check-symbols) names. Whoever builds a subsystem deletes its stand-in files and
 # changes one line here, e.g.
-#     qx_library(qx_net STANDINS net http debug_form)
+#     qx_library(qx_physics STANDINS physics physics_debug)
 #   becomes
-#     qx_library(qx_net DIRS net USES qx_script qx_base)
-# then includes the real headers where standin/net.h was included. A stand-in for a part of a
+#     qx_library(qx_physics DIRS physics USES qx_graphics qx_script qx_base)
+# then includes the real headers where standin/physics.h was included. A stand-in for a part of a
 # layer that exists (graphics, world, library) leaves that layer's STANDINS list the same way.
 function(qx_library name)
   cmake_parse_arguments(QL "" "" "DIRS;STANDINS;USES" ${ARGN})
@@ -35,12 +35,14 @@ function(qx_library name)
 endfunction()
 
 # base: no game knowledge, no platform layer.
-qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
+qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 
 # os: our layers in place of the platform interfaces, each with its back ends.
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
+qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
 # Shared libraries a game brings (the system's loader and libffi), and other programs.
@@ -60,21 +62,22 @@ qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF)
 
 # audio and net, beside graphics: they may use script, os and base. audio: the audio layer, the
-# older sound layer, CD audio and their built-ins; net is not built yet (its stand-ins use nothing).
+# older sound layer, CD audio and their built-ins. net: the asynchronous request list and its HTTP
+# transfers; not built yet: sockets, the debug server and the debug window.
 qx_library(qx_audio DIRS audio
   USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
-qx_library(qx_net STANDINS net http debug_form)
+qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_base)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:
 # types and systems, their step and drawing, the ready-made effects. Physics and the input state
 # are not built yet (the stand-ins use nothing).
 qx_library(qx_particles DIRS particles USES qx_graphics qx_script qx_base)
-qx_library(qx_physics STANDINS physics physics_debug)
-qx_library(qx_input STANDINS input joystick)
+qx_library(qx_physics STANDINS physics physics_fixture physics_debug)
+qx_library(qx_input DIRS input USES qx_graphics qx_script qx_os_pad qx_os_window qx_base)
 
-# world: objects, instances, rooms, events, the run loop and step; not built yet: the highscore
-# table, paths, time lines, saved games, motion and collision tests.
-qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games motion
+# world: objects, instances, rooms, events, the run loop and step, motion, paths, collisions and
+# motion planning, time lines, saved games; not built yet: the highscore table.
+qx_library(qx_world DIRS world STANDINS highscore
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_base)
 
 # extension: extension packages, external library calls, the platform services and system
@@ -82,9 +85,9 @@ qx_library(qx_world DIRS world STANDINS highscore paths time_lines saved_games m
 qx_library(qx_extension DIRS extension STANDINS steam
   USES qx_world qx_graphics qx_net qx_input qx_script qx_os_dynlib qx_os_process qx_base)
 
-# library: the general built-in families; not built yet: the files of the file built-ins.
-qx_library(qx_library DIRS library STANDINS open_files
-  USES qx_world qx_extension qx_script qx_os_window qx_base)
+# library: the general built-in families (files, ini, JSON and HTTP requests among them).
+qx_library(qx_library DIRS library
+  USES qx_world qx_net qx_extension qx_script qx_os_process qx_os_window qx_base PkgConfig::JSONC)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the
 # hooks of the lower layers.

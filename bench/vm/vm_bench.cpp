@@ -24,36 +24,13 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/script_links.h"
+#include "script_calls.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 3;
-
-std::string g_Output;
-
-void Out(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
-  for (int i = 0; i < argc; ++i) {
-    if ((args[i].kind & KIND_MASK) == VALUE_REAL) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.0f", args[i].val);
-      g_Output += text;
-    } else {
-      char* text = RValue_ToText(&args[i]);
-      g_Output += text;
-      QX_FREE(text);
-    }
-  }
-  result.kind = VALUE_REAL;
-  result.val = 0;
-}
-
-void StrLen(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
-  const bool text = argc > 0 && (args[0].kind & KIND_MASK) == VALUE_STRING && args[0].str;
-  result.kind = VALUE_REAL;
-  result.val = text ? static_cast<double>(std::strlen(args[0].str)) : 0.0;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,8 +92,7 @@ void Setup() {
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();
-  Function_Add("out", Out, -1);
-  Function_Add("bench_strlen", StrLen, 1);
+  BenchRegisterScriptCalls();
   g_ShowErrorForm = false;
   g_Self = new CInstance(0, 0, 100001, -1, false);
   Instance_Hash_Add(g_Self);
@@ -124,7 +100,7 @@ void Setup() {
 
 // Runs a program on the virtual machine; returns its output and run time (compile excluded).
 std::string RunOurs(const Program& p, double* seconds, bool disassemble) {
-  g_Output.clear();
+  g_BenchOutput.clear();
   Script_Clear();
   static std::list<std::string> names;
   static std::list<std::string> texts;
@@ -151,7 +127,7 @@ std::string RunOurs(const Program& p, double* seconds, bool disassemble) {
   Code_Execute(g_Self, g_Self, &code, &result);
   *seconds = Seconds(start, Clock::now());
   RValue_Free(&result);
-  return g_Output;
+  return g_BenchOutput;
 }
 
 // 5 MB of generated source in both languages: the same statements over many variable names.

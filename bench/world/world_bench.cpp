@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "bench_world_setup.h"
 #include "script/code.h"
+#include "support/empty_world.h"
 #include "script/error.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
@@ -14,10 +16,7 @@
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/room.h"
-#include "world/room_table.h"
-#include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/script_links.h"
 
 namespace {
 
@@ -26,15 +25,7 @@ constexpr int kSteps = 1000;
 const char kStep[] = "x += 1;";
 
 void SetUpWorld() {
-  World_InstallScriptLinks();
-  Variable_BuiltIn_Init();
-  Code_Constant_Init();
-  Variable_Global_Init();
-  g_ShowErrorForm = false;
-  Run_Init();
-  Object_Init();
-  Room_Init();
-  Room_SetLastInstanceId(100000);
+  EmptyWorld_Init();
   auto* o = new CObjectQX(0);
   o->SetName("mover");
   Object_Set(o);
@@ -46,11 +37,7 @@ void SetUpWorld() {
   room->CreateRecord();
   room->m_Speed = 1000000;
   for (int i = 0; i < kInstances; ++i) room->AddInstanceRecord(static_cast<float>(i % 640), 0, 0);
-  Room_Set(0, room, "bench");
-  int32_t order[] = {0};
-  Room_SetOrder(order, 1);
-  g_RunState.automaticDraw = 0;
-  StartGame();
+  BenchWorld_Start(room);
 }
 
 void BM_WorldStep(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "audio/audio_builtins.h"
 #include "extension/platform_services.h"
 #include "graphics/graphics_builtins.h"
+#include "input/input_builtins.h"
 #include "library/library_builtins.h"
 #include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
@@ -52,6 +53,20 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // interaction: keyboard, mouse, io and joysticks
+    {"input", Input_RegisterBuiltins},
+    // game pads (after the physics group)
+    {"gamepad", Gamepad_RegisterBuiltins},
+    // library: files, ini and registry, JSON, HTTP
+    {"file", File_RegisterBuiltins},
+    // resources
+    {"time line", World_RegisterTimeLines},
+    {"path drawing", World_RegisterPathDrawing},
+    // the world's instances, motion and planning; the resource tables
+    {"instance", World_RegisterInstances},
+    {"motion", World_RegisterMotion},
+    {"activation", World_RegisterActivation},
+    {"path", World_RegisterPaths},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")
     {"brindle", RegisterBrindleFunctions},
 };

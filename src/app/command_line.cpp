@@ -22,6 +22,8 @@ void CommandLine_Set(const char* line) {
 }
 
 void CommandLine_SetFromArgs(int argc, char** argv) {
+  g_CommandLineArgs.clear();
+  for (int i = 0; i < argc; ++i) g_CommandLineArgs.push_back(argv[i] != nullptr ? argv[i] : "");
   std::string line;
   for (int i = 0; i < argc && line.size() < static_cast<size_t>(COMMAND_LINE_SIZE); ++i) {
     const char* arg = argv[i] != nullptr ? argv[i] : "";

@@ -1,10 +1,10 @@
 #include "app/extension_hooks.h"
 
-#include "app/game_window.h"
 #include "app/startup.h"
 #include "extension/extension.h"
 #include "extension/os_queries.h"
 #include "extension/platform_services.h"
+#include "os/window/main_window.h"
 #include "script/extension_hooks.h"
 #include "script/vm/vm_links.h"
 #include "standin/steam.h"
@@ -33,5 +33,8 @@ void App_InstallExtensionHooks() {
   g_ServiceHooks.setFastFunctions = SetFastFunctions;
   g_ServiceHooks.dispatchOtherEvent = Run_PerformOtherEventAll;
   // The system's pause (another application took the foreground) reaches os_is_paused.
-  GameWindow_SetPauseSink(OSPause_Raise);
+  // The input layer keeps this entry when it installs its own.
+  WindowInputSink sink = GameWindow_InputSink();
+  sink.PauseEvent = OSPause_Raise;
+  GameWindow_SetInputSink(sink);
 }

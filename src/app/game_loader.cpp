@@ -28,12 +28,13 @@
 #include "audio/sound.h"
 #include "extension/extension.h"
 #include "standin/graphics.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "extension/platform_services.h"
-#include "standin/time_lines.h"
 #include "world/object.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "input/virtual_keys.h"
+#include "world/time_line.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ bool VelmorLoadGame() {
     // Held for the run: the input layer reads its button sections from it.
     g_OptionsIni = std::make_unique<IniFile>();
     g_OptionsIni->SetText(copy.c_str());
+    IO_ReadIniOptions(g_OptionsIni.get());
     ReadIniOptions(g_OptionsIni.get());
   } else {
     g_pDebugConsole->Output("!!!!No INI File %s\n", ini.c_str());

@@ -3,7 +3,6 @@
 
 #include "base/console.h"
 #include "graphics/d3d_device.h"
-#include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
 #include "os/window/message_pump.h"
 
@@ -11,26 +10,29 @@ using namespace oswin;
 
 namespace {
 
-WindowInputSink g_sink{};
-void (*g_pauseSink)() = nullptr;
 // The scan code last seen for the right shift key (keyboards differ).
 uint32_t g_rightShiftScan = 0x36;
 
 constexpr uint32_t kLeftShiftScan = 0x2A;
 
-void KeyEvent(bool down, uint32_t vk) {
-  auto f = down ? g_sink.KeyDown : g_sink.KeyUp;
-  if (f) f(vk);
+void KeyEvent(bool down, uint32_t vk, bool repeat) {
+  const WindowInputSink& sink = GameWindow_InputSink();
+  if (down) {
+    if (sink.KeyDown) sink.KeyDown(vk, repeat);
+  } else if (sink.KeyUp) {
+    sink.KeyUp(vk);
+  }
 }
 
 void KeyMessage(const WindowMessage& m) {
   bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  bool repeat = down && (m.lParam & KEY_PREVIOUS_DOWN) != 0;
   uint32_t vk = static_cast<uint32_t>(m.wParam);
   bool extended = (m.lParam >> 24) & 1;
   uint32_t scan = static_cast<uint32_t>((m.lParam >> 16) & 0xFF);
-  KeyEvent(down, vk);
-  if (vk == VK_MENU) KeyEvent(down, extended ? VK_RMENU : VK_LMENU);
-  if (vk == VK_CONTROL) KeyEvent(down, extended ? VK_RCONTROL : VK_LCONTROL);
+  KeyEvent(down, vk, repeat);
+  if (vk == VK_MENU) KeyEvent(down, extended ? VK_RMENU : VK_LMENU, repeat);
+  if (vk == VK_CONTROL) KeyEvent(down, extended ? VK_RCONTROL : VK_LCONTROL, repeat);
   if (vk == VK_SHIFT) {
     bool right;
     if (down) {
@@ -42,14 +44,11 @@ void KeyMessage(const WindowMessage& m) {
     } else {
       right = scan == g_rightShiftScan;
     }
-    KeyEvent(down, right ? VK_RSHIFT : VK_LSHIFT);
+    KeyEvent(down, right ? VK_RSHIFT : VK_LSHIFT, repeat);
   }
 }
 
 }  // namespace
-
-void GameWindow_SetInputSink(const WindowInputSink& sink) { g_sink = sink; }
-void GameWindow_SetPauseSink(void (*sink)()) { g_pauseSink = sink; }
 
 void GameWindow_InstallHooks() {
   Window_SetProcedure(MainWndProc);
@@ -66,6 +65,7 @@ bool CreateMainWindow(int32_t width, int32_t height) {
 }
 
 int64_t MainWndProc(const WindowMessage& m) {
+  const WindowInputSink& sink = GameWindow_InputSink();
   switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -74,18 +74,18 @@ int64_t MainWndProc(const WindowMessage& m) {
       KeyMessage(m);
       return 0;
     case WM_CHAR:
-      if (g_sink.Char) g_sink.Char(static_cast<uint32_t>(m.wParam));
+      if (sink.Char) sink.Char(static_cast<uint32_t>(m.wParam));
       return 0;
     case WM_SYSCOMMAND:
       if ((m.wParam & 0xFFF0) == SC_KEYMENU && m.lParam == 13 && GameWindow_AltEnterAllowed())
         GR_Window_Set_FullScreen(!GR_Window_Get_FullScreen());
       return 0;
     case WM_MOUSEMOVE: {
-      int32_t x = static_cast<int32_t>(m.lParam & 0xFFFF);
-      int32_t y = static_cast<int32_t>((m.lParam >> 16) & 0xFFFF);
-      GameWindow_SetMousePosition(x, y);
-      GR_Window_Set_Device_Position(0, x, y);
-      if (g_sink.MouseMove) g_sink.MouseMove(x, y);
+      // Signed: a drag past the left or top edge gives a negative position. The input layer
+      // hands the position on to the window and the views once a step.
+      int32_t x = static_cast<int16_t>(m.lParam & 0xFFFF);
+      int32_t y = static_cast<int16_t>((m.lParam >> 16) & 0xFFFF);
+      if (sink.MouseMove) sink.MouseMove(x, y);
       return 0;
     }
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
@@ -93,13 +93,13 @@ int64_t MainWndProc(const WindowMessage& m) {
       int32_t button = (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) ? 1
                        : (m.message == WM_RBUTTONDOWN || m.message == WM_RBUTTONUP) ? 2 : 3;
       bool down = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN;
-      if (g_sink.MouseButton) g_sink.MouseButton(button, down);
+      if (sink.MouseButton) sink.MouseButton(button, down);
       return 0;
     }
     case WM_MOUSEWHEEL: {
       int16_t delta = static_cast<int16_t>((m.wParam >> 16) & 0xFFFF);
       if (delta == 0) return 1;
-      if (g_sink.Wheel) g_sink.Wheel(delta > 0, static_cast<uint32_t>(m.wParam & 0xFFFF));
+      if (sink.Wheel) sink.Wheel(delta > 0, static_cast<uint32_t>(m.wParam & 0xFFFF));
       return 0;
     }
     case WM_SIZING: return 0;
@@ -113,8 +113,7 @@ int64_t MainWndProc(const WindowMessage& m) {
     case WM_ACTIVATE:
       if ((m.wParam & 0xFFFF) == WA_INACTIVE && m.lParam == 0) {
         g_pDebugConsole->Output("OS has raised a pause event\n");
-        if (g_sink.PauseEvent) g_sink.PauseEvent();
-        if (g_pauseSink) g_pauseSink();
+        if (sink.PauseEvent) sink.PauseEvent();
       }
       return 0;
     case WM_SETFOCUS: GameWindow_SetFocus(true); return 0;

@@ -5,22 +5,10 @@
 
 #include <cstdint>
 
+#include "os/window/main_window.h"
 #include "os/window/window.h"
 
-// Where the window procedure delivers input (the input code installs it). Any entry may be null.
-struct WindowInputSink {
-  void (*KeyDown)(uint32_t vk);
-  void (*KeyUp)(uint32_t vk);
-  void (*Char)(uint32_t utf16);
-  void (*MouseMove)(int32_t x, int32_t y);
-  void (*MouseButton)(int32_t button, bool down);  // 1 left, 2 right, 3 middle
-  void (*Wheel)(bool up, uint32_t modifiers);
-  void (*PauseEvent)();  // another application took the foreground
-};
-void GameWindow_SetInputSink(const WindowInputSink& sink);
-// Where the pause that the system raises goes besides the input sink (the platform services
-// turn it into os_is_paused); null for none.
-void GameWindow_SetPauseSink(void (*sink)());
+// Input goes to the sink of main_window.h (WindowInputSink), which the input layer installs.
 
 // Installs the window procedure in the message pumps and the graphics device's full-screen
 // switch in the window.

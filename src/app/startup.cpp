@@ -18,6 +18,8 @@
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/texture_table.h"
+#include "library/file_tables.h"
+#include "net/http_requests.h"
 #include "os/dialog/dialog.h"
 #include "app/builtin_families.h"
 #include "graphics/window_mapping.h"
@@ -47,12 +49,12 @@
 #include "particles/particle_system.h"
 #include "standin/graphics.h"
 #include "standin/highscore.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "standin/net.h"
-#include "standin/open_files.h"
-#include "standin/paths.h"
+#include "world/path.h"
 #include "extension/achievement_cache.h"
 #include "extension/extension.h"
+#include "extension/platform_services.h"
 #include "standin/steam.h"
 #include "world/room.h"
 #include "world/run_loop.h"
@@ -275,6 +277,8 @@ bool Velmor_StartUp() {
 }
 
 void ShutdownAll() {
+  // Transfers still running are aborted and joined before anything they write to goes away.
+  Http_Shutdown();
   AchievementCache_SaveAtExit();
   Net_Shutdown();
   Steam_Shutdown();

@@ -1,13 +1,18 @@
-// Whole-file reads and writes and the in-memory file handles.
+// Whole-file reads and writes, the in-memory file handles, and zip archives unpacked into the
+// save area (over libzip).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/console.h"
 #include "base/files.h"
 #include "base/memory_manager.h"
 
@@ -116,10 +121,8 @@ bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
 
 // ---------------------------------------------------------------------------------------------
 
-FileHandle* FileHandle_Open(const char* name, const char* mode) {
-  uint32_t size = 0;
-  uint8_t* data = LoadSave_ReadBundleFile(name, &size);
-  if (data == nullptr) data = LoadSave_ReadSaveFile(name, &size);
+// A handle over a whole file's bytes (the block becomes the handle's).
+static FileHandle* HandleOver(uint8_t* data, uint32_t size, const char* mode) {
   if (data == nullptr) return nullptr;
   auto* h = static_cast<FileHandle*>(QX_ALLOC(sizeof(FileHandle), true));
   if (h == nullptr) {
@@ -133,6 +136,27 @@ FileHandle* FileHandle_Open(const char* name, const char* mode) {
       data[1] == 0xBB && data[2] == 0xBF)
     h->position = 3;
   return h;
+}
+
+FileHandle* FileHandle_Open(const char* name, const char* mode) {
+  uint32_t size = 0;
+  uint8_t* data = LoadSave_ReadBundleFile(name, &size);
+  if (data == nullptr) data = LoadSave_ReadSaveFile(name, &size);
+  return HandleOver(data, size, mode);
+}
+
+FileHandle* FileHandle_OpenPath(const char* path, const char* mode) {
+  uint32_t size = 0;
+  uint8_t* data = LoadSave_ReadFileWhole(path, &size);
+  return HandleOver(data, size, mode);
+}
+
+FileHandle* FileHandle_OpenMemory(const void* bytes, int32_t size) {
+  if (size < 0) return nullptr;
+  auto* data = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(size > 0 ? size : 1), false));
+  if (data == nullptr) return nullptr;
+  if (size > 0) std::memcpy(data, bytes, static_cast<size_t>(size));
+  return HandleOver(data, static_cast<uint32_t>(size), nullptr);
 }
 
 void FileHandle_Close(FileHandle* h) {
@@ -201,4 +225,80 @@ int32_t FileHandle_Read(void* dst, int32_t size, int32_t count, FileHandle* h) {
   std::memcpy(dst, h->data + h->position, static_cast<size_t>(n));
   h->position += n;
   return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zip archives.
+
+namespace {
+
+// Whether an entry name would leave the destination folder.
+bool Escapes(const char* name) {
+  if (name[0] == '/' || name[0] == '\\') return true;
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return true;
+  return std::strstr(name, "..") != nullptr;
+}
+
+// Copies the open entry into the file at path, piece by piece; the bytes read, or -1 when the
+// file could not be written.
+int64_t CopyEntry(zip_file_t* entry, const char* path) {
+  File_CreatePathDirectory(path);
+  FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return -1;
+  char piece[65536];
+  int64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    zip_int64_t n = zip_fread(entry, piece, sizeof piece);
+    if (n <= 0) break;
+    if (std::fwrite(piece, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+      ok = false;
+      break;
+    }
+    total += n;
+  }
+  if (std::fclose(out) != 0) ok = false;
+  return ok ? total : -1;
+}
+
+}  // namespace
+
+int32_t Command_Unzip(const char* zipFile, const char* destination, int32_t maxNames, int32_t nameStride,
+                      char* names) {
+  int error = 0;
+  zip_t* archive = zipFile != nullptr ? zip_open(zipFile, ZIP_RDONLY, &error) : nullptr;
+  if (archive == nullptr) {
+    g_pDebugConsole->Output("Unable to open %s for decompression\n", zipFile != nullptr ? zipFile : "");
+    return 0;
+  }
+  const char* dest = destination != nullptr ? destination : "";
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || count > INT32_MAX) count = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    if (name == nullptr) continue;
+    std::string target = std::string(dest) + "/" + name;
+    if (names != nullptr && i < maxNames && nameStride > 0)
+      std::snprintf(names + i * static_cast<int64_t>(nameStride), static_cast<size_t>(nameStride), "%s",
+                    target.c_str());
+    if (Escapes(name)) {
+      g_pDebugConsole->Output("UNZIP: skipped the entry %s, which leaves the destination folder\n", name);
+      continue;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || stat.size == 0) continue;
+    zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (entry == nullptr) continue;
+    char path[FILE_PATH_CAPACITY] = "";
+    LoadSave_SavePath(path, sizeof path, target.c_str());
+    int64_t written = path[0] != '\0' ? CopyEntry(entry, path) : -1;
+    zip_fclose(entry);
+    if (written < 0)
+      g_pDebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+    else if (static_cast<zip_uint64_t>(written) < stat.size)
+      std::printf("read underflow detected\n");
+  }
+  zip_close(archive);
+  return static_cast<int32_t>(count);
 }

@@ -56,6 +56,16 @@ bool LoadSave_SaveFileExists(const char* name);
 // cannot be opened or not every byte reaches it (a full disk).
 bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size);
 
+// --- Zip archives ------------------------------------------------------------------------------
+// Writes every entry of the archive at zipFile to "<destination>/<entry name>" in the save
+// area and returns the number of entries (0 when the archive cannot be opened). For entry
+// i < maxNames, that path is also written into names + i * nameStride (at most nameStride - 1
+// characters). Entries whose names climb out of the destination ("..", a leading "/" or "\",
+// a drive) are skipped with a console line; an entry is written in pieces as it is read, its
+// declared size only checked against what arrives.
+int32_t Command_Unzip(const char* zipFile, const char* destination, int32_t maxNames, int32_t nameStride,
+                      char* names);
+
 // --- In-memory file handles ------------------------------------------------------------------
 struct FileHandle {
   uint8_t* data;
@@ -65,6 +75,11 @@ struct FileHandle {
 // The whole file from the game directory, else the save area; null when neither has it. Mode
 // with 't' skips a UTF-8 byte-order mark.
 FileHandle* FileHandle_Open(const char* name, const char* mode);
+// The whole file at a path already resolved (no second resolution: a game-directory path opens
+// wherever the player runs from); null when it cannot be read.
+FileHandle* FileHandle_OpenPath(const char* path, const char* mode);
+// A handle over a copy of `size` bytes (a text opened as a file).
+FileHandle* FileHandle_OpenMemory(const void* bytes, int32_t size);
 void FileHandle_Close(FileHandle* h);
 int32_t FileHandle_Position(FileHandle* h);
 void FileHandle_Seek(FileHandle* h, int32_t offset, int32_t origin);

@@ -1,6 +1,7 @@
 #include "base/game_config.h"
 
 CommandLineFlags g_CommandLineFlags;
+std::vector<std::string> g_CommandLineArgs;
 std::string g_GameFileName;
 GameOptions g_GameOptions;
 GeneralHeader g_GeneralHeader;

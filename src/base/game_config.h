@@ -29,6 +29,10 @@ struct CommandLineFlags {
 };
 extern CommandLineFlags g_CommandLineFlags;
 
+// The program's command-line words as it was started (argv: the program's path first); empty
+// when it was started without a command line. Read by parameter_count and parameter_string.
+extern std::vector<std::string> g_CommandLineArgs;
+
 // The game data file name: empty until "data.win" beside the executable, -game or the open-file
 // dialog names one.
 extern std::string g_GameFileName;

@@ -13,11 +13,12 @@
 #include "extension/achievement_cache.h"
 #include "extension/platform_services.h"
 #include "graphics/window_mapping.h"
+#include "input/input_state.h"
+#include "input/virtual_keys.h"
+#include "net/http_requests.h"
 #include "os/process/process.h"
 #include "script/builtin_args.h"
 #include "script/function_table.h"
-#include "standin/http.h"
-#include "standin/input.h"
 
 using namespace builtin_args;
 
@@ -35,9 +36,9 @@ void CountOnly(RValue&, ScriptInstance*, ScriptInstance*, int argc, RValue*) {
 BUILTIN(Nothing) {}
 
 // The virtual key of a script handle (slot + 1), or null.
-IO_VirtualKeyRecord* KeyOfHandle(int argc, RValue* arg) {
+VirtualKey* KeyOfHandle(int argc, RValue* arg) {
   if (argc < 1 || !IsReal(arg[0])) return nullptr;
-  IO_VirtualKeyRecord* key = IO_VirtualKey_Get(Trunc(arg[0]) - 1);
+  VirtualKey* key = IO_VirtualKey_Get(Trunc(arg[0]) - 1);
   return key != nullptr && (key->used & 1) != 0 ? key : nullptr;
 }
 
@@ -46,14 +47,17 @@ IO_VirtualKeyRecord* KeyOfHandle(int argc, RValue* arg) {
 BUILTIN(virtual_key_add) {
   if (!CheckArgs(argc, arg, "NNNNN")) return;
   const int slot = IO_VirtualKey_FindFree();
-  IO_VirtualKeyRecord* key = IO_VirtualKey_Get(slot);
+  VirtualKey* key = IO_VirtualKey_Get(slot);
   if (key == nullptr) return;
   const int32_t x = Trunc(arg[0]), y = Trunc(arg[1]);
+  key->w = Trunc(arg[2]);
+  key->h = Trunc(arg[3]);
   key->x1 = x;
   key->y1 = y;
-  key->x2 = x + Trunc(arg[2]);
-  key->y2 = y + Trunc(arg[3]);
+  key->x2 = static_cast<int32_t>(static_cast<int64_t>(x) + key->w);
+  key->y2 = static_cast<int32_t>(static_cast<int64_t>(y) + key->h);
   key->key = Trunc(arg[4]);
+  key->button = 0;  // a record freed before may have driven a mouse button
   key->used = 1;
   SetReal(Result, slot + 1);
 }
@@ -72,11 +76,11 @@ BUILTIN(virtual_key_delete) {
 }
 
 BUILTIN(virtual_key_show) {
-  if (IO_VirtualKeyRecord* key = KeyOfHandle(argc, arg)) key->used |= 4;
+  if (VirtualKey* key = KeyOfHandle(argc, arg)) key->used |= 4;
 }
 
 BUILTIN(virtual_key_hide) {
-  if (IO_VirtualKeyRecord* key = KeyOfHandle(argc, arg)) key->used &= static_cast<uint16_t>(~4u);
+  if (VirtualKey* key = KeyOfHandle(argc, arg)) key->used &= static_cast<uint16_t>(~4u);
 }
 
 // --- achievements ----------------------------------------------------------------------------
@@ -203,20 +207,10 @@ BUILTIN(Brindle_GetDevice) {
 // The desktop has no on-screen keypad.
 BUILTIN(device_is_keypad_open) { SetReal(Result, 0); }
 
-// mouse_check_button's rule: -1 any of buttons 1 to 3, 0 none of them, 1 to 3 that button.
+// mouse_check_button's rule on a given device.
 template <bool (*Test)(int button, int device)>
 void MouseCheck(RValue& Result, ScriptInstance*, ScriptInstance*, int argc, RValue* arg) {
-  const int device = Nearest(argc, arg, 0);
-  const int button = Nearest(argc, arg, 1);
-  bool on = false;
-  if (button == -1 || button == 0) {
-    bool any = false;
-    for (int b = 1; b <= 3; ++b) any = any || Test(b, device);
-    on = button == -1 ? any : !any;
-  } else if (button >= 1 && button <= 3) {
-    on = Test(button, device);
-  }
-  SetReal(Result, on ? 1 : 0);
+  SetReal(Result, IO_Mouse_Button_Check(Nearest(argc, arg, 1), Nearest(argc, arg, 0), Test) ? 1 : 0);
 }
 
 BUILTIN(device_mouse_x) { SetReal(Result, GR_Window_Views_Mouse_Get_X(Nearest(argc, arg, 0))); }

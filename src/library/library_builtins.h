@@ -15,3 +15,6 @@ void Misc_RegisterProgram();            // program services, clipboard
 void Misc_RegisterWin8();               // win8_* (do nothing here)
 void Events_Register();                 // running events on demand
 void GameRoom_Register();               // room and game control
+// The "File.." group: files, ini files and the registry, JSON, HTTP requests. Registering empties
+// the file tables.
+void File_RegisterBuiltins();

@@ -14,7 +14,7 @@
 #include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
-#include "standin/saved_games.h"
+#include "world/saved_game.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"

@@ -76,6 +76,20 @@ inline void RValue_SetReal(RValue* v, double d) {
   v->kind = VALUE_REAL;
   v->val = d;
 }
+// A real value, and a string value that borrows `text` (it is never released: such a value is
+// only read, or copied by the container it is added to).
+inline RValue RValue_MakeReal(double d) {
+  RValue v{};
+  v.kind = VALUE_REAL;
+  v.val = d;
+  return v;
+}
+inline RValue RValue_BorrowText(const char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = const_cast<char*>(text);
+  return v;
+}
 void RValue_Copy(RValue* dest, const RValue* src);
 void RValue_CopyDeep(RValue* dest, const RValue* src);
 // Element access by one index (row * 32000 + column; -1 reads or writes the whole value).

@@ -3,7 +3,9 @@
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/variables.h"
 #include "world/builtin_variables.h"
-#include "world/input_state.h"
+#include "graphics/window_mapping.h"
+#include "input/input_state.h"
+#include "input/input_text.h"
 #include "world/run_state.h"
 
 using namespace builtin_vars;
@@ -11,11 +13,11 @@ using namespace builtin_vars;
 namespace {
 
 bool Get_mouse_x(ScriptInstance*, int, RValue* out) {
-  SetReal(out, IO_Get_MouseRoomX());
+  SetReal(out, GR_Window_Views_Mouse_Get_X(0));
   return true;
 }
 bool Get_mouse_y(ScriptInstance*, int, RValue* out) {
-  SetReal(out, IO_Get_MouseRoomY());
+  SetReal(out, GR_Window_Views_Mouse_Get_Y(0));
   return true;
 }
 bool Get_mouse_button(ScriptInstance*, int, RValue* out) {

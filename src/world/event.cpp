@@ -10,6 +10,7 @@
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/run_state.h"
+#include "world/time_line.h"
 
 namespace {
 
@@ -53,8 +54,12 @@ void CEvent::SetSource(const char* text) {
 bool CEvent::Compile() {
   if (GameCode_HasBytecode() || m_pCode == nullptr || m_pCode->m_index >= 0) return true;
   char name[512];
-  snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(event_object),
-           EventShortName(event_type, event_number), event_action);
+  // A time line's moment is named after its time line and its time, not after an object.
+  if (event_type == EVENT_TIMELINE)
+    snprintf(name, sizeof name, "Timeline.%s.%d", TimeLine_Name(event_object), event_number);
+  else
+    snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(event_object),
+             EventShortName(event_type, event_number), event_action);
   if (m_pCode->Compile(name)) return true;
   char message[2048];
   snprintf(message, sizeof message, "COMPILATION ERROR in code action\n%s", Code_Error_LastText());

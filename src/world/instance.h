@@ -12,6 +12,7 @@ class CVariableList;
 class CObjectQX;
 class CPhysicsObject;
 class CCode;
+class CRoom;
 class IBuffer;
 struct tagIConsole;
 
@@ -79,6 +80,30 @@ class CInstance : public ScriptInstance {
   void SetPathPosition(float p);
   void SetPathPositionPrevious(float p);
   void SetPathSpeed(float s);
+  // motion_add: adds the vector (direction in degrees, speed) to the motion.
+  void AddMotion(float direction, float speed);
+  // The step's friction (towards speed 0, never past it), then gravity.
+  void ApplyFrictionAndGravity();
+  // Starts following a path (a path below 0 ends the path). A missing or empty path, or a scale
+  // not above 0, leaves the instance off any path.
+  void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+  // One step along the path; true when an end of the path was passed with a non-zero speed.
+  bool AdvancePath();
+
+  // Collision tests (instance_collision.cpp): the bounding box first, then, when precise is
+  // asked and the collision mask is precise, the mask's pixels. A marked instance never
+  // collides.
+  bool Collision_Point(float x, float y, bool precise);
+  bool Collision_Rectangle(float x1, float y1, float x2, float y2, bool precise);
+  // The ellipse inside the rectangle (x1, y1)-(x2, y2).
+  bool Collision_Ellipse(float x1, float y1, float x2, float y2, bool precise);
+  bool Collision_Line(float x1, float y1, float x2, float y2, bool precise);
+  bool Collision_Instance(CInstance* other, bool precise);
+
+  // The physics body (instance_physics.cpp): built from the object's physics settings when the
+  // room has a physics world; RefreshPhysics destroys the body first.
+  void CreatePhysicsShape(CRoom* room);
+  void RefreshPhysics(CRoom* room);
 
   // Small accessors.
   int32_t GetObjectIndex() const { return i_objindex; }

@@ -59,6 +59,11 @@ bool CInstance::GameLoad(IBuffer* buffer, bool link) {
   i_deactivated = r.Flag();
   int32_t object = r.S32();
   if (!r.ok()) return false;
+  // Every instance belongs to an object of the running game.
+  if (Object_Data(object) == nullptr) {
+    SaveRead_Refuse("instance %d names object %d, which the game does not have", i_id, object);
+    return false;
+  }
   SetObject(object, link && !i_deactivated);
   i_spriteindex = r.S32();
   float* images[] = {&i_imageindex, &i_imagespeed, &i_imagescalex, &i_imagescaley, &i_imageangle, &i_imagealpha};

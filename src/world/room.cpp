@@ -8,6 +8,8 @@
 #include "graphics/graphics_core.h"
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/code.h"
+#include "script/error.h"
 #include "script/text_copy.h"
 #include "standin/physics.h"
 #include "world/instance.h"
@@ -126,6 +128,7 @@ void CRoom::Assign(CRoom* source, bool fromRecords) {
       inst->i_imagescaley = r.yscale;
       SplitColour(r.colour, &inst->i_imageblend, &inst->i_imagealpha);
       inst->i_imageangle = r.angle;
+      inst->CreatePhysicsShape(this);
       m_Active.Insert(inst);
       Instance_Hash_Add(inst);
       m_CreatedIds.push_back(r.id);
@@ -265,4 +268,22 @@ void InstanceActiveList::Remove(CInstance* inst) {
   if (inst->i_next != nullptr) inst->i_next->i_prev = inst->i_prev; else if (last == inst) last = inst->i_prev;
   inst->i_next = inst->i_prev = nullptr;
   --count;
+}
+
+bool CRoom::SetCode(const char* text) {
+  m_pCreationCode.reset();
+  m_CreationCodeText = text != nullptr ? text : "";
+  if (m_CreationCodeText.empty()) return true;
+  // The code reads its text where it lies: the copy it is made from lives as long as the code
+  // (which copies of this room share), whatever becomes of the room's own text.
+  auto source = std::make_shared<const std::string>(m_CreationCodeText);
+  std::shared_ptr<CCode> code(new CCode(source->c_str(), 0), [source](CCode* c) { delete c; });
+  std::string name = "Room." + m_Name;
+  if (!code->Compile(name.c_str())) {
+    std::string message = std::string("COMPILATION ERROR in room script\n") + Code_Error_LastText();
+    Error_Show(message.c_str(), false);
+    return false;
+  }
+  m_pCreationCode = std::move(code);
+  return true;
 }

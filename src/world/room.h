@@ -108,6 +108,9 @@ class CRoom {
   // Replaces the caption with a copy of text (null clears it).
   void SetCaption(const char* text);
   void SetName(const char* text);
+  // room_set_code: the creation code becomes a compiled copy of text (null or "" removes it).
+  // False, with the compile error shown, when the text does not compile; the room then has none.
+  bool SetCode(const char* text);
   // Builds a definition from a ROOM record at file offset `rec`. False (with the chunk named in
   // the message) for a record that does not fit the file or lists more than eight backgrounds
   // or views.
@@ -130,6 +133,9 @@ class CRoom {
   void RemoveMarkedInstances();
   void DeleteInstance(CInstance* inst);
   void UpdateActivation();
+  // Enters every instance in the instance-id table and every active one in its object's lists:
+  // a kept (persistent or loaded) room becoming the current room.
+  void LinkInstances();
   void DeleteActiveInstances();
   void DeleteInactiveInstances();
   void DumpActiveList();

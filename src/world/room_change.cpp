@@ -7,7 +7,8 @@
 #include "particles/particle_effects.h"
 #include "script/code.h"
 #include "world/room_draw.h"
-#include "standin/input.h"
+#include "input/input_state.h"
+#include "input/virtual_keys.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -43,12 +44,14 @@ void PlaceCarried(CRoom* room) {
     }
     if (target != nullptr) {
       target->Assign(copy, true);
+      target->RefreshPhysics(room);
       // The depth may differ from the room's own instance: file it again.
       room->m_Active.Remove(target);
       room->m_Active.Insert(target);
     } else {
       target = new CInstance(copy->i_x, copy->i_y, copy->i_id, copy->i_objindex, false);
       target->Assign(copy, true);
+      target->RefreshPhysics(room);
       room->m_Active.Insert(target);
       Instance_Hash_Add(target);
     }
@@ -99,6 +102,12 @@ void Run_ResetLiveRooms(int count) {
   g_LiveRooms.assign(count > 0 ? static_cast<size_t>(count) : 0u, nullptr);
 }
 
+void Run_SetLiveRooms(std::vector<CRoom*>* rooms) {
+  Run_DeleteLiveRooms();
+  DeleteCarried();
+  g_LiveRooms.swap(*rooms);
+}
+
 void Run_StartRoom(int index, bool gameStart) {
   g_RunState.roomChange = ROOM_CHANGE_NONE;
   IO_Clear();
@@ -110,11 +119,7 @@ void Run_StartRoom(int index, bool gameStart) {
   bool fresh = room == nullptr;
   if (!fresh) {
     // A persistent room visited before: its instances come back into the lists.
-    for (CInstance* i = room->m_Active.first; i != nullptr; i = i->i_next) {
-      if (i->i_object != nullptr) i->i_object->AddInstance(i);
-      Instance_Hash_Add(i);
-    }
-    for (CInstance* i = room->m_Inactive.first; i != nullptr; i = i->i_next) Instance_Hash_Add(i);
+    room->LinkInstances();
     g_RunState.room = room;
   } else {
     room = new CRoom();

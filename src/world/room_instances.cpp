@@ -9,6 +9,7 @@
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
   auto* inst = new CInstance(x, y, Room_NextInstanceId(), object, true);
+  inst->CreatePhysicsShape(this);
   m_Active.Insert(inst);
   Instance_Hash_Add(inst);
   return inst;
@@ -37,6 +38,14 @@ void CRoom::RemoveMarkedInstances() {
     }
     inst = next;
   }
+}
+
+void CRoom::LinkInstances() {
+  for (CInstance* i = m_Active.first; i != nullptr; i = i->i_next) {
+    if (i->i_object != nullptr) i->i_object->AddInstance(i);
+    Instance_Hash_Add(i);
+  }
+  for (CInstance* i = m_Inactive.first; i != nullptr; i = i->i_next) Instance_Hash_Add(i);
 }
 
 void CRoom::UpdateActivation() {

@@ -3,13 +3,11 @@
 // phase runs from receiving that phase's events. The next node is always read before an event
 // runs, so an instance may destroy itself in its own event.
 #include "graphics/window_mapping.h"
+#include "net/http_requests.h"
 #include "os/window/main_window.h"
 #include "script/ds/ds_map.h"
-#include "standin/http.h"
-#include "standin/input.h"
-#include "standin/joystick.h"
-#include "standin/motion.h"
-#include "standin/paths.h"
+#include "input/input_state.h"
+#include "input/joystick.h"
 #include "standin/physics.h"
 #include "world/event.h"
 #include "world/event_lists.h"
@@ -142,7 +140,7 @@ void Run_PerformMouseEvent(int sub) {
 
 void Run_PerformMouseEventAt(int sub) {
   float mx = static_cast<float>(g_MouseX), my = static_cast<float>(g_MouseY);
-  DispatchMouse(sub, [&](CInstance* inst) { return Instance_CollisionPoint(inst, mx, my); });
+  DispatchMouse(sub, [&](CInstance* inst) { return inst->Collision_Point(mx, my, true); });
 }
 
 void Run_PerformJoystickEvent(int sub) { Run_PerformMouseEvent(sub); }
@@ -168,11 +166,11 @@ void Run_DoMouseEnterLeave() {
   float px = static_cast<float>(g_MouseXPrevious), py = static_cast<float>(g_MouseYPrevious);
   uint64_t stamp = Run_NextStamp();
   DispatchList(EVENT_MOUSE, 10, stamp, [&](CInstance* i) {
-    return Instance_CollisionPoint(i, x, y) && !Instance_CollisionPoint(i, px, py);
+    return i->Collision_Point(x, y, true) && !i->Collision_Point(px, py, true);
   });
   stamp = Run_NextStamp();
   DispatchList(EVENT_MOUSE, 11, stamp, [&](CInstance* i) {
-    return Instance_CollisionPoint(i, px, py) && !Instance_CollisionPoint(i, x, y);
+    return i->Collision_Point(px, py, true) && !i->Collision_Point(x, y, true);
   });
 }
 
@@ -221,8 +219,8 @@ bool Run_UpdateMotion(bool anyOnPath) {
   while (inst != nullptr) {
     CInstance* next = inst->i_next;
     // Most instances have no friction, gravity or path: skip the calls that would do nothing.
-    if (inst->i_friction != 0 || inst->i_gravity != 0) Instance_ApplyFrictionAndGravity(inst);
-    if (inst->i_pathindex >= 0 && Instance_AdvancePath(inst) && inst->i_createstamp <= stamp)
+    if (inst->i_friction != 0 || inst->i_gravity != 0) inst->ApplyFrictionAndGravity();
+    if (inst->i_pathindex >= 0 && inst->AdvancePath() && inst->i_createstamp <= stamp)
       PerformInstanceEvent(inst, inst, EVENT_OTHER, 8);
     if (inst->i_hspeed != 0 || inst->i_vspeed != 0)
       inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
@@ -289,27 +287,14 @@ void Run_DoAsyncEvents() {
   g_WorldExtensionHooks.dispatchPurchaseEvents();
   g_WorldExtensionHooks.runQueuedScriptCallbacks();
   Http_Poll();
-  // Each finished request leaves the list before its result runs: the event it raises may make
-  // new requests, which link themselves into the list.
-  HTTP_REQ_CONTEXT** link = Http_RequestList();
-  while (*link != nullptr) {
-    HTTP_REQ_CONTEXT* request = *link;
-    if (!request->finished || request->state != HTTP_REQ_DONE) {
-      link = &request->next;
-      continue;
-    }
-    *link = request->next;
-    request->next = nullptr;
-    g_RunState.asyncLoad = -1;
-    if (request->result != nullptr) {
-      int event = request->result(request, request->argument, &g_RunState.asyncLoad);
-      if (event >= 60) Run_PerformAsyncEvent(event);
-      if (g_RunState.asyncLoad >= 0) DS_Map_Destroy(g_RunState.asyncLoad);
-    }
-    g_RunState.asyncLoad = -1;
-    if (request->cleanup != nullptr) request->cleanup(request->argument);
-    delete request;
-  }
+  Http_DispatchDone(
+      [](HTTP_REQ_CONTEXT*, int event, int32_t asyncLoad, void*) {
+        // The event reads its map through async_load.
+        g_RunState.asyncLoad = asyncLoad;
+        if (event >= 60) Run_PerformAsyncEvent(event);
+        g_RunState.asyncLoad = -1;
+      },
+      nullptr);
 }
 
 void Run_DoCollisionEvents() {
@@ -331,7 +316,7 @@ void Run_DoCollisionEvents() {
           InstanceListNode* nextJ = nj->next;
           CInstance* j = nj->inst;
           if (j != i && j->IsLive() && i->IsLive() && j->i_createstamp <= stamp &&
-              Instance_CollisionInstance(i, j)) {
+              i->Collision_Instance(j, true)) {
             bool solid = i->i_solid || j->i_solid;
             if (solid) {
               for (CInstance* s : {i, j}) {
@@ -344,10 +329,10 @@ void Run_DoCollisionEvents() {
             // The events may have made either instance solid or not: ask again.
             if (i->i_solid || j->i_solid) {
               for (CInstance* s : {i, j}) {
-                Instance_AdvancePath(s);
+                s->AdvancePath();
                 s->SetPosition(s->i_x + s->i_hspeed, s->i_y + s->i_vspeed);
               }
-              if (Instance_CollisionInstance(i, j)) {
+              if (i->Collision_Instance(j, true)) {
                 for (CInstance* s : {i, j}) {
                   s->SetPosition(s->i_xprevious, s->i_yprevious);
                   s->i_pathposition = s->i_pathpositionprevious;

@@ -13,7 +13,8 @@
 #include "base/timing.h"
 #include "audio/sound.h"
 #include "standin/debug_form.h"
-#include "standin/input.h"
+#include "input/input_state.h"
+#include "input/virtual_keys.h"
 #include "standin/net.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
@@ -21,10 +22,14 @@
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance_table.h"
+#include "world/motion_grid.h"
 #include "world/object.h"
+#include "world/path.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_state.h"
+#include "world/saved_game.h"
+#include "world/time_line.h"
 
 namespace {
 
@@ -211,5 +216,9 @@ void World_FreeAll() {
   Room_FreeAll();
   Instance_DeleteAll();
   Object_FreeAll();
+  TimeLine_FreeAll();
+  Run_ClearQueuedLoad();
+  Path_Clear();
+  Motion_Grid_DestroyAll();
   Run_ClearPendingLists();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 class CRoom;
@@ -38,6 +39,9 @@ int Run_LiveRoomCount();
 void Run_DeleteLiveRooms();
 // A live-room table of `count` empty slots and no carried instances (the game's start).
 void Run_ResetLiveRooms(int count);
+// Deletes every live copy and carried instance and takes `rooms` (emptied) as the live-room
+// table (a loaded game). The current room is left to the caller.
+void Run_SetLiveRooms(std::vector<CRoom*>* rooms);
 // Carried persistent instances waiting for the next room (between a room end and a start).
 int Run_CarriedCount();
 // Ends the game (-100) / restarts it (-200) at the end of the frame.

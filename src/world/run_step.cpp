@@ -10,10 +10,9 @@
 #include "script/ds/socket_slots.h"
 #include "world/room_draw.h"
 #include "standin/debug_form.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "standin/profiler.h"
-#include "standin/saved_games.h"
-#include "standin/time_lines.h"
+#include "world/saved_game.h"
 #include "world/event.h"
 #include "world/extension_hooks.h"
 #include "world/instance.h"
@@ -21,6 +20,7 @@
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
+#include "world/time_line.h"
 
 namespace {
 

@@ -15,3 +15,16 @@ void World_RegisterSpriteDrawing();
 void World_RegisterSpriteTextures();
 // The tile_* built-ins over the current room's tiles.
 void World_RegisterTiles();
+// The timeline_* built-ins: existence, name, deletion and the moments of the time lines.
+void World_RegisterTimeLines();
+// instance_create and the other instance built-ins: finding, counting, places, positions, the
+// collision queries and the box distances.
+void World_RegisterInstances();
+// move_*, motion_*, path_start and path_end, and the mp_* motion planning built-ins.
+void World_RegisterMotion();
+// instance_activate_* and instance_deactivate_*.
+void World_RegisterActivation();
+// The path_* resource built-ins.
+void World_RegisterPaths();
+// draw_path.
+void World_RegisterPathDrawing();

@@ -4,10 +4,11 @@
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "script/error.h"
-#include "standin/input.h"
+#include "input/input_state.h"
 #include "world/event.h"
 #include "world/object.h"
 #include "world/run_state.h"
+#include "world/time_line.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ void CurrentEvent(ErrorEventInfo* info) {
   info->actionIndex = event_action;
   info->objectName = Object_Name(event_object);
   info->eventName = EventName(event_type, event_number);
+  if (event_type == EVENT_TIMELINE) {
+    info->timeStep = event_number;
+    info->timeLineName = TimeLine_Name(event_object);
+  }
 }
 
 void EndGame() {

@@ -33,7 +33,7 @@ class GameWindowTest : public ::testing::Test {
     g_chars.clear();
     g_wheel.clear();
     WindowInputSink sink{};
-    sink.KeyDown = [](uint32_t vk) { g_keys.push_back({true, vk}); };
+    sink.KeyDown = [](uint32_t vk, bool) { g_keys.push_back({true, vk}); };
     sink.KeyUp = [](uint32_t vk) { g_keys.push_back({false, vk}); };
     sink.Char = [](uint32_t c) { g_chars.push_back(c); };
     sink.Wheel = [](bool up, uint32_t) { g_wheel.push_back(up); };
@@ -67,6 +67,23 @@ TEST_F(GameWindowTest, ModifierKeysAlsoReportTheirLeftOrRightVariant) {
     const std::vector<std::pair<bool, uint32_t>> want = {{true, c.vk}, {true, c.variant}, {false, c.vk}, {false, c.variant}};
     EXPECT_EQ(g_keys, want) << c.vk << " scan " << c.scan;
   }
+}
+
+// The previous-key-state bit of a key-down (auto-repeat) reaches the sink with the key and its
+// left or right variant.
+TEST_F(GameWindowTest, TheAutoRepeatBitReachesTheSink) {
+  static std::vector<std::pair<uint32_t, bool>> downs;
+  downs.clear();
+  WindowInputSink sink{};
+  sink.KeyDown = [](uint32_t vk, bool repeat) { downs.push_back({vk, repeat}); };
+  GameWindow_SetInputSink(sink);
+  MainWndProc(Key(WM_KEYDOWN, 'A', 0x1E, false));
+  WindowMessage held = Key(WM_KEYDOWN, VK_CONTROL, 0x1D, false);
+  held.lParam |= KEY_PREVIOUS_DOWN;
+  MainWndProc(held);
+  const std::vector<std::pair<uint32_t, bool>> want = {
+      {'A', false}, {VK_CONTROL, true}, {VK_LCONTROL, true}};
+  EXPECT_EQ(downs, want);
 }
 
 TEST_F(GameWindowTest, AltEnterSwitchesFullScreenOnlyWhenAllowed) {
@@ -124,7 +141,7 @@ TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
   if (!Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
   g_keys.clear();
   WindowInputSink sink{};
-  sink.KeyDown = [](uint32_t vk) { g_keys.push_back({true, vk}); };
+  sink.KeyDown = [](uint32_t vk, bool) { g_keys.push_back({true, vk}); };
   sink.KeyUp = [](uint32_t vk) { g_keys.push_back({false, vk}); };
   GameWindow_SetInputSink(sink);
   auto key = [](uint32_t msg, uint32_t scan) {
@@ -145,11 +162,11 @@ TEST(GameWindowShiftTest, BothShiftKeysKeepTheirOwnSides) {
   GameWindow_SetInputSink(WindowInputSink{});
 }
 
-// A mouse move is the window's mouse position and the views' device 0 (no view and no room: a
-// window point is a room point).
-TEST_F(GameWindowTest, AMouseMoveReachesTheWindowAndTheViews) {
-  GR_Window_Views_ClearAll();
-  GR_Window_Set_Room_Size(0, 0);
+// A mouse move goes to the input sink with signed coordinates (a drag past the left or top edge
+// is negative, not 65535); the window's and the views' positions wait for the next step, when
+// the input layer hands them on (tested with the input layer).
+TEST_F(GameWindowTest, AMouseMoveReachesTheSinkSignedAndLeavesTheStepsPosition) {
+  GameWindow_SetMousePosition(3, 4);
   std::vector<std::pair<int32_t, int32_t>> moves;
   static std::vector<std::pair<int32_t, int32_t>>* seen;
   seen = &moves;
@@ -157,11 +174,10 @@ TEST_F(GameWindowTest, AMouseMoveReachesTheWindowAndTheViews) {
   sink.MouseMove = [](int32_t x, int32_t y) { seen->push_back({x, y}); };
   GameWindow_SetInputSink(sink);
   EXPECT_EQ(MainWndProc({WM_MOUSEMOVE, 0, 37 | 21 << 16}), 0);
-  EXPECT_EQ(GR_Window_Mouse_Get_X(), 37);
-  EXPECT_EQ(GR_Window_Mouse_Get_Y(), 21);
-  EXPECT_EQ(GR_Window_Views_Mouse_Get_X(0), 37);
-  EXPECT_EQ(GR_Window_Views_Mouse_Get_Y(0), 21);
-  EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{37, 21}}));
+  EXPECT_EQ(MainWndProc({WM_MOUSEMOVE, 0, 0xFFFB | 0xFFFE << 16}), 0);
+  EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{37, 21}, {-5, -2}}));
+  EXPECT_EQ(GR_Window_Mouse_Get_X(), 3);
+  EXPECT_EQ(GR_Window_Mouse_Get_Y(), 4);
 }
 
 // Whether a quit waits in SDL's queue (SDL ends a poll at a marker of its own, so more than one

@@ -23,6 +23,11 @@
 #include "app/startup.h"
 #include "script/ds/ds.h"
 #include "script/function_table.h"
+#include "app/game_loader.h"
+#include "base/game_file.h"
+#include "input/input_state.h"
+#include "input/virtual_keys.h"
+#include "script/variables/constants.h"
 
 namespace {
 
@@ -189,6 +194,31 @@ TEST_F(StartupTest, RelativeGameNameAndOptionsIniFromTheGameDirectoryOnly) {
   EXPECT_EQ(g_CommandLineFlags.trace, 0);  // the ini of the current directory is not read
   EXPECT_NE(g_Log.find("unknown Chunk ABCD"), std::string::npos);
   EXPECT_NE(g_Log.find("Failed to load the game"), std::string::npos);
+}
+
+// The loader reads options.ini's virtual buttons into records made before it runs, and the input
+// layer's start, which comes later, keeps them.
+TEST_F(StartupTest, OptionsIniVirtualButtonsSurviveTheInputStart) {
+  GameImageBuilder b;
+  b.Chunk("GEN8", HeaderWords(8, 31));
+  Write(root_ + "/game/data.win", b.Finish());
+  std::ofstream(root_ + "/game/options.ini")
+      << "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=4\nW=8\nKEY=VK_LEFT\n";
+  Code_Constant_Free();
+  Code_Constant_Init();
+  IO_Shutdown();
+  g_GameFileName = root_ + "/game/data.win";
+  ASSERT_TRUE(VelmorLoadGame());
+  IO_Init();
+  const VirtualKey* k = IO_VirtualKey_Get(0);
+  EXPECT_EQ(k->used, 1);
+  EXPECT_EQ(k->key, 37);
+  EXPECT_EQ(k->x2, 12);
+  IO_Shutdown();
+  EXPECT_EQ(IO_VirtualKey_Get(0)->used, 0);
+  GameLoader_Reset();
+  GameFile_Free();
+  Code_Constant_Free();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "base/ini_file.h"
 #include "base/memory_manager.h"
 #include "app/startup.h"
+#include "support/temp_game_dirs.h"
 #include "support/test_files.h"
 
 namespace {
@@ -33,35 +34,18 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A game directory and a data home in a fresh temporary directory; the current directory is the
-// game directory, as when the game is started from its folder.
-class SaveAreaTest : public ::testing::Test {
+// The directories of TempGameDirsTest, with the console captured.
+class SaveAreaTest : public TempGameDirsTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qx_save_test_XXXXXX";
-    root_ = mkdtemp(templ);
-    game_ = root_ + "/game";
-    data_ = root_ + "/data";
-    mkdir(game_.c_str(), 0755);
-    mkdir(data_.c_str(), 0755);
-    char cwd[4096];
-    oldCwd_ = getcwd(cwd, sizeof cwd);
-    ASSERT_EQ(chdir(game_.c_str()), 0);
-    setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    GeneralHeader_Reset();
-    g_GameFileName = game_ + "/data.win";
-    Files_ResetDirectories();
+    TempGameDirsTest::SetUp();
     SetProgramDirectory(nullptr);
     g_Log.clear();
     Console_SetCaptureSink(Capture);
   }
   void TearDown() override {
     Console_SetCaptureSink(nullptr);
-    (void)chdir(oldCwd_.c_str());
-    Directory_DeleteTree(root_.c_str());
-    g_GameFileName.clear();
-    Files_ResetDirectories();
-    unsetenv("XDG_DATA_HOME");
+    TempGameDirsTest::TearDown();
   }
   std::string Save(const char* name) {
     char out[FILE_PATH_CAPACITY];
@@ -73,7 +57,6 @@ class SaveAreaTest : public ::testing::Test {
     LoadSave_BundlePath(out, sizeof out, name);
     return out;
   }
-  std::string root_, game_, data_, oldCwd_;
 };
 
 TEST_F(SaveAreaTest, DirectoriesFollowTheGameFileAndDataHome) {

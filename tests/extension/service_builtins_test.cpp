@@ -20,7 +20,8 @@
 #include "script/arguments.h"
 #include "script/script.h"
 #include "service_test_util.h"
-#include "standin/input.h"
+#include "input/virtual_keys.h"
+#include "net/http_requests.h"
 #include "world/script_links.h"
 
 namespace {
@@ -135,14 +136,18 @@ TEST_F(ServiceBuiltinsTest, AliasesShareTheFunctionOfTheirName) {
 
 TEST_F(ServiceBuiltinsTest, VirtualKeysAreCountedFromOneAndFreedByHandle) {
   IO_VirtualKey_ClearAll();
+  IO_VirtualKey_Get(0)->button = 2;  // left by a freed mouse button: a key button drives no button
   EXPECT_EQ(Call("virtual_key_add", {Real(10), Real(20), Real(30), Real(40), Real(65)}).val, 1);
   EXPECT_EQ(Call("Brindle_AddVirtualKey", {Real(0), Real(0), Real(1), Real(1), Real(66)}).val, 2);
-  const IO_VirtualKeyRecord* key = IO_VirtualKey_Get(0);
+  const VirtualKey* key = IO_VirtualKey_Get(0);
   EXPECT_EQ(key->x1, 10);
   EXPECT_EQ(key->y1, 20);
   EXPECT_EQ(key->x2, 40);
   EXPECT_EQ(key->y2, 60);
+  EXPECT_EQ(key->w, 30);
+  EXPECT_EQ(key->h, 40);
   EXPECT_EQ(key->key, 65);
+  EXPECT_EQ(key->button, 0);
   EXPECT_EQ(key->used, 1);
   Call("virtual_key_show", {Real(1)});
   EXPECT_EQ(key->used, 5);
@@ -158,7 +163,7 @@ TEST_F(ServiceBuiltinsTest, VirtualKeysAreCountedFromOneAndFreedByHandle) {
   EXPECT_EQ(key->used, 0);
   EXPECT_EQ(IO_VirtualKey_Get(1)->used, 1);
   EXPECT_EQ(Reports(), std::vector<std::string>(2, "Illegal virtual key handle"));
-  for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i) Call("virtual_key_add", {Real(0), Real(0), Real(1), Real(1), Real(1)});
+  for (int i = 0; i < IO_VIRTUAL_KEYS; ++i) Call("virtual_key_add", {Real(0), Real(0), Real(1), Real(1), Real(1)});
   EXPECT_EQ(Call("virtual_key_add", {Real(0), Real(0), Real(1), Real(1), Real(1)}).val, 0);
   IO_VirtualKey_ClearAll();
 }
@@ -229,7 +234,7 @@ TEST_F(ServiceBuiltinsTest, CloudSavesReturnTheNextRequestIdAndReadFilesByTheSav
   const ServiceHooks saved = g_ServiceHooks;
   g_ServiceHooks.cloudSave = [](const char* data, const char* description) { handed = std::string(data) + "|" + description; };
   exttest::WriteFile(folder.game + "/save.txt", "from the game directory");
-  EXPECT_EQ(Call("cloud_file_save", {Text("save.txt"), Text("d")}).val, 0);
+  EXPECT_EQ(Call("cloud_file_save", {Text("save.txt"), Text("d")}).val, Http_NextRequestId());
   EXPECT_EQ(handed, "from the game directory|d");
   exttest::WriteFile(folder.SaveArea() + "save.txt", "from the save area");
   Call("cloud_file_save", {Text("save.txt"), Text("e")});

@@ -41,6 +41,9 @@
 #                      the player looks up beside its own executable, such as data.win itself).
 #   products.txt       build products copied beside data.win: one file name per line, relative to
 #                      the player's build directory (e.g. a test library the build makes).
+#   check.py           a checker run after the last run as `python3 check.py <game directory>`
+#                      (for what only a program can judge, such as the levels of a written WAV
+#                      file); a non-zero exit code fails the test, and its output is shown.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: run_game_test.sh <player> <gamepack> <game folder> <source|bytecode|oldexec>" >&2
@@ -309,5 +312,14 @@ if [ -d "$folder/expected_files" ]; then
   done
   python3 "$checker" files "$folder/expected_files" "$save_dir" ||
     fail "the save area differs from expected_files/"
+fi
+
+# --- The folder's own checker --------------------------------------------------------------------
+if [ -f "$folder/check.py" ]; then
+  need_python "check.py"
+  python3 "$folder/check.py" "$game_dir" >"$logs/check.txt" 2>&1 || {
+    cat "$logs/check.txt" >&2
+    fail "check.py refused the run"
+  }
 fi
 exit $status

@@ -1,9 +1,11 @@
 // The engine over the real OpenGL device in a headless window: frames, clears, exact texel
 // coverage of drawn entries (pixel (0,0) included), blend modes against known colours, and
-// entries drawn trimmed, scaled, rotated and in part. Point filtering, exact colours.
+// entries drawn trimmed, scaled, rotated and in part, and the screen saved as a PNG file. Point
+// filtering, exact colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "graphics/batcher.h"
@@ -11,11 +13,16 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/gr_3d.h"
+#include "graphics/image_decode.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
+#include "graphics/screen_save.h"
 #include "graphics/texture_table.h"
 #include "app/game_window.h"
 #include "base/memory_manager.h"
+#include "support/headless_gl.h"
+#include "support/temp_game_dirs.h"
+#include "support/test_files.h"
 
 #include <SDL2/SDL.h>
 
@@ -25,16 +32,9 @@ constexpr int kSize = 32;
 
 class GLFrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!oswin::Window_SelectBackend("sdl2")) return;
-    if (!CreateMainWindow(kSize, kSize)) return;
-    ready = GR_D3D_Init(nullptr, kSize, kSize, 0) && g_D3D.pDevice != nullptr;
-  }
+  static void SetUpTestSuite() { ready = HeadlessGL_Start(kSize, kSize); }
   static void TearDownTestSuite() {
-    if (ready) {
-      GR_Texture_FreeAll();
-      GR_Shutdown();
-    }
+    if (ready) HeadlessGL_Stop();
     ready = false;
   }
   void SetUp() override {
@@ -300,6 +300,26 @@ TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
   ASSERT_TRUE(GR_D3D_Reset());
   EXPECT_EQ(partlyCovered(), 0);
   GR_Texture_Free(id);
+}
+
+// Saving the screen: the drawing area read back and written as a PNG file in the save area, red
+// and blue in the file's order.
+TEST_F(GLFrameTest, ScreenSaveWritesTheDrawingAreaAsAPng) {
+  TempGameDirs dirs;
+  ASSERT_TRUE(dirs.Make());
+  GR_Draw_Clear_Alpha(0x336699, 1.0f);  // engine colour: red 0x99, green 0x66, blue 0x33
+  EXPECT_TRUE(Command_ScreenSave("shots/one.png"));
+  std::string png = testfiles::ReadFile(dirs.data_ + "/data/shots/one.png");
+  dirs.Remove();
+  ASSERT_FALSE(png.empty());
+  int32_t w = 0, h = 0;
+  uint32_t* pixels =
+      Image_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<uint32_t>(png.size()), &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, kSize);
+  EXPECT_EQ(h, kSize);
+  EXPECT_EQ(pixels[0], 0xFF996633u);  // decoded as 0xAARRGGBB
+  QX_FREE(pixels);
 }
 
 }  // namespace

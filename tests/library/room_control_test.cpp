@@ -8,9 +8,11 @@
 #include "library_test_util.h"
 #include "app/startup.h"
 #include "script/error.h"
+#include "support/test_files.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_state.h"
+#include "world/saved_game.h"
 
 using namespace libtest;
 
@@ -100,6 +102,7 @@ TEST_F(RoomControl, PreviousAndNextQueries) {
 }
 
 TEST_F(RoomControl, SavedGamesAnswerMinusOne) {
+  testfiles::ScopedSaveArea saveArea;
   struct Case {
     const char* name;
     std::vector<RValue> args;
@@ -109,6 +112,8 @@ TEST_F(RoomControl, SavedGamesAnswerMinusOne) {
       {"game_load_buffer", {T("x")}}, {"game_load_buffer", {R(0), R(1)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Num(c.name, c.args), -1) << c.name;
+  // The game saved above is queued for loading now; forget it for the warnings below.
+  Run_ClearQueuedLoad();
   // What can be told without reading a saved game: a missing file or buffer.
   ConsoleLines().clear();
   EXPECT_EQ(Num("game_load", {T("no_such_save.dat")}), -1);

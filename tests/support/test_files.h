@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,5 +26,23 @@ inline std::string TempPath(const char* name) {
   std::remove(path.c_str());
   return path;
 }
+
+// A save area of its own for the life of the object: XDG_DATA_HOME points into a fresh
+// temporary directory (removed afterwards with what the test wrote there), so that games saved
+// by a test never land in the user's data directory.
+class ScopedSaveArea {
+ public:
+  ScopedSaveArea();
+  ~ScopedSaveArea();
+  ScopedSaveArea(const ScopedSaveArea&) = delete;
+  ScopedSaveArea& operator=(const ScopedSaveArea&) = delete;
+  // The directory games save into, with a trailing "/".
+  std::string Directory() const;
+
+ private:
+  std::string root_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
 
 }  // namespace testfiles

@@ -9,20 +9,10 @@
 
 namespace testvalues {
 
-inline RValue Real(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
+inline RValue Real(double d) { return RValue_MakeReal(d); }
 
 // Borrows the text: such values are only read and never released.
-inline RValue BorrowedText(const char* s) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(s);
-  return v;
-}
+inline RValue BorrowedText(const char* s) { return RValue_BorrowText(s); }
 
 // A string value with its own copy of the text (null gives a string value without text).
 inline RValue OwnedText(const char* s) {

@@ -9,7 +9,7 @@
 #include "support/capture_console.h"
 #include "app/extension_hooks.h"
 #include "script/variables/variables.h"
-#include "world/input_state.h"
+#include "input/input_state.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/run_state.h"
@@ -32,7 +32,7 @@ class BuiltinGlobalVarsTest : public BuiltinRowsTest {
     App_InstallExtensionHooks();  // the operating-system rows come from the extension layer
     Variable_BuiltIn_Init();
     Run_Init();
-    IO_Reset();
+    IO_Clear();
     g_RunState.room = &room;
     const int32_t order[] = {3, 1, 2};
     Room_SetOrder(order, 3);

@@ -14,49 +14,12 @@
 #include "world/room.h"
 #include "world/room_table.h"
 #include "service_fakes.h"
+#include "support/chunk_image.h"
 #include "world_fixture.h"
 
 namespace {
 
-// A game data image under construction: words, texts and patches, offsets from the start.
-struct Image {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(8, 0);  // offset 0 means "none"
-  uint32_t Here() const { return static_cast<uint32_t>(bytes.size()); }
-  uint32_t U32(uint32_t v) {
-    uint32_t at = Here();
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return at;
-  }
-  uint32_t F32(float f) {
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    return U32(v);
-  }
-  void Patch(uint32_t at, uint32_t v) { memcpy(&bytes[at], &v, 4); }
-  uint32_t Text(const std::string& s) {
-    uint32_t at = Here();
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
-    return at;
-  }
-  // A counted list of `n` entries; returns the offset of its first entry word.
-  uint32_t List(uint32_t n) {
-    U32(n);
-    uint32_t first = Here();
-    for (uint32_t i = 0; i < n; ++i) U32(0);
-    return first;
-  }
-  GameChunk Chunk(uint32_t begin) {
-    GameChunk c;
-    c.payload = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), begin,
-                               static_cast<uint32_t>(bytes.size()));
-    c.image = GameFileReader(bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
-                             static_cast<uint32_t>(bytes.size()));
-    memcpy(c.name, "TEST", 5);
-    return c;
-  }
-};
+using Image = ChunkImage;
 
 struct ObjectSpec {
   uint32_t sprite = 0xFFFFFFFF;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "os/pad/pad.h"
+
 namespace {
 
 ServiceFakes g_Fakes;
@@ -27,12 +29,35 @@ std::string Format(const char* format, double a, double b) {
 
 ServiceFakes& Fakes() { return g_Fakes; }
 
-void Fakes_Reset() { g_Fakes = ServiceFakes{}; }
+namespace {
 
-bool IO_Joystick_GetPos(int id, JoystickPosition* out) {
+// A pad back end with no pads and the two joysticks of the fakes.
+bool FakeJoystickPos(int32_t id, ospad::JoystickPos* out) {
   if (id < 0 || id > 1 || !g_Fakes.joystickConnected[id]) return false;
-  *out = g_Fakes.joystick[id];
+  *out = ospad::JoystickPos{};
+  out->axis[0] = g_Fakes.joystick[id].x;
+  out->axis[1] = g_Fakes.joystick[id].y;
+  out->buttons = g_Fakes.joystick[id].buttons;
   return true;
+}
+
+const ospad::PadBackend kFakePads = {
+    "fake",
+    [] { return true; },
+    [] {},
+    [] {},
+    [](int32_t, ospad::PadState*) { return false; },
+    [](int32_t, int32_t*) { return false; },
+    [](int32_t, uint16_t, uint16_t) { return false; },
+    [](int32_t, ospad::JoystickCaps*) { return false; },
+    FakeJoystickPos,
+};
+
+}  // namespace
+
+void Fakes_Reset() {
+  g_Fakes = ServiceFakes{};
+  ospad::Pad_UseBackend(&kFakePads);
 }
 
 void Profiler_Begin(uint32_t, const char* name) {

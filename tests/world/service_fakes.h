@@ -1,14 +1,15 @@
 // Fakes of the neighbouring services the frame and the step call (joysticks, the profiler's
 // marks, the debug window, the physics world), defined here in place of the stand-ins for the
-// world tests. Each is off by default and then answers as the stand-in does (no joystick, no
-// window, no world), so tests that do not switch one on see the stand-in's behaviour.
+// world tests; the joysticks are a pad back end that Fakes_Reset puts in. Each is off by default
+// and then answers as the stand-in does (no joystick, no window, no world), so tests that do not
+// switch one on see the stand-in's behaviour.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "standin/debug_form.h"
-#include "standin/joystick.h"
+#include "input/joystick.h"
 #include "standin/physics.h"
 #include "standin/profiler.h"
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "net/http_requests.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map.h"
-#include "standin/http.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/resource_query.h"

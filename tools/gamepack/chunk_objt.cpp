@@ -62,6 +62,22 @@ int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name) {
   return -1;
 }
 
+void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string& codeName,
+                              const std::string& code) {
+  w.U32(0);
+  w.U32(w.Here() + 4);
+  // The action record: word 8 the code index (bytecode), word 15 the source text.
+  int codeIndex = ctx.bytecode ? PackCode_Add(codeName, code) : -1;
+  for (int word = 0; word < 16; ++word) {
+    if (word == 8)
+      w.U32(static_cast<uint32_t>(codeIndex));
+    else if (word == 15)
+      w.StringRef(code);
+    else
+      w.U32(0);
+  }
+}
+
 namespace {
 
 bool WriteObjects(PackContext& ctx, PackWriter& w) {
@@ -138,24 +154,13 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
         const PackedEvent& e = *mine[k];
         w.Patch32(list + 4 * static_cast<uint32_t>(k), w.Here());
         w.U32(static_cast<uint32_t>(e.sub));
-        w.U32(0);
-        w.U32(w.Here() + 4);
-        // The action record: word 8 the code index (bytecode), word 15 the source text.
         // The name the player gives the same code in the source form, so that messages of
         // both forms read alike.
         std::string eventName = t == 4 ? names[static_cast<size_t>(e.sub)] : EventShortName(t, e.sub);
         std::string codeName = "Object." + names[i] + "." + eventName + ".0";
         for (char& ch : codeName)
           if (ch == ' ' || ch == '\t') ch = '_';
-        int codeIndex = ctx.bytecode ? PackCode_Add(codeName, e.code) : -1;
-        for (int word = 0; word < 16; ++word) {
-          if (word == 8)
-            w.U32(static_cast<uint32_t>(codeIndex));
-          else if (word == 15)
-            w.StringRef(e.code);
-          else
-            w.U32(0);
-        }
+        PackWorld_WriteEventBody(ctx, w, codeName, e.code);
       }
     }
   }

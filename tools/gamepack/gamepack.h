@@ -36,6 +36,12 @@ int64_t PackOption_Int(const std::map<std::string, std::string>& options, const 
                        int64_t def);
 // The index of a named object (-1 when none); shared by the object and room writers.
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
+class PackWriter;
+// An event body as object events and time-line moments hold it: an unused word, the offset of
+// the action record, and the action record right behind it with the code under `codeName`
+// (compiled in the bytecode form).
+void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string& codeName,
+                              const std::string& code);
 
 struct PackContext {
   std::string folder;  // the game folder, with a trailing "/"

@@ -210,6 +210,13 @@ bool GR_Window_Get_FullScreen() {
   return g_w.fullScreenHooks.get != nullptr ? g_w.fullScreenHooks.get() : g_w.fullScreen;
 }
 
+namespace {
+WindowInputSink g_sink{};
+}
+
+void GameWindow_SetInputSink(const WindowInputSink& sink) { g_sink = sink; }
+const WindowInputSink& GameWindow_InputSink() { return g_sink; }
+
 int32_t GR_Window_Mouse_Get_X() { return g_w.mouseX; }
 int32_t GR_Window_Mouse_Get_Y() { return g_w.mouseY; }
 void GameWindow_SetMousePosition(int32_t x, int32_t y) {

@@ -67,7 +67,22 @@ void GameWindow_SetFullScreenHooks(const FullScreenHooks& hooks);
 void GR_Window_Set_FullScreen(bool on);
 bool GR_Window_Get_FullScreen();
 
-// The mouse in client pixels, as the window procedure last saw it.
+// Where the window procedure delivers input; the input layer installs it when it starts. Any
+// entry may be null.
+struct WindowInputSink {
+  // repeat: the key was already down when this key-down came (auto-repeat).
+  void (*KeyDown)(uint32_t vk, bool repeat);
+  void (*KeyUp)(uint32_t vk);
+  void (*Char)(uint32_t utf16);  // one UTF-16 code unit
+  void (*MouseMove)(int32_t x, int32_t y);
+  void (*MouseButton)(int32_t button, bool down);  // 1 left, 2 right, 3 middle
+  void (*Wheel)(bool up, uint32_t modifiers);
+  void (*PauseEvent)();  // another application took the foreground
+};
+void GameWindow_SetInputSink(const WindowInputSink& sink);
+const WindowInputSink& GameWindow_InputSink();
+
+// The mouse in client pixels as of this step (the input layer sets it at the start of a step).
 int32_t GR_Window_Mouse_Get_X();
 int32_t GR_Window_Mouse_Get_Y();
 void GameWindow_SetMousePosition(int32_t x, int32_t y);

@@ -43,6 +43,8 @@ constexpr uint32_t SC_KEYMENU = 0xF100;
 constexpr uint32_t WA_INACTIVE = 0;
 constexpr uint32_t HTCLIENT = 1;
 constexpr int32_t WHEEL_DELTA = 120;
+// lParam bit of a key-down message sent while the key is held (auto-repeat).
+constexpr int64_t KEY_PREVIOUS_DOWN = int64_t{1} << 30;
 
 // Virtual-key codes used by the translation.
 enum VirtualKey : uint32_t {
@@ -59,8 +61,8 @@ enum VirtualKey : uint32_t {
   VK_OEM_102 = 0xE2,
 };
 
-// One message. Keys: wParam the virtual key, lParam bits 16-23 the scan code and bit 24 the
-// extended-key flag. Mouse: lParam low 16 bits x, high 16 bits y (client pixels); the wheel's
+// One message. Keys: wParam the virtual key, lParam bits 16-23 the scan code, bit 24 the
+// extended-key flag and, on a key-down, bit 30 set when the key was already down (auto-repeat). Mouse: lParam low 16 bits x, high 16 bits y (client pixels); the wheel's
 // wParam high 16 bits hold the signed delta and its low bits the modifier mask. WM_CHAR: wParam
 // one UTF-16 code unit.
 struct WindowMessage {
@@ -133,6 +135,14 @@ struct WindowBackend {
   // dialogs, and turns the interrupt signal into the quit message once up): the pumps read its
   // queue only then.
   bool (*Running)();
+  // The keyboard as it is now, apart from the message queue: whether a virtual key is held, or
+  // went down since the last time this asked about it (the question clears that).
+  bool (*KeyDirect)(uint32_t vk);
+  bool (*NumLockOn)();
+  // Posts a key-down or key-up of a virtual key into the back end's own queue, behind what is
+  // already there: it reaches the window procedure as a key message and types no character.
+  // A key-down of Num Lock switches Num Lock. False when there is no queue to carry it.
+  bool (*PostKey)(uint32_t vk, bool down);
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.

@@ -64,21 +64,6 @@ T* Need(DS_SlotTable<T>& table, int index) {
   return object;
 }
 
-RValue MakeReal(double d) {
-  RValue v{};
-  v.kind = VALUE_REAL;
-  v.val = d;
-  return v;
-}
-
-// A string value that borrows the text (never released).
-RValue BorrowText(const char* text) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  v.str = const_cast<char*>(text);
-  return v;
-}
-
 }  // namespace
 
 int DS_Map_CreateEmpty(int buckets) { return g_DSMaps.Add(new CDS_Map(buckets)); }
@@ -86,9 +71,9 @@ int DS_Map_CreateEmpty(int buckets) { return g_DSMaps.Add(new CDS_Map(buckets));
 int DS_Map_CreateFromEntries(int count, const DS_MapEntryInit* entries) {
   auto* map = new CDS_Map(4096);
   for (int i = 0; i < count && entries != nullptr; ++i) {
-    RValue key = BorrowText(entries[i].keyText);
-    RValue value = entries[i].valueText ? BorrowText(entries[i].valueText)
-                                        : MakeReal(entries[i].real);
+    RValue key = RValue_BorrowText(entries[i].keyText);
+    RValue value = entries[i].valueText ? RValue_BorrowText(entries[i].valueText)
+                                        : RValue_MakeReal(entries[i].real);
     map->Add(&key, &value);
   }
   return g_DSMaps.Add(map);
@@ -102,8 +87,8 @@ int DS_Map_Create(int count, ...) {
     const char* keyText = va_arg(ap, const char*);
     double real = va_arg(ap, double);
     const char* valueText = va_arg(ap, const char*);
-    RValue key = BorrowText(keyText);
-    RValue value = valueText ? BorrowText(valueText) : MakeReal(real);
+    RValue key = RValue_BorrowText(keyText);
+    RValue value = valueText ? RValue_BorrowText(valueText) : RValue_MakeReal(real);
     map->Add(&key, &value);
   }
   va_end(ap);
@@ -113,16 +98,16 @@ int DS_Map_Create(int count, ...) {
 bool DS_Map_AddReal(int index, const char* key, double value) {
   CDS_Map* map = g_DSMaps.Get(index);
   if (map == nullptr) return false;
-  RValue k = BorrowText(key);
-  RValue v = MakeReal(value);
+  RValue k = RValue_BorrowText(key);
+  RValue v = RValue_MakeReal(value);
   return map->Add(&k, &v);
 }
 
 bool DS_Map_AddString(int index, const char* key, const char* value) {
   CDS_Map* map = g_DSMaps.Get(index);
   if (map == nullptr) return false;
-  RValue k = BorrowText(key);
-  RValue v = BorrowText(value);
+  RValue k = RValue_BorrowText(key);
+  RValue v = RValue_BorrowText(value);
   return map->Add(&k, &v);
 }
 
@@ -131,7 +116,7 @@ int DS_Queue_Create() { return g_DSQueues.Add(new CDS_Queue()); }
 void DS_Queue_EnqueueValue(int index, double real, const char* text) {
   CDS_Queue* q = Need(g_DSQueues, index);
   if (q == nullptr) return;
-  RValue v = text ? BorrowText(text) : MakeReal(real);
+  RValue v = text ? RValue_BorrowText(text) : RValue_MakeReal(real);
   q->Enqueue(&v);
 }
 
@@ -171,14 +156,14 @@ int DS_List_Create() { return g_DSLists.Add(new CDS_List()); }
 
 void DS_List_AddReal(int index, double value) {
   if (CDS_List* l = Need(g_DSLists, index)) {
-    RValue v = MakeReal(value);
+    RValue v = RValue_MakeReal(value);
     l->Add(&v);
   }
 }
 
 void DS_List_AddString(int index, const char* text) {
   if (CDS_List* l = Need(g_DSLists, index)) {
-    RValue v = BorrowText(text);
+    RValue v = RValue_BorrowText(text);
     l->Add(&v);
   }
 }

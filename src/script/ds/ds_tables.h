@@ -13,6 +13,9 @@ struct DS_SlotTable {
   int32_t capacity = 0;
   T** items = nullptr;
   int32_t count = 0;
+  // No slot below this index is empty: a new structure's search starts here, so that making many
+  // structures in a row does not rescan the filled slots each time.
+  int32_t lowestFree = 0;
 
   T* Get(int index) const {
     if (index < 0 || index >= count) return nullptr;
@@ -21,14 +24,16 @@ struct DS_SlotTable {
   bool InTable(int index) const { return index >= 0 && index < count; }
 
   int Add(T* object) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = lowestFree; i < count; ++i) {
       if (items[i] == nullptr) {
         items[i] = object;
+        lowestFree = i + 1;
         return i;
       }
     }
     if (count >= capacity) {
-      int newCapacity = capacity + 16;
+      // Growth in proportion to the size: a table of many structures is not copied once per 16.
+      int newCapacity = capacity + (capacity / 2 > 16 ? capacity / 2 : 16);
       auto* grown = static_cast<T**>(
           QX_ALLOC(static_cast<uint32_t>(newCapacity) * sizeof(T*), true));
       if (items != nullptr) {
@@ -39,6 +44,7 @@ struct DS_SlotTable {
       capacity = newCapacity;
     }
     items[count] = object;
+    lowestFree = count + 1;
     return count++;
   }
 
@@ -48,6 +54,7 @@ struct DS_SlotTable {
     T* object = Get(index);
     if (object == nullptr) return;
     items[index] = nullptr;
+    if (index < lowestFree) lowestFree = index;
     delete object;
   }
 
@@ -57,6 +64,7 @@ struct DS_SlotTable {
     items = nullptr;
     capacity = 0;
     count = 0;
+    lowestFree = 0;
   }
 };
 

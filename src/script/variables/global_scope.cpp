@@ -96,31 +96,57 @@ void Variable_Global_Serialise(IBuffer* buffer) {
 }
 
 bool Variable_Global_DeSerialise(IBuffer* buffer) {
-  if (!GlobalList()->DeSerialise(buffer)) {
+  GlobalVariablesStage stage;
+  if (!Variable_Global_ReadStage(buffer, &stage)) return false;
+  Variable_Global_CommitStage(&stage);
+  return true;
+}
+
+bool Variable_Global_ReadStage(IBuffer* buffer, GlobalVariablesStage* stage) {
+  Variable_Global_FreeStage(stage);
+  stage->list = new CVariableList();
+  if (!stage->list->DeSerialise(buffer)) {
     g_pDebugConsole->Output("Load game: the global variables are damaged\n");
+    Variable_Global_FreeStage(stage);
     return false;
   }
   RValue v{};
-  if (buffer->m_Size - buffer->m_Cursor < 4 || buffer->Read(BUFFER_S32, &v) != BUFFER_OK)
+  if (buffer->m_Size - buffer->m_Cursor < 4 || buffer->Read(BUFFER_S32, &v) != BUFFER_OK) {
+    Variable_Global_FreeStage(stage);
     return false;
+  }
   double count = v.val;
   // The count is checked against the data that follows before anything is allocated, so a
   // damaged saved game cannot ask for a huge block or read past its end.
   if (!(count >= 0) || count > static_cast<double>(buffer->m_Size - buffer->m_Cursor) / 4) {
     g_pDebugConsole->Output("Load game: declared-global count %.0f does not fit the data\n",
                             count);
+    Variable_Global_FreeStage(stage);
     return false;
   }
   int n = static_cast<int>(count);
-  uint8_t* flags = n > 0 ? static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(n), true))
-                         : nullptr;
+  stage->declared = n > 0 ? static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(n), true)) : nullptr;
+  stage->declaredLength = n;
   for (int i = 0; i < n; ++i) {
     RValue f{};
     buffer->Read(BUFFER_S32, &f);
-    flags[i] = f.val != 0.0 ? 1 : 0;
+    stage->declared[i] = f.val != 0.0 ? 1 : 0;
   }
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = flags;
-  g_DeclaredLength = n;
   return true;
+}
+
+void Variable_Global_CommitStage(GlobalVariablesStage* stage) {
+  if (stage->list == nullptr) return;
+  delete g_GlobalList;
+  g_GlobalList = stage->list;
+  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
+  g_DeclaredFlags = stage->declared;
+  g_DeclaredLength = stage->declaredLength;
+  *stage = GlobalVariablesStage{};
+}
+
+void Variable_Global_FreeStage(GlobalVariablesStage* stage) {
+  delete stage->list;
+  if (stage->declared != nullptr) QX_FREE(stage->declared);
+  *stage = GlobalVariablesStage{};
 }

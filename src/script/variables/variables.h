@@ -87,8 +87,19 @@ bool Variable_Global_IsDeclared(int id);
 int Variable_Global_DeclaredLength();
 // The global list in the variable-list format, then the declared flags (s32 count, s32 each).
 void Variable_Global_Serialise(IBuffer* buffer);
-// False when the block is malformed (then the flags are left as they were).
+// False when the block is malformed (the globals are then left as they were).
 bool Variable_Global_DeSerialise(IBuffer* buffer);
+// The same block read in two steps, so that a saved game is taken whole or not at all: the read
+// fills a stage without touching the globals in use (false when malformed; the stage is then
+// empty), the commit puts the stage in their place. A stage that is not committed is freed.
+struct GlobalVariablesStage {
+  CVariableList* list = nullptr;
+  uint8_t* declared = nullptr;
+  int declaredLength = 0;
+};
+bool Variable_Global_ReadStage(IBuffer* buffer, GlobalVariablesStage* stage);
+void Variable_Global_CommitStage(GlobalVariablesStage* stage);
+void Variable_Global_FreeStage(GlobalVariablesStage* stage);
 
 // --- access through a number on the left of a dot ----------------------------------------
 // target -3: all instances; 100000 and above: an instance id; 0 and above: an object index;

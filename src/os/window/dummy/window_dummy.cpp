@@ -77,6 +77,10 @@ bool Dummy_SetClipboardText(const char* utf8) {
   return true;
 }
 
+bool Dummy_KeyDirect(uint32_t) { return false; }
+bool Dummy_NumLockOn() { return false; }
+bool Dummy_PostKey(uint32_t, bool) { return false; }
+
 const WindowBackend kDummy = {
     "dummy",            Dummy_Init,          Dummy_Shutdown,        Dummy_CreateWindow,
     Dummy_DestroyWindow, Dummy_HasWindow,    Dummy_SetTitle,        Dummy_SetStyle,
@@ -87,7 +91,7 @@ const WindowBackend kDummy = {
     Dummy_GetDisplayModeAt, Dummy_SetDisplayMode, Dummy_MessageBox, Dummy_GL_CreateContext,
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
     Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText, Dummy_GetStyle,
-    Dummy_Running,
+    Dummy_Running,      Dummy_KeyDirect,     Dummy_NumLockOn,       Dummy_PostKey,
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ bool SDL2_Init() {
   if (g_initialised) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   g_initialised = true;
+  SDL2_StartKeyWatch();
   return true;
 }
 
@@ -41,6 +42,7 @@ void SDL2_DestroyWindow() {
 
 void SDL2_Shutdown() {
   SDL2_DestroyWindow();
+  SDL2_StopKeyWatch();
   if (g_initialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_initialised = false;
 }
@@ -170,7 +172,21 @@ uint64_t ModifierMask() {
   return mask;
 }
 
+// A posted key reaches the procedure as the key's message; shift, control and alt count as the
+// left-hand key.
+void TranslatePostedKey(uint32_t vk, bool down) {
+  uint32_t msg = vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  uint32_t scan = vk == VK_SHIFT ? 0x2A : 0;
+  Push(msg, vk, static_cast<int64_t>(scan) << 16);
+}
+
 void Translate(const SDL_Event& e) {
+  uint32_t postedVk = 0;
+  bool postedDown = false;
+  if (SDL2_IsPostedKey(e, &postedVk, &postedDown)) {
+    TranslatePostedKey(postedVk, postedDown);
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
       Push(WM_QUIT, 0, 0);
@@ -202,6 +218,7 @@ void Translate(const SDL_Event& e) {
       uint32_t msg = alt || k.vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
                                             : (down ? WM_KEYDOWN : WM_KEYUP);
       int64_t l = (static_cast<int64_t>(k.scan) << 16) | (k.extended ? (1ll << 24) : 0);
+      if (down && e.key.repeat) l |= KEY_PREVIOUS_DOWN;
       Push(msg, k.vk, l);
       // Alt+Enter reaches the window procedure as the key-menu system command.
       if (down && alt && k.vk == VK_RETURN && !e.key.repeat) Push(WM_SYSCOMMAND, SC_KEYMENU, 13);
@@ -385,7 +402,7 @@ const WindowBackend kSDL2 = {
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
     SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText, SDL2_GetStyle,
-    SDL2_Running,
+    SDL2_Running, SDL2_KeyDirect, SDL2_NumLockOn, SDL2_PostKey,
 };
 
 }  // namespace

@@ -1,0 +1,177 @@
+// The HTTP back end over libcurl: one easy handle per transfer, made and freed on the worker
+// thread that runs it.
+#include <curl/curl.h>
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "os/http/http.h"
+
+namespace oshttp {
+namespace {
+
+constexpr long MAX_REDIRECTS = 20;
+
+struct Transfer {
+  HttpResponse* response;
+  const std::atomic<bool>* abort;
+  bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->response->body.size() + n > HTTP_MAX_BODY) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  t->response->body.append(data, n);
+  return n;
+}
+
+// Header lines of every response arrive in turn (redirects, "100 Continue"): a status line
+// starts the lines of a new response, so only the final response's lines are kept.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->response->headers.clear();
+  if (t->response->headers.size() + n <= HTTP_MAX_BODY) t->response->headers.append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->abort != nullptr && t->abort->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// The step of a transfer that a failure belongs to, for the error text.
+const char* Operation(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "url";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "connect";
+    case CURLE_WRITE_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return "read";
+    default:
+      return "send";
+  }
+}
+
+// The address as libcurl takes it (see Http_TransferUrl).
+CURLU* ParseUrl(const std::string& url, std::string* error) {
+  CURLU* u = curl_url();
+  if (u == nullptr) {
+    *error = "url: out of memory";
+    return nullptr;
+  }
+  CURLUcode rc = curl_url_set(u, CURLUPART_URL, Http_TransferUrl(url).c_str(), 0);
+  if (rc != CURLUE_OK) {
+    *error = std::string("url: ") + curl_url_strerror(rc);
+    curl_url_cleanup(u);
+    return nullptr;
+  }
+  return u;
+}
+
+// The request's own header lines, and two that turn off what libcurl would add by itself: a
+// form content type for a body the game did not describe, and the wait for "100 Continue".
+curl_slist* HeaderList(const HttpRequest& request) {
+  curl_slist* list = nullptr;
+  bool contentType = false;
+  size_t start = 0;
+  while (start < request.headers.size()) {
+    size_t end = request.headers.find("\r\n", start);
+    if (end == std::string::npos) end = request.headers.size();
+    std::string line = request.headers.substr(start, end - start);
+    start = end + 2;
+    if (line.empty()) continue;
+    if (strncasecmp(line.c_str(), "content-type:", 13) == 0) contentType = true;
+    list = curl_slist_append(list, line.c_str());
+  }
+  if (request.hasBody && !contentType) list = curl_slist_append(list, "Content-Type:");
+  list = curl_slist_append(list, "Expect:");
+  return list;
+}
+
+bool GlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+
+bool Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort) {
+  *response = HttpResponse();
+  CURLU* url = ParseUrl(request.url, &response->error);
+  if (url == nullptr) return false;
+  CURL* h = curl_easy_init();
+  if (h == nullptr) {
+    curl_url_cleanup(url);
+    response->error = "send: out of memory";
+    return false;
+  }
+  Transfer transfer{response, abort};
+  char message[CURL_ERROR_SIZE] = "";
+  curl_slist* headers = HeaderList(request);
+  std::string caFile = Http_CaFile();
+
+  curl_easy_setopt(h, CURLOPT_CURLU, url);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, HTTP_CONNECT_TIMEOUT);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "Quorvex HTTP");
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET" || request.hasBody) {
+    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.hasBody || request.method == "POST") {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    }
+  }
+
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  response->status = static_cast<int32_t>(status);
+  if (code != CURLE_OK) {
+    std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (transfer.tooLarge) text = "the response body is larger than " + std::to_string(HTTP_MAX_BODY) + " bytes";
+    if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
+    response->error = std::string(transfer.tooLarge ? "read" : Operation(code)) + ": " + text;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  curl_url_cleanup(url);
+  return code == CURLE_OK;
+}
+
+const HttpBackend kCurl = {"curl", GlobalInit, Perform};
+
+}  // namespace
+
+const HttpBackend* Http_CurlBackend() { return &kCurl; }
+
+}  // namespace oshttp

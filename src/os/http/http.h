@@ -1,0 +1,70 @@
+// HTTP transfers of the player: one blocking request and its whole response, made on a worker
+// thread of the request list (net/http_requests.h). One interface with two back ends: libcurl,
+// and a dummy that refuses every transfer (builds and tests without a network).
+//
+// What every back end does: follows redirects; uses TLS when the scheme is https or the port is
+// 443, checking certificates; takes a proxy from the environment (http_proxy, https_proxy,
+// no_proxy); bounds the time a connection may take; percent-encodes spaces, control bytes and
+// bytes above 127 of the address before it is used (Http_CanonicalUrl).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace oshttp {
+
+// A response body larger than this ends the transfer with an error: memory follows what the
+// server really sends, never a length it announces, and stays bounded.
+constexpr size_t HTTP_MAX_BODY = size_t{1} << 30;
+// Seconds a connection (resolution and handshakes included) may take.
+constexpr long HTTP_CONNECT_TIMEOUT = 30;
+
+struct HttpRequest {
+  std::string url;
+  std::string method = "GET";  // "GET", "POST" or any other verb
+  std::string headers;         // "Name: value" lines, each ended by CR LF
+  std::string body;
+  bool hasBody = false;        // the body is sent (even when empty)
+};
+
+struct HttpResponse {
+  int32_t status = 0;   // the final response's status code; 0 when none was read
+  std::string headers;  // the final response's header lines (status line first), CR LF ended
+  std::string body;
+  std::string error;    // "operation: message" when the transfer failed
+};
+
+struct HttpBackend {
+  const char* name;
+  // Once, on the main thread, before any transfer.
+  bool (*GlobalInit)();
+  // Blocking transfer; false (with response->error) when it failed. A response may still have
+  // been read in part (status not 0). The transfer ends early once *abort becomes true.
+  bool (*Perform)(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort);
+};
+
+const HttpBackend* Http_CurlBackend();
+const HttpBackend* Http_DummyBackend();
+
+// The back end in use: the one set by Http_SetBackend, else libcurl.
+const HttpBackend* Http_CurrentBackend();
+void Http_SetBackend(const HttpBackend* backend);  // null: back to libcurl
+
+// The back end's global start, once per process (main thread). False when it failed.
+bool Http_GlobalInit();
+bool Http_Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort);
+
+// A file of trusted certificate authorities used in place of the system's (tests with their own
+// certificate); empty: the system's.
+void Http_SetCaFile(const std::string& path);
+std::string Http_CaFile();
+
+// The address with every byte below 33 and above 126 percent-encoded (upper-case hex digits).
+std::string Http_CanonicalUrl(const std::string& url);
+// The address a transfer uses: canonicalised, and "https" in place of "http" when the address
+// names port 443.
+std::string Http_TransferUrl(const std::string& url);
+
+}  // namespace oshttp

@@ -1,0 +1,299 @@
+// Numbered binary and text files and the older single-file interface: slot limits, the save-area
+// rule, files found only in the game directory, the edges of reading text.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file_test_util.h"
+
+using namespace libtest;
+
+namespace {
+
+class FileBuiltins : public FileGroupTest {};
+
+TEST_F(FileBuiltins, ThirtyOneFilesOfEachKindOpenTheThirtySecondIsRefused) {
+  for (const char* open : {"file_bin_open", "file_text_open_write"}) {
+    std::vector<double> ids;
+    for (int i = 0; i < 31; ++i) {
+      char name[16];
+      snprintf(name, sizeof name, "f%d", i);
+      std::vector<RValue> args = {T(name)};
+      if (open[5] == 'b') args.push_back(R(1));
+      ids.push_back(Num(open, args));
+    }
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], i + 1) << open;
+    ClearCaptured();
+    std::vector<RValue> args = {T("one_too_many")};
+    if (open[5] == 'b') args.push_back(R(1));
+    EXPECT_EQ(Num(open, args), -1) << open;
+    EXPECT_EQ(Reports(), std::vector<std::string>{"Cannot open another file (maximum exceeded)."});
+    EXPECT_FALSE(InSave("one_too_many"));
+    File_ClearTables();
+  }
+}
+
+TEST_F(FileBuiltins, IdsOutsideOneToThirtyOneAreRefusedByEveryOperation) {
+  WriteSave("f.bin", "abc");
+  ASSERT_EQ(Num("file_bin_open", {T("f.bin"), R(2)}), 1);
+  ASSERT_EQ(Num("file_text_open_read", {T("f.bin")}), 1);
+  struct Case {
+    const char* name;
+    int extra;  // arguments after the id
+    const char* report;
+  } cases[] = {
+      {"file_bin_rewrite", 0, "Trying to rewrite unopened file."},
+      {"file_bin_close", 0, "Trying to close unopened file."},
+      {"file_bin_seek", 1, "File is not opened."},
+      {"file_bin_size", 0, "File is not opened."},
+      {"file_bin_position", 0, "File is not opened."},
+      {"file_bin_read_byte", 0, "File is not opened."},
+      {"file_bin_write_byte", 1, "File is not opened."},
+      {"file_text_close", 0, "Trying to close unexisting text file."},
+      {"file_text_read_string", 0, "File is not opened for reading."},
+      {"file_text_eof", 0, "File is not opened for reading."},
+      {"file_text_write_string", 1, "File not opened for writing."},
+  };
+  for (const Case& c : cases) {
+    for (double id : {0.0, 32.0}) {
+      ClearCaptured();
+      std::vector<RValue> args = {R(id)};
+      if (c.extra > 0) args.push_back(R(65));
+      Call(c.name, args);
+      EXPECT_EQ(Reports(), std::vector<std::string>{c.report}) << c.name << " " << id;
+    }
+  }
+  EXPECT_EQ(Num("file_bin_size", {R(1)}), 3);  // the open files are untouched
+}
+
+TEST_F(FileBuiltins, AFileOnlyInTheGameDirectoryIsReadThereAndNeverWrittenThere) {
+  WriteGame("level.txt", "line one\nline two\n");
+  WriteGame("data.bin", "\x01\x02\x03");
+  double t = Num("file_text_open_read", {T("level.txt")});
+  EXPECT_EQ(Str("file_text_read_string", {R(t)}), "line one");
+  Call("file_text_close", {R(t)});
+  double b = Num("file_bin_open", {T("data.bin"), R(0)});
+  EXPECT_EQ(Num("file_bin_read_byte", {R(b)}), 1);
+  Call("file_bin_close", {R(b)});
+
+  // Read-write: copied into the save area first, then changed there.
+  b = Num("file_bin_open", {T("data.bin"), R(2)});
+  ASSERT_GT(b, 0);
+  Call("file_bin_seek", {R(b), R(1)});
+  Call("file_bin_write_byte", {R(b), R(9)});
+  Call("file_bin_close", {R(b)});
+  EXPECT_EQ(ReadSave("data.bin"), std::string("\x01\x09\x03"));
+  EXPECT_EQ(ReadGame("data.bin"), std::string("\x01\x02\x03"));
+
+  // Rewrite of a file read from the game directory empties a save-area file instead.
+  WriteGame("rw.bin", "keep");
+  b = Num("file_bin_open", {T("rw.bin"), R(0)});
+  Call("file_bin_rewrite", {R(b)});
+  Call("file_bin_write_byte", {R(b), R(65)});
+  Call("file_bin_seek", {R(b), R(0)});
+  EXPECT_EQ(Num("file_bin_read_byte", {R(b)}), 65);  // read-write after the rewrite
+  Call("file_bin_close", {R(b)});
+  EXPECT_EQ(ReadGame("rw.bin"), "keep");
+  EXPECT_EQ(ReadSave("rw.bin"), "A");
+
+  // Append: copied into the save area, appended there.
+  t = Num("file_text_open_append", {T("level.txt")});
+  Call("file_text_write_string", {R(t), T("line three")});
+  Call("file_text_close", {R(t)});
+  EXPECT_EQ(ReadSave("level.txt"), "line one\nline two\nline three");
+  EXPECT_EQ(ReadGame("level.txt"), "line one\nline two\n");
+
+  WriteGame("only_here.txt", "x");
+  EXPECT_EQ(Num("file_delete", {T("only_here.txt")}), 0);
+  EXPECT_EQ(Num("file_rename", {T("only_here.txt"), T("moved.txt")}), 0);
+  EXPECT_EQ(ReadGame("only_here.txt"), "x");
+  EXPECT_EQ(Num("file_exists", {T("only_here.txt")}), 1);
+}
+
+TEST_F(FileBuiltins, TextReadingEdges) {
+  struct Step {
+    const char* call;
+    const char* expected;  // string results; null for the real below
+    double real;
+  };
+  struct Case {
+    const char* contents;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"\xEF\xBB\xBFhead\nx", {{"file_text_read_string", "head", 0}}},
+      {"a\r\nb",
+       {{"file_text_read_string", "a", 0},
+        {"file_text_eoln", nullptr, 1},
+        {"file_text_readln", "\r\n", 0},
+        {"file_text_read_string", "b", 0},
+        {"file_text_eof", nullptr, 1}}},
+      {" 12.5abc", {{"file_text_read_real", nullptr, 12.5}, {"file_text_read_string", "abc", 0}}},
+      {"0x1A", {{"file_text_read_real", nullptr, 0}, {"file_text_read_string", "x1A", 0}}},
+      {"\n\n  -3e2\n7", {{"file_text_read_real", nullptr, -300}, {"file_text_read_real", nullptr, 7}}},
+      {"inf nan", {{"file_text_read_real", nullptr, 0}, {"file_text_read_string", "inf nan", 0}}},
+      {"", {{"file_text_eof", nullptr, 1}, {"file_text_read_string", "", 0}, {"file_text_read_real", nullptr, 0}}},
+      {"\xFF\xFEz", {{"file_text_read_string", "\xFF\xFEz", 0}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "edge%d.txt", n++);
+    std::string name = buffer;
+    WriteSave(name, c.contents);
+    double id = Num("file_text_open_read", {T(name.c_str())});
+    ASSERT_EQ(id, 1) << name;
+    for (const Step& s : c.steps) {
+      if (s.expected != nullptr) EXPECT_EQ(Str(s.call, {R(id)}), s.expected) << name << " " << s.call;
+      else EXPECT_EQ(Num(s.call, {R(id)}), s.real) << name << " " << s.call;
+    }
+    Call("file_text_close", {R(id)});
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(FileBuiltins, ALongLineIsReadWholeAndReadlnStopsAt1024Bytes) {
+  std::string line(5000, 'q');
+  WriteSave("long.txt", line + "\nend");
+  double id = Num("file_text_open_read", {T("long.txt")});
+  EXPECT_EQ(Str("file_text_read_string", {R(id)}), line);
+  Call("file_text_close", {R(id)});
+  id = Num("file_text_open_read", {T("long.txt")});
+  EXPECT_EQ(Str("file_text_readln", {R(id)}).size(), 1024u);
+}
+
+TEST_F(FileBuiltins, OpenedStringsReadAsFiles) {
+  double id = Num("file_text_open_from_string", {T("7 8\nsecond")});
+  ASSERT_EQ(id, 1);
+  EXPECT_EQ(Num("file_text_read_real", {R(id)}), 7);
+  EXPECT_EQ(Num("file_text_read_real", {R(id)}), 8);
+  Call("file_text_readln", {R(id)});
+  EXPECT_EQ(Str("file_text_read_string", {R(id)}), "second");
+  EXPECT_EQ(Num("file_text_eof", {R(id)}), 1);
+  ClearCaptured();
+  EXPECT_EQ(Num("file_text_open_from_string", {R(3)}), -1);
+  EXPECT_TRUE(Logged("ERROR!!! :: wrong type for filename"));
+}
+
+TEST_F(FileBuiltins, TextStreamsWriteLineFeedsAndTheNumbersFormats) {
+  double id = Num("file_text_open_write", {T("sub/out.txt")});
+  ASSERT_EQ(id, 1);
+  Call("file_text_write_string", {R(id), T("a")});
+  Call("file_text_write_real", {R(id), R(2.5)});
+  Call("file_text_writeln", {R(id)});
+  Call("file_text_write_real", {R(id), R(1e20)});
+  Call("file_text_write_string", {R(id), R(5)});  // not a string: nothing
+  Call("file_text_close", {R(id)});
+  EXPECT_EQ(ReadSave("sub/out.txt"), "a2.5 \n1e+20 ");
+  EXPECT_TRUE(Logged("Output file is " + save_ + "sub/out.txt"));
+}
+
+TEST_F(FileBuiltins, BinaryKindsAndTheirErrors) {
+  double w = Num("file_bin_open", {T("b.bin"), R(1)});
+  Call("file_bin_write_byte", {R(w), R(300)});  // the low 8 bits
+  Call("file_bin_write_byte", {R(w), R(7)});
+  EXPECT_EQ(Num("file_bin_size", {R(w)}), 2);
+  EXPECT_EQ(Num("file_bin_position", {R(w)}), 2);
+  ClearCaptured();
+  EXPECT_EQ(Num("file_bin_read_byte", {R(w)}), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Error reading byte."});
+  Call("file_bin_close", {R(w)});
+  EXPECT_EQ(ReadSave("b.bin"), std::string("\x2C\x07"));
+
+  double r = Num("file_bin_open", {T("b.bin"), R(0)});
+  Call("file_bin_write_byte", {R(r), R(1)});  // read-only: nothing
+  EXPECT_EQ(Num("file_bin_read_byte", {R(r)}), 0x2C);
+  EXPECT_EQ(Num("file_bin_read_byte", {R(r)}), 7);
+  ClearCaptured();
+  EXPECT_EQ(Num("file_bin_read_byte", {R(r)}), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Error reading byte."});
+  Call("file_bin_close", {R(r)});
+  EXPECT_EQ(ReadSave("b.bin"), std::string("\x2C\x07"));
+
+  // Read-write on a new file: "w+b"; reading and writing alternate.
+  double rw = Num("file_bin_open", {T("rw.bin"), R(2)});
+  Call("file_bin_write_byte", {R(rw), R(1)});
+  Call("file_bin_write_byte", {R(rw), R(2)});
+  Call("file_bin_seek", {R(rw), R(0)});
+  EXPECT_EQ(Num("file_bin_read_byte", {R(rw)}), 1);
+  Call("file_bin_write_byte", {R(rw), R(5)});
+  Call("file_bin_close", {R(rw)});
+  EXPECT_EQ(ReadSave("rw.bin"), std::string("\x01\x05"));
+
+  ClearCaptured();
+  EXPECT_EQ(Num("file_bin_open", {T("missing.bin"), R(0)}), -1);
+  EXPECT_TRUE(Logged("Error opening binary file missing.bin"));
+}
+
+TEST_F(FileBuiltins, ClosingClearsTheSlotSoItIsReusedCleanly) {
+  WriteSave("a.txt", "A");
+  for (int round = 0; round < 3; ++round) {
+    double b = Num("file_bin_open", {T("a.txt"), R(0)});
+    double t = Num("file_text_open_read", {T("a.txt")});
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(t, 1);
+    Call("file_bin_close", {R(b)});
+    Call("file_text_close", {R(t)});
+    Call("file_text_close", {R(t)});  // a free slot stays free
+  }
+  ClearCaptured();
+  Call("file_bin_close", {R(1)});
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Trying to close unopened file."});
+}
+
+TEST_F(FileBuiltins, NamesThatLeaveThePlacesOrDoNotFitAreRefused) {
+  std::string longName(1100, 'n');
+  for (const std::string& name : {longName, std::string("../escape.txt"), std::string("/etc/passwd")}) {
+    ClearCaptured();
+    EXPECT_EQ(Num("file_text_open_write", {T(name.c_str())}), -1) << name;
+    EXPECT_EQ(Num("file_bin_open", {T(name.c_str()), R(1)}), -1) << name;
+    EXPECT_EQ(Num("file_text_open_read", {T(name.c_str())}), -1) << name;
+  }
+  EXPECT_EQ(access((root_ + "/escape.txt").c_str(), F_OK), -1);
+}
+
+TEST_F(FileBuiltins, TheOlderInterfaceReadsTextModeLines) {
+  WriteSave("old.txt", "first\r\nsecond\rthird\n 0x1A 2.5\n");
+  Call("file_open_read", {T("old.txt")});
+  EXPECT_EQ(Str("file_read_string", {}), "first");
+  EXPECT_EQ(Str("file_read_string", {}), "second");
+  EXPECT_EQ(Str("file_readln", {}), "third\n");
+  EXPECT_EQ(Num("file_read_real", {}), 0);  // "0", then "x1A" stays
+  EXPECT_EQ(Str("file_read_string", {}), "x1A 2.5");
+  EXPECT_EQ(Num("file_eof", {}), 0);
+  EXPECT_EQ(Str("file_read_string", {}), "");
+  EXPECT_EQ(Num("file_eof", {}), 1);
+  ClearCaptured();
+  Call("file_write_string", {T("no")});
+  EXPECT_EQ(Reports(), std::vector<std::string>{"File not opened for writing."});
+  Call("file_close", {});
+
+  Call("file_open_write", {T("new.txt")});
+  Call("file_write_string", {T("v=")});
+  Call("file_write_real", {R(3.14159)});
+  Call("file_writeln", {});
+  Call("file_close", {});
+  EXPECT_EQ(ReadSave("new.txt"), "v=    3.1416\n");
+
+  WriteGame("game_only.txt", "g\n");
+  Call("file_open_append", {T("game_only.txt")});
+  Call("file_write_string", {T("h")});
+  Call("file_close", {});
+  EXPECT_EQ(ReadSave("game_only.txt"), "g\nh");
+  EXPECT_EQ(ReadGame("game_only.txt"), "g\n");
+
+  ClearCaptured();
+  Call("file_open_read", {T("absent.txt")});
+  EXPECT_EQ(Num("file_eof", {}), 0);
+  EXPECT_EQ(Str("file_read_string", {}), "");
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"File is not opened for reading.", "File not opened for reading."}));
+}
+
+TEST_F(FileBuiltins, ShutdownClosesTextFilesSoTheirTextReachesTheDisk) {
+  double id = Num("file_text_open_write", {T("pending.txt")});
+  Call("file_text_write_string", {R(id), T("flushed")});
+  File_CloseAll();
+  EXPECT_EQ(ReadSave("pending.txt"), "flushed");
+  EXPECT_EQ(Num("file_text_open_write", {T("again.txt")}), 1);  // the slot is free again
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// http_get, http_post_string and http_request against the scripted server: the URL test, the
+// event's map, header lines from a map, and the bodies that name a buffer.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "library_test_util.h"
+#include "library/file_group.h"
+#include "script/buffer/buffer.h"
+#include "script/ds/ds.h"
+#include "script/ds/ds_map_class.h"
+#include "support/capture_console.h"
+#include "support/http_test_server.h"
+
+using namespace libtest;
+
+namespace {
+
+// The event's map as texts ("<real>" for reals), with the event number.
+struct Event {
+  int number = 0;
+  std::map<std::string, std::string> text;
+  std::map<std::string, double> real;
+};
+
+class HttpBuiltins : public LibraryTest {
+ protected:
+  static void SetUpTestSuite() {
+    LibraryTest::SetUpTestSuite();
+    int id;
+    if (!Function_Find("http_get", &id)) File_RegisterBuiltins();
+    server_ = new httptest::Server();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ASSERT_TRUE(server_->Running());
+  }
+  void TearDown() override {
+    Http_Shutdown();
+    Buffer_DeleteAll();
+    DS_DestroyAll();
+    LibraryTest::TearDown();
+  }
+  std::vector<Event> Events(int count) {
+    std::vector<Event> events;
+    int taken = httptest::CollectUntil(count, [&](HTTP_REQ_CONTEXT*, int number, int map) {
+      Event e;
+      e.number = number;
+      if (CDS_Map* m = DS_Map_Get(map)) {
+        for (int id = m->FirstId(); id >= 0; id = m->NextId(id)) {
+          DS_MapNode* node = m->Node(id);
+          if (RValue_GetKind(&node->value) == VALUE_STRING) e.text[node->key.str] = node->value.str;
+          else e.real[node->key.str] = node->value.val;
+        }
+      }
+      events.push_back(e);
+    });
+    EXPECT_EQ(taken, count);
+    return events;
+  }
+  std::string Url(const char* path) { return server_->Url(path); }
+  static httptest::Server* server_;
+};
+httptest::Server* HttpBuiltins::server_ = nullptr;
+
+TEST_F(HttpBuiltins, OtherSchemesStartNothing) {
+  int32_t next = Http_NextRequestId();
+  for (const char* url : {"ftp://127.0.0.1/x", "127.0.0.1/text", "HTTP://127.0.0.1/", "http:/x", ""}) {
+    EXPECT_EQ(Num("http_get", {T(url)}), -1) << url;
+    EXPECT_EQ(Num("http_post_string", {T(url), T("a=1")}), -1) << url;
+    EXPECT_EQ(Num("http_request", {T(url), T("GET"), R(-1), T("")}), -1) << url;
+  }
+  EXPECT_EQ(Num("http_get", {R(5)}), -1);
+  EXPECT_EQ(Http_NextRequestId(), next);
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+}
+
+TEST_F(HttpBuiltins, EachRequestHasItsIdAndItsEventMap) {
+  double first = Num("http_get", {T(Url("/text").c_str())});
+  double second = Num("http_get", {T(Url("/empty").c_str())});
+  EXPECT_EQ(second, first + 1);
+  std::vector<Event> events = Events(2);
+  ASSERT_EQ(events.size(), 2u);
+  for (const Event& e : events) {
+    EXPECT_EQ(e.number, 62);
+    EXPECT_EQ(e.text.size() + e.real.size(), 6u);
+    bool isFirst = e.real.at("id") == first;
+    EXPECT_EQ(e.text.at("url"), Url(isFirst ? "/text" : "/empty"));
+    EXPECT_EQ(e.text.at("result"), isFirst ? "hello" : "");
+    EXPECT_EQ(e.real.at("status"), isFirst ? 0 : -1);
+    EXPECT_EQ(e.real.at("http_status"), 200);
+    EXPECT_GE(e.real.at("response_headers"), 0);
+  }
+  Num("http_get", {T(Url("/missing").c_str())});
+  events = Events(1);
+  EXPECT_EQ(events[0].real.at("http_status"), 404);
+  EXPECT_EQ(events[0].real.at("status"), 0);
+  EXPECT_EQ(events[0].text.at("result"), "not here");
+}
+
+TEST_F(HttpBuiltins, PostBodiesGoWhole) {
+  std::string body(200000, 'z');
+  body += "&end=1";
+  Num("http_post_string", {T(Url("/echo").c_str()), T(body.c_str())});
+  std::vector<Event> events = Events(1);
+  EXPECT_EQ(events[0].text.at("result"), "POST application/x-www-form-urlencoded " + body);
+}
+
+TEST_F(HttpBuiltins, HeaderLinesFromAMap) {
+  int headers = DS_Map_CreateEmpty();
+  DS_Map_AddString(headers, "Accept", "text/plain");
+  DS_Map_AddReal(headers, "X-Count", 3);
+  DS_Map_AddReal(headers, "X-Ratio", 2.5);
+  DS_Map_AddString(headers, "X-Forged", "a\r\nInjected: yes");
+  DS_Map_AddString(headers, "X-Bad\nName", "v");
+  DebugConsoleCapture capture;
+  Num("http_request", {T(Url("/headers").c_str()), T("GET"), R(headers), T("")});
+  std::vector<Event> events = Events(1);
+  const std::string& seen = events[0].text.at("result");
+  EXPECT_NE(seen.find("Accept: text/plain\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("X-Count: 3\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("X-Ratio: 2.50\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Injected"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("X-Forged"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("X-Bad"), std::string::npos) << seen;
+  EXPECT_NE(capture.console.text.find("\"X-Forged\" left out"), std::string::npos) << capture.console.text;
+  EXPECT_NE(capture.console.text.find("\"X-Bad\" left out"), std::string::npos) << capture.console.text;
+
+  // A map index that names no map: no headers of the game's.
+  Num("http_request", {T(Url("/headers").c_str()), T("GET"), R(9999), T("")});
+  events = Events(1);
+  EXPECT_EQ(events[0].text.at("result").find("text/plain"), std::string::npos);
+}
+
+TEST_F(HttpBuiltins, BodiesThatNameABuffer) {
+  // A buffer written up to position 4 sends those four bytes.
+  int sent = Buffer_Create(16, BUFFER_GROW, 1);
+  std::memcpy(Buffer_Get(sent)->m_pData, "abcdXXXX", 8);
+  Buffer_Get(sent)->m_Cursor = 4;
+  double id = Num("http_request", {T(Url("/echo").c_str()), T("PUT"), R(-1), R(sent)});
+  EXPECT_GE(id, 0);
+  std::vector<Event> events = Events(1);
+  EXPECT_EQ(events[0].text.at("result"), "PUT - abcd");
+
+  // A buffer at position 0 receives the response, from offset 0.
+  int target = Buffer_Create(1, BUFFER_GROW, 1);
+  Num("http_request", {T(Url("/chunked").c_str()), T("GET"), R(-1), R(target)});
+  events = Events(1);
+  EXPECT_EQ(events[0].real.at("result"), 0);
+  EXPECT_EQ(events[0].real.at("status"), 0);
+  IBuffer* b = Buffer_Get(target);
+  ASSERT_EQ(b->m_Size, 1 << 20);
+  EXPECT_EQ(b->m_pData[300], 300 % 251);
+
+  // Nothing starts for a missing buffer or a body of another kind.
+  int32_t next = Http_NextRequestId();
+  EXPECT_EQ(Num("http_request", {T(Url("/text").c_str()), T("GET"), R(-1), R(77)}), -1);
+  RValue array{};
+  array.kind = VALUE_ARRAY;
+  EXPECT_EQ(Num("http_request", {T(Url("/text").c_str()), T("GET"), R(-1), array}), -1);
+  EXPECT_EQ(Http_NextRequestId(), next);
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The request list against a real HTTP server on 127.0.0.1: responses of every shape, the limit
+// of 8 transfers at once and the waiting ones, failures without an event, and the shutdown.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/http/http.h"
+#include "script/ds/ds.h"
+#include "script/ds/ds_map_class.h"
+#include "support/capture_console.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+// What a finished record held when the step collected it.
+struct Seen {
+  int32_t id = -1;
+  int32_t status = 0;
+  std::string body;
+  std::string url;
+  std::string contentType;  // from the header map
+  int headerCount = -1;
+};
+
+std::vector<Seen> g_Seen;
+
+int RecordResult(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
+  Seen s;
+  s.id = request->id;
+  s.status = request->httpStatus;
+  s.body.assign(reinterpret_cast<const char*>(request->buffer), static_cast<size_t>(request->received));
+  s.url = request->url;
+  if (CDS_Map* headers = DS_Map_Get(request->headerMap)) {
+    s.headerCount = headers->Size();
+    RValue key{};
+    key.kind = VALUE_STRING;
+    key.str = const_cast<char*>("Content-Type");
+    if (DS_MapNode* node = headers->Find(&key)) s.contentType = node->value.str;
+  }
+  g_Seen.push_back(s);
+  return 62;
+}
+
+class HttpRequests : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new httptest::Server(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->Running()) << "the test server did not start";
+    g_Seen.clear();
+  }
+  void TearDown() override {
+    Http_Shutdown();
+    oshttp::Http_SetBackend(nullptr);
+    DS_DestroyAll();
+  }
+  int CollectAll(int count) {
+    return httptest::CollectUntil(count, [](HTTP_REQ_CONTEXT*, int, int) {});
+  }
+  static httptest::Server* server_;
+};
+httptest::Server* HttpRequests::server_ = nullptr;
+
+TEST_F(HttpRequests, ResponsesOfEveryShape) {
+  struct Case {
+    const char* path;
+    int32_t status;
+    size_t size;
+    const char* body;  // null: checked by size only
+  } cases[] = {
+      {"/text", 200, 5, "hello"},
+      {"/empty", 200, 0, ""},
+      {"/missing", 404, 8, "not here"},
+      {"/redirect", 200, 5, "hello"},
+      {"/slow?ms=300", 200, 4, "slow"},
+      {"/chunked", 200, 1 << 20, nullptr},
+  };
+  int32_t first = Http_NextRequestId();
+  for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_EQ(CollectAll(6), 6);
+  for (const Case& c : cases) {
+    const Seen* seen = nullptr;
+    for (const Seen& s : g_Seen)
+      if (s.url == server_->Url(c.path)) seen = &s;
+    ASSERT_NE(seen, nullptr) << c.path;
+    EXPECT_EQ(seen->status, c.status) << c.path;
+    EXPECT_EQ(seen->body.size(), c.size) << c.path;
+    if (c.body != nullptr) {
+      EXPECT_EQ(seen->body, c.body) << c.path;
+    }
+    EXPECT_EQ(seen->id, first + static_cast<int32_t>(&c - cases)) << c.path;  // ids in start order
+  }
+  for (const Seen& s : g_Seen) {
+    if (s.url != server_->Url("/chunked")) continue;
+    bool same = true;
+    for (size_t i = 0; i < s.body.size() && same; ++i) same = static_cast<uint8_t>(s.body[i]) == (i % 65536) % 251;
+    EXPECT_TRUE(same);
+  }
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+}
+
+TEST_F(HttpRequests, ResponseHeadersBecomeAMapBuiltOnTheMainThread) {
+  Http_Get(server_->Url("/text").c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_EQ(CollectAll(1), 1);
+  EXPECT_EQ(g_Seen[0].contentType, "text/plain");
+  EXPECT_GE(g_Seen[0].headerCount, 3);  // Server, Date, Content-Type, Content-Length
+  EXPECT_EQ(DS_Map_Get(0), nullptr);     // destroyed with its record
+}
+
+TEST_F(HttpRequests, EightRunAtOnceAndTheOthersWaitKeepingTheirKind) {
+  int32_t first = Http_NextRequestId();
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(Http_Get(server_->Url("/hold?ms=800").c_str(), RecordResult, nullptr, nullptr));
+  EXPECT_FALSE(Http_Get(server_->Url("/hold?ms=800").c_str(), RecordResult, nullptr, nullptr));
+  std::string body(300000, 'p');  // whole, far past 131071 bytes
+  EXPECT_FALSE(Http_Post(server_->Url("/echo").c_str(), body.data(), body.size(), RecordResult, nullptr, nullptr));
+  EXPECT_EQ(Http_RunningCount(), 8);
+  HTTP_REQ_CONTEXT* head = *Http_RequestList();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->state, HTTP_REQ_WAITING_POST);
+  EXPECT_EQ(head->next->state, HTTP_REQ_WAITING);
+  EXPECT_EQ(head->id, first + 9);
+  ASSERT_EQ(CollectAll(10), 10);
+  for (const Seen& s : g_Seen) {
+    if (s.id == first + 9) {
+      EXPECT_EQ(s.body, "POST application/x-www-form-urlencoded " + body);
+    } else {
+      EXPECT_EQ(s.body, "held");
+    }
+  }
+  Http_Get(server_->Url("/stats").c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_EQ(CollectAll(1), 1);
+  int most = 0, held = 0;
+  ASSERT_EQ(sscanf(g_Seen.back().body.c_str(), "%d %d", &most, &held), 2);
+  EXPECT_LE(most, 8);  // never more than 8 at the server
+  EXPECT_GE(most, 2);  // and they did run side by side
+  EXPECT_EQ(held, 9);
+}
+
+TEST_F(HttpRequests, GeneralRequestsSendTheirMethodHeadersAndBody) {
+  Http_Request(server_->Url("/headers").c_str(), "GET", "X-First: 1\r\nX-Second: two words\r\n", nullptr, 0,
+               false, RecordResult, nullptr, nullptr);
+  Http_Request(server_->Url("/put").c_str(), "PUT", "", "a b\r\nc", 6, true, RecordResult, nullptr, nullptr);
+  Http_Request(server_->Url("/put").c_str(), "DELETE", "Content-Type: x/y\r\n", "", 0, true, RecordResult,
+               nullptr, nullptr);
+  ASSERT_EQ(CollectAll(3), 3);
+  for (const Seen& s : g_Seen) {
+    if (s.url.find("/headers") != std::string::npos) {
+      EXPECT_NE(s.body.find("X-First: 1\n"), std::string::npos) << s.body;
+      EXPECT_NE(s.body.find("X-Second: two words\n"), std::string::npos) << s.body;
+    } else if (s.body.rfind("PUT", 0) == 0) {
+      EXPECT_EQ(s.body, "PUT - a b\r\nc");
+    } else {
+      EXPECT_EQ(s.body, "DELETE x/y ");
+    }
+  }
+}
+
+// A port that nothing listens on: bound, then closed.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST_F(HttpRequests, AFailedTransferPrintsItsErrorAndRaisesNoEvent) {
+  DebugConsoleCapture capture;
+  std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+  Http_Get(refused.c_str(), RecordResult, nullptr, nullptr);
+  for (int i = 0; i < 6000 && Http_RunningCount() > 0; ++i) {
+    httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+    usleep(5000);
+  }
+  EXPECT_EQ(Http_RunningCount(), 0);
+  EXPECT_TRUE(g_Seen.empty());
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  EXPECT_EQ(capture.console.text.rfind("HttpError:connect: ", 0), 0u) << capture.console.text;
+
+  capture.console.text.clear();
+  oshttp::Http_SetBackend(oshttp::Http_DummyBackend());
+  Http_Get(server_->Url("/text").c_str(), RecordResult, nullptr, nullptr);
+  for (int i = 0; i < 6000 && Http_RunningCount() > 0; ++i) {
+    httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+    usleep(5000);
+  }
+  EXPECT_TRUE(g_Seen.empty());
+  EXPECT_EQ(capture.console.text, "HttpError:connect: no HTTP back end in this build\n");
+}
+
+TEST_F(HttpRequests, ShutdownAbortsRunningTransfersAndFreesTheList) {
+  // Without the abort this would wait ten minutes for the server.
+  for (int i = 0; i < 3; ++i) Http_Get(server_->Url("/slow?ms=600000").c_str(), RecordResult, nullptr, nullptr);
+  for (int i = 0; i < 9; ++i) Http_Get(server_->Url("/slow?ms=600000").c_str(), RecordResult, nullptr, nullptr);
+  usleep(100000);
+  Http_Shutdown();
+  EXPECT_EQ(Http_RunningCount(), 0);
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  EXPECT_TRUE(g_Seen.empty());
+}
+
+TEST(HttpRecords, TheConstructorLinksAndNumbersRecordsTheDefaultOneDoesNot) {
+  int32_t next = Http_NextRequestId();
+  auto* a = new HTTP_REQ_CONTEXT("http://a/", 16, nullptr, nullptr, nullptr);
+  auto* b = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(a->id, next);
+  EXPECT_EQ(b->id, next + 1);
+  EXPECT_EQ(*Http_RequestList(), b);
+  EXPECT_EQ(b->next, a);
+  EXPECT_EQ(a->state, HTTP_REQ_CREATED);
+  EXPECT_EQ(a->httpStatus, 200);
+  EXPECT_TRUE(a->finished);
+  EXPECT_STREQ(a->url, "http://a/");
+  EXPECT_EQ(a->buffer[15], 0xFF);
+  HTTP_REQ_CONTEXT bare;
+  EXPECT_EQ(bare.id, -1);
+  EXPECT_EQ(*Http_RequestList(), b);
+  Http_Shutdown();
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  EXPECT_EQ(Http_NextRequestId(), next + 2);
+}
+
+}  // namespace

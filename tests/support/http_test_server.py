@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""A scripted HTTP server on 127.0.0.1 for the tests of HTTP requests.
+
+Usage: http_test_server.py [--tls CERT KEY]
+Binds port 0, prints "PORT <port> PID <pid>" on its first line of standard output, and serves
+until it is terminated. Paths:
+  /text               200 "hello"
+  /empty              200 with an empty body
+  /missing            404 "not here"
+  /chunked            200, 1 MiB in chunks (bytes i % 251), no Content-Length
+  /headers            200, the request's header lines in its body; answers with X-Test: yes
+  /redirect           302 to /text
+  /slow?ms=N          waits N ms, then 200 "slow"
+  /hold?ms=N          counts itself in flight while it waits N ms, then 200 "held"
+  /stats              200 "<most in flight at once> <hold requests served>"
+  any other method    200 "<METHOD> <content type> <body>" (the body as received)
+"""
+import http.server
+import os
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+LOCK = threading.Lock()
+STATE = {"in_flight": 0, "most": 0, "held": 0}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, headers=()):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        wait = int(query.get("ms", ["0"])[0]) / 1000.0
+        if url.path == "/text":
+            self.reply(200, b"hello", [("Content-Type", "text/plain")])
+        elif url.path == "/empty":
+            self.reply(200, b"")
+        elif url.path == "/missing":
+            self.reply(404, b"not here")
+        elif url.path == "/chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = bytes(i % 251 for i in range(65536))
+            for _ in range(16):
+                self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+        elif url.path == "/headers":
+            text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
+            self.reply(200, text.encode(), [("X-Test", "yes")])
+        elif url.path == "/redirect":
+            self.reply(302, b"", [("Location", "/text")])
+        elif url.path == "/slow":
+            time.sleep(wait)
+            self.reply(200, b"slow")
+        elif url.path == "/hold":
+            with LOCK:
+                STATE["in_flight"] += 1
+                STATE["most"] = max(STATE["most"], STATE["in_flight"])
+            time.sleep(wait)
+            with LOCK:
+                STATE["in_flight"] -= 1
+                STATE["held"] += 1
+            self.reply(200, b"held")
+        elif url.path == "/stats":
+            with LOCK:
+                text = "%d %d" % (STATE["most"], STATE["held"])
+            self.reply(200, text.encode())
+        else:
+            self.reply(404, b"")
+
+    def echo(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length > 0 else b""
+        kind = self.headers.get("Content-Type", "-")
+        self.reply(200, b"%s %s " % (self.command.encode(), kind.encode()) + body)
+
+    do_POST = do_PUT = do_DELETE = do_PATCH = echo
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("PORT %d PID %d" % (server.server_address[1], os.getpid()), flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
