@@ -45,6 +45,9 @@ qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window O
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
+# Shared libraries a game brings (the system's loader and libffi), and other programs.
+qx_library(qx_os_dynlib DIRS os/dynlib os/dynlib/ffi os/dynlib/dummy USES qx_base PkgConfig::FFI ${CMAKE_DL_LIBS})
+qx_library(qx_os_process DIRS os/process os/process/posix os/process/dummy USES qx_base qx_os_window)
 # FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
 target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
 
@@ -79,14 +82,14 @@ qx_library(qx_world DIRS world
   USES qx_graphics qx_audio qx_net qx_particles qx_physics qx_input qx_script qx_os_window qx_os_dialog
        qx_base)
 
-# extension: extension packages and external calls, platform services, beside library (not built
-# yet).
-qx_library(qx_extension STANDINS extension external_calls platform_services steam os_queries
-  USES qx_script qx_base)
+# extension: extension packages, external library calls, the platform services and system
+# queries, beside library; the Steam binding is not built yet.
+qx_library(qx_extension DIRS extension STANDINS steam
+  USES qx_world qx_graphics qx_net qx_input qx_script qx_os_dynlib qx_os_process qx_base)
 
 # library: the general built-in families (files, ini, JSON and HTTP requests among them).
 qx_library(qx_library DIRS library
-  USES qx_world qx_net qx_extension qx_input qx_graphics qx_script qx_os_dialog qx_os_window qx_base
+  USES qx_world qx_net qx_extension qx_input qx_graphics qx_script qx_os_process qx_os_dialog qx_os_window qx_base
        PkgConfig::JSONC)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the

@@ -30,6 +30,22 @@ foreach(dir ${QX_TEST_DIRS})
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endforeach()
 
+# The external-call test library: one generated C function per call signature
+# (tests/extension/siglib). The extension tests and benchmark load it by path; the extension game
+# test gets a copy beside its data file (products.txt).
+find_program(QX_PYTHON3_FOR_SIGLIB python3 REQUIRED)
+set(QX_SIGLIB_SOURCE ${CMAKE_BINARY_DIR}/extsiglib.c)
+add_custom_command(OUTPUT ${QX_SIGLIB_SOURCE}
+  COMMAND ${QX_PYTHON3_FOR_SIGLIB} ${CMAKE_SOURCE_DIR}/tests/extension/siglib/gen_siglib.py > ${QX_SIGLIB_SOURCE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tests/extension/siglib/gen_siglib.py)
+add_library(qx_test_siglib MODULE ${QX_SIGLIB_SOURCE})
+set_target_properties(qx_test_siglib PROPERTIES PREFIX "" OUTPUT_NAME extsiglib
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(TARGET test_extension)
+  add_dependencies(test_extension qx_test_siglib)
+  target_compile_definitions(test_extension PRIVATE QX_SIGLIB="$<TARGET_FILE:qx_test_siglib>")
+endif()
+
 # Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by
 # tests/games/run_game_test.sh, once with source code and once with bytecode (when the packer
 # supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter. The

@@ -6,6 +6,7 @@
 #include "app/builtin_families.h"
 
 #include "audio/audio_builtins.h"
+#include "extension/platform_services.h"
 #include "graphics/graphics_builtins.h"
 #include "input/input_builtins.h"
 #include "library/library_builtins.h"
@@ -79,6 +80,8 @@ const BuiltinFamily kFamilies[] = {
     {"font resource", Font_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
+    // extension: the platform services, encodings, digests and system queries ("Brindle..")
+    {"brindle", RegisterBrindleFunctions},
 };
 
 }  // namespace

@@ -56,7 +56,9 @@
 #include "input/input_state.h"
 #include "standin/net.h"
 #include "world/path.h"
-#include "standin/platform_services.h"
+#include "extension/achievement_cache.h"
+#include "extension/extension.h"
+#include "extension/platform_services.h"
 #include "standin/steam.h"
 #include "world/room.h"
 #include "world/run_loop.h"
@@ -289,6 +291,7 @@ void ShutdownAll() {
   AchievementCache_SaveAtExit();
   Net_Shutdown();
   Steam_Shutdown();
+  Extension_Reset();
   Score_SaveFile();
   Code_Constant_Free();
   Function_Free();

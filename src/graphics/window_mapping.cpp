@@ -83,6 +83,14 @@ void GR_Window_Set_Device_Position(int32_t device, int32_t x, int32_t y) {
   g_v.deviceY[device] = y;
 }
 
+bool GR_Window_Get_Device_Position(int32_t device, int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  if (device < 0 || device >= kDeviceCount) return false;
+  *x = g_v.deviceX[device];
+  *y = g_v.deviceY[device];
+  return true;
+}
+
 void GR_Window_Mouse_To_View(int32_t n, int32_t x, int32_t y, int32_t* rx, int32_t* ry) {
   if (n < 0 || n >= kViewCount) return;
   const View& v = g_v.views[n];

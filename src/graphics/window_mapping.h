@@ -27,3 +27,5 @@ int32_t GR_Window_Views_Mouse_Get_Y(int32_t device);
 // Per-device window positions (device 0 is the mouse); the window procedure and the input code
 // keep them up to date.
 void GR_Window_Set_Device_Position(int32_t device, int32_t x, int32_t y);
+// The window position last set for a device; false (0, 0) for a device outside 0..4.
+bool GR_Window_Get_Device_Position(int32_t device, int32_t* x, int32_t* y);

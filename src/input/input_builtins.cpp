@@ -25,11 +25,7 @@ double KeyTest(int32_t key, bool (*test)(int)) {
 }
 
 double ButtonTest(int32_t button, bool (*test)(int, int)) {
-  if (button == 0 || button == -1) {
-    bool any = test(1, 0) || test(2, 0) || test(3, 0);
-    return (button == -1) == any ? 1 : 0;
-  }
-  return button >= 1 && button <= 3 && test(button, 0) ? 1 : 0;
+  return IO_Mouse_Button_Check(button, 0, test) ? 1 : 0;
 }
 
 const oswin::WindowBackend& Window() { return oswin::Window_Backend(); }

@@ -355,6 +355,13 @@ bool IO_Mouse_Button_Pressed(int button, int device) {
 bool IO_Mouse_Button_Released(int button, int device) {
   return ValidButton(button, device) && S().buttonReleased[ButtonIndex(button, device)] != 0;
 }
+bool IO_Mouse_Button_Check(int button, int device, bool (*test)(int, int)) {
+  if (button == 0 || button == -1) {
+    bool any = test(1, device) || test(2, device) || test(3, device);
+    return (button == -1) == any;
+  }
+  return button >= 1 && button <= 3 && test(button, device);
+}
 bool IO_Wheel_Up(int device) { return ValidDevice(device) && S().wheelUp[device] != 0; }
 bool IO_Wheel_Down(int device) { return ValidDevice(device) && S().wheelDown[device] != 0; }
 

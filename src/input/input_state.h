@@ -61,6 +61,9 @@ void IO_Set_LastButton(int button, int device);  // likewise
 bool IO_Mouse_Button_Down(int button, int device);
 bool IO_Mouse_Button_Pressed(int button, int device);
 bool IO_Mouse_Button_Released(int button, int device);
+// A button test by the scripts' rule: button -1 any of buttons 1-3, 0 none of them, 1-3 that
+// button; anything else false. `test` is one of the three above.
+bool IO_Mouse_Button_Check(int button, int device, bool (*test)(int button, int device));
 bool IO_Wheel_Up(int device);
 bool IO_Wheel_Down(int device);
 void IO_Mouse_Button_Clear(int button, int device);  // device 0: also the message side

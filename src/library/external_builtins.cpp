@@ -7,7 +7,7 @@
 #include "library/library_builtins.h"
 #include "script/builtin_args.h"
 #include "script/function_table.h"
-#include "standin/external_calls.h"
+#include "extension/external_calls.h"
 
 using namespace builtin_args;
 

@@ -13,7 +13,7 @@
 #include "base/memory_manager.h"
 #include "library/file_group.h"
 #include "library/file_tables.h"
-#include "standin/external_calls.h"
+#include "os/process/process.h"
 
 using namespace builtin_args;
 using namespace file_group;

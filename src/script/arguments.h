@@ -23,6 +23,24 @@ inline void Arguments_Touch(int slot) {
     g_ArgumentMark = slot < SCRIPT_ARGUMENT_COUNT ? slot + 1 : SCRIPT_ARGUMENT_COUNT;
 }
 
+// The argument values of one call: the caller's sixteen values and argument_count are set aside
+// whole, the call's own arguments (copies, at most 16; the slots past them cleared) put in their
+// place, and everything put back when the frame ends. The new values are built before any slot
+// changes, since `args` may be the argument slots themselves.
+class ArgumentFrame {
+ public:
+  ArgumentFrame(int argc, const RValue* args);
+  ~ArgumentFrame();
+  ArgumentFrame(const ArgumentFrame&) = delete;
+  ArgumentFrame& operator=(const ArgumentFrame&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  RValue saved_[SCRIPT_ARGUMENT_COUNT];
+  int savedCount_;
+  int count_;
+};
+
 // Sets the mark from what the slots hold (one past the last slot that is not all zero bytes).
 inline void Arguments_Recount() {
   static const RValue cleared{};

@@ -201,36 +201,38 @@ bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int 
                     RValue* result, RValue* args) {
   CScript* script = Script_Data(index);
   if (script == nullptr) return false;
-  if (argc < 0 || args == nullptr) argc = 0;
-  if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
-
-  // The caller's values are set aside whole and put back afterwards. The new ones are built
-  // before any slot changes, since `args` may be the argument slots themselves.
-  RValue saved[SCRIPT_ARGUMENT_COUNT];
-  RValue fresh[SCRIPT_ARGUMENT_COUNT] = {};
-  for (int i = 0; i < argc; ++i) RValue_Copy(&fresh[i], &args[i]);
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
-    saved[i] = g_Arguments[i];
-    g_Arguments[i] = fresh[i];
-  }
-  int savedCount = g_ArgumentCount;
-  g_ArgumentCount = argc;
-  g_ArgumentMark = argc;  // the fresh slots above argc are cleared
-
+  ArgumentFrame frame(argc, args);
   bool ok = Code_Execute_ErrorString(self, other, script->GetCode(), result);
   if (!ok) {
     char text[1024];
     snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index), Code_Error_LastText());
     Code_Error_SetLastText(text);
   }
+  return ok;
+}
 
+ArgumentFrame::ArgumentFrame(int argc, const RValue* args) {
+  if (argc < 0 || args == nullptr) argc = 0;
+  if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
+  count_ = argc;
+  RValue fresh[SCRIPT_ARGUMENT_COUNT] = {};
+  for (int i = 0; i < argc; ++i) RValue_Copy(&fresh[i], &args[i]);
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+    saved_[i] = g_Arguments[i];
+    g_Arguments[i] = fresh[i];
+  }
+  savedCount_ = g_ArgumentCount;
+  g_ArgumentCount = argc;
+  g_ArgumentMark = argc;  // the fresh slots above argc are cleared
+}
+
+ArgumentFrame::~ArgumentFrame() {
   for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
     RValue_Free(&g_Arguments[i]);
-    g_Arguments[i] = saved[i];
+    g_Arguments[i] = saved_[i];
   }
-  g_ArgumentCount = savedCount;
+  g_ArgumentCount = savedCount_;
   Arguments_Recount();  // the caller's slots are back whole, also any written directly
-  return ok;
 }
 
 void Script_Shutdown() { FreeTable(); }

@@ -281,6 +281,8 @@ void Run_PerformAsyncEvent(int sub) {
   if (dispatched) DispatchAll(EVENT_OTHER, sub);
 }
 
+void Run_PerformOtherEventAll(int sub) { DispatchAll(EVENT_OTHER, sub); }
+
 void Run_DoAsyncEvents() {
   g_WorldExtensionHooks.dispatchPurchaseEvents();
   g_WorldExtensionHooks.runQueuedScriptCallbacks();

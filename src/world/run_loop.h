@@ -72,6 +72,9 @@ bool Run_UpdateMotion(bool anyOnPath);
 void Run_DoOtherEvents();
 void Run_DoAsyncEvents();
 void Run_PerformAsyncEvent(int sub);
+// Raises "other" event `sub` on every live instance of the objects that have it (instances made
+// by these events do not receive it).
+void Run_PerformOtherEventAll(int sub);
 void Run_DoCollisionEvents();
 
 // Frees the whole world at shutdown: live rooms, carried instances, definitions, objects.

@@ -39,6 +39,8 @@
 #                      <work>/game/<name>.so, beside data.win.
 #   player_copy        the runs start a copy of the player placed in the game directory (for what
 #                      the player looks up beside its own executable, such as data.win itself).
+#   products.txt       build products copied beside data.win: one file name per line, relative to
+#                      the player's build directory (e.g. a test library the build makes).
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
@@ -188,6 +190,16 @@ for source in "$folder"/libs/*.c; do
     give_up "cannot build $source"
   fi
 done
+if [ -f "$folder/products.txt" ]; then
+  build_dir="$(dirname "$player")"
+  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$folder/products.txt" >"$work/products.list"
+  while IFS= read -r product; do
+    case "$product" in
+      /* | *..*) give_up "products.txt: '$product' is not a name under the build directory" ;;
+    esac
+    cp "$build_dir/$product" "$game_dir/" || give_up "cannot copy the build product $product (is it built?)"
+  done <"$work/products.list"
+fi
 player_cmd="$player"
 if [ -e "$folder/player_copy" ]; then
   player_cmd="$game_dir/$(basename "$player")"

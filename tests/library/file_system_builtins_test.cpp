@@ -2,10 +2,14 @@
 // the environment and the starting of programs.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_test_util.h"
+#include "os/process/process.h"
 
 using namespace libtest;
 
@@ -158,12 +162,40 @@ TEST_F(FileSystemBuiltins, ParametersEnvironmentAndPrograms) {
   EXPECT_EQ(Str("environment_get_variable", {T("QX_FILE_GROUP_UNSET")}), "");
   unsetenv("QX_FILE_GROUP_TEST");
 
-  // No process service in this build: a refusal, reported.
+  // Without a process service: a refusal, reported.
+  Process_SelectBackend("dummy");
   ClearCaptured();
   EXPECT_EQ(Num("execute_program", {T("tool"), T("-x"), R(1)}), -1);
   EXPECT_EQ(Num("execute_shell", {T("page.html"), T("")}), -1);
   EXPECT_TRUE(Logged("Cannot execute tool"));
   EXPECT_TRUE(Logged("Cannot execute page.html"));
+  Process_SelectBackend(nullptr);
+}
+
+// The program built-ins reach the process layer: a program in the working directory runs with
+// its argument text split into words, and a document goes to the desktop's opener (a fake one on
+// PATH here, which records what it was given).
+TEST_F(FileSystemBuiltins, ProgramsStartAndDocumentsGoToTheOpener) {
+  auto script = [](const std::string& path, const std::string& out) {
+    Write(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + "'\n");
+    chmod(path.c_str(), 0755);
+  };
+  script(game_ + "tool", root_ + "/tool.txt");
+  EXPECT_EQ(Num("execute_program", {T("tool"), T("-x \"a b\""), R(1)}), 0);
+  EXPECT_EQ(testfiles::ReadFile(root_ + "/tool.txt"), "-x\na b\n");
+
+  mkdir((root_ + "/bin").c_str(), 0755);
+  script(root_ + "/bin/xdg-open", root_ + "/opened.txt");
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (root_ + "/bin:" + oldPath).c_str(), 1);
+  EXPECT_EQ(Num("execute_shell", {T("page one.html"), T("ignored")}), 0);
+  std::string opened;
+  for (int i = 0; i < 500 && (opened.empty() || opened.back() != '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened = testfiles::ReadFile(root_ + "/opened.txt");
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(opened, "page one.html\n");
 }
 
 TEST_F(FileSystemBuiltins, TheGroupHasItsEightyNames) {

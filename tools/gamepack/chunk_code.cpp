@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/builtin_families.h"
+#include "app/extension_hooks.h"
+#include "extension/extension.h"
 #include "gamepack.h"
 #include "pack_code.h"
 #include "script/code.h"
@@ -63,6 +65,9 @@ void PrepareCompiler(PackContext& ctx) {
   g_ShowErrorForm = false;
   Builtins_RegisterAll();
   World_InstallScriptLinks();
+  // The system-query variables and constants, and the game's extension functions (the packages
+  // that EXTN entered), as the player knows them.
+  App_InstallExtensionHooks();
   Variable_BuiltIn_Init();
   Variable_Global_Init();
   Code_Constant_Init();
@@ -83,7 +88,10 @@ uint32_t ReadWord(const uint8_t* p) {
 
 // Name of a called function for FUNC, empty when it cannot be named.
 std::string FunctionName(int32_t id) {
-  if (id >= FUNCTION_ID_EXTENSION_BASE) return "";
+  if (id >= FUNCTION_ID_EXTENSION_BASE) {
+    std::string name;
+    return Extension_FunctionGetName(id - FUNCTION_ID_EXTENSION_BASE, &name) ? name : "";
+  }
   if (id >= FUNCTION_ID_SCRIPT_BASE) return Script_Name(id - FUNCTION_ID_SCRIPT_BASE);
   const char* name = nullptr;
   TRoutine routine = nullptr;
@@ -114,7 +122,7 @@ bool WriteWords(PackContext& ctx, PackWriter& w, const Source& source, const uin
       } else if (opcode == OP_CALL) {
         const std::string name = FunctionName(static_cast<int32_t>(operand));
         if (name.empty())
-          return ctx.Fail(source.name + ": extension function calls cannot be packed compiled");
+          return ctx.Fail(source.name + ": a called function has no name");
         Chain& chain = g_Functions[name];
         chain.at.push_back(here);
         chain.original.push_back(operand);

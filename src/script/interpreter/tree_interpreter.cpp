@@ -229,8 +229,11 @@ int Interpreter::Call(const CodeNode& n, RValue* out) {
   RValue_Free(out);
   Zero(out);
   if (id >= FUNCTION_ID_EXTENSION_BASE) {
-    ok = g_VMLinks.callExtension != nullptr &&
-         g_VMLinks.callExtension(id - FUNCTION_ID_EXTENSION_BASE, argc, args, out);
+    const int32_t index = id - FUNCTION_ID_EXTENSION_BASE;
+    if (g_VMLinks.callExtensionWithInstances != nullptr)
+      ok = g_VMLinks.callExtensionWithInstances(index, self_, other_, argc, args, out);
+    else
+      ok = g_VMLinks.callExtension != nullptr && g_VMLinks.callExtension(index, argc, args, out);
   } else if (id >= FUNCTION_ID_SCRIPT_BASE) {
     ok = Script_Perform(id - FUNCTION_ID_SCRIPT_BASE, self_, other_, argc, out, args);
   } else {

@@ -31,6 +31,10 @@ struct VMLinks {
   const char* (*builtinName)(int32_t id) = nullptr;
   // Calls an extension function by index.
   bool (*callExtension)(int32_t index, int argc, RValue* args, RValue* result) = nullptr;
+  // The tree interpreter's call of an extension function, with the caller's self and other (it
+  // may run an extension's compiled script text). Null: callExtension serves.
+  bool (*callExtensionWithInstances)(int32_t index, ScriptInstance* self, ScriptInstance* other,
+                                     int argc, RValue* args, RValue* result) = nullptr;
 
   // --- host ---
   void (*processMessages)() = nullptr;          // the window's message pump
