@@ -8,6 +8,8 @@
 #include "audio/audio_builtins.h"
 #include "graphics/graphics_builtins.h"
 #include "library/library_builtins.h"
+#include "net/mplay_builtins.h"
+#include "net/net_builtins.h"
 #include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
@@ -51,6 +53,9 @@ const BuiltinFamily kFamilies[] = {
     {"sprite texture", World_RegisterSpriteTextures},
     {"texture", GfxDraw_RegisterTextures},
     {"tile", World_RegisterTiles},
+    // net: the older multiplayer functions and the network functions
+    {"dplay", MPlay_Register},
+    {"network", Net_Register},
 };
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include "app/game_window.h"
 #include "app/command_line.h"
 #include "app/extension_hooks.h"
+#include "app/net_hooks.h"
+#include "net/debugger.h"
+#include "net/net_builtins.h"
 #include "base/console.h"
 #include "base/crc32.h"
 #include "base/files.h"
@@ -48,7 +51,6 @@
 #include "standin/graphics.h"
 #include "standin/highscore.h"
 #include "standin/input.h"
-#include "standin/net.h"
 #include "standin/open_files.h"
 #include "standin/paths.h"
 #include "standin/platform_services.h"
@@ -101,6 +103,8 @@ void Startup_InstallHooks() {
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
+  // The network layer raises its events in the world and the debugger reads the world.
+  App_InstallNetHooks();
   // Sound fades count frames of the running room.
   Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
   // The ready-made effects scale and place themselves by the current room and frame rate.

@@ -68,6 +68,9 @@ bool Run_UpdateMotion(bool anyOnPath);
 void Run_DoOtherEvents();
 void Run_DoAsyncEvents();
 void Run_PerformAsyncEvent(int sub);
+// The networking event (other 68) on every instance that has it, with async_load naming the map;
+// async_load returns to its value before (an outer event's map, or -1).
+void Run_PerformNetworkingEvent(int32_t mapIndex);
 void Run_DoCollisionEvents();
 
 // Frees the whole world at shutdown: live rooms, carried instances, definitions, objects.
