@@ -57,7 +57,7 @@ int xjSocket_Init() {
   if (g_Started) return 0;
   g_Started = true;
   // A full server holds 1014 clients besides the descriptors the player already has open.
-  int limit = B()->RaiseDescriptorLimit(2048);
+  int limit = B()->RaiseDescriptorLimit(4096);
   if (limit >= 0 && limit < 1100)
     g_pDebugConsole->Output("Network: only %d descriptors may be open; a full server needs more\n", limit);
   return 0;
