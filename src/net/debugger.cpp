@@ -124,7 +124,8 @@ bool Debug_PauseLoop() {
     if (g_VMBreakPending) return true;
     if (!IsPaused()) return false;
     // Nobody left to let the game go on, or the game is ending: it runs on.
-    if (!Debug_Connected() || (g_DebuggerHooks.gameRunning != nullptr && !g_DebuggerHooks.gameRunning())) {
+    bool connected = g_VMLinks.debuggerConnected != nullptr && g_VMLinks.debuggerConnected();
+    if (!connected || (g_DebuggerHooks.gameRunning != nullptr && !g_DebuggerHooks.gameRunning())) {
       Debug_SetPaused(false);
       return false;
     }
