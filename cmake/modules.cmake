@@ -41,6 +41,8 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
+  USES qx_base PkgConfig::SDL2 Freetype::Freetype)
 qx_library(qx_os_socket DIRS os/socket os/socket/posix os/socket/dummy USES qx_base)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
@@ -62,8 +64,8 @@ qx_library(qx_graphics DIRS graphics STANDINS graphics profiler
 # and multiplayer built-ins, the remote debugger and the debug form (HTTP is not built yet).
 qx_library(qx_audio DIRS audio
   USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
-qx_library(qx_net DIRS net STANDINS http debug_form
-  USES qx_script qx_os_socket qx_os_dialog qx_os_window qx_base)
+qx_library(qx_net DIRS net STANDINS http
+  USES qx_script qx_os_socket qx_os_debugform qx_os_dialog qx_os_window qx_base)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:
 # types and systems, their step and drawing, the ready-made effects. Physics and the input state

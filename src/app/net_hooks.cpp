@@ -2,6 +2,10 @@
 #include "app/net_hooks.h"
 
 #include "base/game_config.h"
+#include "graphics/batcher.h"
+#include "graphics/d3d_texture.h"
+#include "net/debug_form.h"
+#include "script/error.h"
 #include "net/debugger.h"
 #include "net/net_events.h"
 #include "os/window/message_pump.h"
@@ -9,6 +13,7 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/object.h"
+#include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 
@@ -41,9 +46,43 @@ bool ObjectInfo(int index, DebugObjectInfo* out) {
   return true;
 }
 
+void RoomInstances(std::vector<ScriptInstance*>* out) {
+  const CRoom* room = g_RunState.room;
+  if (room == nullptr) return;
+  for (CInstance* i = room->m_Active.first; i != nullptr; i = i->GetNext())
+    if (i->IsLive()) out->push_back(i);
+}
+
+void InstallDebugFormHooks() {
+  DebugFormHooks f;
+  f.roomExists = [] { return g_RunState.room != nullptr; };
+  f.roomSpeed = [] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; };
+  f.fps = [] { return static_cast<int>(g_RunState.fps); };
+  f.textureSwaps = [] { return static_cast<int>(g_TextureSwaps); };
+  f.vertexBatches = [] { return static_cast<int>(GR_D3D_Batch_Stats().drawCalls); };
+  f.instanceCount = [] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Active.count) : 0; };
+  f.instances = RoomInstances;
+  f.objectName = [](ScriptInstance* inst) -> const char* {
+    CObjectQX* o = Object_Data(static_cast<CInstance*>(inst)->GetObjectIndex());
+    return o != nullptr ? o->m_pName : nullptr;
+  };
+  f.pause = [] {
+    if (g_RunningFlag && !g_RunState.paused) Run_Pause();
+  };
+  f.step = Run_DebugStep;
+  f.restart = Command_GameRestart;
+  f.stop = Run_Stop;
+  Debug_Form_SetHooks(f);
+  // An error shown refreshes the debug window first, so that it shows the state of the error.
+  g_ErrorHooks.refreshDebugWindow = [] {
+    if (g_RunState.debugForm != nullptr) Debug_Form_Update(g_RunState.debugForm);
+  };
+}
+
 }  // namespace
 
 void App_InstallNetHooks() {
+  InstallDebugFormHooks();
   NetHooks net;
   net.performNetworkEvent = Run_PerformNetworkingEvent;
   Net_SetHooks(net);

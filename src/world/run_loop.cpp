@@ -12,7 +12,7 @@
 #include "base/memory_manager.h"
 #include "base/timing.h"
 #include "audio/sound.h"
-#include "standin/debug_form.h"
+#include "net/debug_form.h"
 #include "standin/input.h"
 #include "graphics/graphics_core.h"
 #include "net/debugger.h"

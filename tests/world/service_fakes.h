@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/debug_form.h"
+#include "net/debug_form.h"
 #include "standin/joystick.h"
 #include "standin/physics.h"
 #include "standin/profiler.h"

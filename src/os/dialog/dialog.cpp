@@ -58,6 +58,12 @@ bool Dialog_OpenFile(const char* title, const char* directory, std::string* path
   return backend->OpenFile(title ? title : "", directory ? directory : ".", path);
 }
 
+bool Dialog_InputText(const char* text, const char* caption, const char* initial, std::string* out) {
+  const DialogBackend* backend = Dialog_CurrentBackend();
+  if (backend->InputText == nullptr) return false;
+  return backend->InputText(text ? text : "", caption ? caption : "", initial ? initial : "", out);
+}
+
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {
   std::vector<std::string> games, others;
   std::string dir = (directory != nullptr && directory[0] != 0) ? directory : ".";

@@ -19,6 +19,8 @@ struct DialogBackend {
   // Lets the user pick one file of `directory` (all files). False when cancelled or when no
   // file can be chosen; *path then stays as it was.
   bool (*OpenFile)(const char* title, const char* directory, std::string* path);
+  // Asks for a line of text (see Dialog_InputText); null when the back end cannot ask.
+  bool (*InputText)(const char* text, const char* caption, const char* initial, std::string* out) = nullptr;
 };
 
 // Back ends (each in its own folder).
@@ -42,3 +44,8 @@ bool Dialog_OpenFile(const char* title, const char* directory, std::string* path
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
+
+// Asks for a line of text: `text` is the question, `caption` the title, `initial` the text the
+// field starts with. False when cancelled (or when the back end cannot ask); *out is then left
+// as it was.
+bool Dialog_InputText(const char* text, const char* caption, const char* initial, std::string* out);

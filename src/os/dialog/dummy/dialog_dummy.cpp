@@ -34,7 +34,19 @@ bool Dummy_OpenFile(const char* title, const char* directory, std::string* path)
   return false;
 }
 
-const DialogBackend kDummyBackend = {"dummy", Dummy_MessageBox, Dummy_ErrorForm, Dummy_OpenFile};
+// "ok <text>" types the text and presses OK; anything else cancels.
+bool Dummy_InputText(const char* text, const char* caption, const char*, std::string* out) {
+  DialogScriptedAnswer answer = DialogAnswers_Next();
+  if (answer.reply != DialogReply::Ok) {
+    g_pDebugConsole->Output("InputText [%s]: %s cancelled\n", caption, text);
+    return false;
+  }
+  g_pDebugConsole->Output("InputText [%s]: %s -> %s\n", caption, text, answer.text.c_str());
+  *out = answer.text;
+  return true;
+}
+
+const DialogBackend kDummyBackend = {"dummy", Dummy_MessageBox, Dummy_ErrorForm, Dummy_OpenFile, Dummy_InputText};
 
 }  // namespace
 

@@ -73,7 +73,8 @@ bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) 
   return true;
 }
 
-const DialogBackend kSDL2Backend = {"sdl2", SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile};
+// SDL has no text field of its own: the question cannot be asked there.
+const DialogBackend kSDL2Backend = {"sdl2", SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile, nullptr};
 
 }  // namespace
 
