@@ -242,10 +242,16 @@ int xjSocket_ReadAvailable(xjSocket* s) {
     // Everything pending is read, however much: the buffer grows to take it.
     size_t need = static_cast<size_t>(total) + static_cast<size_t>(pending);
     if (need > s->receive.size()) s->receive.resize(need + kServerReceiveGrowth);
+    SocketAddress from;
     int n = s->type == SOCKET_UDP
-                ? B()->RecvFrom(s->fd, s->receive.data() + total, static_cast<int>(s->receive.size()) - total, nullptr)
+                ? B()->RecvFrom(s->fd, s->receive.data() + total, static_cast<int>(s->receive.size()) - total, &from)
                 : B()->Recv(s->fd, s->receive.data() + total, pending);
     if (n <= 0) break;
+    // A datagram's sender is the address its events name.
+    if (s->type == SOCKET_UDP) {
+      Socket_FormatIp(from.ip, s->ip);
+      s->port = from.port;
+    }
     total += n;
     // A datagram socket hands on one datagram at a time (each is its own piece).
     if (s->type == SOCKET_UDP) break;
