@@ -39,11 +39,29 @@ uint32_t CommandLength(uint32_t command, const uint8_t* data) {
   return kCommandSize;
 }
 
+// Whether the bytes (fewer than 4) are how a magic word begins.
+bool MagicPrefix(const uint8_t* data, size_t length, uint32_t magic) {
+  for (size_t i = 0; i < length; ++i)
+    if (data[i] != static_cast<uint8_t>(magic >> (8 * i))) return false;
+  return true;
+}
+
 }  // namespace
 
+size_t Frame_Wanted(const uint8_t* data, size_t length, const FrameRules& rules) {
+  size_t want = length + 1;
+  if (length < 4) return 4;
+  if (Wire_U32(data) == kFrameMagic) want = length < kFrameHeaderSize ? kFrameHeaderSize : kFrameHeaderSize + Wire_U32(data + 8);
+  else if (rules.debugger && Wire_U32(data) == kCommandMagic) want = length < 16 ? 16 : CommandLength(Wire_U32(data + 8), data);
+  return want > length ? want : length + 1;
+}
+
 bool Frame_Next(const uint8_t* data, size_t length, const FrameRules& rules, FramePiece* piece) {
-  // A header is recognised from its first word on; with fewer than 4 bytes there is none.
-  if (length < 4) return Rest(length, piece);
+  // A read of a stream may end a byte or three into a header: those wait for the rest.
+  if (length < 4) {
+    bool header = MagicPrefix(data, length, kFrameMagic) || (rules.debugger && MagicPrefix(data, length, kCommandMagic));
+    return rules.stream && header ? false : Rest(length, piece);
+  }
   const uint32_t magic = Wire_U32(data);
   if (magic == kFrameMagic) {
     if (length < kFrameHeaderSize) {

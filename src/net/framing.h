@@ -54,5 +54,9 @@ struct FrameRules {
 // a stream must wait for more bytes before it can tell (an incomplete frame or command).
 bool Frame_Next(const uint8_t* data, size_t length, const FrameRules& rules, FramePiece* piece);
 
+// How many bytes a stream must hold before Frame_Next can decide on the piece that starts at
+// data (when it waits with `length` bytes): more than `length`.
+size_t Frame_Wanted(const uint8_t* data, size_t length, const FrameRules& rules);
+
 // Writes a frame header for n payload bytes into out (12 bytes).
 void Frame_WriteHeader(uint8_t* out, uint32_t n);

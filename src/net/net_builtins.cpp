@@ -113,6 +113,7 @@ BUILTIN(network_connect_raw) {
     SetReal(Result, -1);
     return;
   }
+  s->raw = true;
   SetReal(Result, xjSocket_Connect(s, Text(arg[1]), Trunc(arg[2])));
 }
 

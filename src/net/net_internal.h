@@ -13,6 +13,10 @@ using NetCommandHandler = void (*)(xjSocket* connection, const uint8_t* request,
 // events for packets and unframed bytes, `command` for debugger command packets (when
 // `debugger`). An incomplete frame of a stream is held for the next read.
 void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command);
+// Where the walk hands each data piece: by default into a buffer of its own and a data event.
+// Another sink (the benchmark's counter) takes the pieces instead; null restores the default.
+using NetPieceSink = void (*)(xjSocket* s, const uint8_t* bytes, size_t length);
+void Net_SetPieceSink(NetPieceSink sink);
 // Frees the sockets whose deletion waited for the end of their walk.
 void Net_CollectDeadSockets();
 // The debugger's command handler, installed when its server starts (null: commands are dropped).

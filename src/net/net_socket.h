@@ -21,6 +21,8 @@ enum : int32_t {
 };
 
 constexpr int kSocketReceiveSize = 65536;
+// The most a socket's buffer grows to for one poll's reads.
+constexpr size_t kMaxReadPerPoll = 64u << 20;
 constexpr int kServerReceiveSize = 65536;
 constexpr int kServerReceiveGrowth = 32768;
 constexpr int kClientOutputSize = 131072;
@@ -35,6 +37,7 @@ struct xjSocket {
   int32_t type = SOCKET_TCP;
   int32_t state = SOCKET_STATE_PLAIN;
   bool debugger = false;  // a connection of the remote debugger
+  bool raw = false;       // connected without the handshake: its bytes are not reassembled
   IBuffer* output = nullptr;  // replies of an accepted client or of a UDP server; owned
   std::vector<uint8_t> receive;  // the receive buffer of a script's socket (65536 when made)
   int32_t id = -1;               // slot index (the id of its events)
@@ -44,6 +47,7 @@ struct xjSocket {
   int32_t sendTimeout = 120;
   std::vector<uint8_t> staging;  // a packet being assembled for sending
   std::vector<uint8_t> held;     // an incomplete frame, handshake or command of a stream
+  std::vector<uint8_t> joined;   // held bytes joined with a new read, while they are walked
   int64_t acceptedAt = 0;        // when a server accepted it (microseconds)
   xjServer* owner = nullptr;     // the server that accepted it; it alone reads the socket
   int32_t walking = 0;           // nesting of walks over its received bytes

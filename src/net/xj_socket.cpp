@@ -201,6 +201,7 @@ int xjSocket_Connect(xjSocket* s, const char* host, int port) {
 }
 
 int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port) {
+  s->raw = false;
   int rc = xjSocket_Connect(s, host, port);
   if (rc != 0) return rc;
   // The greeting may come in pieces: it is gathered until whole, for a bounded time.
@@ -234,29 +235,33 @@ int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port) {
 
 int xjSocket_ReadAvailable(xjSocket* s) {
   if (s->fd < 0 || s->owner != nullptr) return 0;
-  if (s->receive.empty()) s->receive.resize(kSocketReceiveSize);
-  int total = 0;
-  for (;;) {
+  if (s->receive.size() < kSocketReceiveSize) s->receive.resize(kSocketReceiveSize);
+  if (s->type == SOCKET_UDP) {
+    // One datagram at a time: each is its own piece, and its sender is the address its events
+    // name.
     int pending = 0;
-    if (B()->Pending(s->fd, &pending) != 0 || pending <= 0) break;
-    // Everything pending is read, however much: the buffer grows to take it.
-    size_t need = static_cast<size_t>(total) + static_cast<size_t>(pending);
-    if (need > s->receive.size()) s->receive.resize(need + kServerReceiveGrowth);
+    if (B()->Pending(s->fd, &pending) != 0 || pending <= 0) return 0;
+    if (static_cast<size_t>(pending) > s->receive.size()) s->receive.resize(static_cast<size_t>(pending));
     SocketAddress from;
-    int n = s->type == SOCKET_UDP
-                ? B()->RecvFrom(s->fd, s->receive.data() + total, static_cast<int>(s->receive.size()) - total, &from)
-                : B()->Recv(s->fd, s->receive.data() + total, pending);
-    if (n <= 0) break;
-    // A datagram's sender is the address its events name.
-    if (s->type == SOCKET_UDP) {
-      Socket_FormatIp(from.ip, s->ip);
-      s->port = from.port;
-    }
-    total += n;
-    // A datagram socket hands on one datagram at a time (each is its own piece).
-    if (s->type == SOCKET_UDP) break;
+    int n = B()->RecvFrom(s->fd, s->receive.data(), static_cast<int>(s->receive.size()), &from);
+    if (n <= 0) return 0;
+    Socket_FormatIp(from.ip, s->ip);
+    s->port = from.port;
+    return n;
   }
-  return total;
+  // Everything waiting is read, however much: the buffer doubles while reads fill it (up to a
+  // bound per poll; the rest waits for the next).
+  size_t total = 0;
+  for (;;) {
+    size_t room = s->receive.size() - total;
+    int n = B()->Recv(s->fd, s->receive.data() + total, static_cast<int>(room));
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < room) break;
+    if (s->receive.size() >= kMaxReadPerPoll) break;
+    s->receive.resize(s->receive.size() * 2);
+  }
+  return static_cast<int>(total);
 }
 
 int xjSocket_SendPacket(xjSocket* s, const void* data, int n) {
@@ -296,17 +301,50 @@ int xjSocket_Broadcast(xjSocket* s, int port, const void* data, int n) {
 
 namespace {
 
-// One piece to the game: a buffer made for it, the data event, the buffer deleted.
+// The buffer a piece is handed over in. It is a type of its own, so that after the event the
+// player can tell its buffer from one a script made at the same index (having deleted this one):
+// it is then taken back out of the table and kept for the next piece instead of being freed.
+class PieceBuffer : public Buffer_Standard {
+ public:
+  explicit PieceBuffer(int capacity) : Buffer_Standard(capacity, BUFFER_FIXED, 1) {}
+  // Bytes its block holds (a script may have resized it while it had it).
+  int Capacity() const { return m_OwnsData && m_pRaw != nullptr && m_Alignment == 1 ? m_BlockSize - m_Alignment : -1; }
+};
+PieceBuffer* g_SparePiece = nullptr;
+constexpr int kSparePieceLimit = 1 << 20;
+
+// One piece to the game: a buffer holding it, the data event, the buffer gone from the table.
 void DeliverPiece(xjSocket* s, const uint8_t* bytes, size_t length) {
-  int index = Buffer_Create(static_cast<int>(length), BUFFER_FIXED, 1);
-  IBuffer* b = Buffer_Get(index);
-  if (b == nullptr) return;
-  if (length > 0) memcpy(b->m_pData, bytes, length);
-  Net_EventData(s->id, index, static_cast<int>(length));
-  Buffer_Delete(index);
+  const int n = static_cast<int>(length);
+  PieceBuffer* b = g_SparePiece;
+  g_SparePiece = nullptr;
+  if (b == nullptr || b->Capacity() < n) {
+    delete b;
+    b = new PieceBuffer(n);
+  }
+  b->m_Size = n;
+  b->m_Cursor = 0;
+  b->m_Kind = BUFFER_FIXED;
+  if (n > 0) memcpy(b->m_pData, bytes, length);
+  int index = Buffer_Add(b);
+  Net_EventData(s->id, index, n);
+  IBuffer* after = Buffer_Get(index);
+  if (after == b) {
+    Buffer_Detach(index);
+    // Kept for the next piece unless it grew too big to hold on to.
+    if (b->Capacity() >= 0 && b->Capacity() <= kSparePieceLimit && g_SparePiece == nullptr) {
+      g_SparePiece = b;
+    } else {
+      delete b;
+    }
+  }
 }
 
+NetPieceSink g_PieceSink = DeliverPiece;
+
 }  // namespace
+
+void Net_SetPieceSink(NetPieceSink sink) { g_PieceSink = sink != nullptr ? sink : DeliverPiece; }
 
 void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data) {
   if (length <= 0) return;
@@ -317,26 +355,15 @@ void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data) {
   Net_DeliverWalk(s, data, static_cast<size_t>(length), false, nullptr);
 }
 
-// Walks received bytes of a socket: bytes held from an earlier read come first; an incomplete
-// frame (or command) of a stream is held for the next read. Each piece is handed on before the
-// next is looked at; the walk ends early when an event destroyed the socket.
-void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command) {
-  ++s->walking;
-  std::vector<uint8_t> joined;
-  if (!s->held.empty()) {
-    joined.swap(s->held);
-    joined.insert(joined.end(), data, data + length);
-    data = joined.data();
-    length = joined.size();
-  }
-  FrameRules rules{s->type == SOCKET_TCP, debugger};
+namespace {
+
+// Hands on every piece the bytes hold; returns how many bytes were used (fewer than `length`
+// when the last piece waits for more bytes of a stream, or an event destroyed the socket).
+size_t WalkBytes(xjSocket* s, const uint8_t* data, size_t length, const FrameRules& rules, NetCommandHandler command) {
   size_t at = 0;
   while (at < length && !s->dead) {
     FramePiece piece;
-    if (!Frame_Next(data + at, length - at, rules, &piece)) {
-      s->held.assign(data + at, data + length);
-      break;
-    }
+    if (!Frame_Next(data + at, length - at, rules, &piece)) break;
     const uint8_t* bytes = data + at + piece.offset;
     if (piece.kind == PieceKind::Command) {
       if (command != nullptr) command(s, bytes, piece.length);
@@ -344,10 +371,50 @@ void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debug
       g_pDebugConsole->Output("Debugger: malformed request of %zu bytes dropped\n", piece.length);
     } else if (!s->debugger) {
       // A debugger connection has no slot and raises no events: its other bytes are dropped.
-      DeliverPiece(s, bytes, piece.length);
+      g_PieceSink(s, bytes, piece.length);
     }
     if (piece.used == 0) break;
     at += piece.used;
+  }
+  return at;
+}
+
+}  // namespace
+
+// Walks received bytes of a socket. A piece that an earlier read left incomplete is completed
+// first, from as many of the new bytes as it needs; then the rest of the read is walked where it
+// lies. An incomplete piece at the end of a stream's read is held for the next read. Each piece
+// is handed on before the next is looked at; the walk ends early when an event destroyed the
+// socket.
+void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command) {
+  const FrameRules rules{s->type == SOCKET_TCP && !s->raw, debugger};
+  // A walk inside a walk of the same socket completes its held piece in a block of its own.
+  std::vector<uint8_t> local;
+  std::vector<uint8_t>& joined = s->walking == 0 ? s->joined : local;
+  ++s->walking;
+  size_t start = 0;
+  if (!s->held.empty()) {
+    joined.assign(s->held.begin(), s->held.end());
+    s->held.clear();
+    while (!joined.empty() && !s->dead) {
+      if (start < length) {
+        size_t want = Frame_Wanted(joined.data(), joined.size(), rules);
+        size_t add = std::min(want - joined.size(), length - start);
+        joined.insert(joined.end(), data + start, data + start + add);
+        start += add;
+      }
+      size_t used = WalkBytes(s, joined.data(), joined.size(), rules, command);
+      joined.erase(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(used));
+      if (used == 0 && start == length) break;
+    }
+    if (!s->dead && !joined.empty()) {
+      s->held.assign(joined.begin(), joined.end());
+      start = length;
+    }
+  }
+  if (!s->dead && start < length) {
+    size_t used = start + WalkBytes(s, data + start, length - start, rules, command);
+    if (!s->dead && used < length) s->held.assign(data + used, data + length);
   }
   --s->walking;
   if (s->dead && s->walking == 0) Net_CollectDead();

@@ -1,6 +1,8 @@
 // The network slot table and the per-step poll over it.
 #include "script/ds/socket_slots.h"
 
+#include <typeinfo>
+
 #include "base/number.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
@@ -79,10 +81,14 @@ CDS_Map* g_NetMap = nullptr;
 
 }  // namespace
 
-void Net_ResetAsyncMap() {
+CDS_Map* Net_AsyncMap() {
   CDS_Map* kept = g_DSMaps.Get(Net_AsyncMapIndex);
-  if (Net_AsyncMapIndex >= 0 && kept != nullptr && kept == g_NetMap &&
-      dynamic_cast<NetEventMap*>(kept) != nullptr) {
+  if (Net_AsyncMapIndex >= 0 && kept != nullptr && kept == g_NetMap && typeid(*kept) == typeid(NetEventMap)) return kept;
+  return nullptr;
+}
+
+void Net_ResetAsyncMap() {
+  if (CDS_Map* kept = Net_AsyncMap()) {
     kept->Clear();
     return;
   }

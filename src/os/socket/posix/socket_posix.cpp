@@ -142,14 +142,15 @@ int Posix_PeerName(int fd, SocketAddress* peer) {
 }
 
 int Posix_Recv(int fd, void* data, int length) {
-  ssize_t n = recv(fd, data, static_cast<size_t>(length > 0 ? length : 0), 0);
+  // Never waits: a socket with nothing to read answers "would block" at once.
+  ssize_t n = recv(fd, data, static_cast<size_t>(length > 0 ? length : 0), MSG_DONTWAIT);
   return n >= 0 ? static_cast<int>(n) : Fail();
 }
 
 int Posix_RecvFrom(int fd, void* data, int length, SocketAddress* from) {
   sockaddr_in s{};
   socklen_t n = sizeof s;
-  ssize_t got = recvfrom(fd, data, static_cast<size_t>(length > 0 ? length : 0), 0,
+  ssize_t got = recvfrom(fd, data, static_cast<size_t>(length > 0 ? length : 0), MSG_DONTWAIT,
                          reinterpret_cast<sockaddr*>(&s), &n);
   if (got < 0) return Fail();
   if (from != nullptr) *from = FromSockaddr(s);
