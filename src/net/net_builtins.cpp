@@ -91,7 +91,8 @@ xjSocket* ConnectableSocket(double id) {
   return s != nullptr && s->owner == nullptr ? s : nullptr;
 }
 
-BUILTIN(network_connect) {
+// network_connect (with the greeting and handshake) and network_connect_raw (without).
+void Connect(RValue& Result, int argc, RValue* arg, bool handshake) {
   SetReal(Result, 0);
   if (!CheckArgs(argc, arg, "NTN")) return;
   xjSocket_Init();
@@ -101,40 +102,37 @@ BUILTIN(network_connect) {
     SetReal(Result, -1);
     return;
   }
-  SetReal(Result, xjSocket_ConnectHandshake(s, Text(arg[1]), Trunc(arg[2])));
+  s->raw = !handshake;
+  SetReal(Result, handshake ? xjSocket_ConnectHandshake(s, Text(arg[1]), Trunc(arg[2]))
+                            : xjSocket_Connect(s, Text(arg[1]), Trunc(arg[2])));
 }
 
-BUILTIN(network_connect_raw) {
-  SetReal(Result, 0);
-  if (!CheckArgs(argc, arg, "NTN")) return;
-  xjSocket_Init();
-  xjSocket* s = ConnectableSocket(arg[0].val);
-  if (s == nullptr) {
-    SetReal(Result, -1);
-    return;
-  }
-  s->raw = true;
-  SetReal(Result, xjSocket_Connect(s, Text(arg[1]), Trunc(arg[2])));
+BUILTIN(network_connect) { Connect(Result, argc, arg, true); }
+BUILTIN(network_connect_raw) { Connect(Result, argc, arg, false); }
+
+// The socket and the bytes of a send whose socket, buffer and size are arguments s, b and n of
+// the given kinds; false (the default result kept) when any of them is missing.
+bool SendParts(int argc, RValue* arg, const char* kinds, int s, int b, int n, xjSocket** socket,
+               const uint8_t** data, int* length) {
+  if (!CheckArgs(argc, arg, kinds)) return false;
+  *socket = SocketOf(arg[s].val);
+  return *socket != nullptr && SendRange(arg[b].val, arg[n].val, data, length);
 }
 
 BUILTIN(network_send_packet) {
   SetReal(Result, -1);
-  if (!CheckArgs(argc, arg, "NNN")) return;
-  xjSocket* s = SocketOf(arg[0].val);
+  xjSocket* s;
   const uint8_t* data;
   int n;
-  if (s == nullptr || !SendRange(arg[1].val, arg[2].val, &data, &n)) return;
-  SetReal(Result, xjSocket_SendPacket(s, data, n));
+  if (SendParts(argc, arg, "NNN", 0, 1, 2, &s, &data, &n)) SetReal(Result, xjSocket_SendPacket(s, data, n));
 }
 
 BUILTIN(network_send_raw) {
   SetReal(Result, -1);
-  if (!CheckArgs(argc, arg, "NNN")) return;
-  xjSocket* s = SocketOf(arg[0].val);
+  xjSocket* s;
   const uint8_t* data;
   int n;
-  if (s == nullptr || !SendRange(arg[1].val, arg[2].val, &data, &n)) return;
-  SetReal(Result, xjSocket_Send(s, data, n));
+  if (SendParts(argc, arg, "NNN", 0, 1, 2, &s, &data, &n)) SetReal(Result, xjSocket_Send(s, data, n));
 }
 
 BUILTIN(network_send_broadcast) {
@@ -153,12 +151,11 @@ BUILTIN(network_send_broadcast) {
 
 BUILTIN(network_send_udp) {
   SetReal(Result, -1);
-  if (!CheckArgs(argc, arg, "NTNNN")) return;
-  xjSocket* s = SocketOf(arg[0].val);
+  xjSocket* s;
   const uint8_t* data;
   int n;
-  if (s == nullptr || !SendRange(arg[3].val, arg[4].val, &data, &n)) return;
-  SetReal(Result, xjSocket_SendPacketTo(s, Text(arg[1]), Trunc(arg[2]), data, n));
+  if (SendParts(argc, arg, "NTNNN", 0, 3, 4, &s, &data, &n))
+    SetReal(Result, xjSocket_SendPacketTo(s, Text(arg[1]), Trunc(arg[2]), data, n));
 }
 
 BUILTIN(network_resolve) {
