@@ -43,6 +43,9 @@ qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_ba
 qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
+qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
+  USES qx_base PkgConfig::SDL2 Freetype::Freetype)
+qx_library(qx_os_socket DIRS os/socket os/socket/posix os/socket/dummy USES qx_base)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
 # Shared libraries a game brings (the system's loader and libffi), and other programs.
@@ -63,11 +66,13 @@ qx_library(qx_graphics DIRS graphics STANDINS graphics
        PkgConfig::FONTCONFIG)
 
 # audio and net, beside graphics: they may use script, os and base. audio: the audio layer, the
-# older sound layer, CD audio and their built-ins. net: the asynchronous request list and its HTTP
-# transfers; not built yet: sockets, the debug server and the debug window.
+# older sound layer, CD audio and their built-ins; net: the asynchronous request list and its HTTP
+# transfers, sockets, servers and framing, the network and multiplayer built-ins, the remote
+# debugger and the debug form.
 qx_library(qx_audio DIRS audio
   USES qx_script qx_os_media qx_base PkgConfig::OPENAL PkgConfig::ALUT vorbisidec PkgConfig::OGG)
-qx_library(qx_net DIRS net STANDINS net debug_form USES qx_script qx_os_http qx_os_dialog qx_base)
+qx_library(qx_net DIRS net
+  USES qx_script qx_os_http qx_os_socket qx_os_debugform qx_os_dialog qx_os_window qx_base)
 
 # particles, physics and the input state, above graphics: they may also use graphics. Particles:
 # types and systems, their step and drawing, the ready-made effects. Physics: the room's world

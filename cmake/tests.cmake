@@ -68,6 +68,13 @@ foreach(gdir ${QX_GAME_DIRS})
   endif()
 endforeach()
 
+# Game tests that start the remote debugger's server use its fixed port one at a time.
+foreach(form source bytecode)
+  if(TEST game.net_debugger.${form})
+    set_tests_properties(game.net_debugger.${form} PROPERTIES RESOURCE_LOCK debugger_port_6502)
+  endif()
+endforeach()
+
 # The runner's own checks (PNG images compared by pixels, debug-log lines in order).
 find_program(QX_PYTHON3 python3)
 if(QX_PYTHON3)

@@ -10,6 +10,8 @@
 #include "graphics/graphics_builtins.h"
 #include "input/input_builtins.h"
 #include "library/library_builtins.h"
+#include "net/mplay_builtins.h"
+#include "net/net_builtins.h"
 #include "particles/particle_builtins.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
@@ -82,6 +84,9 @@ const BuiltinFamily kFamilies[] = {
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")
     {"brindle", RegisterBrindleFunctions},
+    // net: the older multiplayer functions and the network functions
+    {"dplay", MPlay_Register},
+    {"network", Net_Register},
 };
 
 }  // namespace

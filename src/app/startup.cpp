@@ -31,6 +31,9 @@
 #include "app/game_window.h"
 #include "app/command_line.h"
 #include "app/extension_hooks.h"
+#include "app/net_hooks.h"
+#include "net/debugger.h"
+#include "net/net_builtins.h"
 #include "base/console.h"
 #include "base/crc32.h"
 #include "base/files.h"
@@ -54,7 +57,6 @@
 #include "standin/graphics.h"
 #include "world/highscore.h"
 #include "input/input_state.h"
-#include "standin/net.h"
 #include "world/path.h"
 #include "extension/achievement_cache.h"
 #include "extension/extension.h"
@@ -109,6 +111,8 @@ void Startup_InstallHooks() {
   App_InstallExtensionHooks();
   // The texture flush and the graphics restore free the surfaces.
   GR_Surface_InstallHooks();
+  // The network layer raises its events in the world and the debugger reads the world.
+  App_InstallNetHooks();
   // Sound fades count frames of the running room.
   Audio_SetRoomSpeedQuery([] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Speed) : 0; });
   // The ready-made effects scale and place themselves by the current room and frame rate.

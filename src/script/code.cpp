@@ -23,6 +23,7 @@
 #include "script/error.h"
 #include "script/text_copy.h"
 #include "script/vm/vm.h"
+#include "script/vm/vm_debug_ids.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_verify.h"
 
@@ -60,6 +61,8 @@ void FreeDebugText(char* text) {
 
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
+CCode* g_LiveFirst = nullptr;
+CCode* g_LiveLast = nullptr;
 uint8_t g_ActionRelative = 0;
 
 }  // namespace
@@ -106,12 +109,21 @@ bool CCode::MakeVMCodeRef(VMCodeRef* out) {
   return true;
 }
 
+void CCode::LinkLive() {
+  m_pLivePrev = g_LiveLast;
+  if (g_LiveLast != nullptr) g_LiveLast->m_pLiveNext = this;
+  else g_LiveFirst = this;
+  g_LiveLast = this;
+}
+
 CCode::CCode(const char* text, int expression) {
+  LinkLive();
   m_kind = expression == 1 ? CODE_EXPRESSION : CODE_PROGRAM;
   m_pText = text;
 }
 
 CCode::CCode(int index, int expression) {
+  LinkLive();
   m_index = index;
   m_fromText = 0;
   m_pText = "";
@@ -135,6 +147,11 @@ CCode::CCode(int index, int expression) {
 }
 
 CCode::~CCode() {
+  if (m_pLivePrev != nullptr) m_pLivePrev->m_pLiveNext = m_pLiveNext;
+  else g_LiveFirst = m_pLiveNext;
+  if (m_pLiveNext != nullptr) m_pLiveNext->m_pLivePrev = m_pLivePrev;
+  else g_LiveLast = m_pLivePrev;
+  if (m_debugBase != 0) DebugId_ForgetCode(this);
   if (m_index >= 0 && m_fromText == 0) {
     for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->m_pNext) {
       if (*link == this) {
@@ -229,6 +246,7 @@ bool CCode::Compile(const char* name) {
 }
 
 CCode* Code_List_First() { return g_CodeList; }
+CCode* Code_Live_First() { return g_LiveFirst; }
 int Code_List_Count() { return g_CodeListCount; }
 
 bool Code_GetActionRelative() { return g_ActionRelative == 1; }

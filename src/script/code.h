@@ -80,6 +80,13 @@ class CCode {
   int32_t m_index = -1;             // code table entry; -1 for code made from text
   uint8_t m_fromText = 1;
   bool m_ownsDebugText = false;
+  // Every code object alive, in the order made (the remote debugger names code by address).
+  CCode* m_pLivePrev = nullptr;
+  CCode* m_pLiveNext = nullptr;
+  uint32_t m_debugBase = 0;  // the debugger's address of offset 0; 0 until first named
+
+ private:
+  void LinkLive();
 };
 
 // One entry of the game's code table, as the loader hands it over: pointers into the game data
@@ -104,6 +111,8 @@ const CodeTableEntry* CodeTable_Get(int index);  // null outside the table
 // The list of code objects made from the code table (newest first), walked by the debugger.
 CCode* Code_List_First();
 int Code_List_Count();
+// Every code object alive, oldest first (linked through m_pLiveNext).
+CCode* Code_Live_First();
 
 // The virtual-machine switch: on by default, off with -oldexec. Decides whether compiling also
 // generates bytecode and whether execution goes to the virtual machine.

@@ -283,6 +283,13 @@ void Run_PerformAsyncEvent(int sub) {
 
 void Run_PerformOtherEventAll(int sub) { DispatchAll(EVENT_OTHER, sub); }
 
+void Run_PerformNetworkingEvent(int32_t mapIndex) {
+  int32_t outer = g_RunState.asyncLoad;
+  g_RunState.asyncLoad = mapIndex;
+  DispatchAll(EVENT_OTHER, 68);
+  g_RunState.asyncLoad = outer;
+}
+
 void Run_DoAsyncEvents() {
   g_WorldExtensionHooks.dispatchPurchaseEvents();
   g_WorldExtensionHooks.runQueuedScriptCallbacks();

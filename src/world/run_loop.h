@@ -75,6 +75,9 @@ void Run_PerformAsyncEvent(int sub);
 // Raises "other" event `sub` on every live instance of the objects that have it (instances made
 // by these events do not receive it).
 void Run_PerformOtherEventAll(int sub);
+// The networking event (other 68) on every instance that has it, with async_load naming the map;
+// async_load returns to its value before (an outer event's map, or -1).
+void Run_PerformNetworkingEvent(int32_t mapIndex);
 void Run_DoCollisionEvents();
 
 // Frees the whole world at shutdown: live rooms, carried instances, definitions, objects.

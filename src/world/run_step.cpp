@@ -9,7 +9,7 @@
 #include "particles/particle_system.h"
 #include "script/ds/socket_slots.h"
 #include "world/room_draw.h"
-#include "standin/debug_form.h"
+#include "net/debug_form.h"
 #include "input/input_state.h"
 #include "graphics/profiler.h"
 #include "world/saved_game.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/debug_form.h"
+#include "net/debug_form.h"
 #include "input/joystick.h"
 
 struct ServiceFakes {

@@ -83,3 +83,8 @@ void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
+
+// Asks for a line of text: `text` is the question, `caption` the title, `initial` the text the
+// field starts with. False when cancelled (or when the back end cannot ask); *out is then left
+// as it was.
+bool Dialog_InputText(const char* text, const char* caption, const char* initial, std::string* out);

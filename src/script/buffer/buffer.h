@@ -125,6 +125,8 @@ int Buffer_CreateFromMemory(void* memory, int size, bool owns);
 int Buffer_Add(IBuffer* buffer);
 IBuffer* Buffer_Get(int index);  // null outside the table or for an empty slot
 void Buffer_Delete(int index);   // an invalid index is ignored
+// Empties the slot and hands its buffer to the caller without deleting it (null when empty).
+IBuffer* Buffer_Detach(int index);
 void Buffer_DeleteAll();         // empties the table (shutdown, tests)
 // A buffer's data address as scripts see it (buffer_get_address): a 32-bit id, because a
 // 64-bit address does not fit. 0 for no buffer. The id resolves back to the buffer.

@@ -51,6 +51,12 @@ IBuffer* Buffer_Get(int index) {
   return g_Slots[index];
 }
 
+IBuffer* Buffer_Detach(int index) {
+  IBuffer* b = Buffer_Get(index);
+  if (b != nullptr) g_Slots[index] = nullptr;
+  return b;
+}
+
 void Buffer_Delete(int index) {
   IBuffer* b = Buffer_Get(index);
   if (b == nullptr) return;

@@ -1,8 +1,11 @@
 // The network slot table and the per-step poll over it.
 #include "script/ds/socket_slots.h"
 
+#include <typeinfo>
+
 #include "base/number.h"
-#include "script/ds/ds_builtins_common.h"
+#include "script/ds/ds_map_class.h"
+#include "script/ds/ds_tables.h"
 
 NetSlot Net_Slots[NET_SLOT_COUNT];
 int32_t Net_AsyncMapIndex = -1;
@@ -66,19 +69,34 @@ void Net_PollAll() {
   }
 }
 
+namespace {
+
+// The networking event map is a map type of its own, so that a map a script made at the kept
+// index (after destroying the networking map) is told apart from it.
+class NetEventMap : public CDS_Map {
+ public:
+  using CDS_Map::CDS_Map;
+};
+CDS_Map* g_NetMap = nullptr;
+
+}  // namespace
+
+CDS_Map* Net_AsyncMap() {
+  CDS_Map* kept = g_DSMaps.Get(Net_AsyncMapIndex);
+  if (Net_AsyncMapIndex >= 0 && kept != nullptr && kept == g_NetMap && typeid(*kept) == typeid(NetEventMap)) return kept;
+  return nullptr;
+}
+
 void Net_ResetAsyncMap() {
-  RValue result{};
-  RValue arg{};
-  arg.kind = VALUE_REAL;
-  if (Net_AsyncMapIndex >= 0) {
-    arg.val = Net_AsyncMapIndex;
-    F_ds_map_clear(result, nullptr, nullptr, 1, &arg);
-  } else {
-    arg.val = 8;
-    F_ds_map_create(result, nullptr, nullptr, 1, &arg);
-    Net_AsyncMapIndex = Real_ToInt32(result.val);
+  if (CDS_Map* kept = Net_AsyncMap()) {
+    kept->Clear();
+    return;
   }
-  RValue_Free(&result);
+  // First use, or the kept map was destroyed by a script (its index may now name a script's own
+  // map, which is left alone): a new map of 8 buckets.
+  auto* map = new NetEventMap(8);
+  g_NetMap = map;
+  Net_AsyncMapIndex = g_DSMaps.Add(map);
 }
 
 NetSlot* Net_GetSlot(double n) {

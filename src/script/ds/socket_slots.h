@@ -8,6 +8,7 @@
 
 struct xjSocket;
 struct xjServer;
+class CDS_Map;
 
 constexpr int NET_SLOT_COUNT = 64;
 
@@ -45,6 +46,9 @@ void Net_PollServers();
 void Net_PollAll();
 // Empties the networking event map, creating an 8-bucket map on first use.
 void Net_ResetAsyncMap();
+// The networking event map while it is still the one networking made (null once a script
+// destroyed it).
+CDS_Map* Net_AsyncMap();
 
 // The slot of a script's number n when it is below 64 (as unsigned) and in use, else null.
 NetSlot* Net_GetSlot(double n);

@@ -3,12 +3,14 @@
 
 #include <cstring>
 
+#include "base/number.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_grid.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
 #include "script/variables/variables.h"
+#include "script/vm/vm_debug_ids.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 #include "script/script_instance.h"
@@ -33,9 +35,19 @@ void WriteF64(IBuffer* b, double v) {
   b->Write(BUFFER_F64, &r);
 }
 
-// The 32-bit pointer word of a value of another kind: the debugger only shows it.
+void WriteF32(IBuffer* b, double v) {
+  RValue r;
+  r.val = v;
+  r.kind = VALUE_REAL;
+  r.spare = 0;
+  b->Write(BUFFER_F32, &r);
+}
+
+// The 32-bit word of a value of another kind: an array's id (the debugger may ask for its
+// contents by it), 0 for anything else; never a memory address.
 uint32_t PointerWord(const RValue* v) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->ptr));
+  if (RValue_GetKind(v) == VALUE_ARRAY) return DebugId_OfArray(v->pArray);
+  return 0;
 }
 
 // Slot tables: the slot count, then per slot 0xFFFFFFFF for an empty slot or its contents.
@@ -49,18 +61,10 @@ void WriteTable(IBuffer* b, const DS_SlotTable<T>& table, Each&& each) {
   }
 }
 
-// Built-in instance values the debugger shows, in this order (read through the variable table).
-const char* const kInstanceValues[] = {
-    "x", "y", "xprevious", "yprevious", "xstart", "ystart", "hspeed", "vspeed", "direction",
-    "speed", "friction", "gravity", "gravity_direction", "object_index", "id", "sprite_index",
-    "image_index", "image_speed", "image_xscale", "image_yscale", "image_angle", "image_alpha",
-    "image_blend", "mask_index", "depth", "visible", "solid", "persistent", "path_index",
-    "path_position", "path_speed", "path_scale", "path_orientation", "path_endaction",
-    "timeline_index", "timeline_position", "timeline_speed", "timeline_running",
-    "timeline_loop", "phy_position_x", "phy_position_y", "phy_rotation", "phy_linear_velocity_x",
-    "phy_linear_velocity_y", "phy_angular_velocity", "phy_speed"};
-
+// A built-in instance value read through the variable table by name; 0 when the row does not
+// exist or has nothing to give (a physics value of an instance without a body).
 double ReadBuiltin(ScriptInstance* inst, const char* name, int index) {
+  if (inst == nullptr) return 0;
   int row = Variable_BuiltIn_Find(name);
   RValue v;
   v.val = 0;
@@ -72,15 +76,57 @@ double ReadBuiltin(ScriptInstance* inst, const char* name, int index) {
   return d;
 }
 
+// A value as the record's u32: its integer, negative values as their 32-bit pattern.
+uint32_t AsU32(double d) { return static_cast<uint32_t>(Real_ToInt32(d)); }
+
+enum Field { U32, F32 };
+struct InstanceField {
+  Field field;
+  const char* name;
+};
+
+// The instance record, in order (before the alarms).
+const InstanceField kHead[] = {
+    {U32, "id"}, {U32, "object_index"},
+    {F32, "x"}, {F32, "y"}, {F32, "direction"}, {F32, "friction"}, {F32, "gravity"},
+    {F32, "gravity_direction"}, {F32, "hspeed"}, {F32, "vspeed"}, {F32, "speed"},
+    {F32, "xprevious"}, {F32, "yprevious"},
+    {U32, "sprite_index"}, {F32, "image_alpha"}, {F32, "image_angle"}, {U32, "image_blend"},
+    {F32, "image_index"}, {U32, "image_number"}, {F32, "image_speed"}, {F32, "image_xscale"},
+    {F32, "image_yscale"},
+};
+// After the alarms: the path, the physics block (zeros without a body) and the time line.
+const InstanceField kTail[] = {
+    {U32, "path_index"}, {F32, "path_position"}, {F32, "path_positionprevious"},
+    {U32, "path_endaction"}, {F32, "path_scale"}, {F32, "path_speed"}, {F32, "path_orientation"},
+    {U32, "phy_active"}, {U32, "phy_fixed_rotation"}, {F32, "phy_rotation"},
+    {F32, "phy_linear_velocity_x"}, {F32, "phy_linear_velocity_y"}, {F32, "phy_speed_x"},
+    {F32, "phy_speed_y"}, {F32, "phy_position_x"}, {F32, "phy_position_y"},
+    {F32, "phy_angular_velocity"}, {F32, "phy_mass"}, {F32, "phy_inertia"}, {F32, "phy_com_x"},
+    {F32, "phy_com_y"},
+    {U32, "timeline_index"}, {U32, "timeline_running"}, {F32, "timeline_speed"},
+    {F32, "timeline_position"}, {U32, "timeline_loop"},
+};
+
+void WriteFields(IBuffer* b, ScriptInstance* inst, const InstanceField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    double v = ReadBuiltin(inst, fields[i].name, -1);
+    if (fields[i].field == U32) WriteU32(b, AsU32(v));
+    else WriteF32(b, v);
+  }
+}
+
 }  // namespace
 
-void Debug_WriteLengthPrefixed(IBuffer* buffer, const char* text) {
-  uint32_t n = text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
-  WriteU32(buffer, n);
+void Debug_WriteString(IBuffer* buffer, const char* text) {
+  if (text == nullptr) text = "";
+  size_t n = std::strlen(text);
+  if (n > 0x7FFFFF00u) n = 0;
+  WriteU32(buffer, static_cast<uint32_t>(n + 1));
   RValue r;
   r.kind = VALUE_REAL;
   r.spare = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i <= n; ++i) {
     r.val = static_cast<uint8_t>(text[i]);
     buffer->Write(BUFFER_U8, &r);
   }
@@ -89,7 +135,7 @@ void Debug_WriteLengthPrefixed(IBuffer* buffer, const char* text) {
 void Debug_WriteRValue(IBuffer* buffer, const RValue* value) {
   WriteU32(buffer, value->kind);
   switch (RValue_GetKind(value)) {
-    case VALUE_STRING: Debug_WriteLengthPrefixed(buffer, value->str); break;
+    case VALUE_STRING: Debug_WriteString(buffer, value->str); break;
     case VALUE_REAL: WriteF64(buffer, value->val); break;
     default: WriteU32(buffer, PointerWord(value)); break;
   }
@@ -115,9 +161,9 @@ void Debug_WriteVariableList(IBuffer* buffer, CVariableList* list) {
 
 void Debug_WriteInstance(IBuffer* buffer, ScriptInstance* inst) {
   // Without an instance (code run for none) the values are written as zeros.
-  for (const char* name : kInstanceValues) WriteF64(buffer, inst ? ReadBuiltin(inst, name, -1) : 0);
-  for (int alarm = 0; alarm < 12; ++alarm)
-    WriteF64(buffer, inst ? ReadBuiltin(inst, "alarm", alarm) : 0);
+  WriteFields(buffer, inst, kHead, sizeof kHead / sizeof kHead[0]);
+  for (int alarm = 0; alarm < 12; ++alarm) WriteU32(buffer, AsU32(inst ? ReadBuiltin(inst, "alarm", alarm) : -1));
+  WriteFields(buffer, inst, kTail, sizeof kTail / sizeof kTail[0]);
   Debug_WriteVariableList(buffer, inst != nullptr ? inst->GetVariables() : nullptr);
 }
 
@@ -179,7 +225,7 @@ void Debug_WriteState(IBuffer* buffer, const char* pendingOutput) {
   } else {
     int32_t selfId = s->self != nullptr ? s->self->GetID() : 0;
     int32_t otherId = s->other != nullptr ? s->other->GetID() : 0;
-    WriteU32(buffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->code.words)));
+    WriteU32(buffer, DebugId_OfWords(s->code.words));
     WriteU32(buffer, static_cast<uint32_t>(s->pc));
     WriteU32(buffer, static_cast<uint32_t>(selfId));
     WriteU32(buffer, static_cast<uint32_t>(otherId));
@@ -187,7 +233,7 @@ void Debug_WriteState(IBuffer* buffer, const char* pendingOutput) {
     Debug_WriteInstance(buffer, s->self);
   }
   Debug_WriteVariableList(buffer, Variable_Global_List());
-  Debug_WriteLengthPrefixed(buffer, pendingOutput != nullptr ? pendingOutput : "");
+  Debug_WriteString(buffer, pendingOutput != nullptr ? pendingOutput : "");
   Debug_WriteLists(buffer);
   Debug_WriteStacks(buffer);
   Debug_WriteMaps(buffer);

@@ -1,5 +1,6 @@
 // Reply writers for the remote debugger: the VM's paused state, variables, instances and data
-// structures, written into a reply buffer with the buffer's typed writes (u32 and f64).
+// structures, written into a reply buffer with the buffer's typed writes: u32, 4-byte floats for
+// instance values, f64 for the reals of values. Addresses are the debugger ids of vm_debug_ids.h.
 #pragma once
 
 class IBuffer;
@@ -7,8 +8,8 @@ class ScriptInstance;
 class CVariableList;
 struct RValue;
 
-// A text as a u32 byte count followed by the bytes (null writes count 0).
-void Debug_WriteLengthPrefixed(IBuffer* buffer, const char* text);
+// A text as a u32 length (its bytes plus 1), the bytes and a NUL (null is written as "").
+void Debug_WriteString(IBuffer* buffer, const char* text);
 void Debug_WriteRValue(IBuffer* buffer, const RValue* value);
 void Debug_WriteVariableList(IBuffer* buffer, CVariableList* list);
 void Debug_WriteInstance(IBuffer* buffer, ScriptInstance* inst);

@@ -106,9 +106,25 @@ TEST_F(NetSlots, AsyncMapIsMadeOnceAndReused) {
   EXPECT_EQ(DS_Map_Get(index)->Size(), 0);
   Call("ds_map_destroy", {R(index)});
   Reports().clear();
-  Net_ResetAsyncMap();  // the kept map is gone: reported, and the index stays
-  EXPECT_EQ(Net_AsyncMapIndex, index);
-  ASSERT_EQ(Reports().size(), 1u);
+  Net_ResetAsyncMap();  // the kept map is gone: a new one, without a report
+  EXPECT_TRUE(Reports().empty());
+  ASSERT_NE(DS_Map_Get(Net_AsyncMapIndex), nullptr);
+  EXPECT_EQ(DS_Map_Get(Net_AsyncMapIndex)->BucketCount(), 8);
+}
+
+// A script that destroys the networking map and makes its own at that index keeps its map: the
+// next event takes a new one instead of emptying the script's.
+TEST_F(NetSlots, AsyncMapNeverEmptiesAScriptsMap) {
+  Net_ResetAsyncMap();
+  int index = Net_AsyncMapIndex;
+  Call("ds_map_destroy", {R(index)});
+  int mine = DS_Map_CreateEmpty();
+  ASSERT_EQ(mine, index);
+  DS_Map_AddReal(mine, "keep", 1);
+  Net_ResetAsyncMap();
+  EXPECT_NE(Net_AsyncMapIndex, mine);
+  EXPECT_EQ(DS_Map_Get(mine)->Size(), 1);
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

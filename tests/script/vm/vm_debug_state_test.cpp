@@ -28,10 +28,11 @@ TEST(VMDebugState, ValuesAndVariableLists) {
   s.str = VM_StrDup("ab");
   s.kind = VALUE_STRING;
   Debug_WriteRValue(&b, &s);
-  EXPECT_EQ(b.m_Cursor, 10);
+  // Kind, then the string: its length counts the NUL that follows the text.
+  EXPECT_EQ(b.m_Cursor, 11);
   EXPECT_EQ(U32At(b, 0), 1u);
-  EXPECT_EQ(U32At(b, 4), 2u);
-  EXPECT_EQ(std::memcmp(b.m_pData + 8, "ab", 2), 0);
+  EXPECT_EQ(U32At(b, 4), 3u);
+  EXPECT_EQ(std::memcmp(b.m_pData + 8, "ab", 3), 0);
   RValue_Free(&s);
 
   CVariableList list;

@@ -1,0 +1,25 @@
+// Shared inside the network layer: the walk over received bytes and the hand-over of debugger
+// commands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct xjSocket;
+
+using NetCommandHandler = void (*)(xjSocket* connection, const uint8_t* request, size_t length);
+
+// Walks received bytes (held bytes of an earlier read first) and hands each piece on: data
+// events for packets and unframed bytes, `command` for debugger command packets (when
+// `debugger`). An incomplete frame of a stream is held for the next read.
+void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command);
+// Where the walk hands each data piece: by default into a buffer of its own and a data event.
+// Another sink (the benchmark's counter) takes the pieces instead; null restores the default.
+using NetPieceSink = void (*)(xjSocket* s, const uint8_t* bytes, size_t length);
+void Net_SetPieceSink(NetPieceSink sink);
+// Frees the sockets whose deletion waited for the end of their walk.
+void Net_CollectDeadSockets();
+// The debugger's command handler, installed when its server starts (null: commands are dropped).
+extern NetCommandHandler g_NetDebuggerCommand;
+// Called when a debugger connection is lost: breakpoints cleared, the game resumes.
+extern void (*g_NetDebuggerLost)();

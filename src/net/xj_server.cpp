@@ -1,0 +1,316 @@
+// Servers: start, the poll that accepts clients and reads them, and the client data walk
+// (handshake, then framed packets, debugger commands and unframed bytes).
+#include <algorithm>
+#include <cstring>
+
+#include "base/console.h"
+#include "base/timing.h"
+#include "net/framing.h"
+#include "net/net_events.h"
+#include "net/net_internal.h"
+#include "net/net_socket.h"
+#include "script/buffer/buffer.h"
+#include "script/ds/socket_slots.h"
+
+NetCommandHandler g_NetDebuggerCommand = nullptr;
+void (*g_NetDebuggerLost)() = nullptr;
+
+namespace {
+
+std::vector<xjServer*> g_DeadServers;
+
+const SocketBackend* B() { return Socket_Backend(); }
+
+// Accepts at most this many clients in one poll, so that a flood cannot hold the frame.
+constexpr int kAcceptsPerPoll = 64;
+// Datagrams read in one poll.
+constexpr int kDatagramsPerPoll = 256;
+
+void AddMember(xjServer* server, xjSocket* s) {
+  for (xjSocket*& m : server->members) {
+    if (m == nullptr) {
+      m = s;
+      return;
+    }
+  }
+  server->members.push_back(s);
+}
+
+// Frees a client the server no longer wants: its slot (a debugger connection has none) and the
+// socket. No event is raised.
+void Drop(xjServer* server, xjSocket* client) {
+  xjServer_Forget(server, client);
+  client->state = SOCKET_STATE_CLOSED;
+  if (Net_ReleaseSocket(client) < 0) xjSocket_Delete(client);
+}
+
+void Accept(xjServer* server) {
+  for (int round = 0; round < kAcceptsPerPoll && !server->dead; ++round) {
+    SocketAddress peer;
+    int fd = B()->Accept(server->listener->fd, &peer);
+    if (fd < 0) {
+      int error = B()->LastError();
+      if (error != SOCKERR_WOULDBLOCK) xjSocket_ErrorText();
+      return;
+    }
+    xjSocket* client = xjSocket_New(SOCKET_TCP);
+    client->fd = fd;
+    B()->SetOption(fd, SocketOption::NonBlocking, 1);
+    B()->SetOption(fd, SocketOption::NoDelay, 1);
+    if (B()->PeerName(fd, &peer) == 0) {
+      Socket_FormatIp(peer.ip, client->ip);
+      client->port = peer.port;
+    }
+    if (server->clientCount >= server->maxClients) {
+      g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
+      if (xjSocket_Send(client, kRefusal, kRefusalSize) < kRefusalSize) g_pDebugConsole->Output("send error");
+      xjSocket_Delete(client);
+      continue;
+    }
+    if (server->debuggerServer) {
+      client->debugger = true;
+    } else {
+      int slot = Net_AllocSlot();
+      if (slot < 0) {
+        xjSocket_Delete(client);
+        continue;
+      }
+      Net_Slots[slot].socket = client;
+      client->id = slot;
+    }
+    client->owner = server;
+    ++server->clientCount;
+    AddMember(server, client);
+    g_pDebugConsole->Output("Client(%d) Conected: %s\n", client->id, client->ip);
+    client->state = SOCKET_STATE_HANDSHAKE;
+    client->acceptedAt = Timing_Time();
+    client->output = new Buffer_Standard(server->clientOutputSize, BUFFER_GROW, 1);
+    if (xjSocket_Send(client, kGreeting, kGreetingSize) < kGreetingSize) {
+      // A client that never got the greeting can do nothing: it is closed and its slot freed.
+      g_pDebugConsole->Output("send error");
+      Drop(server, client);
+    }
+  }
+}
+
+void Disconnected(xjServer* server, xjSocket* client) {
+  g_pDebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
+  bool debugger = client->debugger;
+  xjServer_Forget(server, client);
+  xjSocket_Shutdown(client);
+  client->state = SOCKET_STATE_CLOSED;
+  if (debugger) {
+    xjSocket_Delete(client);
+    if (g_NetDebuggerLost != nullptr) g_NetDebuggerLost();
+    return;
+  }
+  int slot = Net_ReleaseSocket(client);
+  if (slot < 0) {
+    xjSocket_Delete(client);
+    return;
+  }
+  Net_EventConnect(server->id, slot, false);
+}
+
+// Reads everything pending on a client into the server's receive buffer; false when the client
+// has gone (a failed receive, or readable with nothing to read).
+bool ReadClient(xjServer* server, xjSocket* client, int* total) {
+  *total = 0;
+  for (;;) {
+    int pending = 0;
+    if (B()->Pending(client->fd, &pending) != 0 || pending <= 0) break;
+    size_t need = static_cast<size_t>(*total) + static_cast<size_t>(pending);
+    while (need > server->receive.size()) server->receive.resize(server->receive.size() + kServerReceiveGrowth);
+    int n = B()->Recv(client->fd, server->receive.data() + *total, pending);
+    if (n <= 0) return false;
+    *total += n;
+  }
+  return *total > 0;
+}
+
+void ReadDatagrams(xjServer* server) {
+  xjSocket* s = server->listener;
+  for (int round = 0; round < kDatagramsPerPoll && !server->dead && !s->dead; ++round) {
+    int pending = 0;
+    if (B()->Pending(s->fd, &pending) != 0 || pending <= 0) return;
+    while (static_cast<size_t>(pending) > server->receive.size())
+      server->receive.resize(server->receive.size() + kServerReceiveGrowth);
+    SocketAddress from;
+    int n = B()->RecvFrom(s->fd, server->receive.data(), static_cast<int>(server->receive.size()), &from);
+    if (n < 0) return;
+    Socket_FormatIp(from.ip, s->ip);
+    s->port = from.port;
+    xjServer_ClientData(server, s, server->receive.data(), n);
+  }
+}
+
+// Clients that have not completed the handshake in time are let go without an event.
+void DropSlowHandshakes(xjServer* server) {
+  int64_t now = Timing_Time();
+  std::vector<xjSocket*> late;
+  for (xjSocket* m : server->members)
+    if (m != nullptr && m != server->listener && m->state == SOCKET_STATE_HANDSHAKE &&
+        now - m->acceptedAt > static_cast<int64_t>(kHandshakeWaitMs) * 1000)
+      late.push_back(m);
+  for (xjSocket* m : late) {
+    g_pDebugConsole->Output("Client(%d) gave no handshake: %s\n", m->id, m->ip);
+    Drop(server, m);
+  }
+}
+
+}  // namespace
+
+xjServer* xjServer_New() { return new xjServer(); }
+
+void xjServer_SetId(xjServer* server, int id) {
+  server->id = id;
+  if (server->listener != nullptr) server->listener->id = id;
+}
+
+int xjServer_Start(xjServer* server, int type, int port, int maxClients, bool debugger) {
+  server->maxClients = maxClients;
+  server->type = type;
+  if (type != SOCKET_TCP && type != SOCKET_UDP) return -1;
+  xjSocket* s = xjSocket_New(type);
+  s->debugger = debugger;
+  xjSocket_Create(s);
+  if (s->fd < 0) {
+    g_pDebugConsole->Output("Error: Can't open main server socket\n");
+    xjSocket_Delete(s);
+    return -1;
+  }
+  if (type == SOCKET_TCP) B()->SetOption(s->fd, SocketOption::ReuseAddress, 1);
+  // The debugger's server runs any code a watch names: it is reachable from this machine only.
+  uint32_t address = debugger ? kLoopbackAddress : kAnyAddress;
+  int rc = B()->Bind(s->fd, SocketAddress{address, static_cast<uint16_t>(port)});
+  if (rc != 0) {
+    g_pDebugConsole->Output("cannot bind port ");
+    xjSocket_Delete(s);
+    return rc;
+  }
+  if (type == SOCKET_TCP) {
+    rc = B()->Listen(s->fd, 5);
+    if (rc != 0) {
+      g_pDebugConsole->Output("cannot listen on selected port");
+      xjSocket_Delete(s);
+      return rc;
+    }
+  } else {
+    s->output = new Buffer_Standard(kClientOutputSize, BUFFER_GROW, 1);
+  }
+  server->listener = s;
+  server->debuggerServer = debugger;
+  s->id = server->id;
+  server->members.assign(1, s);
+  server->receive.resize(kServerReceiveSize);
+  return 0;
+}
+
+void xjServer_Forget(xjServer* server, xjSocket* client) {
+  if (server == nullptr || client == nullptr) return;
+  auto it = std::find(server->members.begin(), server->members.end(), client);
+  if (it != server->members.end()) *it = nullptr;
+  if (client->owner == server) {
+    client->owner = nullptr;
+    --server->clientCount;
+  }
+}
+
+void xjServer_Poll(xjServer* server) {
+  // A poll started from an event of this server's own poll would reuse its receive buffer.
+  if (server == nullptr || server->dead || server->listener == nullptr || server->polling > 0) return;
+  ++server->polling;
+  std::vector<xjSocket*> visit;
+  std::vector<int> fds;
+  for (xjSocket* m : server->members) {
+    if (m == nullptr || m->fd < 0 || m->walking > 0) continue;
+    visit.push_back(m);
+    fds.push_back(m->fd);
+  }
+  // The visited sockets stay allocated until the poll ends, whatever its events destroy.
+  for (xjSocket* m : visit) ++m->walking;
+  std::vector<uint8_t> readable(fds.size());
+  int ready = B()->PollReadable(fds.data(), static_cast<int>(fds.size()), readable.data(), 100);
+  for (size_t i = 0; ready > 0 && i < visit.size() && !server->dead; ++i) {
+    if (!readable[i]) continue;
+    xjSocket* m = visit[i];
+    // An event of an earlier member may have removed this one.
+    if (std::find(server->members.begin(), server->members.end(), m) == server->members.end() || m->dead) continue;
+    if (m == server->listener) {
+      if (server->type == SOCKET_TCP) Accept(server);
+      else ReadDatagrams(server);
+      continue;
+    }
+    int total = 0;
+    if (!ReadClient(server, m, &total)) Disconnected(server, m);
+    else xjServer_ClientData(server, m, server->receive.data(), total);
+  }
+  for (xjSocket* m : visit) --m->walking;
+  if (!server->dead) DropSlowHandshakes(server);
+  --server->polling;
+  Net_CollectDead();
+}
+
+void xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data, int length) {
+  if (length <= 0 || client->dead) return;
+  if (client->output != nullptr) client->output->Seek(0, 0);
+  if (client->state != SOCKET_STATE_HANDSHAKE) {
+    Net_DeliverWalk(client, data, static_cast<size_t>(length), client->debugger, g_NetDebuggerCommand);
+    return;
+  }
+  // The handshake may come in pieces: it is gathered until its 16 bytes are there, and refused
+  // as soon as a byte differs from what it must be.
+  client->held.insert(client->held.end(), data, data + length);
+  uint8_t expected[12];
+  Wire_PutU32(expected, kHandshakeWord0);
+  Wire_PutU32(expected + 4, kHandshakeWord1);
+  Wire_PutU32(expected + 8, kHandshakeSize);
+  size_t check = std::min<size_t>(client->held.size(), sizeof expected);
+  if (memcmp(client->held.data(), expected, check) != 0) {
+    g_pDebugConsole->Output("Client(%d) failed the handshake: %s\n", client->id, client->ip);
+    xjSocket_Shutdown(client);
+    Drop(server, client);
+    return;
+  }
+  if (client->held.size() < kHandshakeSize) return;
+  // Bytes behind the handshake are dropped: the client waits for the reply before sending.
+  client->held.clear();
+  uint8_t reply[kHandshakeReplySize];
+  Wire_PutU32(reply, kHandshakeReply0);
+  Wire_PutU32(reply + 4, kHandshakeReply1);
+  Wire_PutU32(reply + 8, kHandshakeReplySize);
+  xjSocket_Send(client, reply, kHandshakeReplySize);
+  client->state = SOCKET_STATE_CONNECTED;
+  if (!client->debugger) Net_EventConnect(server->id, client->id, true);
+}
+
+void xjServer_Delete(xjServer* server) {
+  if (server == nullptr || server->dead) return;
+  server->dead = true;
+  // Its connections go with it: each frees its slot (without an event).
+  std::vector<xjSocket*> clients;
+  for (xjSocket* m : server->members)
+    if (m != nullptr && m != server->listener) clients.push_back(m);
+  for (xjSocket* c : clients) Drop(server, c);
+  if (server->listener != nullptr) xjSocket_Delete(server->listener);
+  server->listener = nullptr;
+  server->members.clear();
+  if (server->polling > 0) {
+    g_DeadServers.push_back(server);
+    return;
+  }
+  delete server;
+}
+
+void Net_CollectDead() {
+  for (size_t i = 0; i < g_DeadServers.size();) {
+    xjServer* server = g_DeadServers[i];
+    if (server->polling > 0) {
+      ++i;
+      continue;
+    }
+    g_DeadServers.erase(g_DeadServers.begin() + static_cast<std::ptrdiff_t>(i));
+    delete server;
+  }
+  Net_CollectDeadSockets();
+}

@@ -1,0 +1,209 @@
+// The debug form's model: value texts, the rows of its panes, locals windows, watches, the
+// toolbar and keys, and "Debug.ini" written and read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/ini_file.h"
+#include "base/memory_manager.h"
+#include "net/debug_form.h"
+#include "net/debugger.h"
+#include "os/debugform/debugform_view.h"
+#include "script/script_instance.h"
+#include "support/test_values.h"
+
+namespace {
+
+class FormInstance : public ScriptInstance {
+ public:
+  explicit FormInstance(int32_t id) { i_id = id; }
+};
+
+FormInstance g_A(100001), g_B(100002);
+std::vector<std::string> g_Calls;
+std::string g_Clipboard;
+
+const DebugFormBackend kRecording = {
+    "recording", [](const char*, int, int) { return true; }, [] {}, [](bool) {}, [](const DebugFormFrame&) {},
+    [](DebugFormInput*) { return false; }, [](const char* text) { g_Clipboard = text; }};
+
+class DebugFormModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DebugFormHooks h;
+    h.instances = [](std::vector<ScriptInstance*>* out) {
+      out->push_back(&g_A);
+      out->push_back(&g_B);
+    };
+    h.objectName = [](ScriptInstance* i) -> const char* { return i == &g_A ? "obj_player" : nullptr; };
+    h.pause = [] { g_Calls.push_back("pause"); };
+    h.step = [] { g_Calls.push_back("step"); };
+    h.restart = [] { g_Calls.push_back("restart"); };
+    h.stop = [] { g_Calls.push_back("stop"); };
+    h.setFpsOverlay = [](bool on) { g_Calls.push_back(on ? "fps on" : "fps off"); };
+    h.roomSpeed = [] { return 30; };
+    h.instanceCount = [] { return 2; };
+    Debug_Form_SetHooks(h);
+    DebugForm_SetBackend(&kRecording);
+    g_Calls.clear();
+    g_Clipboard.clear();
+  }
+  void TearDown() override {
+    Debug_Form_SetHooks(DebugFormHooks{});
+    DebugForm_SetBackend(nullptr);
+  }
+};
+
+TEST(DebugFormText, RealsShowTheFewestDecimalsThatHoldThem) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"}, {42, "42"}, {-7, "-7"}, {1e15, "1000000000000000"}, {2.5, "2.50"}, {-0.25, "-0.25"},
+      {0.125, "0.1250"}, {3.000001, "3.000001"}, {0.12345678, "0.12345678"}, {1.0 / 3.0, "0.3333333333"},
+      {5.0000000000001, "5"},
+  };
+  for (const Case& c : cases) {
+    RValue v = testvalues::Real(c.value);
+    EXPECT_EQ(Debug_Form_ValueText(v), c.text) << c.value;
+  }
+  RValue s = testvalues::BorrowedText("a text");
+  EXPECT_EQ(Debug_Form_ValueText(s), "a text");
+}
+
+TEST_F(DebugFormModel, PanesHoldTheirRowsInOrder) {
+  DebugForm form;
+  form.Refresh();
+  ASSERT_GE(form.globals.size(), static_cast<size_t>(kGlobalsBuiltinRows));
+  EXPECT_EQ(form.globals[0].name, "mouse_x");
+  EXPECT_EQ(form.globals[2].name, "mouse_button");
+  EXPECT_EQ(form.globals[3].name, "mouse_button");
+  EXPECT_EQ(form.globals[23].name, "error_last");
+  EXPECT_EQ(form.instances, (std::vector<std::string>{"(100001).obj_player", "(100002)."}));
+  EXPECT_EQ(form.titleLines[0], "Room Speed: 30");
+  EXPECT_EQ(form.titleLines[4], "inst: 2");
+}
+
+TEST_F(DebugFormModel, LocalsWindowsOpenByIdOrObjectName) {
+  DebugForm form;
+  struct Case {
+    const char* ask;
+    int window;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"100002", 0, "Instance Var: Unknown (100002)"},
+      {"obj_player", 1, "Instance Var: obj_player (100001)"},
+      {"999", -1, nullptr},
+      {"obj_missing", -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ask);
+    int w = form.OpenLocals(c.ask);
+    ASSERT_EQ(w, c.window);
+    if (w < 0) continue;
+    EXPECT_EQ(form.locals[w].title, c.title);
+    ASSERT_GE(form.locals[w].rows.size(), static_cast<size_t>(kLocalsBuiltinRows));
+    EXPECT_EQ(form.locals[w].rows[0].name, "x");
+    EXPECT_EQ(form.locals[w].rows[48].name, "phy_col_normal_y");
+  }
+  // An instance that is gone empties its window.
+  form.locals[0].id = 123;
+  form.RefreshLocals(&form.locals[0]);
+  EXPECT_TRUE(form.locals[0].rows.empty());
+}
+
+TEST_F(DebugFormModel, ToolbarAndKeys) {
+  DebugForm form;
+  for (int b : {DEBUG_BUTTON_PAUSE, DEBUG_BUTTON_STEP, DEBUG_BUTTON_RESTART, DEBUG_BUTTON_STOP}) {
+    DebugFormInput in;
+    in.kind = DebugFormInputKind::Button;
+    in.index = b;
+    Debug_Form_HandleInput(&form, in);
+  }
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"pause", "step", "restart", "stop"}));
+  form.AddWatch("a");
+  form.AddWatch("b");
+  form.AddWatch("c");
+  DebugFormInput select;
+  select.kind = DebugFormInputKind::Select;
+  select.pane = DEBUG_PANE_WATCHES;
+  select.index = 1;
+  Debug_Form_HandleInput(&form, select);
+  DebugFormInput del;
+  del.kind = DebugFormInputKind::Delete;
+  del.pane = DEBUG_PANE_WATCHES;
+  Debug_Form_HandleInput(&form, del);
+  EXPECT_EQ(form.watches, (std::vector<std::string>{"a", "c"}));
+  form.AddMessage("first line\n");
+  form.AddMessage("second\r\n");
+  EXPECT_EQ(form.messages, (std::vector<std::string>{"first line", "second"}));
+  select.pane = DEBUG_PANE_MESSAGES;
+  select.index = 0;
+  Debug_Form_HandleInput(&form, select);
+  DebugFormInput copy;
+  copy.kind = DebugFormInputKind::Copy;
+  copy.pane = DEBUG_PANE_MESSAGES;
+  Debug_Form_HandleInput(&form, copy);
+  EXPECT_EQ(g_Clipboard, "first line");
+  DebugFormInput wheel;
+  wheel.kind = DebugFormInputKind::Wheel;
+  wheel.pane = DEBUG_PANE_GLOBALS;
+  wheel.delta = -3;
+  Debug_Form_HandleInput(&form, wheel);
+  EXPECT_EQ(form.scroll[DEBUG_PANE_GLOBALS], 0);  // never above the first line
+  wheel.delta = 6;
+  Debug_Form_HandleInput(&form, wheel);
+  EXPECT_EQ(form.scroll[DEBUG_PANE_GLOBALS], 6);
+  DebugFormInput clear;
+  clear.kind = DebugFormInputKind::Button;
+  clear.index = DEBUG_BUTTON_CLEAR_WATCHES;
+  Debug_Form_HandleInput(&form, clear);
+  EXPECT_TRUE(form.watches.empty());
+}
+
+TEST_F(DebugFormModel, WatchesShowTheirValuesOrThatTheyCannot) {
+  DebugForm form;
+  form.AddWatch("2*3");
+  form.AddWatch("nope(");
+  form.RefreshWatches();
+  ASSERT_EQ(form.watchRows.size(), 2u);
+  EXPECT_EQ(form.watchRows[0].value, "6");
+  EXPECT_EQ(form.watchRows[1].value, "Unable to evaluate");
+}
+
+TEST_F(DebugFormModel, SettingsRoundTripThroughTheIniFile) {
+  DebugForm first;
+  first.AddWatch("x");
+  first.AddWatch("y + 1");
+  first.fpsVisible = false;
+  ASSERT_EQ(first.OpenLocals("100002"), 0);
+  first.locals[0].left = 10;
+  first.locals[0].bottom = 300;
+  IniFile out;
+  out.SetText("");
+  first.WriteSettings(&out);
+  char* text = out.ToText();
+  std::string saved = text;
+  QX_FREE(text);
+  EXPECT_NE(saved.find("[DebugForm]"), std::string::npos);
+  EXPECT_NE(saved.find("NumWatches=2"), std::string::npos);
+  EXPECT_NE(saved.find("Watch1=y + 1"), std::string::npos);
+  EXPECT_NE(saved.find("[LocalsWindow0]"), std::string::npos);
+
+  IniFile in;
+  in.SetText(saved.c_str());
+  DebugForm second;
+  second.ReadSettings(&in);
+  EXPECT_EQ(second.watches, first.watches);
+  EXPECT_FALSE(second.fpsVisible);
+  EXPECT_TRUE(second.locals[0].shown);
+  EXPECT_EQ(second.locals[0].id, 100002);
+  EXPECT_EQ(second.locals[0].left, 10);
+  EXPECT_EQ(second.locals[0].bottom, 300);
+  EXPECT_FALSE(second.locals[1].shown);
+  EXPECT_EQ(g_Calls, std::vector<std::string>{"fps off"});
+}
+
+}  // namespace

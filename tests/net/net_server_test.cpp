@@ -1,0 +1,229 @@
+// Servers and sockets over the loopback address: the greeting and handshake (whole, split and
+// wrong), data both ways, disconnects, more than 64 KiB pending, UDP, and a full server.
+#include <gtest/gtest.h>
+
+#include "net_test_util.h"
+
+namespace {
+
+using namespace nettest;
+
+class Loopback : public NetTest {
+ protected:
+  // A script's TCP server on a free port; returns its slot.
+  int Server(int type = 0, int clients = 4) {
+    port_ = FreePort(type == 0 ? SOCK_STREAM : SOCK_DGRAM);
+    return static_cast<int>(Num("network_create_server", {R(type), R(port_), R(clients)}));
+  }
+  // A raw client past the greeting (checked) and, when asked, the handshake.
+  int Client(bool handshake) {
+    int fd = Dial(port_);
+    EXPECT_GE(fd, 0);
+    std::string greeting;
+    PumpUntil([&] {
+      greeting += ReadAvailable(fd);
+      return greeting.size() >= 18;
+    });
+    EXPECT_EQ(greeting, std::string("QX:Studio-Connect\0", 18));
+    if (handshake) {
+      SendAll(fd, Handshake());
+      std::string reply;
+      PumpUntil([&] {
+        reply += ReadAvailable(fd);
+        return reply.size() >= 12;
+      });
+      EXPECT_EQ(reply, Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12));
+    }
+    return fd;
+  }
+  static std::string ReadAvailable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return "";
+    char buf[4096];
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+  }
+  int port_ = 0;
+};
+
+TEST_F(Loopback, HandshakeWholeOrSplitRaisesTheConnectEvent) {
+  int server = Server();
+  ASSERT_GE(server, 0);
+  std::vector<int> open;
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "split" : "whole");
+    Events().clear();
+    int fd = Client(false);
+    if (split) {
+      SendAll(fd, Handshake().substr(0, 7));
+      for (int i = 0; i < 20; ++i) Net_PollAll();
+      EXPECT_TRUE(Events().empty());
+      SendAll(fd, Handshake().substr(7));
+    } else {
+      SendAll(fd, Handshake());
+    }
+    ASSERT_TRUE(PumpUntil([] { return !Events().empty(); }));
+    const Event& e = Events()[0];
+    EXPECT_EQ(e.type, 1);
+    EXPECT_EQ(e.id, server);
+    EXPECT_GE(e.socket, 0);
+    EXPECT_EQ(e.ip, "127.0.0.1");
+    EXPECT_EQ(ReadN(fd, 12), Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12));
+    open.push_back(fd);
+  }
+  for (int fd : open) close(fd);
+}
+
+TEST_F(Loopback, AWrongHandshakeIsClosedWithoutEvent) {
+  int server = Server();
+  ASSERT_GE(server, 0);
+  int fd = Client(false);
+  SendAll(fd, Word(0xCAFEBABE) + Word(0x12345678));
+  // The server closes: a read sees the end.
+  char c;
+  bool closed = PumpUntil([&] {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Events().empty());
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) {
+    if (i != server) {
+      EXPECT_FALSE(Net_Slots[i].inUse) << i;
+    }
+  }
+  close(fd);
+}
+
+TEST_F(Loopback, DataBothWaysThenDisconnect) {
+  int server = Server();
+  int fd = Client(true);
+  ASSERT_TRUE(PumpUntil([] { return Events().size() == 1; }));
+  int client = Events()[0].socket;
+  Events().clear();
+  SendAll(fd, Frame("ping") + Frame("again"));
+  ASSERT_TRUE(PumpUntil([] { return Events().size() == 2; }));
+  EXPECT_EQ(Events()[0].bytes, "ping");
+  EXPECT_EQ(Events()[0].id, client);
+  EXPECT_EQ(Events()[1].bytes, "again");
+  // The game answers on the client's id: framed, then raw.
+  int b = Buffer_Create(8, BUFFER_FIXED, 1);
+  std::memcpy(Buffer_Get(b)->m_pData, "pong1234", 8);
+  EXPECT_EQ(Num("network_send_packet", {R(client), R(b), R(4)}), 16);
+  EXPECT_EQ(ReadN(fd, 16), Frame("pong"));
+  EXPECT_EQ(Num("network_send_raw", {R(client), R(b), R(100)}), 8);  // bounded by the buffer
+  EXPECT_EQ(ReadN(fd, 8), "pong1234");
+  Events().clear();
+  close(fd);
+  ASSERT_TRUE(PumpUntil([] { return !Events().empty(); }));
+  EXPECT_EQ(Events()[0].type, 2);
+  EXPECT_EQ(Events()[0].id, server);
+  EXPECT_EQ(Events()[0].socket, client);
+  EXPECT_EQ(Events()[0].ip, "");
+  EXPECT_FALSE(Net_Slots[client].inUse);
+  Buffer_Delete(b);
+}
+
+TEST_F(Loopback, ClientSocketConnectsWithHandshakeAndReadsMoreThan64KiB) {
+  int server = Server();
+  int sock = static_cast<int>(Num("network_create_socket", {R(0)}));
+  ASSERT_GE(sock, 0);
+  EXPECT_EQ(Num("network_connect", {R(sock), T("127.0.0.1"), R(port_)}), 0);
+  ASSERT_TRUE(PumpUntil([] { return Events().size() == 1; }));
+  int accepted = Events()[0].socket;
+  EXPECT_EQ(Events()[0].id, server);
+  Events().clear();
+  // 100000 unframed bytes sent by the server side arrive at the client socket in pieces; all of
+  // them are read and delivered.
+  std::string payload(100000, 'z');
+  int b = Buffer_Create(static_cast<int>(payload.size()), BUFFER_FIXED, 1);
+  std::memcpy(Buffer_Get(b)->m_pData, payload.data(), payload.size());
+  EXPECT_EQ(Num("network_send_packet", {R(accepted), R(b), R(static_cast<double>(payload.size()))}), 100012);
+  size_t got = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    got = 0;
+    for (const Event& e : Events())
+      if (e.id == sock) got += e.bytes.size();
+    return got >= payload.size();
+  }));
+  ASSERT_EQ(Events().size(), 1u);  // one frame, delivered once, whole
+  EXPECT_EQ(Events()[0].bytes, payload);
+  Buffer_Delete(b);
+}
+
+TEST_F(Loopback, DestroyingAServerFreesItsConnections) {
+  int server = Server();
+  int fd = Client(true);
+  ASSERT_TRUE(PumpUntil([] { return Events().size() == 1; }));
+  int client = Events()[0].socket;
+  Num("network_destroy", {R(server)});
+  EXPECT_FALSE(Net_Slots[server].inUse);
+  EXPECT_FALSE(Net_Slots[client].inUse);
+  close(fd);
+}
+
+TEST_F(Loopback, DestroyingAConnectionRemovesItFromItsServer) {
+  int server = Server(0, 1);
+  int fd = Client(true);
+  ASSERT_TRUE(PumpUntil([] { return Events().size() == 1; }));
+  Num("network_destroy", {R(Events()[0].socket)});
+  EXPECT_EQ(Net_Slots[server].server->clientCount, 0);
+  // The server has room again: a new client is greeted.
+  int again = Client(false);
+  close(again);
+  close(fd);
+}
+
+TEST_F(Loopback, UdpBothWays) {
+  int server = Server(1, 1);
+  ASSERT_GE(server, 0);
+  int sock = static_cast<int>(Num("network_create_socket", {R(1)}));
+  int b = Buffer_Create(5, BUFFER_FIXED, 1);
+  std::memcpy(Buffer_Get(b)->m_pData, "hello", 5);
+  EXPECT_EQ(Num("network_send_udp", {R(sock), T("localhost"), R(port_), R(b), R(5)}), 0);
+  ASSERT_TRUE(PumpUntil([] { return !Events().empty(); }));
+  EXPECT_EQ(Events()[0].id, server);
+  EXPECT_EQ(Events()[0].bytes, "hello");
+  EXPECT_EQ(Events()[0].ip, "127.0.0.1");
+  Buffer_Delete(b);
+}
+
+// 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays.
+TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
+  xjSocket_Init();
+  port_ = FreePort();
+  xjServer* server = xjServer_New();
+  // A debugger-style server needs no slots, so 1014 clients fit beside the 64-slot table.
+  ASSERT_EQ(xjServer_Start(server, SOCKET_TCP, port_, kMaxServerClients, false), 0);
+  server->debuggerServer = true;
+  std::vector<int> fds;
+  for (int i = 0; i < kMaxServerClients; ++i) {
+    int fd = Dial(port_);
+    ASSERT_GE(fd, 0) << i;
+    fds.push_back(fd);
+    if (i % 4 == 3) xjServer_Poll(server);
+  }
+  int64_t end = Timing_Time() + 5000000;
+  while (server->clientCount < kMaxServerClients && Timing_Time() < end) xjServer_Poll(server);
+  ASSERT_EQ(server->clientCount, kMaxServerClients);
+  int late = Dial(port_);
+  std::string bye;
+  end = Timing_Time() + 3000000;
+  while (bye.size() < 6 && Timing_Time() < end) {
+    xjServer_Poll(server);
+    pollfd p{late, POLLIN, 0};
+    char buf[16];
+    if (poll(&p, 1, 0) > 0) {
+      ssize_t n = recv(late, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) break;
+      bye.append(buf, static_cast<size_t>(n));
+    }
+  }
+  EXPECT_EQ(bye, "QX:BYE");
+  EXPECT_EQ(server->clientCount, kMaxServerClients);
+  close(late);
+  for (int fd : fds) close(fd);
+  xjServer_Delete(server);
+}
+
+}  // namespace
