@@ -83,3 +83,13 @@ void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
+
+// One page of the open-file dialog, for back ends whose boxes hold few buttons: the names of
+// the page, and whether a "More..." button leads to the next page (the last page leads back to
+// the first). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
+struct DialogFilePage {
+  std::vector<std::string> names;
+  bool more = false;
+};
+// The files split into such pages; an empty list gives one empty page.
+std::vector<DialogFilePage> Dialog_FilePages(const std::vector<std::string>& files, size_t maxButtons);
