@@ -30,6 +30,23 @@ expect "game.txt line 2: width: 'abc' is not a number" "name = g" "width = abc"
 expect "game.txt line 1: first_instance_id: '' is not a number" "first_instance_id ="
 expect "game.txt line 2: option.0x10: '1x' is not a number" "name = g" "option.0x10 = 1x"
 expect "game.txt line 2: expected key = value" "name = g" "just words"
+expect "object obj_a: sprite=spr_b names no sprite" "name = g" "object = obj_a sprite=spr_b"
+expect "object obj_a: mask=spr_m names no sprite" "name = g" "object = obj_a mask=spr_m"
+
+# A strip of 32 pixels cannot hold 3 frames; a sprite named by its name is found.
+rm -rf "$work/game" && mkdir -p "$work/game"
+PYTHONPATH="$(dirname "$0")/../../tools/gamepack" python3 -c "
+import png_writer, sys
+png_writer.write_png(sys.argv[1], 32, 8, lambda x, y: (255, 0, 0, 255))" "$work/game/strip.png" || exit 1
+printf 'name = g\nsprite = spr_a strip.png frames=3\n' >"$work/game/game.txt"
+"$gamepack" "$work/game" "$work/out.win" 2>"$work/err.txt"
+rc=$?
+if [ $rc -ne 1 ] || ! grep -qF "sprite spr_a: frames=3 does not divide the image's width 32" "$work/err.txt"; then
+  echo "FAIL: frames=3 on 32 pixels: exit $rc, $(cat "$work/err.txt")" >&2
+  status=1
+fi
+printf 'name = g\nsprite = spr_a strip.png frames=4\nobject = obj_a sprite=spr_a\nroom = rm_a\n' >"$work/game/game.txt"
+"$gamepack" "$work/game" "$work/out.win" || { echo "FAIL: a sprite named by its name did not pack" >&2; status=1; }
 
 # A good manifest still packs; usage errors exit 1 as well.
 rm -rf "$work/game" && mkdir -p "$work/game"
