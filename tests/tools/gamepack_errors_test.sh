@@ -48,6 +48,21 @@ fi
 printf 'name = g\nsprite = spr_a strip.png frames=4\nobject = obj_a sprite=spr_a\nroom = rm_a\n' >"$work/game/game.txt"
 "$gamepack" "$work/game" "$work/out.win" || { echo "FAIL: a sprite named by its name did not pack" >&2; status=1; }
 
+# The source form's code is compiled too: an error is reported with the code's name and line.
+rm -rf "$work/game" && mkdir -p "$work/game"
+printf 'x = 1;\ny = (2 + ;\n' >"$work/game/create.qxs"
+printf 'name = g\nobject = obj_a\nevent = obj_a create 0 create.qxs\nroom = rm_a\n' >"$work/game/game.txt"
+for form in "" --bytecode; do
+  # shellcheck disable=SC2086
+  "$gamepack" "$work/game" "$work/out.win" $form 2>"$work/err.txt"
+  rc=$?
+  if [ $rc -ne 1 ] || ! grep -qF "COMPILATION ERROR in Object.obj_a.Create.0" "$work/err.txt" ||
+     ! grep -qi "line 2" "$work/err.txt"; then
+    echo "FAIL: a compile error in form [$form]: exit $rc, $(cat "$work/err.txt")" >&2
+    status=1
+  fi
+done
+
 # A good manifest still packs; usage errors exit 1 as well.
 rm -rf "$work/game" && mkdir -p "$work/game"
 printf 'name = g\nwidth = 0x100\nconstant SPEED = fast\nroom = rm_a\n' >"$work/game/game.txt"

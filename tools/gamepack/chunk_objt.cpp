@@ -94,7 +94,9 @@ void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string
   w.U32(0);
   w.U32(w.Here() + 4);
   // The action record: word 8 the code index (bytecode), word 15 the source text.
-  int codeIndex = ctx.bytecode ? PackCode_Add(codeName, code) : -1;
+  // Registered in both forms: the source form's code is compiled too, for its errors.
+  int codeIndex = PackCode_Add(codeName, code);
+  if (!ctx.bytecode) codeIndex = -1;
   for (int word = 0; word < 16; ++word) {
     if (word == 8)
       w.U32(static_cast<uint32_t>(codeIndex));

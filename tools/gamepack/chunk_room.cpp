@@ -101,8 +101,10 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     w.U32(static_cast<uint32_t>(PackOption_Int(o, "show_colour", 1)));
     std::string code;
     if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
+    // Registered in both forms: the source form's code is compiled too, for its errors.
+    int roomCode = code.empty() ? -1 : PackCode_Add("Room." + room.words[0], code);
     if (ctx.bytecode)
-      w.U32(code.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(PackCode_Add("Room." + room.words[0], code)));
+      w.U32(static_cast<uint32_t>(roomCode));
     else
       w.StringRef(code);
     w.U32(static_cast<uint32_t>((PackOption_Int(o, "views", 0) != 0 ? 1 : 0) | (PackOption_Int(o, "clear", 0) != 0 ? 2 : 0)));
@@ -152,9 +154,10 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       std::string icode;
       if (l.options.count("code") && !ctx.ReadFile(l.options.at("code"), &icode))
         ok = ctx.Fail("cannot read " + l.options.at("code"));
+      int instanceCode =
+          icode.empty() ? -1 : PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode);
       if (ctx.bytecode)
-        w.U32(icode.empty() ? 0xFFFFFFFFu
-                            : static_cast<uint32_t>(PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode)));
+        w.U32(static_cast<uint32_t>(instanceCode));
       else
         w.StringRef(icode);
       double scale = Real(l.options, "scale", 1);
