@@ -12,11 +12,22 @@
 // Rooms take their indexes in manifest order and their names become constants of the game's
 // code. Placed instances get the ids first_instance_id - n + 1 .. first_instance_id (the header
 // names the last id given out, so new instances follow them); tiles likewise with first_tile_id.
+// Without them, instances count up from 100001 and tiles from 10000001.
 #include <map>
 #include <sstream>
 
 #include "gamepack.h"
 #include "pack_code.h"
+
+int64_t PackWorld_LastInstanceId(const PackContext& ctx) {
+  return ctx.manifest.GetInt("first_instance_id",
+                             100000 + static_cast<int64_t>(ctx.manifest.GetAll("instance").size()));
+}
+
+int64_t PackWorld_LastTileId(const PackContext& ctx) {
+  return ctx.manifest.GetInt("first_tile_id",
+                             10000000 + static_cast<int64_t>(ctx.manifest.GetAll("tile").size()));
+}
 
 namespace {
 
@@ -69,8 +80,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     *out = it->second;
     return true;
   };
-  int64_t nextInstanceId = ctx.manifest.GetInt("first_instance_id", 100000) - static_cast<int64_t>(instances.size()) + 1;
-  int64_t nextTileId = ctx.manifest.GetInt("first_tile_id", 10000000) - static_cast<int64_t>(tiles.size()) + 1;
+  int64_t nextInstanceId = PackWorld_LastInstanceId(ctx) - static_cast<int64_t>(instances.size()) + 1;
+  int64_t nextTileId = PackWorld_LastTileId(ctx) - static_cast<int64_t>(tiles.size()) + 1;
 
   uint32_t entries = w.List(static_cast<uint32_t>(rooms.size()));
   for (size_t r = 0; r < rooms.size(); ++r) {
