@@ -111,3 +111,8 @@ set_tests_properties(symbols.check_names_a_duplicate PROPERTIES
 set_tests_properties(symbols.defined_once symbols.check_names_a_duplicate PROPERTIES LABELS unit)
 add_test(NAME scripts.check_layers COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers)
 set_tests_properties(scripts.check_layers PROPERTIES LABELS unit TIMEOUT 60)
+
+# The packer's refusals of bad manifests: exit code and messages.
+add_test(NAME tools.gamepack_errors
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/gamepack_errors_test.sh $<TARGET_FILE:gamepack>)
+set_tests_properties(tools.gamepack_errors PROPERTIES LABELS unit TIMEOUT 60)

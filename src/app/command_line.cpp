@@ -129,3 +129,85 @@ void ParseCommandLine(const char* text) {
   g_ShowErrorForm = f.showErrors != 0;
   g_VMCallTrace = f.trace != 0;
 }
+
+namespace {
+
+struct OptionInfo {
+  const char* name;
+  const char* value;  // the value's placeholder; null for a switch
+  const char* help;
+};
+
+// Every option ParseCommandLine reads, in the order the usage text lists them.
+constexpr OptionInfo kOptions[] = {
+    {"-game", "<file>", "play this game data file"},
+    {"-debug", nullptr, "debug mode: the debug overlay and the debug form"},
+    {"-noaudio", nullptr, "play without sound"},
+    {"-inawindow", nullptr, "stay in a window even when the game asks for full screen"},
+    {"-noerrors", nullptr, "show no error dialog; errors are still reported"},
+    {"-oldexec", nullptr, "run scripts with the tree interpreter instead of bytecode"},
+    {"-output", "<file>", "append the game's output and error reports to this file"},
+    {"-debugoutput", "<file>", "append the player's own log to this file"},
+    {"-record", "<file>", "record the input of this run to this file"},
+    {"-playback", "<file>", "play back the input recorded in this file"},
+    {"-trace", nullptr, "trace every script call on the debug log"},
+    {"-ext", nullptr, "skip the calls into extension libraries"},
+    {"-software", nullptr, "transform vertices in software"},
+    {"-intel", nullptr, "clear the screen by hand each frame"},
+    {"-vanillaGFX", nullptr, "skip the graphics adapter test"},
+    {"-steam", nullptr, "the game was started by a store client"},
+};
+
+const OptionInfo* FindOption(const char* name) {
+  for (const OptionInfo& o : kOptions)
+    if (std::strcmp(o.name, name) == 0) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string CommandLine_UsageText(const char* program) {
+  std::string text = "usage: ";
+  text += program != nullptr && program[0] != 0 ? program : "player";
+  text += " [-game <file>] [options]\n";
+  text += "Without -game (and no data.win beside the program) a file dialog asks for the game.\n";
+  text += "Without -output the game's output goes to standard output and errors to standard error.\n";
+  text += "options:\n";
+  for (const OptionInfo& o : kOptions) {
+    std::string left = std::string("  ") + o.name;
+    if (o.value != nullptr) left += std::string(" ") + o.value;
+    if (left.size() < 24) left.append(24 - left.size(), ' ');
+    text += left + " " + o.help + "\n";
+  }
+  text += "  -h, --help               show this text\n";
+  return text;
+}
+
+std::string CommandLine_UnknownOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg[0] != '-' || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) continue;
+    const OptionInfo* o = FindOption(arg);
+    if (o == nullptr) return arg;
+    if (o->value != nullptr) ++i;
+  }
+  return std::string();
+}
+
+bool CommandLine_AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) return true;
+    const OptionInfo* o = FindOption(arg);
+    if (o != nullptr && o->value != nullptr) ++i;
+  }
+  return false;
+}
+
+std::string CommandLine_OptionValue(int argc, char** argv, const char* option) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    if (std::strcmp(arg, option) == 0) return argv[i + 1] != nullptr ? argv[i + 1] : "";
+  }
+  return std::string();
+}

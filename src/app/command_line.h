@@ -33,3 +33,14 @@ void ParseCommandLine(const char* text);
 
 // Called when a debug switch turns debug mode on (-debug, options.ini "Debug").
 void CommandLine_EnableDebug();
+
+// The usage text: one line per command-line option with a few words each. Printed for -h and
+// --help (to standard output) and for an unknown option (to standard error).
+std::string CommandLine_UsageText(const char* program);
+// The first argument of argv[1..] that starts with '-' and is no option of the player, skipping
+// the values of options that take one; empty when every option is known.
+std::string CommandLine_UnknownOption(int argc, char** argv);
+// True when argv[1..] asks for the usage text (-h or --help).
+bool CommandLine_AsksForHelp(int argc, char** argv);
+// The value given to `option` in argv (the first one counts, as for the parser); empty when the option is absent.
+std::string CommandLine_OptionValue(int argc, char** argv, const char* option);

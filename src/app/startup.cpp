@@ -324,10 +324,31 @@ static std::string ExeDirectory() {
 int Platform_Main(int argc, char** argv) {
   g_FailureText.clear();
   GameFile_ClearError();
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "player";
+  if (CommandLine_AsksForHelp(argc, argv)) {
+    std::fputs(CommandLine_UsageText(program).c_str(), stdout);
+    return 0;
+  }
+  // An option the player does not know may be the game's own (it reads its parameters), so
+  // it is passed on; the user is told in case it was a misspelt player option.
+  std::string unknown = CommandLine_UnknownOption(argc, argv);
+  if (!unknown.empty())
+    std::fprintf(stderr, "%s: %s is no player option; it is passed on to the game (-h lists the options)\n",
+                 program, unknown.c_str());
+  Window_InstallStopSignals();
   CommandLine_SetFromArgs(argc, argv);
   // "data.win" beside the executable wins over -game.
   std::string beside = ExeDirectory() + "data.win";
-  if (!ExeDirectory().empty() && File_Exists(beside.c_str())) g_GameFileName = beside;
+  if (!ExeDirectory().empty() && File_Exists(beside.c_str())) {
+    g_GameFileName = beside;
+    std::string named = CommandLine_OptionValue(argc, argv, "-game");
+    if (!named.empty() && File_FullPath(named.c_str()) != File_FullPath(beside.c_str())) {
+      std::fprintf(stderr, "%s: playing %s beside the program instead of -game %s\n", program,
+                   beside.c_str(), named.c_str());
+      g_pDebugConsole->Output("Using %s beside the program instead of -game %s\n", beside.c_str(),
+                              named.c_str());
+    }
+  }
   ParseCommandLine(g_CommandLineArray);
 
   if (g_GameFileName.empty()) {
@@ -340,7 +361,7 @@ int Platform_Main(int argc, char** argv) {
     if (Dialog_OpenFile("Open game data file", dir, &chosen)) {
       g_GameFileName = chosen;
     } else {
-      std::fprintf(stderr, "usage: %s [-game <file>] [options]\n", argc > 0 ? argv[0] : "player");
+      std::fputs(CommandLine_UsageText(program).c_str(), stderr);
       return 1;
     }
   }

@@ -27,6 +27,16 @@ extern tagIConsole* g_pDebugConsole;
 // The program-output console: show_debug_message, run-time errors.
 extern tagIConsole* g_pOutputConsole;
 
+// Without a -output file the program-output console writes to standard output, and what it
+// writes inside a ConsoleErrorScope (error reports) to standard error. The debug console writes
+// only to its -debugoutput file.
+struct ConsoleErrorScope {
+  ConsoleErrorScope();
+  ~ConsoleErrorScope();
+  ConsoleErrorScope(const ConsoleErrorScope&) = delete;
+  ConsoleErrorScope& operator=(const ConsoleErrorScope&) = delete;
+};
+
 // Log-file options, set by the command-line parser. Empty: no log file for that console.
 void Console_SetOutputFile(const std::string& path);       // -output
 void Console_SetDebugOutputFile(const std::string& path);  // -debugoutput

@@ -8,6 +8,7 @@
 
 #include "os/dialog/dialog.h"
 #include "os/window/main_window.h"
+#include "base/console.h"
 #include "base/memory_manager.h"
 #include "script/code.h"
 #include "script/error.h"
@@ -118,8 +119,10 @@ void Error_Show(const char* text, bool abort) {
 
   Error_SetLastText(text);
   // While the debugger evaluates an expression (either switch), errors stay off the console.
-  if (!g_ErrorsCaught && !g_VMErrorsCaught)
+  if (!g_ErrorsCaught && !g_VMErrorsCaught) {
+    ConsoleErrorScope toErrors;
     g_pOutputConsole->Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
+  }
   g_ErrorOccurred = true;
 
   if (abort) {

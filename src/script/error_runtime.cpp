@@ -8,6 +8,7 @@
 #include <string>
 
 #include "script/error.h"
+#include "base/console.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void Error_Show_Runtime(const char* message, bool fatal) {
   static const char* const kListTitles[3] = {"Local Variables : \n", "Self Variables : \n",
                                              "Global Variables : \n"};
   if (g_ErrorHooks.variableCount == nullptr || g_ErrorHooks.printVariables == nullptr) return;
+  ConsoleErrorScope toErrors;  // the variable lists belong to the report
   for (int list = 0; list < 3; ++list) {
     if (g_ErrorHooks.variableCount(list) < 1) continue;
     g_pOutputConsole->Output("%s", Rule('-').c_str());

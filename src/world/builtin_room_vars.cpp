@@ -4,6 +4,7 @@
 // row: registration order fixes the row numbers.
 #include "base/console.h"
 #include "graphics/room_transition.h"
+#include "os/window/main_window.h"
 #include "script/error.h"
 #include "script/extension_hooks.h"
 #include "script/variables/builtin_conversions.h"
@@ -144,6 +145,8 @@ bool Get_room_caption(ScriptInstance*, int, RValue* out) {
 bool Set_room_caption(ScriptInstance*, int, RValue* v) {
   if (Room() != nullptr) {
     Room()->SetCaption(RValue_GetKind(v) == VALUE_STRING ? v->str : nullptr);
+    // The running room's caption is the window title.
+    GR_Window_Set_Caption(Room()->m_pCaption != nullptr ? Room()->m_pCaption : "", true);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "os/window/main_window.h"
 #include "particles/particle_effects.h"
 #include "script/code.h"
 #include "world/room_draw.h"
@@ -129,6 +130,8 @@ void Run_StartRoom(int index, bool gameStart) {
     g_RunState.room = room;
   }
   room->ResizeWindow();
+  // The room's caption is the window title while it runs; a room without one keeps the title.
+  if (room->m_pCaption != nullptr && room->m_pCaption[0] != 0) GR_Window_Set_Caption(room->m_pCaption, true);
   PlaceCarried(room);
   if (fresh) {
     std::vector<int32_t> ids;

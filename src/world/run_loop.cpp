@@ -107,10 +107,14 @@ void Run_Frame() {
       Graphics_Restore();
       g_RunState.graphicsRestorePending = 0;
     }
+    int64_t workStart = Timing_Time();
     GR_Frame_Begin();
     Run_Step();
     IO_VirtualKeys_Draw();
     GR_Frame_End(g_RunState.roomChange < 0 && g_RunState.automaticDraw);
+    // The real frame rate: how many frames a second the step and the drawing alone would allow.
+    int64_t work = Timing_Time() - workStart;
+    g_RunState.fpsReal = static_cast<float>(1000000.0 / static_cast<double>(work > 0 ? work : 1));
     if (EndsTheGame(g_RunState.roomChange)) {
       g_RunningFlag = 0;
       return;

@@ -92,3 +92,49 @@ TEST(CommandLine, SwitchesAreResetOnEachParse) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return argv;
+}
+
+TEST(CommandLineUsage, ListsEveryOptionOnItsOwnLine) {
+  std::string text = CommandLine_UsageText("/bin/player");
+  EXPECT_EQ(text.rfind("usage: /bin/player [-game <file>] [options]\n", 0), 0u);
+  for (const char* option : {"-game <file>", "-debug ", "-noaudio ", "-inawindow ", "-noerrors ", "-oldexec ",
+                             "-output <file>", "-debugoutput <file>", "-record <file>",
+                             "-playback <file>", "-h, --help"})
+    EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
+  EXPECT_NE(text.find("append"), std::string::npos);  // -output appends
+}
+
+TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+    std::string unknown;
+    std::string game;
+  };
+  const Case cases[] = {
+      {{"p", "-game", "a.win", "-noaudio"}, false, "", "a.win"},
+      {{"p", "--help"}, true, "", ""},
+      {{"p", "-h", "-game", "b.win"}, true, "", "b.win"},
+      {{"p", "-output", "-h"}, false, "", ""},  // a value is not an option
+      {{"p", "-game", "a.win", "-widht", "3"}, false, "-widht", "a.win"},
+      {{"p", "-game", "a.win", "-game", "b.win"}, false, "", "a.win"},  // the first counts
+      {{"p", "-game"}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv = Argv(args);
+    int argc = static_cast<int>(argv.size());
+    EXPECT_EQ(CommandLine_AsksForHelp(argc, argv.data()), c.help) << args[1];
+    EXPECT_EQ(CommandLine_UnknownOption(argc, argv.data()), c.unknown) << args[1];
+    EXPECT_EQ(CommandLine_OptionValue(argc, argv.data(), "-game"), c.game) << args[1];
+  }
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "support/test_files.h"
@@ -31,4 +34,33 @@ TEST(Console, ProgramOutputGoesToItsOwnFile) {
   Console_SetDebugOutputFile("");
   EXPECT_EQ(ReadFile(out), "game\n");
   EXPECT_EQ(ReadFile(dbg), "system\n");
+}
+
+// Without a -output file the game's lines reach standard output and error reports standard
+// error; the debug console stays off both.
+TEST(Console, WithoutOutputFileLinesGoToStdoutAndErrorsToStderr) {
+  std::string outPath = TempPath("console_stdout.txt");
+  std::string errPath = TempPath("console_stderr.txt");
+  fflush(stdout);
+  fflush(stderr);
+  int savedOut = dup(1), savedErr = dup(2);
+  ASSERT_TRUE(freopen(outPath.c_str(), "w", stdout) != nullptr);
+  ASSERT_TRUE(freopen(errPath.c_str(), "w", stderr) != nullptr);
+  Console_SetOutputFile("");
+  Console_SetDebugOutputFile("");
+  g_pOutputConsole->Output("line %d\n", 1);
+  {
+    ConsoleErrorScope toErrors;
+    g_pOutputConsole->Output("report\n");
+  }
+  g_pOutputConsole->Output("line 2\n");
+  g_pDebugConsole->Output("system\n");
+  fflush(stdout);
+  fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  EXPECT_EQ(ReadFile(outPath), "line 1\nline 2\n");
+  EXPECT_EQ(ReadFile(errPath), "report\n");
 }

@@ -41,6 +41,9 @@
 #                      the player looks up beside its own executable, such as data.win itself).
 #   products.txt       build products copied beside data.win: one file name per line, relative to
 #                      the player's build directory (e.g. a test library the build makes).
+#   no_output          (any content) the runs pass no -output: the player's standard output is
+#                      the output compared with expected.txt, and its standard error is compared
+#                      with expected_stderr.txt (expected_stderr.<n>.txt for run n > 1).
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
@@ -238,6 +241,11 @@ while [ "$n" -le "$runs" ]; do
     if [ -n "$answers" ]; then export QX_DIALOG_ANSWERS="$answers"; else unset QX_DIALOG_ANSWERS; fi
     while IFS= read -r pair; do export "$pair"; done <"$env_list"
     set -f
+    if [ -f "$folder/no_output" ]; then
+      # shellcheck disable=SC2086
+      exec "$player_cmd" $player_flags $playback_flags $extra -game "$game_dir/data.win" \
+        -debugoutput "$debug" >"$output" 2>"$logs/stderr$suffix.txt"
+    fi
     # shellcheck disable=SC2086
     exec "$player_cmd" $player_flags $playback_flags $extra -game "$game_dir/data.win" \
       -output "$output" -debugoutput "$debug"
@@ -256,6 +264,16 @@ while [ "$n" -le "$runs" ]; do
   elif ! cmp -s "$expected" "$output"; then
     fail "output of $label differs from $expected:"
     diff "$expected" "$output" >&2
+  fi
+  if [ -f "$folder/no_output" ]; then
+    expected_err="$folder/expected_stderr$suffix.txt"
+    [ -f "$logs/stderr$suffix.txt" ] || : >"$logs/stderr$suffix.txt"
+    if [ ! -f "$expected_err" ]; then
+      fail "$label has no $expected_err"
+    elif ! cmp -s "$expected_err" "$logs/stderr$suffix.txt"; then
+      fail "standard error of $label differs from $expected_err:"
+      diff "$expected_err" "$logs/stderr$suffix.txt" >&2
+    fi
   fi
   expected_rc=0
   [ -f "$folder/expected_rc$suffix" ] && expected_rc="$(tr -d ' \n\r' <"$folder/expected_rc$suffix")"

@@ -142,7 +142,6 @@ bool WriteWords(PackContext& ctx, PackWriter& w, const Source& source, const uin
 }
 
 bool WriteCode(PackContext& ctx, PackWriter& w) {
-  if (!ctx.bytecode) return true;
   // User variable names from here on are the game's (the game's constants are compiled first,
   // as the player does at load).
   g_FirstPackedVariable = 100000 + Code_Variable_Count();
@@ -161,6 +160,8 @@ bool WriteCode(PackContext& ctx, PackWriter& w) {
     if (!code.Compile(source.name.c_str()))
       return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
   }
+  // The source form carries the texts: they were compiled above only for their errors.
+  if (!ctx.bytecode) return true;
   const uint32_t list = w.List(static_cast<uint32_t>(r.sources.size()));
   for (size_t i = 0; i < r.sources.size(); ++i) {
     const Source& source = r.sources[i];

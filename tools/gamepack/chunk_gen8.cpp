@@ -38,8 +38,8 @@ bool WriteGeneral(PackContext& ctx, PackWriter& w) {
   std::string name = m.Get("name", "game");
   uint32_t debugOff = static_cast<uint32_t>(m.GetInt("debug_off", 1)) & 0xff;
   set(0, debugOff | static_cast<uint32_t>(ctx.version) << 8);
-  set(3, static_cast<uint32_t>(m.GetInt("first_instance_id", 100000)));
-  set(4, static_cast<uint32_t>(m.GetInt("first_tile_id", 10000000)));
+  set(3, static_cast<uint32_t>(PackWorld_LastInstanceId(ctx)));
+  set(4, static_cast<uint32_t>(PackWorld_LastTileId(ctx)));
   set(5, static_cast<uint32_t>(m.GetInt("current_room", 0)));
   set(15, static_cast<uint32_t>(m.GetInt("width", 640)));
   set(16, static_cast<uint32_t>(m.GetInt("height", 480)));

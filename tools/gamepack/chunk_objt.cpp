@@ -7,6 +7,7 @@
 // Types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease (or
 // their numbers 0 to 10); a collision's sub-event is the other object's name. Objects take
 // their indexes in manifest order, and their names become constants of the game's code.
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -30,6 +31,32 @@ int TypeOf(const std::string& word) {
 
 int IntOption(const std::map<std::string, std::string>& o, const char* key, int def) {
   return static_cast<int>(PackOption_Int(o, key, def));
+}
+
+// A sprite option (sprite=, mask=): a sprite's index, or its name (sprites take their indexes
+// in manifest order). False, with the problem, when the value is neither.
+bool SpriteOption(const PackContext& ctx, const std::map<std::string, std::string>& o, const char* key,
+                  int* out, std::string* problem) {
+  auto it = o.find(key);
+  *out = -1;
+  if (it == o.end()) return true;
+  const std::string& v = it->second;
+  char* end = nullptr;
+  long long n = std::strtoll(v.c_str(), &end, 0);
+  if (!v.empty() && end != nullptr && *end == 0) {
+    *out = static_cast<int>(n);
+    return true;
+  }
+  std::vector<std::string> sprites = ctx.manifest.GetAll("sprite");
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    std::vector<std::string> words;
+    if (PackWorld_Split(sprites[i], &words, nullptr) && words[0] == v) {
+      *out = static_cast<int>(i);
+      return true;
+    }
+  }
+  *problem = std::string(key) + "=" + v + " names no sprite";
+  return false;
 }
 
 struct PackedEvent {
@@ -67,7 +94,9 @@ void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string
   w.U32(0);
   w.U32(w.Here() + 4);
   // The action record: word 8 the code index (bytecode), word 15 the source text.
-  int codeIndex = ctx.bytecode ? PackCode_Add(codeName, code) : -1;
+  // Registered in both forms: the source form's code is compiled too, for its errors.
+  int codeIndex = PackCode_Add(codeName, code);
+  if (!ctx.bytecode) codeIndex = -1;
   for (int word = 0; word < 16; ++word) {
     if (word == 8)
       w.U32(static_cast<uint32_t>(codeIndex));
@@ -121,15 +150,19 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
       parent = PackWorld_ObjectIndex(ctx, o["parent"]);
       if (parent < 0) return ctx.Fail("unknown parent " + o["parent"]);
     }
+    int sprite = -1, mask = -1;
+    std::string problem;
+    if (!SpriteOption(ctx, o, "sprite", &sprite, &problem) || !SpriteOption(ctx, o, "mask", &mask, &problem))
+      return ctx.Fail("object " + names[i] + ": " + problem);
     w.Patch32(entries + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(names[i]);
-    w.I32(IntOption(o, "sprite", -1));
+    w.I32(sprite);
     w.U32(static_cast<uint32_t>(IntOption(o, "visible", 1)));
     w.U32(static_cast<uint32_t>(IntOption(o, "solid", 0)));
     w.I32(IntOption(o, "depth", 0));
     w.U32(static_cast<uint32_t>(IntOption(o, "persistent", 0)));
     w.I32(parent);
-    w.I32(IntOption(o, "mask", -1));
+    w.I32(mask);
     if (ctx.version > 5) {
       // No physics: uses physics, sensor, shape, density, restitution, group, damping x2,
       // point count; friction, awake and kinematic from version 9.

@@ -12,11 +12,22 @@
 // Rooms take their indexes in manifest order and their names become constants of the game's
 // code. Placed instances get the ids first_instance_id - n + 1 .. first_instance_id (the header
 // names the last id given out, so new instances follow them); tiles likewise with first_tile_id.
+// Without them, instances count up from 100001 and tiles from 10000001.
 #include <map>
 #include <sstream>
 
 #include "gamepack.h"
 #include "pack_code.h"
+
+int64_t PackWorld_LastInstanceId(const PackContext& ctx) {
+  return ctx.manifest.GetInt("first_instance_id",
+                             100000 + static_cast<int64_t>(ctx.manifest.GetAll("instance").size()));
+}
+
+int64_t PackWorld_LastTileId(const PackContext& ctx) {
+  return ctx.manifest.GetInt("first_tile_id",
+                             10000000 + static_cast<int64_t>(ctx.manifest.GetAll("tile").size()));
+}
 
 namespace {
 
@@ -69,8 +80,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     *out = it->second;
     return true;
   };
-  int64_t nextInstanceId = ctx.manifest.GetInt("first_instance_id", 100000) - static_cast<int64_t>(instances.size()) + 1;
-  int64_t nextTileId = ctx.manifest.GetInt("first_tile_id", 10000000) - static_cast<int64_t>(tiles.size()) + 1;
+  int64_t nextInstanceId = PackWorld_LastInstanceId(ctx) - static_cast<int64_t>(instances.size()) + 1;
+  int64_t nextTileId = PackWorld_LastTileId(ctx) - static_cast<int64_t>(tiles.size()) + 1;
 
   uint32_t entries = w.List(static_cast<uint32_t>(rooms.size()));
   for (size_t r = 0; r < rooms.size(); ++r) {
@@ -101,8 +112,10 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     w.U32(static_cast<uint32_t>(PackOption_Int(o, "show_colour", 1)));
     std::string code;
     if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
+    // Registered in both forms: the source form's code is compiled too, for its errors.
+    int roomCode = code.empty() ? -1 : PackCode_Add("Room." + room.words[0], code);
     if (ctx.bytecode)
-      w.U32(code.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(PackCode_Add("Room." + room.words[0], code)));
+      w.U32(static_cast<uint32_t>(roomCode));
     else
       w.StringRef(code);
     w.U32(static_cast<uint32_t>((PackOption_Int(o, "views", 0) != 0 ? 1 : 0) | (PackOption_Int(o, "clear", 0) != 0 ? 2 : 0)));
@@ -152,9 +165,10 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       std::string icode;
       if (l.options.count("code") && !ctx.ReadFile(l.options.at("code"), &icode))
         ok = ctx.Fail("cannot read " + l.options.at("code"));
+      int instanceCode =
+          icode.empty() ? -1 : PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode);
       if (ctx.bytecode)
-        w.U32(icode.empty() ? 0xFFFFFFFFu
-                            : static_cast<uint32_t>(PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode)));
+        w.U32(static_cast<uint32_t>(instanceCode));
       else
         w.StringRef(icode);
       double scale = Real(l.options, "scale", 1);

@@ -48,8 +48,9 @@ bool WriteScripts(PackContext& ctx, PackWriter& w) {
     PackCode_AddConstant(script.name, static_cast<double>(i));
     w.Patch32(entries + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(script.name);
+    // Registered in both forms: the source form's code is compiled too, for its errors.
+    int index = PackCode_AddScript(script.name, "Script." + script.name, script.text);
     if (ctx.bytecode) {
-      int index = PackCode_AddScript(script.name, "Script." + script.name, script.text);
       w.U32(static_cast<uint32_t>(index));
     } else {
       w.StringRef(script.text);

@@ -34,6 +34,11 @@ bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
 // An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
 int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
                        int64_t def);
+// The last instance id and the last tile id given out, as the header names them: the
+// manifest's first_instance_id / first_tile_id, else 100000 / 10000000 plus the number of
+// instance / tile lines, so that placed instances count up from 100001 (tiles from 10000001).
+int64_t PackWorld_LastInstanceId(const PackContext& ctx);
+int64_t PackWorld_LastTileId(const PackContext& ctx);
 // The index of a named object (-1 when none); shared by the object and room writers.
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
 class PackWriter;

@@ -1,5 +1,8 @@
 // gamepack <game folder> <out data.win> [--bytecode] [--constant NAME=VALUE]...
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,6 +24,47 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// The keys a manifest may use; "constant <NAME>" and "option.<name>" lines come on top.
+const char* const kKeys[] = {
+    "name", "display_name", "version", "width", "height", "flags", "current_room", "debug_off",
+    "function_use", "steam_app_id", "splash_text", "first_instance_id", "first_tile_id",
+    "room_order", "texture", "tpag", "sprite", "bgnd", "font", "font_characters", "sound",
+    "path", "script", "timeline", "moment", "object", "event", "room", "instance", "tile",
+    "background", "view", "extension_package", "extension_file", "extension_function"};
+// The keys whose value is one integer (decimal, or hexadecimal with 0x).
+const char* const kIntegerKeys[] = {"version", "width", "height", "flags", "current_room",
+                                    "debug_off", "function_use", "steam_app_id",
+                                    "first_instance_id", "first_tile_id"};
+
+bool Listed(const char* const* list, size_t count, const std::string& key) {
+  for (size_t i = 0; i < count; ++i)
+    if (key == list[i]) return true;
+  return false;
+}
+
+bool IsInteger(const std::string& value) {
+  if (value.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  std::strtoll(value.c_str(), &end, 0);
+  return errno == 0 && end != nullptr && *end == 0;
+}
+
+// A manifest line's key must be known, and an integer key's value a number.
+bool CheckEntry(const std::string& key, const std::string& value, std::string* problem) {
+  bool option = key.rfind("option.", 0) == 0;
+  bool constant = key.rfind("constant ", 0) == 0 && key.size() > 9;
+  if (!option && !constant && !Listed(kKeys, std::size(kKeys), key)) {
+    *problem = "unknown key '" + key + "'";
+    return false;
+  }
+  if ((option || Listed(kIntegerKeys, std::size(kIntegerKeys), key)) && !IsInteger(value)) {
+    *problem = key + ": '" + value + "' is not a number";
+    return false;
+  }
+  return true;
+}
+
 bool ReadManifest(const std::string& text, Manifest* m, std::string* error) {
   std::istringstream in(text);
   std::string line;
@@ -34,7 +78,12 @@ bool ReadManifest(const std::string& text, Manifest* m, std::string* error) {
       *error = "game.txt line " + std::to_string(number) + ": expected key = value";
       return false;
     }
-    m->entries.emplace_back(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+    std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1)), problem;
+    if (!CheckEntry(key, value, &problem)) {
+      *error = "game.txt line " + std::to_string(number) + ": " + problem;
+      return false;
+    }
+    m->entries.emplace_back(key, value);
   }
   return true;
 }
@@ -60,7 +109,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: gamepack <game folder> <out data.win> [--bytecode] [--constant NAME=VALUE]...\n");
-    return 2;
+    return 1;
   }
   // Constants given on the command line (values only known when packing, such as a test peer's
   // port) join the manifest's own `constant` lines after them.
@@ -77,12 +126,12 @@ int main(int argc, char** argv) {
       std::string name = eq == std::string::npos ? "" : Trim(pair.substr(0, eq));
       if (name.empty() || name.find_first_of(" \t") != std::string::npos) {
         std::fprintf(stderr, "gamepack: --constant wants NAME=VALUE, not '%s'\n", pair.c_str());
-        return 2;
+        return 1;
       }
       extraConstants.emplace_back("constant " + name, Trim(pair.substr(eq + 1)));
     } else {
       std::fprintf(stderr, "gamepack: unknown option %s\n", argv[i]);
-      return 2;
+      return 1;
     }
   }
   if (ctx.bytecode && ChunkWritersFor("CODE").empty()) {

@@ -170,7 +170,9 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
       PackedImage image;
       image.name = words[0];
       int64_t frames = kind == 0 ? PackOption_Int(o, "frames", 1) : 1;
-      if (frames < 1 || frames > p.width) return ctx.Fail("sprite " + words[0] + ": bad frame count");
+      if (frames < 1 || frames > p.width || p.width % frames != 0)
+        return ctx.Fail("sprite " + words[0] + ": frames=" + std::to_string(frames) +
+                        " does not divide the image's width " + std::to_string(p.width));
       image.width = p.width / static_cast<int32_t>(frames);
       image.height = p.height;
       for (int64_t f = 0; f < frames; ++f) {

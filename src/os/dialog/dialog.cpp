@@ -107,3 +107,21 @@ std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {
   if (games.size() > limit) games.resize(limit);
   return games;
 }
+
+std::vector<DialogFilePage> Dialog_FilePages(const std::vector<std::string>& files, size_t maxButtons) {
+  std::vector<DialogFilePage> pages;
+  // Cancel takes one button; one file at least per page even for a tiny box.
+  size_t room = maxButtons > 2 ? maxButtons - 1 : 1;
+  if (files.size() <= room) {
+    pages.push_back({files, false});
+    return pages;
+  }
+  size_t perPage = room > 1 ? room - 1 : 1;  // "More..." takes one more
+  for (size_t i = 0; i < files.size(); i += perPage) {
+    size_t end = std::min(files.size(), i + perPage);
+    pages.push_back({std::vector<std::string>(files.begin() + static_cast<std::ptrdiff_t>(i),
+                                              files.begin() + static_cast<std::ptrdiff_t>(end)),
+                     true});
+  }
+  return pages;
+}

@@ -84,7 +84,12 @@ void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
 // first, then the others, each group in byte order; at most `limit` names.
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
 
-// Asks for a line of text: `text` is the question, `caption` the title, `initial` the text the
-// field starts with. False when cancelled (or when the back end cannot ask); *out is then left
-// as it was.
-bool Dialog_InputText(const char* text, const char* caption, const char* initial, std::string* out);
+// One page of the open-file dialog, for back ends whose boxes hold few buttons: the names of
+// the page, and whether a "More..." button leads to the next page (the last page leads back to
+// the first). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
+struct DialogFilePage {
+  std::vector<std::string> names;
+  bool more = false;
+};
+// The files split into such pages; an empty list gives one empty page.
+std::vector<DialogFilePage> Dialog_FilePages(const std::vector<std::string>& files, size_t maxButtons);

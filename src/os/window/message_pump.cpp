@@ -1,11 +1,40 @@
 #include "os/window/message_pump.h"
 
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
 #include "base/game_config.h"
 
 using namespace oswin;
 
 namespace {
 WindowProcedure g_procedure = nullptr;
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+  if (g_stopSignal != 0) _exit(128 + signal);
+  g_stopSignal = signal;
+}
+}  // namespace
+
+void Window_InstallStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Window_StopRequested() { return g_stopSignal != 0; }
+
+void ProcessMessages_InCode() {
+  if (g_stopSignal != 0) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  ProcessMessages();
 }
 
 void Window_SetProcedure(WindowProcedure procedure) { g_procedure = procedure; }
@@ -15,6 +44,10 @@ int64_t Window_Dispatch(const WindowMessage& message) {
 }
 
 void ProcessMessages() {
+  if (g_stopSignal != 0) {
+    g_RunningFlag = 0;
+    return;
+  }
   // Nothing to take before the window system is up (the pump does not start it).
   const WindowBackend* b = Window_PumpBackend();
   if (b == nullptr) return;

@@ -25,3 +25,12 @@ void PostQuit();
 // request, which the procedure answers by posting the quit again for the main loop. False once a
 // close request was handled.
 bool GameWindow_ProcessMessages();
+
+// SIGINT and SIGTERM: the first one asks the game to end as closing the window does (the next
+// pump clears the running flag; a pump inside running code ends the process with exit code 0,
+// since code in an endless loop never returns to the frame loop); a second one ends the process
+// at once with 128 + the signal number.
+void Window_InstallStopSignals();
+bool Window_StopRequested();
+// The pump that running code calls between its branches (see above).
+void ProcessMessages_InCode();

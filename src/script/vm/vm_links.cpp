@@ -54,7 +54,7 @@ VMLinks VM_DefaultLinks() {
   links.builtinName = BuiltinName;
   links.fatalError = FatalError;
   links.stackOverflow = StackOverflow;
-  links.processMessages = ProcessMessages;
+  links.processMessages = ProcessMessages_InCode;
   links.sourceLine = VM_CodeSourceLine;
   links.sourceLineText = SourceLineText;
   links.variableName = Code_Variable_GetName;

@@ -219,11 +219,11 @@ def run(port_listener):
     s.sendall(req(4))
     check("resumed", wait_paused(s, 0))
 
-    s.sendall(counted(7, struct.pack("<II", 100000, 4242), 2))
+    s.sendall(counted(7, struct.pack("<II", 100001, 4242), 2))
     head = read_exact(s, 20)
     total = struct.unpack_from("<I", head, 12)[0]
     body = read_exact(s, total - 20)
-    check("instance dump", struct.unpack_from("<I", body, 0)[0] == 100000 and body[-4:] == b"\xff\xff\xff\xff")
+    check("instance dump", struct.unpack_from("<I", body, 0)[0] == 100001 and body[-4:] == b"\xff\xff\xff\xff")
 
     s.sendall(counted(9, struct.pack("<I", 1) + string("1+2") + struct.pack("<I", 2) + string("nonsense(") +
                       struct.pack("<I", 3) + string("global.counter > 0"), 3))

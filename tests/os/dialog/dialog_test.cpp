@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -133,4 +134,47 @@ TEST(Dialog, FilesOfferedGameDataFirstThenOthersAndNoDirectories) {
   EXPECT_EQ(all, (std::vector<std::string>{"a.win", "z.win", "a.txt", "b.txt"}));
   EXPECT_EQ(Dialog_ListFiles(dir.c_str(), 3), (std::vector<std::string>{"a.win", "z.win", "a.txt"}));
   EXPECT_TRUE(Dialog_ListFiles((dir + "missing").c_str(), 10).empty());
+}
+
+// Boxes of at most 8 buttons: every page holds its files, "More..." when paged, and Cancel.
+TEST(Dialog, FilePagesFitTheButtonLimitAndOfferEveryFileOnce) {
+  struct Case {
+    size_t files;
+    size_t pages;
+    bool more;
+  };
+  for (const Case& c : {Case{0, 1, false}, Case{7, 1, false}, Case{8, 2, true}, Case{20, 4, true}}) {
+    std::vector<std::string> files;
+    char name[32];
+    for (size_t i = 0; i < c.files; ++i) {
+      std::snprintf(name, sizeof name, "f%zu.win", 100 + i);
+      files.push_back(name);
+    }
+    std::vector<DialogFilePage> pages = Dialog_FilePages(files, 8);
+    ASSERT_EQ(pages.size(), c.pages) << c.files;
+    std::vector<std::string> seen;
+    for (const DialogFilePage& p : pages) {
+      EXPECT_EQ(p.more, c.more) << c.files;
+      EXPECT_LE(p.names.size() + (p.more ? 1 : 0) + 1, 8u) << c.files;  // + Cancel
+      EXPECT_TRUE(c.files == 0 || !p.names.empty()) << c.files;
+      seen.insert(seen.end(), p.names.begin(), p.names.end());
+    }
+    EXPECT_EQ(seen, files) << c.files;
+  }
+}
+
+// Twenty files in the directory: all are listed for paging, game data files first.
+TEST(Dialog, TwentyFilesAreAllListed) {
+  std::string dir = ::testing::TempDir() + "dialog_twenty/";
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  char name[32];
+  for (int i = 0; i < 19; ++i) {
+    std::snprintf(name, sizeof name, "note%d.txt", 10 + i);
+    std::ofstream(dir + name) << "x";
+  }
+  std::ofstream(dir + "game.win") << "x";
+  std::vector<std::string> all = Dialog_ListFiles(dir.c_str(), 4096);
+  ASSERT_EQ(all.size(), 20u);
+  EXPECT_EQ(all[0], "game.win");
+  EXPECT_EQ(Dialog_FilePages(all, 8).size(), 4u);
 }

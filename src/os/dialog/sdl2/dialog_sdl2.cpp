@@ -2,6 +2,7 @@
 // is busy or gone. When SDL cannot show a box the headless answer is given instead.
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllo
 }
 
 // SDL has no file chooser: the files of the directory are offered as the buttons of a message
-// box, game data files first, with Cancel last.
-constexpr size_t kMaxFileButtons = 8;
+// box, game data files first, a page at a time ("More..." turns the page), with Cancel last.
+// SDL refuses boxes of more than 8 buttons.
+constexpr size_t kMaxButtons = 8;
+constexpr size_t kMaxFiles = 4096;
 constexpr int kButtonCancel = 1000;
+constexpr int kButtonMore = 1001;
 
 bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) {
   bool started = false;
@@ -53,23 +57,43 @@ bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) 
     }
     started = true;
   }
-  std::vector<std::string> files = Dialog_ListFiles(directory, kMaxFileButtons);
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  for (size_t i = 0; i < files.size(); ++i)
-    buttons.push_back({i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u,
-                       static_cast<int>(i), files[i].c_str()});
-  buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"});
-  std::string text = files.empty() ? std::string("No files in ") + directory
-                                   : std::string("Choose a file (All Files (*.*)) in ") + directory;
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text.c_str(),
-                             static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  std::vector<std::string> files = Dialog_ListFiles(directory, kMaxFiles);
+  std::vector<DialogFilePage> pages = Dialog_FilePages(files, kMaxButtons);
   int pressed = kButtonCancel;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) pressed = kButtonCancel;
+  const std::string* chosen = nullptr;
+  for (size_t page = 0; chosen == nullptr;) {
+    const DialogFilePage& p = pages[page];
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (size_t i = 0; i < p.names.size(); ++i)
+      buttons.push_back({i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u,
+                         static_cast<int>(i), p.names[i].c_str()});
+    if (p.more) buttons.push_back({0u, kButtonMore, "More..."});
+    buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonCancel, "Cancel"});
+    std::string text = files.empty() ? std::string("No files in ") + directory
+                                     : std::string("Choose a file (All Files (*.*)) in ") + directory;
+    if (pages.size() > 1)
+      text += " (page " + std::to_string(page + 1) + " of " + std::to_string(pages.size()) + ")";
+    SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text.c_str(),
+                               static_cast<int>(buttons.size()), buttons.data(), nullptr};
+    pressed = kButtonCancel;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+      // A refusal is reported, not taken for a cancel in silence.
+      std::fprintf(stderr, "The file dialog could not be shown: %s\n", SDL_GetError());
+      g_pDebugConsole->Output("OpenFile [%s]: %s\n", title, SDL_GetError());
+      pressed = kButtonCancel;
+    }
+    if (pressed == kButtonMore) {
+      page = (page + 1) % pages.size();
+      continue;
+    }
+    if (pressed < 0 || static_cast<size_t>(pressed) >= p.names.size()) break;
+    chosen = &p.names[static_cast<size_t>(pressed)];
+  }
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (pressed < 0 || static_cast<size_t>(pressed) >= files.size()) return false;
+  if (chosen == nullptr) return false;
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  *path = dir + files[static_cast<size_t>(pressed)];
+  *path = dir + *chosen;
   return true;
 }
 
