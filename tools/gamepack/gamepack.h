@@ -34,6 +34,8 @@ bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
 // An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
 int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
                        int64_t def);
+// A real option of a split line; def when absent.
+double PackOption_Real(const std::map<std::string, std::string>& options, const char* key, double def);
 // The index of a named object (-1 when none); shared by the object and room writers.
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
 class PackWriter;
