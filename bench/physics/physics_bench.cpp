@@ -33,15 +33,6 @@ constexpr float kFloorY = 1000;   // pixels
 constexpr float kFloorW = 1000;   // pixels
 constexpr int kIterations = 10;   // the physics world's default iterations
 
-bool Block16(int index, SpriteGeometry* out) {
-  if (index != 0) return false;
-  *out = SpriteGeometry{};
-  out->width = out->height = 16;
-  out->bboxRight = out->bboxBottom = 15;
-  out->imageCount = 1;
-  return true;
-}
-
 float BoxX(int i) { return 20 + static_cast<float>(i % kColumns) * kSpacing; }
 float BoxY(int i) { return 100 + static_cast<float>(i / kColumns) * kSpacing; }
 
@@ -75,7 +66,7 @@ void AddEvent(int object, int type, int sub, const char* source) {
 void BM_PhysicsRoom(benchmark::State& state) {
   EmptyWorld_Init();
   World_InstallPhysics();
-  World_SetSpriteQuery(Block16);
+  World_SetSpriteQuery(BenchWorld_Block16);
   AddBodyObject(0, "box", kBox, kBox, 1);
   AddBodyObject(1, "floor", kFloorW, kBox, 0);
   AddEvent(0, EVENT_CREATE, 0, "hits = 0;");
