@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/empty_world.h"
+#include "world/resource_query.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
@@ -15,4 +16,14 @@ inline void BenchWorld_Start(CRoom* room) {
   Room_SetOrder(order, 1);
   g_RunState.automaticDraw = 0;
   StartGame();
+}
+
+// Sprite 0 of the benchmarks: a 16 x 16 box (bounding box 0..15 both ways), one image.
+inline bool BenchWorld_Block16(int index, SpriteGeometry* out) {
+  if (index != 0) return false;
+  *out = SpriteGeometry{};
+  out->width = out->height = 16;
+  out->bboxRight = out->bboxBottom = 15;
+  out->imageCount = 1;
+  return true;
 }

@@ -24,15 +24,6 @@ constexpr int kMovers = 1000;
 constexpr int kWalls = 1000;
 constexpr int kSteps = 1000;
 
-bool Block16(int index, SpriteGeometry* out) {
-  if (index != 0) return false;
-  *out = SpriteGeometry{};
-  out->width = out->height = 16;
-  out->bboxRight = out->bboxBottom = 15;
-  out->imageCount = 1;
-  return true;
-}
-
 // The same positions as lua/collision_step.lua: walls on a grid of 32 columns 256 pixels apart;
 // movers at pseudo-random places of the 8192 x 8192 room from a linear congruential generator.
 uint32_t g_Seed = 12345;
@@ -51,7 +42,7 @@ CObjectQX* AddObject(int index, const char* name) {
 
 void SetUpCollisionWorld() {
   EmptyWorld_Init();
-  World_SetSpriteQuery(Block16);
+  World_SetSpriteQuery(BenchWorld_Block16);
   AddObject(0, "mover");
   AddObject(1, "wall");
   CEvent** slot = Object_Data(0)->EventSlot(EVENT_COLLISION, 1);

@@ -164,7 +164,7 @@ namespace {
 const PhysicsShapeOps kDefaultOps = {
     PhysicsFixture_Create,        PhysicsFixture_SetCircleShape, PhysicsFixture_SetPolygonShape,
     PhysicsFixture_AddPoint,      PhysicsFixture_SetSettings,    PhysicsWorld_PixelsToMetres,
-    PhysicsWorld_CreateBody,      PhysicsWorld_DestroyBody,
+    PhysicsWorld_CreateBody,      PhysicsWorld_DestroyBody,      PhysicsFixture_Delete,
 };
 
 const PhysicsShapeOps* g_Ops = &kDefaultOps;
@@ -228,6 +228,9 @@ void CInstance::CreatePhysicsShape(CRoom* room) {
   settings.kinematic = object->m_Kinematic != 0;
   g_Ops->setSettings(fixture, settings);
   i_physics = g_Ops->createBody(world, fixture, this, 0, 0);
+  // The definition was made for this body alone and no script knows its id: free it, or every
+  // instance with a body would leave one behind for the rest of the game.
+  g_Ops->deleteFixture(fixture);
 }
 
 void CInstance::RefreshPhysics(CRoom* room) {

@@ -14,6 +14,8 @@ struct PhysicsShapeOps {
   CPhysicsObject* (*createBody)(CPhysicsWorld* world, CPhysicsFixture* fixture, ScriptInstance* owner, float a,
                                 float b);
   void (*destroyBody)(CPhysicsWorld* world, CPhysicsObject* object);
+  // Frees a fixture definition once the body holds its own copy.
+  void (*deleteFixture)(CPhysicsFixture* fixture);
 };
 
 // The physics layer's own operations.

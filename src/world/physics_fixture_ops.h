@@ -34,3 +34,5 @@ void PhysicsFixture_SetPolygonShape(CPhysicsFixture* fixture);
 // False when the shape is no polygon or already holds 8 points.
 bool PhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y);
 void PhysicsFixture_SetSettings(CPhysicsFixture* fixture, const PhysicsFixtureSettings& settings);
+// Deletes a fixture definition (bodies made from it keep their own fixtures).
+void PhysicsFixture_Delete(CPhysicsFixture* fixture);

@@ -206,6 +206,7 @@ void Physics_StepRoom(CRoom* room, bool advancePaths) {
 CPhysicsFixture* PhysicsFixture_Create() { return CPhysicsFixture::Create(); }
 void PhysicsFixture_SetCircleShape(CPhysicsFixture* fixture, float radius) { fixture->SetCircleShape(radius); }
 void PhysicsFixture_SetPolygonShape(CPhysicsFixture* fixture) { fixture->SetPolygonShape(); }
+void PhysicsFixture_Delete(CPhysicsFixture* fixture) { CPhysicsFixture::Delete(fixture->m_Id); }
 bool PhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y) { return fixture->AddPoint(x, y); }
 
 void PhysicsFixture_SetSettings(CPhysicsFixture* fixture, const PhysicsFixtureSettings& settings) {

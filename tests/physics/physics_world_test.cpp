@@ -164,8 +164,9 @@ TEST_F(PhysicsTest, BodyTypesFixtureIndicesAndIds) {
   CPhysicsFixture* a = CPhysicsFixture::Create();
   CPhysicsFixture* b = CPhysicsFixture::Create();
   EXPECT_EQ(b->m_Id, a->m_Id + 1);
-  EXPECT_TRUE(CPhysicsFixture::Delete(a->m_Id));
-  EXPECT_EQ(CPhysicsFixture::Find(a->m_Id), nullptr);
+  const uint32_t aId = a->m_Id;  // a is freed by its deletion
+  EXPECT_TRUE(CPhysicsFixture::Delete(aId));
+  EXPECT_EQ(CPhysicsFixture::Find(aId), nullptr);
   EXPECT_NE(inst->physics->FindFixture(2), nullptr);
 }
 

@@ -28,6 +28,7 @@ std::string Text(const char* format, double a = 0, double b = 0) {
   return line;
 }
 
+int g_FixturesFreed = 0;
 CPhysicsFixture* FakeFixture() { return reinterpret_cast<CPhysicsFixture*>(static_cast<uintptr_t>(++g_Fixtures) * 16); }
 CPhysicsObject* FakeBody() { return reinterpret_cast<CPhysicsObject*>(uintptr_t{0x1000}); }
 
@@ -49,6 +50,7 @@ const PhysicsShapeOps kRecording = {
       return FakeBody();
     },
     [](CPhysicsWorld*, CPhysicsObject*) { g_Calls.push_back("destroy body"); },
+    [](CPhysicsFixture*) { ++g_FixturesFreed; },
 };
 
 class PhysicsShapeTest : public WorldTest {
@@ -131,6 +133,7 @@ TEST_F(PhysicsShapeTest, NothingWithoutAWorldASpriteOrPhysicsAndRefreshRebuilds)
   EXPECT_EQ(g_Calls.front(), "destroy body");
   EXPECT_EQ(g_Calls.back(), "body 0 0");
   EXPECT_EQ(inst.i_physics, FakeBody());
+  EXPECT_EQ(g_FixturesFreed, g_Fixtures);  // every definition made for a body is freed
   inst.i_physics = nullptr;
   g_Calls.clear();
   room.m_pPhysicsWorld = nullptr;

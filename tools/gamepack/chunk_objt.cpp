@@ -1,7 +1,9 @@
 // OBJT: the game's objects with their events. Manifest lines:
 //
 //   object = <name> [sprite=N] [visible=1] [solid=0] [depth=0] [persistent=0] [parent=<name>]
-//            [mask=N]
+//            [mask=N] [physics=0] [sensor=0] [shape=0] [density=0] [restitution=0] [group=0]
+//            [linear_damping=0] [angular_damping=0] [friction=0.2] [awake=1] [kinematic=0]
+//            [points=x,y,x,y,...]
 //   event = <object> <type> <sub> <code file>
 //
 // Types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease (or
@@ -109,6 +111,40 @@ void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string
 
 namespace {
 
+// The physics block of an object record: the flags, shape and material words, then the
+// shape's points ("points=x,y,x,y,..."). Friction, awake and kinematic exist from version 9.
+bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, const std::string& name,
+                       const std::map<std::string, std::string>& o) {
+  std::vector<float> points;
+  auto it = o.find("points");
+  if (it != o.end()) {
+    std::istringstream in(it->second);
+    for (std::string v; std::getline(in, v, ',');) {
+      char* end = nullptr;
+      float f = strtof(v.c_str(), &end);
+      if (v.empty() || end == nullptr || *end != 0) return ctx.Fail("object " + name + ": bad point value " + v);
+      points.push_back(f);
+    }
+    if (points.size() % 2 != 0) return ctx.Fail("object " + name + ": points need x,y pairs");
+  }
+  w.U32(static_cast<uint32_t>(IntOption(o, "physics", 0)));
+  w.U32(static_cast<uint32_t>(IntOption(o, "sensor", 0)));
+  w.I32(IntOption(o, "shape", 0));
+  w.F32(static_cast<float>(PackOption_Real(o, "density", 0)));
+  w.F32(static_cast<float>(PackOption_Real(o, "restitution", 0)));
+  w.I32(IntOption(o, "group", 0));
+  w.F32(static_cast<float>(PackOption_Real(o, "linear_damping", 0)));
+  w.F32(static_cast<float>(PackOption_Real(o, "angular_damping", 0)));
+  w.U32(static_cast<uint32_t>(points.size() / 2));
+  if (ctx.version >= 9) {
+    w.F32(static_cast<float>(PackOption_Real(o, "friction", 0.2)));
+    w.U32(static_cast<uint32_t>(IntOption(o, "awake", 1)));
+    w.U32(static_cast<uint32_t>(IntOption(o, "kinematic", 0)));
+  }
+  for (float f : points) w.F32(f);
+  return true;
+}
+
 bool WriteObjects(PackContext& ctx, PackWriter& w) {
   std::vector<std::string> lines = ctx.manifest.GetAll("object");
   if (lines.empty()) return true;
@@ -163,16 +199,7 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
     w.U32(static_cast<uint32_t>(IntOption(o, "persistent", 0)));
     w.I32(parent);
     w.I32(mask);
-    if (ctx.version > 5) {
-      // No physics: uses physics, sensor, shape, density, restitution, group, damping x2,
-      // point count; friction, awake and kinematic from version 9.
-      for (int k = 0; k < 9; ++k) w.U32(0);
-      if (ctx.version >= 9) {
-        w.F32(0.2f);
-        w.U32(1);
-        w.U32(0);
-      }
-    }
+    if (ctx.version > 5 && !WritePhysicsBlock(ctx, w, names[i], o)) return false;
     // Twelve event types, each a list of {sub, unused, action record}.
     w.U32(kTypeCount);
     uint32_t typeWords = w.Here();

@@ -1,7 +1,8 @@
 // ROOM: the game's rooms with their instances, tiles, backgrounds and views. Manifest lines:
 //
 //   room = <name> [width=640] [height=480] [speed=30] [persistent=0] [colour=0xC0C0C0]
-//          [show_colour=1] [caption=<text>] [code=<file>] [views=0] [clear=0]
+//          [show_colour=1] [caption=<text>] [code=<file>] [views=0] [clear=0] [physics=0]
+//          [gravity_x=0] [gravity_y=10] [pixels_to_metres=0.1]
 //   instance = <room> <object> <x> <y> [code=<file>] [scale=1] [xscale=1] [yscale=1] [angle=0]
 //   tile = <room> <background> <x> <y> <left> <top> <width> <height> <depth>
 //   background = <room> <background> [visible=1] [foreground=0] [x=0] [y=0] [htiled=1]
@@ -30,11 +31,6 @@ int64_t PackWorld_LastTileId(const PackContext& ctx) {
 }
 
 namespace {
-
-double Real(const std::map<std::string, std::string>& o, const char* key, double def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : strtod(it->second.c_str(), nullptr);
-}
 
 struct Line {
   std::vector<std::string> words;
@@ -120,11 +116,11 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       w.StringRef(code);
     w.U32(static_cast<uint32_t>((PackOption_Int(o, "views", 0) != 0 ? 1 : 0) | (PackOption_Int(o, "clear", 0) != 0 ? 2 : 0)));
     for (int k = 0; k < 4; ++k) w.U32(0);  // the four list offsets, patched below
-    w.U32(0);                              // no physics
+    w.U32(static_cast<uint32_t>(PackOption_Int(o, "physics", 0)));
     for (int k = 0; k < 4; ++k) w.U32(0);
-    w.F32(0);
-    w.F32(10);
-    w.F32(0.1f);
+    w.F32(static_cast<float>(PackOption_Real(o, "gravity_x", 0)));
+    w.F32(static_cast<float>(PackOption_Real(o, "gravity_y", 10)));
+    w.F32(static_cast<float>(PackOption_Real(o, "pixels_to_metres", 0.1)));
 
     RecordList(w, rec + 40, mine[0].size(), [&](size_t k) {
       const Line& l = *mine[0][k];
@@ -171,11 +167,11 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
         w.U32(static_cast<uint32_t>(instanceCode));
       else
         w.StringRef(icode);
-      double scale = Real(l.options, "scale", 1);
-      w.F32(static_cast<float>(Real(l.options, "xscale", scale)));
-      w.F32(static_cast<float>(Real(l.options, "yscale", scale)));
+      double scale = PackOption_Real(l.options, "scale", 1);
+      w.F32(static_cast<float>(PackOption_Real(l.options, "xscale", scale)));
+      w.F32(static_cast<float>(PackOption_Real(l.options, "yscale", scale)));
       w.U32(static_cast<uint32_t>(PackOption_Int(l.options, "colour", 0xFFFFFFFF)));
-      w.F32(static_cast<float>(Real(l.options, "angle", 0)));
+      w.F32(static_cast<float>(PackOption_Real(l.options, "angle", 0)));
     });
     RecordList(w, rec + 52, mine[3].size(), [&](size_t k) {
       const Line& l = *mine[3][k];

@@ -39,6 +39,8 @@ int64_t PackOption_Int(const std::map<std::string, std::string>& options, const 
 // instance / tile lines, so that placed instances count up from 100001 (tiles from 10000001).
 int64_t PackWorld_LastInstanceId(const PackContext& ctx);
 int64_t PackWorld_LastTileId(const PackContext& ctx);
+// A real option of a split line; def when absent.
+double PackOption_Real(const std::map<std::string, std::string>& options, const char* key, double def);
 // The index of a named object (-1 when none); shared by the object and room writers.
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name);
 class PackWriter;

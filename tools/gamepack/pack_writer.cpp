@@ -31,6 +31,11 @@ int64_t PackOption_Int(const std::map<std::string, std::string>& options, const 
   return it == options.end() ? def : std::strtoll(it->second.c_str(), nullptr, 0);
 }
 
+double PackOption_Real(const std::map<std::string, std::string>& options, const char* key, double def) {
+  auto it = options.find(key);
+  return it == options.end() ? def : std::strtod(it->second.c_str(), nullptr);
+}
+
 std::vector<std::string> Manifest::GetAll(const std::string& key) const {
   std::vector<std::string> out;
   for (const auto& e : entries)
