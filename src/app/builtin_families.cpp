@@ -78,6 +78,7 @@ const BuiltinFamily kFamilies[] = {
     {"path", World_RegisterPaths},
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
+    {"object and script resource", World_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")
