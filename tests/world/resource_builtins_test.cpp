@@ -1,0 +1,119 @@
+// The object, script and name built-ins: their reports as a table, parent changes that would
+// close a loop refused with the old parent kept, and script_execute cutting its arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/builtin_args.h"
+#include "script/function_table.h"
+#include "script/script.h"
+#include "support/builtin_call.h"
+#include "support/test_values.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_state.h"
+#include "world/world_builtins.h"
+#include "world_fixture.h"
+
+namespace {
+
+using testvalues::CallBuiltin;
+using testvalues::Real;
+
+std::vector<std::string> g_reports;
+void Collect(const char* message, bool) { g_reports.push_back(message); }
+
+class ResourceBuiltins : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    int id = -1;
+    if (!Function_Find("object_exists", &id)) World_RegisterResources();
+    Builtin_SetErrorSink(Collect);
+    g_reports.clear();
+    // 0 <- 1 <- 2, and 3 alone.
+    AddObject(0, "obj_base");
+    AddObject(1, "obj_child", 0);
+    AddObject(2, "obj_grand", 1);
+    AddObject(3, "obj_alone");
+    ASSERT_TRUE(Object_LinkParents());
+  }
+  void TearDown() override {
+    Builtin_SetErrorSink(nullptr);
+    WorldTest::TearDown();
+  }
+  double Call(const char* name, std::vector<RValue> args, ScriptInstance* self = nullptr) {
+    RValue r{};
+    CallBuiltin(r, -99, name, args, self);
+    double v = r.val;
+    RValue_Free(&r);
+    return v;
+  }
+};
+
+TEST_F(ResourceBuiltins, ReportsAndResultsOfBadIndexes) {
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;
+    const char* report;  // "" when none
+  } cases[] = {
+      {"object_delete", {9}, 0, "Trying to delete non-existing object."},
+      {"object_get_depth", {9}, -1, ""},
+      {"object_get_parent", {2}, 1, ""},
+      {"object_is_ancestor", {9, 0}, -1, ""},
+      {"object_is_ancestor", {2, 0}, 1, ""},
+      {"object_is_ancestor", {0, 2}, 0, ""},
+      {"object_set_parent", {3, 9}, 0, "Setting a non-existing parent."},
+      {"object_set_parent", {3, 3}, 0, "Creating a cycle in the parent relation."},
+      {"object_set_parent", {0, 2}, 0, "Creating a cycle in the parent relation."},
+      {"object_set_parent", {9, 0}, 0, ""},
+      {"script_execute", {42}, 0, "Trying to execute non-existing script."},
+      {"script_exists", {42}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    g_reports.clear();
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    EXPECT_EQ(Call(c.name, args), c.result) << c.name;
+    EXPECT_EQ(g_reports.empty() ? "" : g_reports[0], std::string(c.report)) << c.name;
+    EXPECT_LE(g_reports.size(), 1u) << c.name;
+  }
+  // No refused change moved a parent.
+  EXPECT_EQ(Object_Data(0)->m_ParentIndex, -1);
+  EXPECT_EQ(Object_Data(3)->m_ParentIndex, -1);
+  EXPECT_EQ(Object_Data(0)->m_pParent, nullptr);
+  EXPECT_EQ(Object_Data(2)->m_ParentIndex, 1);
+}
+
+TEST_F(ResourceBuiltins, ParentChangesAndRemoval) {
+  EXPECT_EQ(Call("object_set_parent", {Real(3), Real(2.9)}), 0);  // truncated to 2
+  EXPECT_EQ(Object_Data(3)->m_pParent, Object_Data(2));
+  EXPECT_EQ(Call("object_is_ancestor", {Real(3), Real(0)}), 1);
+  EXPECT_EQ(Call("object_set_parent", {Real(2), Real(-1)}), 0);
+  EXPECT_EQ(Object_Data(2)->m_pParent, nullptr);
+  EXPECT_EQ(Call("object_is_ancestor", {Real(3), Real(0)}), 0);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(ResourceBuiltins, ScriptExecutePassesAtMostFifteenArguments) {
+  int script = Script_Add("scr_count", "return argument_count * 100 + argument14;", -1);
+  ASSERT_TRUE(Script_Compile());
+  AddRoom(0, "rm", false, {});
+  SetOrder({0});
+  Start();
+  CInstance* self = g_RunState.room->AddInstance(0, 0, 3);
+  // argument14 is the fifteenth argument: 0 when fewer were given.
+  for (int given : {1, 15, 19}) {
+    std::vector<RValue> args{Real(script)};
+    for (int i = 1; i <= given; ++i) args.push_back(Real(i));
+    int passed = given < 15 ? given : 15;
+    EXPECT_EQ(Call("script_execute", args, self), passed * 100 + (given >= 15 ? 15 : 0)) << given;
+  }
+  EXPECT_TRUE(g_reports.empty());
+  Script_Shutdown();
+}
+
+}  // namespace
