@@ -79,6 +79,7 @@ const BuiltinFamily kFamilies[] = {
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
     {"object and script resource", World_RegisterResources},
+    {"room resource", World_RegisterRooms},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")

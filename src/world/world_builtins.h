@@ -34,5 +34,7 @@ void World_RegisterActivation();
 void World_RegisterPaths();
 // The object_* and script_* resource built-ins and the asset look-up by name.
 void World_RegisterResources();
+// The room_* resource built-ins.
+void World_RegisterRooms();
 // draw_path.
 void World_RegisterPathDrawing();

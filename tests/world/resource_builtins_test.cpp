@@ -117,3 +117,58 @@ TEST_F(ResourceBuiltins, ScriptExecutePassesAtMostFifteenArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+class RoomBuiltins : public ResourceBuiltins {
+ protected:
+  void SetUp() override {
+    ResourceBuiltins::SetUp();
+    int id = -1;
+    if (!Function_Find("room_exists", &id)) World_RegisterRooms();
+    room_ = AddRoom(0, "rm", false, {});
+  }
+  CRoom* room_ = nullptr;
+};
+
+// A view index outside the eight slots changes nothing; every slot inside takes the values.
+TEST_F(RoomBuiltins, ViewsOnlyInsideTheEightSlots) {
+  for (int slot : {-1, 8, 1000}) {
+    std::vector<RValue> args{Real(0), Real(slot), Real(1)};
+    for (int i = 3; i < 16; ++i) args.push_back(Real(77));
+    EXPECT_EQ(Call("room_set_view", args), 0) << slot;
+  }
+  for (const RoomView* v : room_->m_Views) EXPECT_EQ(v->wview, 640);
+  std::vector<RValue> args{Real(0), Real(7), Real(1)};
+  for (int i = 3; i < 16; ++i) args.push_back(Real(i));
+  Call("room_set_view", args);
+  const RoomView* v = room_->m_Views[7];
+  EXPECT_EQ(v->visible, 1);
+  EXPECT_EQ(v->xview, 3);
+  EXPECT_EQ(v->hport, 10);
+  EXPECT_EQ(v->object, 15);
+  // Backgrounds likewise.
+  Call("room_set_background", {Real(0), Real(8), Real(1), Real(1), Real(3)});
+  for (const RoomBackground* b : room_->m_Backgrounds) EXPECT_EQ(b->index, -1);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(RoomBuiltins, RecordsAndMissingRooms) {
+  double id = Call("room_instance_add", {Real(0.9), Real(10), Real(20), Real(3.7)});
+  ASSERT_NE(room_->m_pRecord, nullptr);
+  ASSERT_EQ(room_->m_pRecord->instances.size(), 1u);
+  EXPECT_EQ(room_->m_pRecord->instances[0].id, id);
+  EXPECT_EQ(room_->m_pRecord->instances[0].object, 3);
+  EXPECT_EQ(Call("room_instance_add", {Real(5), Real(0), Real(0), Real(3)}), -1);
+  EXPECT_EQ(Call("room_tile_add", {Real(0), Real(4), Real(0), Real(0), Real(8), Real(8), Real(0), Real(0), Real(0)}), -1);
+  EXPECT_EQ(g_reports, std::vector<std::string>{"Background does not exist."});
+  Call("room_instance_clear", {Real(0)});
+  EXPECT_TRUE(room_->m_pRecord->instances.empty());
+  EXPECT_EQ(Call("room_duplicate", {Real(5)}), 0);
+  EXPECT_EQ(g_reports.back(), "Trying to duplicate non-existing room.");
+  Call("room_set_width", {Real(5), Real(99)});
+  Call("room_set_width", {Real(0), Real(99)});
+  EXPECT_EQ(room_->m_Width, 99);
+}
+
+}  // namespace
