@@ -80,6 +80,7 @@ const BuiltinFamily kFamilies[] = {
     {"font resource", Font_RegisterResources},
     {"object and script resource", World_RegisterResources},
     {"room resource", World_RegisterRooms},
+    {"sprite resource", World_RegisterSpriteResources},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")

@@ -36,5 +36,7 @@ void World_RegisterPaths();
 void World_RegisterResources();
 // The room_* resource built-ins.
 void World_RegisterRooms();
+// The sprite_* resource built-ins.
+void World_RegisterSpriteResources();
 // draw_path.
 void World_RegisterPathDrawing();

@@ -172,3 +172,31 @@ TEST_F(RoomBuiltins, RecordsAndMissingRooms) {
 }
 
 }  // namespace
+
+namespace {
+
+// sprite_replace checks its count, then the kinds, then the sprite; nothing is replaced.
+TEST_F(ResourceBuiltins, SpriteReplaceChecksCountAndKinds) {
+  int id = -1;
+  if (!Function_Find("sprite_replace", &id)) World_RegisterSpriteResources();
+  RValue name = testvalues::BorrowedText("x.png");
+  struct Case {
+    std::vector<RValue> args;
+    const char* report;
+  } cases[] = {
+      {{Real(0), name, Real(1), Real(0), Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument count"},
+      {{Real(0), Real(1), Real(1), Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument type"},
+      {{Real(0), name, name, Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument type"},
+      {{Real(9), name, Real(1), Real(0), Real(0), Real(0), Real(0)}, "Trying to replace non-existing sprite."},
+      {{Real(9), name, Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)},
+       "Trying to replace non-existing sprite."},
+  };
+  for (Case& c : cases) {
+    g_reports.clear();
+    EXPECT_EQ(Call("sprite_replace", c.args), 0) << c.report;
+    EXPECT_EQ(g_reports, std::vector<std::string>{c.report});
+  }
+  EXPECT_EQ(Call("sprite_get_width", {Real(9)}), -1);
+}
+
+}  // namespace
