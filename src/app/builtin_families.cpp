@@ -81,6 +81,7 @@ const BuiltinFamily kFamilies[] = {
     {"object and script resource", World_RegisterResources},
     {"room resource", World_RegisterRooms},
     {"sprite resource", World_RegisterSpriteResources},
+    {"background resource", Background_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")
