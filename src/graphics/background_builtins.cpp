@@ -20,30 +20,14 @@ const char* FileArg(int argc, RValue* arg, int i) {
 BUILTIN(background_exists) { SetReal(Result, Background_Exists(Nearest(argc, arg, 0)) ? 1 : 0); }
 BUILTIN(background_get_name) { SetString(Result, Background_Name(Nearest(argc, arg, 0))); }
 
-BUILTIN(background_delete) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Background_Exists(index)) {
-    Builtin_ReportRuntime("Trying to delete non-existing background.", false);
-    return;
-  }
-  SetReal(Result, Background_Delete(index) ? 1 : 0);
-}
+BUILTIN(background_delete) { DeleteResource(Result, Nearest(argc, arg, 0), Background_Exists, Background_Delete, "background"); }
 
 BUILTIN(background_duplicate) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Background_Exists(index)) {
-    Builtin_ReportRuntime("Trying to duplicate non-existing background.", false);
-    return;
-  }
-  SetReal(Result, Background_Duplicate(index));
+  DuplicateResource(Result, Nearest(argc, arg, 0), Background_Exists, Background_Duplicate, "background");
 }
 
 BUILTIN(background_assign) {
-  bool ok = Background_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1));
-  SetReal(Result, ok ? 1 : 0);
-  if (!ok) Builtin_ReportRuntime("Error assigning a background.", false);
+  AssignResource(Result, Background_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1)), "a background");
 }
 
 // A numeric getter: -1 when the background does not exist.

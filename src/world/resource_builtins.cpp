@@ -31,15 +31,7 @@ CObjectQX* ObjectArg(int argc, RValue* arg) { return Object_Data(Nearest(argc, a
 BUILTIN(object_exists) { SetReal(Result, Object_Exists(Trunc(argc, arg, 0)) ? 1 : 0); }
 BUILTIN(object_get_name) { SetString(Result, Object_Name(Nearest(argc, arg, 0))); }
 
-BUILTIN(object_delete) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Object_Exists(index)) {
-    Builtin_ReportRuntime("Trying to delete non-existing object.", false);
-    return;
-  }
-  SetReal(Result, Object_Delete(index) ? 1 : 0);
-}
+BUILTIN(object_delete) { DeleteResource(Result, Nearest(argc, arg, 0), Object_Exists, Object_Delete, "object"); }
 
 // A numeric getter: -1 when the object does not exist.
 #define OBJECT_GETTER(name, expr)                \

@@ -24,19 +24,11 @@ BUILTIN(room_exists) { SetReal(Result, Room_Exists(Nearest(argc, arg, 0)) ? 1 : 
 BUILTIN(room_get_name) { SetString(Result, Room_Name(Nearest(argc, arg, 0))); }
 
 BUILTIN(room_duplicate) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Room_Exists(index)) {
-    Builtin_ReportRuntime("Trying to duplicate non-existing room.", false);
-    return;
-  }
-  SetReal(Result, Room_Duplicate(index));
+  DuplicateResource(Result, Nearest(argc, arg, 0), Room_Exists, Room_Duplicate, "room");
 }
 
 BUILTIN(room_assign) {
-  bool ok = Room_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1));
-  SetReal(Result, ok ? 1 : 0);
-  if (!ok) Builtin_ReportRuntime("Error assigning a room.", false);
+  AssignResource(Result, Room_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1)), "a room");
 }
 
 BUILTIN(room_add) { SetReal(Result, Room_Add()); }

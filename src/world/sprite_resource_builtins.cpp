@@ -28,30 +28,14 @@ void MarkBoxesStale(int index) {
 BUILTIN(sprite_exists) { SetReal(Result, Sprite_Exists(Nearest(argc, arg, 0)) ? 1 : 0); }
 BUILTIN(sprite_get_name) { SetString(Result, Sprite_Name(Nearest(argc, arg, 0))); }
 
-BUILTIN(sprite_delete) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Sprite_Exists(index)) {
-    Builtin_ReportRuntime("Trying to delete non-existing sprite.", false);
-    return;
-  }
-  SetReal(Result, Sprite_Delete(index) ? 1 : 0);
-}
+BUILTIN(sprite_delete) { DeleteResource(Result, Nearest(argc, arg, 0), Sprite_Exists, Sprite_Delete, "sprite"); }
 
 BUILTIN(sprite_duplicate) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Sprite_Exists(index)) {
-    Builtin_ReportRuntime("Trying to duplicate non-existing sprite.", false);
-    return;
-  }
-  SetReal(Result, Sprite_Duplicate(index));
+  DuplicateResource(Result, Nearest(argc, arg, 0), Sprite_Exists, Sprite_Duplicate, "sprite");
 }
 
 BUILTIN(sprite_assign) {
-  bool ok = Sprite_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1));
-  SetReal(Result, ok ? 1 : 0);
-  if (!ok) Builtin_ReportRuntime("Error assigning a sprite.", false);
+  AssignResource(Result, Sprite_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1)), "a sprite");
 }
 
 // A numeric getter: -1 when the sprite does not exist.
