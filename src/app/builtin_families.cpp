@@ -80,6 +80,10 @@ const BuiltinFamily kFamilies[] = {
     {"path", World_RegisterPaths},
     {"text", Text_Register},
     {"font resource", Font_RegisterResources},
+    {"object and script resource", World_RegisterResources},
+    {"room resource", World_RegisterRooms},
+    {"sprite resource", World_RegisterSpriteResources},
+    {"background resource", Background_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")

@@ -22,6 +22,8 @@ void GfxDraw_RegisterTextures();
 void Text_Register();
 // The font resource built-ins: font_exists .. font_set_cache_size.
 void Font_RegisterResources();
+// The background_* resource built-ins.
+void Background_RegisterResources();
 // The 3-D group: state, transforms, matrices, primitives, shapes, lights and models.
 void Gfx3D_RegisterBuiltins();
 

@@ -1,6 +1,8 @@
 // Reports, argument checks and string results shared by every family of built-ins.
 #include "script/builtin_args.h"
 
+#include <string>
+
 #include <cstring>
 
 #include "base/memory_manager.h"
@@ -68,6 +70,33 @@ void SetOwnedString(RValue& result, char* text) {
   RValue_Free(&result);
   result.kind = VALUE_STRING;
   result.str = text;
+}
+
+void DeleteResource(RValue& result, int index, bool (*exists)(int), bool (*remove)(int), const char* kind) {
+  SetReal(result, 0);
+  if (!exists(index)) {
+    std::string message = std::string("Trying to delete non-existing ") + kind + ".";
+    Builtin_ReportRuntime(message.c_str(), false);
+    return;
+  }
+  SetReal(result, remove(index) ? 1 : 0);
+}
+
+void DuplicateResource(RValue& result, int index, bool (*exists)(int), int (*duplicate)(int), const char* kind) {
+  SetReal(result, 0);
+  if (!exists(index)) {
+    std::string message = std::string("Trying to duplicate non-existing ") + kind + ".";
+    Builtin_ReportRuntime(message.c_str(), false);
+    return;
+  }
+  SetReal(result, duplicate(index));
+}
+
+void AssignResource(RValue& result, bool assigned, const char* article) {
+  SetReal(result, assigned ? 1 : 0);
+  if (assigned) return;
+  std::string message = std::string("Error assigning ") + article + ".";
+  Builtin_ReportRuntime(message.c_str(), false);
 }
 
 }  // namespace builtin_args

@@ -82,4 +82,13 @@ void SetString(RValue& result, const char* text);
 // A string that takes over `text`, a block from the memory manager (null: no text).
 void SetOwnedString(RValue& result, char* text);
 
+// --- resource tables -------------------------------------------------------------------------
+// The delete, duplicate and assign built-ins shared by the resource kinds. `kind` names it in
+// the reports ("sprite": "Trying to delete non-existing sprite."), `article` with its article
+// ("a sprite": "Error assigning a sprite."). Delete gives 1 when the table deleted it, else 0;
+// duplicate the new index, 0 for a missing resource; assign 1 or 0.
+void DeleteResource(RValue& result, int index, bool (*exists)(int), bool (*remove)(int), const char* kind);
+void DuplicateResource(RValue& result, int index, bool (*exists)(int), int (*duplicate)(int), const char* kind);
+void AssignResource(RValue& result, bool assigned, const char* article);
+
 }  // namespace builtin_args

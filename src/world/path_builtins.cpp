@@ -14,30 +14,14 @@ BUILTIN(path_exists) { SetReal(Result, Path_Exists(Nearest(argc, arg, 0)) ? 1 : 
 
 BUILTIN(path_get_name) { SetString(Result, Path_Name(Nearest(argc, arg, 0))); }
 
-BUILTIN(path_delete) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Path_Exists(index)) {
-    Builtin_ReportRuntime("Trying to delete non-existing path.", false);
-    return;
-  }
-  SetReal(Result, Path_Delete(index) ? 1 : 0);
-}
+BUILTIN(path_delete) { DeleteResource(Result, Nearest(argc, arg, 0), Path_Exists, Path_Delete, "path"); }
 
 BUILTIN(path_duplicate) {
-  SetReal(Result, 0);
-  int index = Nearest(argc, arg, 0);
-  if (!Path_Exists(index)) {
-    Builtin_ReportRuntime("Trying to duplicate non-existing path.", false);
-    return;
-  }
-  SetReal(Result, Path_Duplicate(index));
+  DuplicateResource(Result, Nearest(argc, arg, 0), Path_Exists, Path_Duplicate, "path");
 }
 
 BUILTIN(path_assign) {
-  bool ok = Path_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1));
-  SetReal(Result, ok ? 1 : 0);
-  if (!ok) Builtin_ReportRuntime("Error assigning a path.", false);
+  AssignResource(Result, Path_Assign(Nearest(argc, arg, 0), Nearest(argc, arg, 1)), "a path");
 }
 
 // A numeric getter: -1 when the path does not exist.

@@ -32,5 +32,11 @@ void World_RegisterMotion();
 void World_RegisterActivation();
 // The path_* resource built-ins.
 void World_RegisterPaths();
+// The object_* and script_* resource built-ins and the asset look-up by name.
+void World_RegisterResources();
+// The room_* resource built-ins.
+void World_RegisterRooms();
+// The sprite_* resource built-ins.
+void World_RegisterSpriteResources();
 // draw_path.
 void World_RegisterPathDrawing();

@@ -1,0 +1,202 @@
+// The object, script and name built-ins: their reports as a table, parent changes that would
+// close a loop refused with the old parent kept, and script_execute cutting its arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/builtin_args.h"
+#include "script/function_table.h"
+#include "script/script.h"
+#include "support/builtin_call.h"
+#include "support/test_values.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room.h"
+#include "world/run_state.h"
+#include "world/world_builtins.h"
+#include "world_fixture.h"
+
+namespace {
+
+using testvalues::CallBuiltin;
+using testvalues::Real;
+
+std::vector<std::string> g_reports;
+void Collect(const char* message, bool) { g_reports.push_back(message); }
+
+class ResourceBuiltins : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    int id = -1;
+    if (!Function_Find("object_exists", &id)) World_RegisterResources();
+    Builtin_SetErrorSink(Collect);
+    g_reports.clear();
+    // 0 <- 1 <- 2, and 3 alone.
+    AddObject(0, "obj_base");
+    AddObject(1, "obj_child", 0);
+    AddObject(2, "obj_grand", 1);
+    AddObject(3, "obj_alone");
+    ASSERT_TRUE(Object_LinkParents());
+  }
+  void TearDown() override {
+    Builtin_SetErrorSink(nullptr);
+    WorldTest::TearDown();
+  }
+  double Call(const char* name, std::vector<RValue> args, ScriptInstance* self = nullptr) {
+    RValue r{};
+    CallBuiltin(r, -99, name, args, self);
+    double v = r.val;
+    RValue_Free(&r);
+    return v;
+  }
+};
+
+TEST_F(ResourceBuiltins, ReportsAndResultsOfBadIndexes) {
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;
+    const char* report;  // "" when none
+  } cases[] = {
+      {"object_delete", {9}, 0, "Trying to delete non-existing object."},
+      {"object_get_depth", {9}, -1, ""},
+      {"object_get_parent", {2}, 1, ""},
+      {"object_is_ancestor", {9, 0}, -1, ""},
+      {"object_is_ancestor", {2, 0}, 1, ""},
+      {"object_is_ancestor", {0, 2}, 0, ""},
+      {"object_set_parent", {3, 9}, 0, "Setting a non-existing parent."},
+      {"object_set_parent", {3, 3}, 0, "Creating a cycle in the parent relation."},
+      {"object_set_parent", {0, 2}, 0, "Creating a cycle in the parent relation."},
+      {"object_set_parent", {9, 0}, 0, ""},
+      {"script_execute", {42}, 0, "Trying to execute non-existing script."},
+      {"script_exists", {42}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    g_reports.clear();
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    EXPECT_EQ(Call(c.name, args), c.result) << c.name;
+    EXPECT_EQ(g_reports.empty() ? "" : g_reports[0], std::string(c.report)) << c.name;
+    EXPECT_LE(g_reports.size(), 1u) << c.name;
+  }
+  // No refused change moved a parent.
+  EXPECT_EQ(Object_Data(0)->m_ParentIndex, -1);
+  EXPECT_EQ(Object_Data(3)->m_ParentIndex, -1);
+  EXPECT_EQ(Object_Data(0)->m_pParent, nullptr);
+  EXPECT_EQ(Object_Data(2)->m_ParentIndex, 1);
+}
+
+TEST_F(ResourceBuiltins, ParentChangesAndRemoval) {
+  EXPECT_EQ(Call("object_set_parent", {Real(3), Real(2.9)}), 0);  // truncated to 2
+  EXPECT_EQ(Object_Data(3)->m_pParent, Object_Data(2));
+  EXPECT_EQ(Call("object_is_ancestor", {Real(3), Real(0)}), 1);
+  EXPECT_EQ(Call("object_set_parent", {Real(2), Real(-1)}), 0);
+  EXPECT_EQ(Object_Data(2)->m_pParent, nullptr);
+  EXPECT_EQ(Call("object_is_ancestor", {Real(3), Real(0)}), 0);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(ResourceBuiltins, ScriptExecutePassesAtMostFifteenArguments) {
+  int script = Script_Add("scr_count", "return argument_count * 100 + argument14;", -1);
+  ASSERT_TRUE(Script_Compile());
+  AddRoom(0, "rm", false, {});
+  SetOrder({0});
+  Start();
+  CInstance* self = g_RunState.room->AddInstance(0, 0, 3);
+  // argument14 is the fifteenth argument: 0 when fewer were given.
+  for (int given : {1, 15, 19}) {
+    std::vector<RValue> args{Real(script)};
+    for (int i = 1; i <= given; ++i) args.push_back(Real(i));
+    int passed = given < 15 ? given : 15;
+    EXPECT_EQ(Call("script_execute", args, self), passed * 100 + (given >= 15 ? 15 : 0)) << given;
+  }
+  EXPECT_TRUE(g_reports.empty());
+  Script_Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+class RoomBuiltins : public ResourceBuiltins {
+ protected:
+  void SetUp() override {
+    ResourceBuiltins::SetUp();
+    int id = -1;
+    if (!Function_Find("room_exists", &id)) World_RegisterRooms();
+    room_ = AddRoom(0, "rm", false, {});
+  }
+  CRoom* room_ = nullptr;
+};
+
+// A view index outside the eight slots changes nothing; every slot inside takes the values.
+TEST_F(RoomBuiltins, ViewsOnlyInsideTheEightSlots) {
+  for (int slot : {-1, 8, 1000}) {
+    std::vector<RValue> args{Real(0), Real(slot), Real(1)};
+    for (int i = 3; i < 16; ++i) args.push_back(Real(77));
+    EXPECT_EQ(Call("room_set_view", args), 0) << slot;
+  }
+  for (const RoomView* v : room_->m_Views) EXPECT_EQ(v->wview, 640);
+  std::vector<RValue> args{Real(0), Real(7), Real(1)};
+  for (int i = 3; i < 16; ++i) args.push_back(Real(i));
+  Call("room_set_view", args);
+  const RoomView* v = room_->m_Views[7];
+  EXPECT_EQ(v->visible, 1);
+  EXPECT_EQ(v->xview, 3);
+  EXPECT_EQ(v->hport, 10);
+  EXPECT_EQ(v->object, 15);
+  // Backgrounds likewise.
+  Call("room_set_background", {Real(0), Real(8), Real(1), Real(1), Real(3)});
+  for (const RoomBackground* b : room_->m_Backgrounds) EXPECT_EQ(b->index, -1);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(RoomBuiltins, RecordsAndMissingRooms) {
+  double id = Call("room_instance_add", {Real(0.9), Real(10), Real(20), Real(3.7)});
+  ASSERT_NE(room_->m_pRecord, nullptr);
+  ASSERT_EQ(room_->m_pRecord->instances.size(), 1u);
+  EXPECT_EQ(room_->m_pRecord->instances[0].id, id);
+  EXPECT_EQ(room_->m_pRecord->instances[0].object, 3);
+  EXPECT_EQ(Call("room_instance_add", {Real(5), Real(0), Real(0), Real(3)}), -1);
+  EXPECT_EQ(Call("room_tile_add", {Real(0), Real(4), Real(0), Real(0), Real(8), Real(8), Real(0), Real(0), Real(0)}), -1);
+  EXPECT_EQ(g_reports, std::vector<std::string>{"Background does not exist."});
+  Call("room_instance_clear", {Real(0)});
+  EXPECT_TRUE(room_->m_pRecord->instances.empty());
+  EXPECT_EQ(Call("room_duplicate", {Real(5)}), 0);
+  EXPECT_EQ(g_reports.back(), "Trying to duplicate non-existing room.");
+  Call("room_set_width", {Real(5), Real(99)});
+  Call("room_set_width", {Real(0), Real(99)});
+  EXPECT_EQ(room_->m_Width, 99);
+}
+
+}  // namespace
+
+namespace {
+
+// sprite_replace checks its count, then the kinds, then the sprite; nothing is replaced.
+TEST_F(ResourceBuiltins, SpriteReplaceChecksCountAndKinds) {
+  int id = -1;
+  if (!Function_Find("sprite_replace", &id)) World_RegisterSpriteResources();
+  RValue name = testvalues::BorrowedText("x.png");
+  struct Case {
+    std::vector<RValue> args;
+    const char* report;
+  } cases[] = {
+      {{Real(0), name, Real(1), Real(0), Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument count"},
+      {{Real(0), Real(1), Real(1), Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument type"},
+      {{Real(0), name, name, Real(0), Real(0), Real(0), Real(0)}, "sprite_replace: illegal argument type"},
+      {{Real(9), name, Real(1), Real(0), Real(0), Real(0), Real(0)}, "Trying to replace non-existing sprite."},
+      {{Real(9), name, Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)},
+       "Trying to replace non-existing sprite."},
+  };
+  for (Case& c : cases) {
+    g_reports.clear();
+    EXPECT_EQ(Call("sprite_replace", c.args), 0) << c.report;
+    EXPECT_EQ(g_reports, std::vector<std::string>{c.report});
+  }
+  EXPECT_EQ(Call("sprite_get_width", {Real(9)}), -1);
+}
+
+}  // namespace
