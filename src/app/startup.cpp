@@ -228,7 +228,7 @@ bool DoTheWork() {
   g_pDebugConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return Fail("Failed to prepare the game");
   g_pDebugConsole->Output("Run_Start\n");
-  Run_StartOnce();
+  if (!Run_StartOnce()) return Fail("The game cannot start");
   return true;
 }
 
