@@ -41,6 +41,7 @@
 #include "base/timing.h"
 #include "script/code.h"
 #include "script/ds/ds.h"
+#include "script/error.h"
 #include "script/function_table.h"
 #include "script/interpreter/engine_choice.h"
 #include "script/script.h"
@@ -94,6 +95,15 @@ void FinishFrameForMessage() {
 }  // namespace
 
 void Startup_InstallHooks() {
+  // A fatal script error ends the process through the same shutdown as a normal end.
+  g_ErrorHooks.shutdownBeforeExit = [] {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    IO_Shutdown();
+    Sound_Quit();
+    ShutdownAll();
+  };
   // The script engine reaches the world's instances and variable rows through its links.
   World_InstallScriptLinks();
   // The physics world reaches instances and objects, and the phy_* rows reach bodies.
