@@ -53,6 +53,9 @@ bool GeneralHeader_Read(const GameChunk& chunk, GeneralHeader* out) {
     return GameFile_Error(chunk, "general header too short (%u bytes)", chunk.length);
   h.debugOff = static_cast<uint8_t>(word0 & 0xff);
   h.version = static_cast<uint8_t>((word0 >> 8) & 0xff);
+  // Versions 0 and 255 mark no layout this loader knows: refuse them rather than guess.
+  if (h.version == 0 || h.version == 255)
+    return GameFile_Error(chunk, "format version %d is not supported", h.version);
 
   int countWord = 0, listWord = 0;
   GeneralHeader_RoomOrderWords(h.version, &countWord, &listWord);
@@ -81,6 +84,9 @@ bool GeneralHeader_Read(const GameChunk& chunk, GeneralHeader* out) {
     if (w.Free(15)) h.width = static_cast<int32_t>(w.U32(15));
     if (w.Free(16)) h.height = static_cast<int32_t>(w.U32(16));
     if (w.Free(17)) h.flags = w.U32(17);
+    // A window needs a positive size; a file that asks for none cannot be shown.
+    if ((w.Free(15) && h.width <= 0) || (w.Free(16) && h.height <= 0))
+      return GameFile_Error(chunk, "window size %d x %d is not positive", h.width, h.height);
   }
   if (w.Free(18)) h.kept18 = w.U32(18);
   if (w.Free(19, 2)) h.kept19 = w.U64(19);

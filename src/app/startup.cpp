@@ -44,6 +44,7 @@
 #include "base/timing.h"
 #include "script/code.h"
 #include "script/ds/ds.h"
+#include "script/error.h"
 #include "script/function_table.h"
 #include "script/interpreter/engine_choice.h"
 #include "script/script.h"
@@ -96,6 +97,15 @@ void FinishFrameForMessage() {
 }  // namespace
 
 void Startup_InstallHooks() {
+  // A fatal script error ends the process through the same shutdown as a normal end.
+  g_ErrorHooks.shutdownBeforeExit = [] {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    IO_Shutdown();
+    Sound_Quit();
+    ShutdownAll();
+  };
   // The script engine reaches the world's instances and variable rows through its links.
   World_InstallScriptLinks();
   // The physics world reaches instances and objects, and the phy_* rows reach bodies.
@@ -232,7 +242,7 @@ bool DoTheWork() {
   g_pDebugConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return Fail("Failed to prepare the game");
   g_pDebugConsole->Output("Run_Start\n");
-  Run_StartOnce();
+  if (!Run_StartOnce()) return Fail("The game cannot start");
   return true;
 }
 

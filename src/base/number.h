@@ -22,3 +22,14 @@ inline int64_t Real_ToInt64(double d) {
 // Rounds to the nearest integer, halves to even (the FPU's default rounding), with the same
 // out-of-range result.
 inline int32_t Real_RoundToInt32(double d) { return Real_ToInt32(std::nearbyint(d)); }
+
+// A 64-bit sum or product brought back into the 32-bit range, saturating at its ends: fields a
+// script may set near 2^31 are added in 64 bits and never wrap.
+inline int32_t Int32_Saturate(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// a + b without overflow, saturating at the 32-bit ends.
+inline int32_t Int32_AddSaturate(int32_t a, int64_t b) { return Int32_Saturate(static_cast<int64_t>(a) + b); }

@@ -49,7 +49,8 @@ bool ReadPNG(PngHolder* h) {
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   png_infop endInfo = png_create_info_struct(png);
-  png_bytep* rowPointers = nullptr;
+  // Volatile: it is set after setjmp and freed on the longjmp path, so it must not be cached.
+  png_bytep* volatile rowPointers = nullptr;
   if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
     QX_FREE(rowPointers);
@@ -160,8 +161,8 @@ bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_
     std::fclose(f);
     return false;
   }
-  png_bytep* rows = nullptr;
-  int stage = 0;
+  png_bytep* volatile rows = nullptr;  // set after setjmp, freed on the longjmp path
+  volatile int stage = 0;  // read on the longjmp path
   static const char* kStages[] = {"[write_png_file] Error during init_io\n",
                                   "[write_png_file] Error during writing header\n",
                                   "[write_png_file] Error during writing bytes", "[write_png_file] Error during end of write"};

@@ -87,6 +87,8 @@ struct ErrorHooks {
   void (*clearInput)() = nullptr;
   // The game ends after an aborted error: room-change state -400 and the quit message.
   void (*endGame)() = nullptr;
+  // Frees what the running game holds, as a normal end does, just before a fatal exit.
+  void (*shutdownBeforeExit)() = nullptr;
 };
 extern ErrorHooks g_ErrorHooks;
 

@@ -1,6 +1,7 @@
 // Room construction, reset, copies, records made at run time, window size and scrolling.
 #include "world/room.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -209,8 +210,9 @@ void CRoom::ResizeWindow() {
     h = 8;
     for (RoomView* v : m_Views) {
       if (!v->visible) continue;
-      if (v->xport + v->wport > w) w = v->xport + v->wport;
-      if (v->yport + v->hport > h) h = v->yport + v->hport;
+      // Summed in 64 bits: script-set fields near 2^31 must not wrap.
+      w = std::max(w, Int32_AddSaturate(v->xport, v->wport));
+      h = std::max(h, Int32_AddSaturate(v->yport, v->hport));
     }
   }
   int32_t dw = Display_GetWidth(), dh = Display_GetHeight();

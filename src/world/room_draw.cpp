@@ -117,17 +117,20 @@ CInstance* FollowedInstance(int32_t object) {
 }
 
 int32_t FollowAxis(int32_t view, int32_t size, int32_t border, int32_t pos) {
-  if (2 * static_cast<int64_t>(border) < size) {
-    if (pos - border < view) return pos - border;
-    if (pos + border > view + size) return pos + border - size;
+  // Every field may be near 2^31 (scripts set them): work in 64 bits, saturate the answer.
+  int64_t p = pos, b = border, s = size;
+  if (2 * b < s) {
+    if (p - b < view) return Int32_Saturate(p - b);
+    if (p + b > view + s) return Int32_Saturate(p + b - s);
     return view;
   }
-  return pos - size / 2;
+  return Int32_Saturate(p - s / 2);
 }
 
 int32_t LimitStep(int32_t previous, int32_t target, int32_t speed) {
   if (speed < 0) return target;
-  return std::clamp(target, previous - speed, previous + speed);
+  return Int32_Saturate(std::clamp<int64_t>(target, static_cast<int64_t>(previous) - speed,
+                                           static_cast<int64_t>(previous) + speed));
 }
 
 }  // namespace
@@ -135,14 +138,14 @@ int32_t LimitStep(int32_t previous, int32_t target, int32_t speed) {
 void Room_ViewDrawRectangle(const RoomView& v, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   *left = v.xview;
   *top = v.yview;
-  *right = v.xview + v.wview;
-  *bottom = v.yview + v.hview;
+  *right = Int32_AddSaturate(v.xview, v.wview);
+  *bottom = Int32_AddSaturate(v.yview, v.hview);
   // A rotated view shows more of the room: widen by half the other side each way.
   if (std::fabs(v.angle) >= 0.001f) {
-    *left = v.xview - v.hview / 2;
-    *top = v.yview - v.wview / 2;
-    *right = v.xview + v.wview + v.hview / 2;
-    *bottom = v.yview + v.hview + v.wview / 2;
+    *left = Int32_AddSaturate(v.xview, -static_cast<int64_t>(v.hview / 2));
+    *top = Int32_AddSaturate(v.yview, -static_cast<int64_t>(v.wview / 2));
+    *right = Int32_Saturate(static_cast<int64_t>(v.xview) + v.wview + v.hview / 2);
+    *bottom = Int32_Saturate(static_cast<int64_t>(v.yview) + v.hview + v.wview / 2);
   }
 }
 
@@ -166,9 +169,10 @@ void Room_UpdateViews(CRoom* room) {
     int32_t nx = FollowAxis(v->xview, v->wview, v->hborder, ix);
     int32_t ny = FollowAxis(v->yview, v->hview, v->vborder, iy);
     if (nx < 0) nx = 0;
-    if (nx + v->wview > room->m_Width) nx = room->m_Width - v->wview;
+    if (static_cast<int64_t>(nx) + v->wview > room->m_Width) nx = Int32_AddSaturate(room->m_Width, -static_cast<int64_t>(v->wview));
     if (ny < 0) ny = 0;
-    if (ny + v->hview > room->m_Height) ny = room->m_Height - v->hview;
+    if (static_cast<int64_t>(ny) + v->hview > room->m_Height)
+      ny = Int32_AddSaturate(room->m_Height, -static_cast<int64_t>(v->hview));
     v->xview = LimitStep(v->xview, nx, v->hspeed);
     v->yview = LimitStep(v->yview, ny, v->vspeed);
   }
@@ -182,8 +186,8 @@ void Room_UpdateViews(CRoom* room) {
                         static_cast<float>(v->wview), static_cast<float>(v->hview), v->angle, v->surface);
     left = std::min(left, static_cast<float>(v->xport));
     top = std::min(top, static_cast<float>(v->yport));
-    right = std::max(right, static_cast<float>(v->xport + v->wport));
-    bottom = std::max(bottom, static_cast<float>(v->yport + v->hport));
+    right = std::max(right, static_cast<float>(static_cast<int64_t>(v->xport) + v->wport));
+    bottom = std::max(bottom, static_cast<float>(static_cast<int64_t>(v->yport) + v->hport));
   }
   int32_t w, h;
   DrawingArea(&w, &h);

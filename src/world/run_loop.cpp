@@ -62,14 +62,19 @@ void ActOnRoomChange() {
 
 }  // namespace
 
-void Run_StartOnce() {
+bool Run_StartOnce() {
   if (g_RunningFlag == 0) {
     g_RunningFlag = 1;
-    StartGame();
+    if (!StartGame()) {
+      // A game that cannot start ends here; the caller reports it and exits with a failure.
+      g_RunningFlag = 0;
+      return false;
+    }
   }
   g_RunningFlag = 1;
   g_RunState.paused = 0;
   Run_MainLoop();
+  return true;
 }
 
 void Run_MainLoop() {
@@ -177,7 +182,7 @@ bool StartGame() {
     Error_Show(message, true);
     g_RunState.roomChange = ROOM_CHANGE_ABORT;
     g_RunningFlag = 0;
-    return true;
+    return false;
   }
   Run_StartRoom(first, true);
   g_pDebugConsole->Output("StartGame() - DONE\n");

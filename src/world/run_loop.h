@@ -9,7 +9,7 @@ class CInstance;
 class CRoom;
 
 // --- frame and game ---------------------------------------------------------------------------
-void Run_StartOnce();
+bool Run_StartOnce();
 void Run_MainLoop();
 // One frame: wait for the room's period, tick the audio, step and draw unless paused, then act
 // on the pending room change.

@@ -113,6 +113,22 @@ TEST_F(HeaderTest, RoomOrderOverlapWinsOverTheFieldsItCovers) {
   }
 }
 
+// Each row: format version, window width and height; every one is refused naming the chunk.
+TEST_F(HeaderTest, UnknownVersionAndEmptyWindowAreRefused) {
+  const struct {
+    int version, width, height;
+  } cases[] = {{0, 640, 480}, {255, 640, 480}, {8, -1, 480}, {14, 640, 0}, {8, 0, 0}};
+  for (const auto& c : cases) {
+    GameImageBuilder b;
+    std::vector<uint32_t> w = HeaderWords(c.version, 40);
+    w[15] = static_cast<uint32_t>(c.width), w[16] = static_cast<uint32_t>(c.height);
+    b.Chunk("GEN8", w);
+    GameFile_ClearError();
+    EXPECT_FALSE(Load(b.Finish())) << c.version << " " << c.width << "x" << c.height;
+    EXPECT_NE(std::strstr(GameFile_LastError(), "GEN8"), nullptr) << GameFile_LastError();
+  }
+}
+
 TEST_F(HeaderTest, ShortRecordIsRefused) {
   for (int words : {0, 1, 20, 25}) {
     GameImageBuilder b;

@@ -10,6 +10,7 @@
 #include "base/memory_manager.h"
 #include "script/variables/variable_names.h"
 #include "script/vm/string_constants.h"
+#include "world/run_loop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 24)) return 0;
@@ -31,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Code_Variable_Free();
   GR_TPE_Clear();
   GR_Texture_FreeAll();
+  // The object and room tables (and what hangs off them) go too: a leak report at exit must
+  // belong to the input that made it, not to whatever the last input left in the tables.
+  World_FreeAll();
   return 0;
 }

@@ -87,5 +87,6 @@ inline void SetGameImage(const std::vector<uint8_t>& bytes) {
 inline std::vector<uint32_t> HeaderWords(int version, int words = 40) {
   std::vector<uint32_t> w(static_cast<size_t>(words), 0);
   w[0] = 1u | static_cast<uint32_t>(version) << 8;  // debug server off
+  if (version >= 8 && words > 16) w[15] = 640, w[16] = 480;  // a window size the loader accepts
   return w;
 }

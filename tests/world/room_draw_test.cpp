@@ -226,6 +226,27 @@ TEST(RoomViewRectangle, RotatedViewsShowAWiderArea) {
   }
 }
 
+// Fields near 2^31 (a script can set them) give a saturated rectangle, never a wrapped one.
+TEST_F(RoomDrawTest, HugeViewFieldsSaturateInsteadOfWrapping) {
+  const int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Case {
+    float angle;
+    int32_t xview, wview, left, right;
+  } cases[] = {{0, kMax, kMax, kMax, kMax}, {0, kMin, -10, kMin, kMin}, {45, kMax, 100, kMax - 50, kMax}};
+  for (const Case& c : cases) {
+    RoomView v;
+    v.xview = c.xview;
+    v.yview = 0;
+    v.wview = c.wview;
+    v.hview = 100;
+    v.angle = c.angle;
+    int32_t l, t, r, b;
+    Room_ViewDrawRectangle(v, &l, &t, &r, &b);
+    EXPECT_EQ(l, c.left) << c.xview << " " << c.angle;
+    EXPECT_EQ(r, c.right) << c.xview << " " << c.angle;
+  }
+}
+
 TEST_F(RoomDrawTest, TileBuiltinsReadAndWriteTheCurrentRoomsTiles) {
   CRoom* saved = g_RunState.room;
   g_RunState.room = &room;

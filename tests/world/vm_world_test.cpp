@@ -2,8 +2,10 @@
 // deactivated ones are skipped), instance-id targets, and self variables of instances.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "script/error.h"
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
 #include "script/vm/vm_links.h"
@@ -77,3 +79,13 @@ TEST_F(VMWorld, WithSkipsMarkedAndDeactivatedInstances) {
 }
 
 }  // namespace
+
+// A fatal script error frees the game through the shutdown hook before the process ends.
+TEST(VMFatalError, ShutsTheGameDownBeforeExiting) {
+  EXPECT_EXIT(
+      {
+        g_ErrorHooks.shutdownBeforeExit = [] { std::fprintf(stderr, "game shut down\n"); };
+        VM_DefaultLinks().fatalError("DoDiv :: Divide by zero");
+      },
+      ::testing::ExitedWithCode(255), "game shut down");
+}

@@ -52,8 +52,8 @@ BUILTIN(buffer_create) {
     Fail("buffer_create: Illegal size");
     return;
   }
-  // Alignments above 512 cannot be honoured (the largest is 512); refuse them.
-  if (alignment < 1 || alignment > 512) {
+  // Requests up to 1024 are accepted; above 512 the low nine bits choose the alignment.
+  if (alignment < 1 || alignment > 1024) {
     Fail("buffer_create: Illegal alignment size");
     return;
   }

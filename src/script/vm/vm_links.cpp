@@ -43,6 +43,8 @@ void StackOverflow(const char* codeName) { Dialog_MessageBox("Stack overflow..."
 
 void FatalError(const char* message) {
   Error_Show_Runtime(message, true);
+  // The process ends here: the game is shut down first so nothing it holds is left behind.
+  if (g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
   std::exit(-1);
 }
 

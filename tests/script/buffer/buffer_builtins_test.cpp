@@ -58,6 +58,15 @@ TEST_F(BufferBuiltins, CreateMakesTheRequestedKind) {
   int b = static_cast<int>(Call("buffer_create", {R(16), R(0), R(3)}).val);
   ASSERT_NE(Buffer_Get(b), nullptr);
   EXPECT_EQ(Buffer_Get(b)->m_Alignment, 4);
+  // Requests above 512 and up to 1024 are accepted; their low nine bits choose the alignment.
+  const struct {
+    int requested, alignment;
+  } wide[] = {{512, 512}, {513, 1}, {600, 128}, {1024, 1}};
+  for (const auto& w : wide) {
+    int h = static_cast<int>(Call("buffer_create", {R(16), R(0), R(w.requested)}).val);
+    ASSERT_NE(Buffer_Get(h), nullptr) << w.requested;
+    EXPECT_EQ(Buffer_Get(h)->m_Alignment, w.alignment) << w.requested;
+  }
   int odd = static_cast<int>(Call("buffer_create", {R(2), R(7), R(1)}).val);
   EXPECT_EQ(Call("buffer_write", {R(odd), R(BUFFER_S32), R(1)}).val, BUFFER_NO_ROOM);  // fixed
   int fast = static_cast<int>(Call("buffer_create", {R(2), R(3), R(1)}).val);
@@ -79,7 +88,6 @@ TEST_F(BufferBuiltins, ErrorTextsAndPresets) {
       {"buffer_create", {R(2147483647.0), R(0), R(8)}, -1, "buffer_create: Illegal size"},
       {"buffer_create", {R(8), R(0), R(0)}, -1, "buffer_create: Illegal alignment size"},
       {"buffer_create", {R(8), R(0), R(1025)}, -1, "buffer_create: Illegal alignment size"},
-      {"buffer_create", {R(8), R(0), R(600)}, -1, "buffer_create: Illegal alignment size"},
       {"buffer_create", {T("8"), R(0), R(1)}, -1, "buffer_create: Illegal argument type"},
       {"buffer_create", {R(8), R(0)}, -1, "Illegal argument count"},
       {"buffer_write", {R(b), R(BUFFER_STRING), R(5)}, -1, "Wrong qxl type for buffer type"},
