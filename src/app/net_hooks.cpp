@@ -63,7 +63,7 @@ void InstallDebugFormHooks() {
   f.instanceCount = [] { return g_RunState.room != nullptr ? static_cast<int>(g_RunState.room->m_Active.count) : 0; };
   f.instances = RoomInstances;
   f.objectName = [](ScriptInstance* inst) -> const char* {
-    CObjectQX* o = Object_Data(static_cast<CInstance*>(inst)->GetObjectIndex());
+    CObjectQX* o = Object_Data(Instance_From(inst)->GetObjectIndex());
     return o != nullptr ? o->m_pName : nullptr;
   };
   f.pause = [] {

@@ -6,7 +6,7 @@
 #include "script/variables/variable_list.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "world/save_io.h"
+#include "script/buffer/save_io.h"
 
 void CInstance::GameSave(IBuffer* buffer) {
   if (i_bboxdirty) Compute_BoundingBox();

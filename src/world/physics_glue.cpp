@@ -24,8 +24,6 @@
 
 namespace {
 
-CInstance* AsInstance(ScriptInstance* inst) { return static_cast<CInstance*>(inst); }
-
 void ObjectPartners(int32_t object, std::vector<int32_t>* out) {
   const CollisionPair* pairs = Object_CollisionPairs();
   for (int i = 0, n = Object_CollisionPairCount(); i < n; ++i) {
@@ -52,7 +50,7 @@ const char* ObjectName(int32_t object) {
 }
 
 void WriteBack(ScriptInstance* si, float x, float y, float angle) {
-  CInstance* inst = AsInstance(si);
+  CInstance* inst = Instance_From(si);
   inst->i_x = x;
   inst->i_y = y;
   inst->SetImageAngle(angle);
@@ -60,10 +58,10 @@ void WriteBack(ScriptInstance* si, float x, float y, float angle) {
 }
 
 void Collide(ScriptInstance* self, ScriptInstance* other) {
-  PerformInstanceEvent(AsInstance(self), AsInstance(other), EVENT_COLLISION, AsInstance(other)->i_objindex);
+  PerformInstanceEvent(Instance_From(self), Instance_From(other), EVENT_COLLISION, Instance_From(other)->i_objindex);
 }
 
-void Detach(ScriptInstance* inst) { AsInstance(inst)->i_physics = nullptr; }
+void Detach(ScriptInstance* inst) { Instance_From(inst)->i_physics = nullptr; }
 
 // --- The phy_* rows --------------------------------------------------------------------------
 
@@ -156,7 +154,7 @@ bool CollisionNormal(CInstance* inst, int32_t index, float* x, float* y) {
 }  // namespace
 
 void World_InstallPhysics() {
-  g_PhysicsHost.objectIndex = [](ScriptInstance* inst) { return AsInstance(inst)->i_objindex; };
+  g_PhysicsHost.objectIndex = [](ScriptInstance* inst) { return Instance_From(inst)->i_objindex; };
   g_PhysicsHost.objectPartners = ObjectPartners;
   g_PhysicsHost.objectParent = ObjectParent;
   g_PhysicsHost.objectName = ObjectName;

@@ -4,7 +4,7 @@
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/room.h"
-#include "world/save_io.h"
+#include "script/buffer/save_io.h"
 
 namespace {
 

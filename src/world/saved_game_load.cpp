@@ -19,7 +19,7 @@
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
-#include "world/save_io.h"
+#include "script/buffer/save_io.h"
 #include "world/saved_game.h"
 
 namespace {
