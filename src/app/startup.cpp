@@ -15,6 +15,7 @@
 
 #include "audio/audio.h"
 #include "audio/sound.h"
+#include "graphics/dialog_window.h"
 #include "graphics/d3d_device.h"
 #include "graphics/debug_overlay.h"
 #include "graphics/embedded_images.h"
@@ -117,6 +118,8 @@ void Startup_InstallHooks() {
   // Message boxes carry the game window's caption as their title.
   ShowMessage_SetHooks(GR_Window_Get_Caption, FinishFrameForMessage);
   ShowMessage_SetMessageBox([](const char* text, const char* title) { Dialog_MessageBox(text, title); });
+  // The dialog forms SDL has no box for are drawn in the game window.
+  Dialog_SetWindowForms(DialogWindow_Forms());
   // The script engine and the world reach the extension layer through their hooks.
   App_InstallExtensionHooks();
   // The texture flush and the graphics restore free the surfaces.

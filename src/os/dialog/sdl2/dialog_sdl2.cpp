@@ -1,5 +1,6 @@
 // Dialogs as SDL message boxes. No owner window: the boxes stay usable while the game window
-// is busy or gone. When SDL cannot show a box the headless answer is given instead.
+// is busy or gone. When SDL cannot show a box the headless answer is given instead. The forms
+// SDL has no box for are drawn in the game window.
 #include <SDL.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "os/dialog/dialog.h"
+#include "os/dialog/dialog_form.h"
 #include "base/console.h"
 
 namespace {
@@ -112,11 +114,55 @@ bool SDL2_Question(const char* text, const char* title) {
   return pressed == kButtonYes;
 }
 
-// Text, login, file and highscore forms have no SDL counterpart: the front doors give the
-// headless answers for them.
-const DialogBackend kSDL2Backend = {"sdl2",        SDL2_MessageBox, SDL2_ErrorForm, SDL2_OpenFile,
-                                    SDL2_Question, nullptr,         nullptr,        nullptr,
-                                    nullptr};
+// Text, login, file and highscore forms have no SDL counterpart: they are drawn in the game
+// window (dialog_form.h) once one is there to draw in, else the headless back end answers.
+const DialogWindowForms* WindowForms() {
+  const DialogWindowForms* forms = Dialog_WindowForms();
+  return forms != nullptr && forms->Ready() ? forms : nullptr;
+}
+
+bool SDL2_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text) {
+  const DialogWindowForms* forms = WindowForms();
+  if (forms == nullptr) return Dialog_DummyBackend()->InputText(title, prompt, defaultText, text);
+  DialogForm form = DialogForm_Text(title, prompt, defaultText);
+  if (forms->Run(&form) != DialogFormState::Ok) return false;
+  *text = form.fields[0].text;
+  return true;
+}
+
+bool SDL2_Login(const char* title, std::string* user, std::string* password) {
+  const DialogWindowForms* forms = WindowForms();
+  if (forms == nullptr) return Dialog_DummyBackend()->Login(title, user, password);
+  DialogForm form = DialogForm_Login(title, *user, *password);
+  if (forms->Run(&form) != DialogFormState::Ok) return false;
+  *user = form.fields[0].text;
+  *password = form.fields[1].text;
+  return true;
+}
+
+bool SDL2_FileDialog(const DialogFileRequest& request, std::string* path) {
+  const DialogWindowForms* forms = WindowForms();
+  if (forms == nullptr) return Dialog_DummyBackend()->FileDialog(request, path);
+  DialogForm form = DialogForm_File(request);
+  if (forms->Run(&form) != DialogFormState::Ok) return false;
+  std::string chosen = DialogForm_FilePath(form);
+  if (chosen.empty()) return false;
+  *path = chosen;
+  return true;
+}
+
+// The typed name is kept however the form closes, as long as a row was being named.
+void SDL2_Highscore(const DialogHighscoreForm& table, std::string* typed) {
+  const DialogWindowForms* forms = WindowForms();
+  if (forms == nullptr) return Dialog_DummyBackend()->Highscore(table, typed);
+  DialogForm form = DialogForm_Highscore(table);
+  forms->Run(&form);
+  if (!form.fields.empty()) *typed = form.fields[0].text;
+}
+
+const DialogBackend kSDL2Backend = {"sdl2",        SDL2_MessageBox, SDL2_ErrorForm,  SDL2_OpenFile,
+                                    SDL2_Question, SDL2_InputText,  SDL2_Login,      SDL2_FileDialog,
+                                    SDL2_Highscore};
 
 }  // namespace
 

@@ -1,0 +1,302 @@
+// The dialog forms drawn in the game window (see dialog_window.h).
+//
+// A form runs while the game is inside its step (the frame is open): the loop closes the game's
+// frame, then draws and presents frames of its own, the form over the game's last image, until
+// the form is answered; the game's frame is opened again before the step goes on.
+#include "graphics/dialog_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/timing.h"
+#include "graphics/d3d_device.h"
+#include "graphics/graphics_core.h"
+#include "graphics/primitives_2d.h"
+#include "graphics/text_draw.h"
+#include "graphics/window_mapping.h"
+#include "os/window/message_pump.h"
+
+namespace {
+
+constexpr float kPad = 8;
+constexpr int kMaxListRows = 10;
+
+uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return GR_Make_Colour_RGB(r, g, b); }
+
+void Fill(const DialogFormRect& r, uint32_t colour) {
+  GR_Draw_SetColour(colour);
+  GR_Draw_Rectangle(r.x1, r.y1, r.x2, r.y2, false);
+}
+
+void Frame(const DialogFormRect& r, uint32_t colour) {
+  GR_Draw_SetColour(colour);
+  GR_Draw_Rectangle(r.x1, r.y1, r.x2, r.y2, true);
+}
+
+void Text(float x, float y, const std::string& text, uint32_t colour) {
+  GR_Draw_SetColour(colour);
+  GR_Text_Draw(x, y, text.c_str(), -1, -1);
+}
+
+// The window's message queue, when one is up.
+bool QueueMessage(oswin::WindowMessage* out) {
+  const oswin::WindowBackend* backend = oswin::Window_PumpBackend();
+  return backend != nullptr && backend->PollMessage(out);
+}
+
+// Draw state the form changes, put back when it closes.
+struct SavedDrawState {
+  uint32_t colour;
+  float alpha;
+  int32_t font, halign, valign;
+  int32_t vx, vy, vw, vh;
+  float px, py, pw, ph, pangle;
+  SavedDrawState() {
+    colour = GR_Draw_GetColour();
+    alpha = GR_Draw_GetAlpha();
+    font = GR_Text_Get_Font();
+    halign = GR_Text_Get_HAlign();
+    valign = GR_Text_Get_VAlign();
+    GR_Get_Viewport(&vx, &vy, &vw, &vh);
+    GR_Get_View_Projection(&px, &py, &pw, &ph, &pangle);
+  }
+  ~SavedDrawState() {
+    GR_Draw_SetColour(colour);
+    GR_Draw_SetAlpha(alpha);
+    GR_Text_Set_Font(font);
+    GR_Text_Set_HAlign(halign);
+    GR_Text_Set_VAlign(valign);
+    GR_Set_Viewport(vx, vy, vw, vh);
+    GR_Set_View_Projection(px, py, pw, ph, pangle);
+  }
+};
+
+void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_t w, int32_t h) {
+  GR_D3D_Begin_Frame();
+  if (g_D3D.pScreenTexture == nullptr) GR_Draw_Clear(Rgb(32, 32, 32));
+  GR_Set_Viewport(0, 0, w, h);
+  GR_Set_View_Projection(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
+  DialogWindow_Draw(form, layout);
+  GR_D3D_End_Frame();
+  GR_D3D_Present();
+}
+
+bool Ready() {
+  if (g_D3D.pDevice == nullptr) return false;
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  return backend.HasWindow() && std::strcmp(backend.name, "dummy") != 0;
+}
+
+DialogFormState RunFromQueue(DialogForm* form) { return DialogWindow_Run(form, nullptr, 0); }
+
+const DialogWindowForms kForms = {Ready, RunFromQueue};
+
+}  // namespace
+
+DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
+                                     float lineHeight) {
+  DialogFormLayout l;
+  l.lineHeight = lineHeight;
+  float row = lineHeight + 6;
+  float width = std::min(static_cast<float>(screenWidth) - 2 * kPad, 480.0f);
+  width = std::max(width, 160.0f);
+  l.listRows = std::min(static_cast<int>(form.items.size()), std::min(form.visibleRows, kMaxListRows));
+  size_t fields = std::min<size_t>(form.fields.size(), 2);
+  float height = kPad + row;                       // title
+  if (!form.prompt.empty()) height += row;         // prompt
+  height += static_cast<float>(fields) * 2 * row;  // label and box per field
+  if (!form.items.empty()) height += static_cast<float>(l.listRows) * row + kPad;
+  height += row + row + kPad;  // hint, buttons
+  l.panel.x1 = std::max(0.0f, (static_cast<float>(screenWidth) - width) / 2);
+  l.panel.y1 = std::max(0.0f, (static_cast<float>(screenHeight) - height) / 2);
+  l.panel.x2 = l.panel.x1 + width;
+  l.panel.y2 = l.panel.y1 + height;
+  float x1 = l.panel.x1 + kPad, x2 = l.panel.x2 - kPad;
+  float y = l.panel.y1 + kPad;
+  l.titleY = y;
+  y += row;
+  if (!form.prompt.empty()) {
+    l.promptY = y;
+    y += row;
+  }
+  // The highscore form shows its table before the name field; the others the fields first.
+  auto placeList = [&] {
+    if (form.items.empty()) return;
+    l.list = {x1, y, x2, y + static_cast<float>(l.listRows) * row};
+    y = l.list.y2 + kPad;
+  };
+  if (form.kind == DialogFormKind::Highscore) placeList();
+  for (size_t i = 0; i < fields; ++i) {
+    l.fieldLabelY[i] = y;
+    y += row;
+    l.fields[i] = {x1, y, x2, y + row - 2};
+    y += row;
+  }
+  if (form.kind != DialogFormKind::Highscore) placeList();
+  l.hintY = y;
+  y += row;
+  float bw = 72;
+  l.cancel = {x2 - bw, y, x2, y + row};
+  l.ok = {x2 - 2 * bw - kPad, y, x2 - bw - kPad, y + row};
+  return l;
+}
+
+int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& l, float x, float y) {
+  if (l.ok.Contains(x, y)) return kFormHitOk;
+  if (l.cancel.Contains(x, y)) return kFormHitCancel;
+  for (size_t i = 0; i < std::min<size_t>(form.fields.size(), 2); ++i)
+    if (l.fields[i].Contains(x, y)) return kFormHitField - static_cast<int32_t>(i);
+  if (l.listRows > 0 && l.list.Contains(x, y)) {
+    int row = static_cast<int>((y - l.list.y1) / (l.lineHeight + 6));
+    int item = form.firstVisible + row;
+    if (row >= 0 && row < l.listRows && item < static_cast<int>(form.items.size())) return item;
+  }
+  return kFormHitNothing;
+}
+
+void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
+  GR_Text_Set_Font(-1);
+  GR_Text_Set_HAlign(0);
+  GR_Text_Set_VAlign(0);
+  GR_Draw_SetAlpha(1);
+  const uint32_t ink = Rgb(16, 16, 16), paper = Rgb(236, 236, 236), edge = Rgb(96, 96, 96);
+  const uint32_t box = Rgb(255, 255, 255), chosen = Rgb(64, 112, 200), grey = Rgb(90, 90, 90);
+  Fill(l.panel, paper);
+  Frame(l.panel, edge);
+  float x = l.panel.x1 + kPad;
+  Text(x, l.titleY, form.title, ink);
+  if (!form.prompt.empty()) Text(x, l.promptY, form.prompt, ink);
+  for (size_t i = 0; i < std::min<size_t>(form.fields.size(), 2); ++i) {
+    const DialogFormField& f = form.fields[i];
+    if (!f.label.empty()) Text(x, l.fieldLabelY[i], f.label, ink);
+    Fill(l.fields[i], box);
+    Frame(l.fields[i], static_cast<int>(i) == form.focus ? chosen : edge);
+    std::string shown = DialogForm_Shown(f);
+    if (static_cast<int>(i) == form.focus) shown += "_";
+    Text(l.fields[i].x1 + 3, l.fields[i].y1 + 2, shown, ink);
+  }
+  if (l.listRows > 0) {
+    Fill(l.list, box);
+    Frame(l.list, edge);
+    float row = l.lineHeight + 6;
+    for (int r = 0; r < l.listRows; ++r) {
+      int item = form.firstVisible + r;
+      if (item >= static_cast<int>(form.items.size())) break;
+      float y = l.list.y1 + static_cast<float>(r) * row;
+      if (item == form.selected) Fill({l.list.x1 + 1, y, l.list.x2 - 1, y + row}, chosen);
+      Text(l.list.x1 + 3, y + 2, form.items[static_cast<size_t>(item)], item == form.selected ? box : ink);
+    }
+  }
+  Text(x, l.hintY, form.hint, grey);
+  for (const auto& [rect, label] : {std::pair{l.ok, "OK"}, std::pair{l.cancel, "Cancel"}}) {
+    Fill(rect, Rgb(210, 210, 210));
+    Frame(rect, edge);
+    Text(rect.x1 + 6, rect.y1 + 3, label, ink);
+  }
+}
+
+bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& form, const DialogFormLayout& layout,
+                            uint16_t* pendingHigh, DialogFormEvent* out) {
+  using namespace oswin;
+  switch (m.message) {
+    case WM_CLOSE:
+    case WM_QUIT:
+      out->kind = DialogFormEvent::Close;
+      return true;
+    case WM_KEYDOWN: {
+      static const struct {
+        uint64_t vk;
+        DialogFormKey key;
+      } kKeys[] = {{VK_RETURN, kFormKeyEnter}, {VK_ESCAPE, kFormKeyEscape}, {VK_BACK, kFormKeyBackspace},
+                   {VK_TAB, kFormKeyTab},      {VK_UP, kFormKeyUp},         {VK_DOWN, kFormKeyDown},
+                   {VK_PRIOR, kFormKeyPageUp}, {VK_NEXT, kFormKeyPageDown}};
+      for (const auto& k : kKeys)
+        if (m.wParam == k.vk) {
+          out->kind = DialogFormEvent::Key;
+          out->code = k.key;
+          return true;
+        }
+      return true;  // other keys are the form's too, and do nothing
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      return true;  // swallowed: the game does not see keys typed into the form
+    case WM_CHAR: {
+      uint32_t unit = static_cast<uint32_t>(m.wParam & 0xFFFF);
+      if (unit >= 0xD800 && unit < 0xDC00) {
+        *pendingHigh = static_cast<uint16_t>(unit);
+        return true;
+      }
+      uint32_t code = unit;
+      if (unit >= 0xDC00 && unit < 0xE000) {
+        if (*pendingHigh == 0) return true;
+        code = 0x10000 + ((static_cast<uint32_t>(*pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
+      }
+      *pendingHigh = 0;
+      out->kind = DialogFormEvent::Char;
+      out->code = code;
+      return true;
+    }
+    case WM_LBUTTONDOWN: {
+      int32_t sx, sy;
+      GR_Window_To_Surface(static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF),
+                           &sx, &sy);
+      out->kind = DialogFormEvent::Click;
+      out->target = DialogWindow_HitTest(form, layout, static_cast<float>(sx), static_cast<float>(sy));
+      return true;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::WindowMessage*), int32_t frames) {
+  if (nextMessage == nullptr) nextMessage = QueueMessage;
+  if (g_D3D.pDevice == nullptr) return DialogFormState::Cancel;
+  SavedDrawState saved;
+  bool inFrame = g_D3D.frameDepth != 0;
+  if (inFrame) GR_D3D_End_Frame();  // the game's image so far stays on the screen texture
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  GR_Text_Set_Font(-1);
+  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  DialogFormState state = DialogFormState::Open;
+  uint16_t pendingHigh = 0;
+  bool closeRequested = false;
+  for (int32_t frame = 0; state == DialogFormState::Open; ++frame) {
+    DialogFormLayout layout = DialogWindow_Layout(*form, w, h, lineHeight);
+    oswin::WindowMessage m;
+    while (state == DialogFormState::Open && nextMessage(&m)) {
+      DialogFormEvent event;
+      if (!DialogWindow_Translate(m, *form, layout, &pendingHigh, &event)) {
+        Window_Dispatch(m);  // sizes, focus and the like still reach the game window
+        continue;
+      }
+      if (m.message == oswin::WM_QUIT) closeRequested = true;
+      if (event.kind == DialogFormEvent::Key && event.code == 0) continue;
+      state = DialogForm_Handle(form, event);
+      layout = DialogWindow_Layout(*form, w, h, lineHeight);
+    }
+    if (Window_StopRequested()) state = DialogFormState::Cancel;
+    if (state != DialogFormState::Open) break;
+    DrawOneFrame(*form, layout, w, h);
+    if (frames > 0 && frame + 1 >= frames) break;
+    Timing_Sleep(15000);
+  }
+  // The request to end the game that closed the form is passed on to the game's own pump.
+  if (closeRequested) PostQuit();
+  if (inFrame) GR_D3D_Begin_Frame();
+  return state;
+}
+
+const DialogWindowForms* DialogWindow_Forms() { return &kForms; }

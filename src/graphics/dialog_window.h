@@ -1,0 +1,48 @@
+// The dialog forms drawn in the game window (text input, login, file dialogs, the highscore
+// form): their layout, drawing, and the modal loop that feeds them the window's keys until they
+// are answered. The forms themselves are in os/dialog/dialog_form.h.
+#pragma once
+
+#include <cstdint>
+
+#include "os/dialog/dialog_form.h"
+#include "os/window/window.h"
+
+// Where the parts of a form are drawn, in screen pixels.
+struct DialogFormRect {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool Contains(float x, float y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+};
+struct DialogFormLayout {
+  DialogFormRect panel;
+  float lineHeight = 0;
+  float titleY = 0, promptY = 0;
+  DialogFormRect fields[2];  // at most two fields (login)
+  float fieldLabelY[2] = {};
+  DialogFormRect list;
+  int listRows = 0;
+  float hintY = 0;
+  DialogFormRect ok, cancel;
+};
+
+// Lays the form out on a screen of the given size with the default font's line height.
+DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
+                                     float lineHeight);
+// What a click at screen pixel (x, y) hits: an item, a field, a button (DialogFormTarget).
+int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& layout, float x, float y);
+// Draws the form with the default font over whatever the screen holds.
+void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& layout);
+
+// Turns one window message into a form event; false for messages the form does not take
+// (those go on to the game window's procedure). `pendingHigh` carries the first half of a
+// UTF-16 surrogate pair between two character messages.
+bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogForm& form,
+                            const DialogFormLayout& layout, uint16_t* pendingHigh, DialogFormEvent* out);
+
+// Runs the form in the game window until it is answered. `nextMessage` gives the window's
+// messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
+DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::WindowMessage*), int32_t frames);
+
+// The hooks handed to os/dialog (Dialog_SetWindowForms): ready while the device and a real
+// window are up.
+const DialogWindowForms* DialogWindow_Forms();

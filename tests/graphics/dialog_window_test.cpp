@@ -1,0 +1,110 @@
+// The dialog forms drawn in the game window: layout and hit tests, the window's messages turned
+// into form events, and the modal loop over the real OpenGL device in a headless window.
+#include "graphics/dialog_window.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "graphics/text_draw.h"
+
+namespace {
+
+using oswin::WindowMessage;
+
+std::deque<WindowMessage> g_script;
+
+bool Scripted(WindowMessage* out) {
+  if (g_script.empty()) return false;
+  *out = g_script.front();
+  g_script.pop_front();
+  return true;
+}
+
+WindowMessage Char(uint32_t unit) { return {oswin::WM_CHAR, unit, 0}; }
+WindowMessage KeyDown(uint32_t vk) { return {oswin::WM_KEYDOWN, vk, 0}; }
+
+TEST(DialogWindowLayout, PartsSitInsideThePanelAndHitTestFindsThem) {
+  DialogForm form = DialogForm_Login("Login", "bob", "pw");
+  DialogFormLayout l = DialogWindow_Layout(form, 640, 480, 12);
+  EXPECT_GE(l.panel.x1, 0);
+  EXPECT_LE(l.panel.x2, 640);
+  EXPECT_LE(l.panel.y2, 480);
+  for (const DialogFormRect& r : {l.fields[0], l.fields[1], l.ok, l.cancel}) {
+    EXPECT_TRUE(l.panel.Contains(r.x1, r.y1));
+    EXPECT_LE(r.y2, l.panel.y2);
+  }
+  struct Case {
+    DialogFormRect rect;
+    int32_t target;
+  } cases[] = {{l.ok, kFormHitOk}, {l.cancel, kFormHitCancel}, {l.fields[0], kFormHitField}, {l.fields[1], kFormHitField - 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DialogWindow_HitTest(form, l, (c.rect.x1 + c.rect.x2) / 2, (c.rect.y1 + c.rect.y2) / 2), c.target);
+  EXPECT_EQ(DialogWindow_HitTest(form, l, 1, 1), kFormHitNothing);
+  // A list: a click on its second visible row picks the item below the scroll position.
+  DialogForm files;
+  files.kind = DialogFormKind::File;
+  files.items = {"a", "b", "c", "d"};
+  files.fields.push_back({"File name", "", false});
+  files.visibleRows = 3;
+  files.firstVisible = 1;
+  DialogFormLayout fl = DialogWindow_Layout(files, 320, 240, 10);
+  EXPECT_EQ(fl.listRows, 3);
+  EXPECT_EQ(DialogWindow_HitTest(files, fl, fl.list.x1 + 4, fl.list.y1 + 16 + 2), 2);
+  // A tiny screen still gives a panel of usable width.
+  EXPECT_GE(DialogWindow_Layout(form, 50, 50, 12).panel.x2 - DialogWindow_Layout(form, 50, 50, 12).panel.x1, 160);
+}
+
+TEST(DialogWindowTranslate, MessagesBecomeFormEvents) {
+  DialogForm form = DialogForm_Text("T", "", "");
+  DialogFormLayout l = DialogWindow_Layout(form, 320, 240, 10);
+  uint16_t high = 0;
+  DialogFormEvent e;
+  ASSERT_TRUE(DialogWindow_Translate(KeyDown(oswin::VK_RETURN), form, l, &high, &e));
+  EXPECT_EQ(e.kind, DialogFormEvent::Key);
+  EXPECT_EQ(e.code, kFormKeyEnter);
+  e = {};
+  ASSERT_TRUE(DialogWindow_Translate({oswin::WM_CLOSE, 0, 0}, form, l, &high, &e));
+  EXPECT_EQ(e.kind, DialogFormEvent::Close);
+  // A surrogate pair makes one character; its first half alone makes none.
+  e = {};
+  ASSERT_TRUE(DialogWindow_Translate(Char(0xD83D), form, l, &high, &e));
+  EXPECT_EQ(e.code, 0u);
+  ASSERT_TRUE(DialogWindow_Translate(Char(0xDE00), form, l, &high, &e));
+  EXPECT_EQ(e.kind, DialogFormEvent::Char);
+  EXPECT_EQ(e.code, 0x1F600u);
+  // Keys typed into the form do not reach the game; other messages do.
+  EXPECT_TRUE(DialogWindow_Translate({oswin::WM_KEYUP, oswin::VK_RETURN, 0}, form, l, &high, &e));
+  EXPECT_FALSE(DialogWindow_Translate({oswin::WM_SIZE, 0, 0}, form, l, &high, &e));
+}
+
+class DialogWindowGL : public GLScreenFixture<256> {};
+
+TEST_F(DialogWindowGL, TypedTextIsAnsweredAndTheGameFrameReopens) {
+  DialogForm form = DialogForm_Text("Name", "Your name?", "A");
+  g_script = {Char('n'), Char('n'), Char(0xD83D), Char(0xDE00), KeyDown(oswin::VK_BACK), KeyDown(oswin::VK_BACK),
+              KeyDown(oswin::VK_RETURN), Char('z')};
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Ok);
+  EXPECT_EQ(form.fields[0].text, "An");
+  EXPECT_EQ(g_script.size(), 1u);  // nothing is read past the answer
+  EXPECT_EQ(g_D3D.frameDepth, 1);  // the game's frame is open again
+  g_script.clear();
+}
+
+TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);  // the game's image: red
+  DialogForm form = DialogForm_Text("T", "", "");
+  g_script.clear();
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 2), DialogFormState::Open);
+  std::vector<uint32_t> s = Screen();
+  GR_Text_Set_Font(-1);
+  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1))));
+  EXPECT_EQ(At(s, 2, 2), 0xFFFF0000u);  // outside the panel the game's image stays
+  EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);  // panel
+  EXPECT_EQ(At(s, static_cast<int>(l.fields[0].x2) - 4, static_cast<int>(l.fields[0].y1) + 4), 0xFFFFFFFFu);  // field
+  EXPECT_EQ(g_D3D.frameDepth, 1);
+}
+
+}  // namespace
