@@ -2,6 +2,7 @@
 #include "app/game_window.h"
 
 #include "base/console.h"
+#include "graphics/dialog_window.h"
 #include "graphics/d3d_device.h"
 #include "os/window/main_window.h"
 #include "os/window/message_pump.h"
@@ -70,6 +71,8 @@ bool CreateMainWindow(int32_t width, int32_t height) {
 
 int64_t MainWndProc(const WindowMessage& m) {
   const WindowInputSink& sink = GameWindow_InputSink();
+  // A form open over the game takes the keys and text typed into it.
+  if (DialogWindow_ModelessTakes(m)) return 0;
   switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

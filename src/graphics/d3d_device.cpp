@@ -1,4 +1,5 @@
 // The device and the frame. See d3d_device.h.
+#include "graphics/dialog_window.h"
 #include "graphics/d3d_device.h"
 
 #include <cctype>
@@ -375,6 +376,7 @@ void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; 
 bool GR_D3D_End_Frame() {
   if (!g_D3D.pDevice || g_D3D.frameDepth != 1) return false;
   GR_D3D_Flush_Batch();
+  DialogWindow_DrawModeless();
   if (g_frameOverlay) g_frameOverlay();
   g_D3D.frameDepth = 0;
   GR_D3D_Flush_Batch();

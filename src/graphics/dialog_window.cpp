@@ -90,7 +90,31 @@ bool Ready() {
 
 DialogFormState RunFromQueue(DialogForm* form) { return DialogWindow_Run(form, nullptr, 0); }
 
-const DialogWindowForms kForms = {Ready, RunFromQueue};
+const DialogWindowForms kForms = {Ready, RunFromQueue, DialogWindow_OpenModeless, DialogWindow_CloseModeless};
+
+float DefaultLineHeight() {
+  int32_t font = GR_Text_Get_Font();
+  GR_Text_Set_Font(-1);
+  float height = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  GR_Text_Set_Font(font);
+  return height;
+}
+
+struct Modeless {
+  bool open = false;
+  DialogForm form;
+  DialogFormDone done = nullptr;
+  void* user = nullptr;
+  float lineHeight = 12;
+  uint16_t pendingHigh = 0;
+};
+Modeless g_modeless;
+
+DialogFormLayout ModelessLayout() {
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  return DialogWindow_Layout(g_modeless.form, w, h, g_modeless.lineHeight);
+}
 
 }  // namespace
 
@@ -268,8 +292,7 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   if (inFrame) GR_D3D_End_Frame();  // the game's image so far stays on the screen texture
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
-  GR_Text_Set_Font(-1);
-  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  float lineHeight = DefaultLineHeight();
   DialogFormState state = DialogFormState::Open;
   uint16_t pendingHigh = 0;
   bool closeRequested = false;
@@ -297,6 +320,62 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   if (closeRequested) PostQuit();
   if (inFrame) GR_D3D_Begin_Frame();
   return state;
+}
+
+bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void* user) {
+  if (g_modeless.open) return false;
+  g_modeless = Modeless{};
+  g_modeless.open = true;
+  g_modeless.form = form;
+  g_modeless.done = done;
+  g_modeless.user = user;
+  g_modeless.lineHeight = DefaultLineHeight();
+  return true;
+}
+
+void DialogWindow_CloseModeless(void* user) {
+  if (g_modeless.open && g_modeless.user == user) g_modeless = Modeless{};
+}
+
+bool DialogWindow_ModelessOpen() { return g_modeless.open; }
+
+bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
+  using namespace oswin;
+  if (!g_modeless.open) return false;
+  // Closing the window and the mouse's moves stay the game's; clicks are the form's inside it.
+  // Key releases reach the game too, so that a key held when the form opened is let go.
+  if (m.message == WM_CLOSE || m.message == WM_QUIT || m.message == WM_MOUSEMOVE || m.message == WM_KEYUP ||
+      m.message == WM_SYSKEYUP)
+    return false;
+  DialogFormLayout layout = ModelessLayout();
+  bool mouse = m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEWHEEL;
+  if (mouse) {
+    int32_t sx, sy;
+    GR_Window_To_Surface(static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF), &sx,
+                         &sy);
+    if (!layout.panel.Contains(static_cast<float>(sx), static_cast<float>(sy))) return false;
+  }
+  DialogFormEvent event;
+  if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;
+  if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
+  DialogFormState state = DialogForm_Handle(&g_modeless.form, event);
+  if (state != DialogFormState::Open) {
+    // The slot is free before the answer goes out, so that the answer may open the next form.
+    Modeless answered = std::move(g_modeless);
+    g_modeless = Modeless{};
+    if (answered.done != nullptr) answered.done(state, answered.form, answered.user);
+  }
+  return true;
+}
+
+void DialogWindow_DrawModeless() {
+  if (!g_modeless.open || g_D3D.pDevice == nullptr) return;
+  SavedDrawState saved;
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  GR_Set_Viewport(0, 0, w, h);
+  GR_Set_View_Projection(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
+  DialogWindow_Draw(g_modeless.form, ModelessLayout());
 }
 
 const DialogWindowForms* DialogWindow_Forms() { return &kForms; }

@@ -43,6 +43,17 @@ bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogFor
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
 DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::WindowMessage*), int32_t frames);
 
+// The modeless form: one at a time, drawn at the end of every frame over the game's image; the
+// game window's procedure offers it the window's messages first.
+bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void* user);
+void DialogWindow_CloseModeless(void* user);
+bool DialogWindow_ModelessOpen();
+// Whether the modeless form takes this message (keys and text always; clicks inside its panel).
+// An answer calls the form's `done` before this returns.
+bool DialogWindow_ModelessTakes(const oswin::WindowMessage& message);
+// Draws the modeless form, if one is open, into the frame being ended.
+void DialogWindow_DrawModeless();
+
 // The hooks handed to os/dialog (Dialog_SetWindowForms): ready while the device and a real
 // window are up.
 const DialogWindowForms* DialogWindow_Forms();

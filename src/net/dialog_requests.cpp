@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "os/dialog/dialog.h"
+#include "os/dialog/dialog_form.h"
 #include "script/ds/ds_map.h"
 
 namespace {
@@ -40,10 +41,34 @@ void Unqueue(DIALOG_REQ_CONTEXT* request) {
   }
 }
 
-// Opens the dialog of the oldest request; the back ends in use here answer before returning.
+void* Tag(int32_t id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+// The answer of a text or login form shown over the game.
+void ModelessDone(DialogFormState state, const DialogForm& form, void* user) {
+  int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
+  bool ok = state == DialogFormState::Ok;
+  if (form.kind == DialogFormKind::Login) {
+    if (!ok) return InputQuery_CompleteLogin(id, 0, 0, "");
+    std::string user = form.fields[0].text.substr(0, DIALOG_MAX_ANSWER);
+    std::string joined = user + "#" + form.fields[1].text;
+    InputQuery_CompleteLogin(id, 1, static_cast<int32_t>(user.size()), joined.c_str());
+  } else {
+    InputQuery_Complete(id, ok ? 1 : 0, ok ? form.fields[0].text.c_str() : "");
+  }
+}
+
+// Opens the dialog of the oldest request. Text and login forms are shown over the game when it
+// has a window to draw them in, and answer later; otherwise (message boxes, questions, headless
+// back ends) the dialog answers before this returns.
 void ShowNext() {
   DIALOG_REQ_CONTEXT* r = Tail();
   if (r == nullptr || r->state == HTTP_REQ_DONE) return;
+  if (r->kind == DIALOG_KIND_TEXT &&
+      Dialog_OpenModeless(DialogForm_Text(Or(r->caption), Or(r->prompt), Or(r->defaultText)), ModelessDone, Tag(r->id)))
+    return;
+  if (r->kind == DIALOG_KIND_LOGIN &&
+      Dialog_OpenModeless(DialogForm_Login("Login", Or(r->caption), Or(r->prompt)), ModelessDone, Tag(r->id)))
+    return;
   switch (r->kind) {
     case DIALOG_KIND_TEXT: {
       std::string text;
@@ -131,7 +156,9 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t dialogKind, const char* captionTe
       kind(dialogKind) {}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
-  // A record destroyed before its answer was dispatched (at shutdown) leaves the queue too.
+  // A record destroyed before its answer was dispatched (at shutdown) leaves the queue too, and
+  // takes down its form if it is on screen.
+  if (state != HTTP_REQ_DONE) Dialog_CloseModeless(Tag(id));
   Unqueue(this);
   QX_FREE(caption);
   QX_FREE(prompt);

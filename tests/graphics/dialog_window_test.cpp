@@ -107,4 +107,49 @@ TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
   EXPECT_EQ(g_D3D.frameDepth, 1);
 }
 
+struct Answer {
+  DialogFormState state = DialogFormState::Open;
+  std::string text;
+  void* user = nullptr;
+};
+Answer g_answer;
+
+void Answered(DialogFormState state, const DialogForm& form, void* user) {
+  g_answer = {state, form.fields.empty() ? "" : form.fields[0].text, user};
+  // The slot is free again when the answer arrives: the answer may open the next form.
+  EXPECT_FALSE(DialogWindow_ModelessOpen());
+}
+
+TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
+  int tag = 0;
+  g_answer = {};
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", "a"), Answered, &tag));
+  EXPECT_FALSE(DialogWindow_OpenModeless(DialogForm_Text("U", "", ""), Answered, nullptr));  // one at a time
+  EXPECT_TRUE(DialogWindow_ModelessTakes(Char('b')));
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_LEFT)));  // keys are the form's
+  EXPECT_FALSE(DialogWindow_ModelessTakes({oswin::WM_CLOSE, 0, 0}));   // closing stays the game's
+  EXPECT_FALSE(DialogWindow_ModelessTakes({oswin::WM_MOUSEMOVE, 0, 0}));
+  // Drawn into the frame being ended.
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
+  DialogWindow_DrawModeless();
+  std::vector<uint32_t> s = Screen();
+  EXPECT_EQ(At(s, 2, 2), 0xFFFF0000u);
+  DialogFormLayout l = DialogWindow_Layout(DialogForm_Text("T", "", ""), kSize, kSize,
+                                           static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1))));
+  EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_RETURN)));
+  EXPECT_EQ(g_answer.state, DialogFormState::Ok);
+  EXPECT_EQ(g_answer.text, "ab");
+  EXPECT_EQ(g_answer.user, &tag);
+  EXPECT_FALSE(DialogWindow_ModelessTakes(Char('c')));  // closed: the game gets its keys back
+  // Closing by its owner gives no answer; another owner's close leaves it open.
+  g_answer = {};
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", ""), Answered, &tag));
+  DialogWindow_CloseModeless(nullptr);
+  EXPECT_TRUE(DialogWindow_ModelessOpen());
+  DialogWindow_CloseModeless(&tag);
+  EXPECT_FALSE(DialogWindow_ModelessOpen());
+  EXPECT_EQ(g_answer.state, DialogFormState::Open);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "net/dialog_requests.h"
 #include "os/dialog/dialog.h"
+#include "os/dialog/dialog_form.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map_class.h"
 #include "support/capture_console.h"
@@ -144,6 +145,63 @@ TEST_F(DialogRequests, ACompletionForAnIdNoLongerPendingIsIgnored) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].map.at("result"), "first");
   EXPECT_EQ(events[0].map.at("status"), "1");
+}
+
+// With a game window, text and login forms are shown over the game and answer later.
+struct Opened {
+  DialogForm form;
+  DialogFormDone done;
+  void* user;
+};
+std::vector<Opened> g_Opened;
+std::vector<void*> g_Closed;
+
+const DialogWindowForms kOverTheGame = {
+    [] { return true; }, [](DialogForm*) { return DialogFormState::Cancel; },
+    [](const DialogForm& form, DialogFormDone done, void* user) {
+      g_Opened.push_back({form, done, user});
+      return true;
+    },
+    [](void* user) { g_Closed.push_back(user); }};
+
+TEST_F(DialogRequests, FormsOverTheGameAnswerWhenTyped) {
+  Dialog_SetBackend(Dialog_SDL2Backend());
+  Dialog_SetWindowForms(&kOverTheGame);
+  g_Opened.clear();
+  g_Closed.clear();
+  int32_t text = InputQuery_ShowStringAsync("c", "name?", "x");
+  int32_t login = InputQuery_ShowLoginAsync("u0", "p0");
+  ASSERT_EQ(g_Opened.size(), 1u);  // one form at a time
+  EXPECT_EQ(g_Opened[0].form.prompt, "name?");
+  EXPECT_EQ(g_Opened[0].form.fields[0].text, "x");
+  EXPECT_TRUE(Step().empty());  // the game goes on while the form is open
+  DialogForm typed = g_Opened[0].form;
+  typed.fields[0].text = "bob";
+  g_Opened[0].done(DialogFormState::Ok, typed, g_Opened[0].user);
+  std::vector<Event> events = Step();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].map.at("id"), std::to_string(text));
+  EXPECT_EQ(events[0].map.at("result"), "bob");
+  EXPECT_EQ(events[0].map.at("status"), "1");
+  // The login form opens once the first answer is dispatched.
+  ASSERT_EQ(g_Opened.size(), 2u);
+  EXPECT_EQ(g_Opened[1].form.fields[0].text, "u0");
+  EXPECT_EQ(g_Opened[1].form.fields[1].text, "p0");
+  DialogForm signedIn = g_Opened[1].form;
+  signedIn.fields[0].text = "ann";
+  signedIn.fields[1].text = "pw#1";
+  g_Opened[1].done(DialogFormState::Ok, signedIn, g_Opened[1].user);
+  events = Step();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].map.at("id"), std::to_string(login));
+  EXPECT_EQ(events[0].map.at("username"), "ann");
+  EXPECT_EQ(events[0].map.at("password"), "pw#1");
+  // A form still open when its request goes away (the game ends) is taken down.
+  InputQuery_ShowStringAsync("c", "left open", "");
+  ASSERT_EQ(g_Opened.size(), 3u);
+  Http_Shutdown();
+  EXPECT_EQ(g_Closed, std::vector<void*>{g_Opened[2].user});
+  Dialog_SetWindowForms(nullptr);
 }
 
 }  // namespace

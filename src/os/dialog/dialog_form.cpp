@@ -229,3 +229,15 @@ std::string DialogForm_FilePath(const DialogForm& form) {
 void Dialog_SetWindowForms(const DialogWindowForms* forms) { g_windowForms.store(forms); }
 
 const DialogWindowForms* Dialog_WindowForms() { return g_windowForms.load(); }
+
+bool Dialog_OpenModeless(const DialogForm& form, DialogFormDone done, void* user) {
+  if (Dialog_CurrentBackend() != Dialog_SDL2Backend()) return false;
+  const DialogWindowForms* forms = g_windowForms.load();
+  if (forms == nullptr || forms->Open == nullptr || !forms->Ready()) return false;
+  return forms->Open(form, done, user);
+}
+
+void Dialog_CloseModeless(void* user) {
+  const DialogWindowForms* forms = g_windowForms.load();
+  if (forms != nullptr && forms->Close != nullptr) forms->Close(user);
+}

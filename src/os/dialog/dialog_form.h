@@ -87,12 +87,25 @@ std::string DialogForm_FilePath(const DialogForm& form);
 // Whether a file name matches a filter pattern list ("*.txt;*.ini"; "" and "*.*" match all).
 bool DialogForm_Matches(const std::string& name, const std::string& patterns);
 
-// The in-window forms an upper layer installs (the graphics layer draws them). Each runs the
-// form until answered and gives the answer as the back-end operations of dialog.h do. `Ready`
-// tells whether a window is there to draw in.
+// What a modeless form calls when it is answered: the state (Ok or Cancel) and the form with
+// what was typed. `user` is the value given when it opened.
+using DialogFormDone = void (*)(DialogFormState state, const DialogForm& form, void* user);
+
+// The in-window forms an upper layer installs (the graphics layer draws them). `Ready` tells
+// whether a window is there to draw in. `Run` runs a form until answered (modal). `Open` shows a
+// form over the game's frames while the game goes on, taking the window's keys and text, and
+// calls `done` once answered; false when a modeless form is open already. `Close` takes down the
+// modeless form opened with `user`, without an answer.
 struct DialogWindowForms {
   bool (*Ready)();
   DialogFormState (*Run)(DialogForm* form);
+  bool (*Open)(const DialogForm& form, DialogFormDone done, void* user);
+  void (*Close)(void* user);
 };
 void Dialog_SetWindowForms(const DialogWindowForms* forms);
 const DialogWindowForms* Dialog_WindowForms();
+
+// Opens a modeless form in the game window when the dialogs in use are drawn there (a real
+// display and a game window); false otherwise, and the caller shows the modal form instead.
+bool Dialog_OpenModeless(const DialogForm& form, DialogFormDone done, void* user);
+void Dialog_CloseModeless(void* user);
