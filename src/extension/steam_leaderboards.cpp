@@ -239,6 +239,7 @@ void SendFind(const LbName& name, bool create, int32_t sort, int32_t display) {
 }
 
 void SendUpload(ISteamUserStats* stats, SteamLeaderboard_t handle, int32_t score) {
+  if (stats == nullptr) return;
   auto* handler = new CLeaderboardUploadHandler();
   g_Handlers.insert(handler);
   handler->Bind(stats->UploadLeaderboardScore(handle, 1, score, nullptr, 0));
@@ -246,6 +247,10 @@ void SendUpload(ISteamUserStats* stats, SteamLeaderboard_t handle, int32_t score
 
 void SendDownload(ISteamUserStats* stats, SteamLeaderboard_t handle, int32_t kind, int32_t first, int32_t last,
                   int32_t id) {
+  if (stats == nullptr) {
+    FailDownload(id);
+    return;
+  }
   auto* handler = new CLeaderboardDownloadHandler(id);
   g_Handlers.insert(handler);
   handler->Bind(stats->DownloadLeaderboardEntries(handle, kind, first, last));

@@ -17,6 +17,9 @@ if log.count("StoreStats") != 1:
     problems.append("StoreStats calls: %d" % log.count("StoreStats"))
 if "SetStatInt KILLS 4" not in log:
     problems.append("SetStatInt KILLS 4 missing")
+shots = [line for line in log if line.startswith("AddScreenshotToLibrary ")]
+if shots != ["AddScreenshotToLibrary %s/shot.txt (null) 640 480" % game]:
+    problems.append("screenshots: %r" % shots)
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)
