@@ -154,19 +154,16 @@ double Steam_FilePersisted(const char* name) {
   return storage != nullptr && storage->FilePersisted(name) ? 1.0 : 0.0;
 }
 
-double Steam_GetQuotaTotal() {
+// The quota query's total or available bytes.
+static double Quota(bool available) {
   ISteamRemoteStorage* storage = Steam_Storage();
-  int32_t total = 0, available = 0;
-  if (storage != nullptr) storage->GetQuota(&total, &available);
-  return total;
+  int32_t total = 0, free = 0;
+  if (storage != nullptr) storage->GetQuota(&total, &free);
+  return available ? free : total;
 }
 
-double Steam_GetQuotaFree() {
-  ISteamRemoteStorage* storage = Steam_Storage();
-  int32_t total = 0, available = 0;
-  if (storage != nullptr) storage->GetQuota(&total, &available);
-  return available;
-}
+double Steam_GetQuotaTotal() { return Quota(false); }
+double Steam_GetQuotaFree() { return Quota(true); }
 
 double Steam_FileWrite(const char* name, const void* data, double size) {
   ISteamRemoteStorage* storage = Steam_Storage();

@@ -51,6 +51,8 @@ TEST_F(SteamTest, DownloadResultsByCaseOfTheLeaderboard) {
   const Case cases[] = {
       {"250 entries give 100", "leaderboard Big\nentries Big 250\n", "real:0", "Big", "real:100", "", 100},
       {"no entries", "leaderboard Big\n", "real:0", "Big", "real:0", "{\n\"entries\": [\n]}", 0},
+      {"a negative count counts as none", "leaderboard Big\nentries Big 3\nreport_count -5\n", "real:0", "Big",
+       "real:0", "{\n\"entries\": [\n]}", 0},
       {"no such leaderboard", "", "real:-1", "real:0", "real:0", "real:0", 0},
       {"download IO failure", "leaderboard Big\nio_fail download 1\n", "real:-1", "real:0", "real:0", "real:0", 0},
   };

@@ -21,6 +21,7 @@
 //   leaderboard <name>          an existing leaderboard
 //   entry <lb> <user id> <rank> <score>
 //   entries <lb> <count>        <count> generated entries (user ids 1000.., rank 1.., score 5000-i)
+//   report_count <n>            downloads report n entries whatever the leaderboard holds
 //   user <id> <persona>         another user's persona name
 //   io_fail <op> <n>            the next n results of find|upload|download|share|publish fail (IO)
 //   refuse <op> <n>             the next n of find|upload|share|publish|store|write are refused
@@ -75,6 +76,8 @@ struct Fake {
   std::map<std::string, std::vector<Entry>> entries;
   std::map<uint64_t, std::string> users;
   std::map<std::string, int> ioFail, refuse;
+  bool reportCountSet = false;
+  int32_t reportCount = 0;
   int screenshotAt = -1, overlayAt = -1, overlayActive = 0;
   std::string warning;
   std::map<uint32_t, std::pair<bool, bool>> dlc;
@@ -158,6 +161,7 @@ void ReadControl() {
     } else if (key == "user") { uint64_t id = 0; s >> id; g.users[id] = Rest(s); }
     else if (key == "io_fail") { std::string op; int n = 0; s >> op >> n; g.ioFail[op] = n; }
     else if (key == "refuse") { std::string op; int n = 0; s >> op >> n; g.refuse[op] = n; }
+    else if (key == "report_count") { s >> g.reportCount; g.reportCountSet = true; }
     else if (key == "screenshot_at") s >> g.screenshotAt;
     else if (key == "overlay_at") s >> g.overlayAt >> g.overlayActive;
     else if (key == "warning") g.warning = Rest(s);
@@ -383,6 +387,7 @@ class UserStats final : public ISteamUserStats {
     r.leaderboard = lb;
     r.entries = lb;
     r.entryCount = lb >= 1 && lb <= g.boards.size() ? static_cast<int32_t>(g.entries[g.boards[lb - 1]].size()) : 0;
+    if (g.reportCountSet) r.entryCount = g.reportCount;
     return Schedule(r, Take(g.ioFail, "download"));
   }
   bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index, LeaderboardEntry_t* out,
