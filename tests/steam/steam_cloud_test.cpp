@@ -52,9 +52,11 @@ TEST_F(SteamTest, PublishingWithAndWithoutAPreview) {
   EXPECT_NE(Lines().find("workshop publish success\n"), std::string::npos);
 
   // With a preview: two shares; a missing preview refuses before sharing anything.
+  std::string before = FakeLog();
   EXPECT_EQ(CallReal("steam_publish_workshop_file", {Text("level.dat"), Text("nope.png"), Text("T"), Text("D")}), 0);
   EXPECT_NE(Lines().find("Write file \"nope.png\" to remote storage first\n"), std::string::npos);
-  std::string before = FakeLog();
+  Step();
+  EXPECT_EQ(FakeLog(), before) << "a refused publish shares nothing";
   EXPECT_EQ(CallReal("steam_publish_workshop_file", {Text("level.dat"), Text("shot.png"), Text("T2"), Text("D2")}), 1);
   Step();
   Step();
