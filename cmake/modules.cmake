@@ -50,6 +50,8 @@ qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
 # Shared libraries a game brings (the system's loader and libffi), and other programs.
 qx_library(qx_os_dynlib DIRS os/dynlib os/dynlib/ffi os/dynlib/dummy USES qx_base PkgConfig::FFI ${CMAKE_DL_LIBS})
+# Our description of the store client library, and loading it.
+qx_library(qx_os_steam DIRS os/steam USES qx_base qx_os_dynlib)
 qx_library(qx_os_process DIRS os/process os/process/posix os/process/dummy USES qx_base qx_os_window)
 # FluidSynth's compile flags (glib, _XOPEN_SOURCE) stay inside the media layer.
 target_link_libraries(qx_os_media PRIVATE PkgConfig::FLUIDSYNTH)
@@ -88,9 +90,9 @@ qx_library(qx_world DIRS world
        qx_base)
 
 # extension: extension packages, external library calls, the platform services and system
-# queries, beside library; the Steam binding is not built yet.
-qx_library(qx_extension DIRS extension STANDINS steam
-  USES qx_world qx_graphics qx_net qx_input qx_script qx_os_dynlib qx_os_process qx_base)
+# queries and the store client's services, beside library.
+qx_library(qx_extension DIRS extension
+  USES qx_world qx_graphics qx_net qx_input qx_script qx_os_steam qx_os_dynlib qx_os_process qx_base)
 
 # library: the general built-in families (files, ini, JSON and HTTP requests among them).
 qx_library(qx_library DIRS library

@@ -4,7 +4,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE QX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-list(FILTER QX_TEST_SOURCES EXCLUDE REGEX "/tests/(games|fuzz|support)/")
+list(FILTER QX_TEST_SOURCES EXCLUDE REGEX "/tests/(games|fuzz|support|steam/fake)/")
 set(QX_TEST_DIRS "")
 foreach(src ${QX_TEST_SOURCES})
   get_filename_component(dir ${src} DIRECTORY)
@@ -47,6 +47,24 @@ set_target_properties(qx_test_siglib PROPERTIES PREFIX "" OUTPUT_NAME extsiglib
 if(TARGET test_extension)
   add_dependencies(test_extension qx_test_siglib)
   target_compile_definitions(test_extension PRIVATE QX_SIGLIB="$<TARGET_FILE:qx_test_siglib>")
+endif()
+
+# The stand-in store client library (tests/steam/fake), built as "libsteam_api.so" in two
+# variants: complete, and without the export SteamAPI_UnregisterCallResult. The store client tests
+# copy one beside a control file; the store game tests get the complete one (products.txt).
+foreach(variant complete missing)
+  add_library(qx_test_steam_${variant} MODULE ${CMAKE_SOURCE_DIR}/tests/steam/fake/steam_fake.cpp)
+  target_include_directories(qx_test_steam_${variant} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(qx_test_steam_${variant} PRIVATE qx_warnings ${CMAKE_DL_LIBS})
+  set_target_properties(qx_test_steam_${variant} PROPERTIES OUTPUT_NAME steam_api
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/steam_fake_${variant})
+endforeach()
+target_compile_definitions(qx_test_steam_missing PRIVATE STEAM_FAKE_OMIT_UNREGISTER_CALL_RESULT)
+if(TARGET test_steam)
+  add_dependencies(test_steam qx_test_steam_complete qx_test_steam_missing)
+  target_compile_definitions(test_steam PRIVATE
+    QX_STEAM_FAKE="$<TARGET_FILE:qx_test_steam_complete>"
+    QX_STEAM_FAKE_MISSING="$<TARGET_FILE:qx_test_steam_missing>")
 endif()
 
 # Game tests: each folder in tests/games/ with a game.txt manifest is packed and run headless by

@@ -7,6 +7,7 @@
 
 #include "audio/audio_builtins.h"
 #include "extension/platform_services.h"
+#include "extension/steam.h"
 #include "graphics/graphics_builtins.h"
 #include "input/input_builtins.h"
 #include "library/library_builtins.h"
@@ -86,6 +87,8 @@ const BuiltinFamily kFamilies[] = {
     {"background resource", Background_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
+    // extension: the store client's services (after the shaders and vertex formats)
+    {"steam", RegisterSteamFunctions},
     // extension: the platform services, encodings, digests and system queries ("Brindle..")
     {"brindle", RegisterBrindleFunctions},
     // net: the older multiplayer functions and the network functions

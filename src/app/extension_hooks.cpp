@@ -7,7 +7,7 @@
 #include "os/window/main_window.h"
 #include "script/extension_hooks.h"
 #include "script/vm/vm_links.h"
-#include "standin/steam.h"
+#include "extension/steam.h"
 #include "world/extension_hooks.h"
 #include "world/run_loop.h"
 

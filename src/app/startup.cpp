@@ -63,7 +63,7 @@
 #include "extension/achievement_cache.h"
 #include "extension/extension.h"
 #include "extension/platform_services.h"
-#include "standin/steam.h"
+#include "extension/steam.h"
 #include "world/room.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
