@@ -95,6 +95,13 @@ void VertexBuilder_Begin(ScriptVertexBuffer* b, VertexFormat* format) {
   b->elementCount = format->count;
 }
 
+bool VertexBuilder_End(ScriptVertexBuffer* b) {
+  if (b->writtenMask != 0) return false;
+  b->contents = b->writing;
+  b->writing = nullptr;
+  return true;
+}
+
 VertexWrite VertexBuilder_WriteChecked(ScriptVertexBuffer* b, int32_t usage, int32_t type, const void* bytes) {
   const VertexFormat* f = b->writing;
   const int32_t stride = Stride(f);

@@ -46,6 +46,9 @@ uint64_t VertexBuilder_GrownCapacity(uint64_t capacity, uint64_t needed, int32_t
 
 // Empties the buffer and starts writing in a format.
 void VertexBuilder_Begin(ScriptVertexBuffer* buffer, VertexFormat* format);
+// Ends writing: the format written becomes the format of the contents. False, and nothing
+// changes, while a vertex is written in part.
+bool VertexBuilder_End(ScriptVertexBuffer* buffer);
 
 // The checked writer: the first element of the format being written whose usage (0: any) and
 // type match and that the current vertex has not had yet receives `bytes` (the element's size).

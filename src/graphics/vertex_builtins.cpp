@@ -118,9 +118,7 @@ BUILTIN(vertex_end) {
   if (!IsReal(arg[0])) return Fatal("vertex_end: Illegal argument type");
   ScriptVertexBuffer* b = BufferArg(argc, arg, false);
   if (b == nullptr || b->writing == nullptr) return Fatal("vertex_end: Illegal vertex buffer specified.");
-  if (b->writtenMask != 0) return Fatal("vertex_end: Must finish writing vertex before end.");
-  b->contents = b->writing;
-  b->writing = nullptr;
+  if (!VertexBuilder_End(b)) return Fatal("vertex_end: Must finish writing vertex before end.");
   SetReal(Result, 0);
 }
 
