@@ -7,12 +7,10 @@
 //        --benchmark_filter='FrozenBuffer|OneStaticVbo|ScriptFill' --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <vector>
 
 #include "graphics/batcher.h"
+#include "hand_gl.h"
 #include "graphics/graphics_builtins.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
@@ -89,13 +87,6 @@ void BM_FrozenBufferSubmit(benchmark::State& state) {
 }
 BENCHMARK(BM_FrozenBufferSubmit)->Unit(benchmark::kMillisecond);
 
-GLuint Shader(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 void BM_HandWrittenGLOneStaticVbo(benchmark::State& state) {
   if (!Ready()) {
     state.SkipWithError("no headless OpenGL window");
@@ -106,10 +97,7 @@ void BM_HandWrittenGLOneStaticVbo(benchmark::State& state) {
                    "uniform vec2 scale; out vec4 vc;\n"
                    "void main() { vc = c; gl_Position = vec4(p.x * scale.x - 1.0, 1.0 - p.y * scale.y, 0.0, 1.0); }\n";
   const char* fs = "#version 330 core\n in vec4 vc; out vec4 o;\n void main() { o = vc; }\n";
-  GLuint program = glCreateProgram();
-  glAttachShader(program, Shader(GL_VERTEX_SHADER, vs));
-  glAttachShader(program, Shader(GL_FRAGMENT_SHADER, fs));
-  glLinkProgram(program);
+  GLuint program = hand_gl::Program(vs, fs);
   GLuint vao = 0, vbo = 0, target = 0, fbo = 0;
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -128,14 +116,7 @@ void BM_HandWrittenGLOneStaticVbo(benchmark::State& state) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
   for (auto _ : state) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, kSize, kSize);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    hand_gl::BeginFrame(fbo, kSize);
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "scale"), 2.0f / kSize, 2.0f / kSize);
     glBindVertexArray(vao);
