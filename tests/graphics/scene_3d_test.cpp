@@ -1,7 +1,7 @@
 // 3-D scenes on the real OpenGL device in a headless window: the depth test under the automatic
 // perspective view (a nearer block hides a farther one whatever the drawing order, and draw
-// order alone decides without it), and a script vertex buffer drawn in 3-D through the same
-// transforms as the 3-D primitives.
+// order alone decides without it), a directional light, and script vertex buffers drawn in 3-D
+// through the same transforms and depth test as the 3-D primitives.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -62,6 +62,45 @@ TEST_F(Scene3DTest, ANearerBlockHidesAFartherOneWhateverTheOrder) {
 TEST_F(Scene3DTest, WithoutHiddenSurfaceRemovalTheLaterDrawingWins) {
   EXPECT_EQ(At(Scene(true, false), 11, 11), 0xFF00FF00u);
   EXPECT_EQ(At(Scene(false, false), 11, 11), 0xFFFF0000u);
+}
+
+TEST_F(Scene3DTest, ADirectionalLightLightsTheFacesTurnedToItInItsColour) {
+  struct Case {
+    bool lighting, enabled;
+    float dz;  // the light travels along (0, 0, dz)
+    uint32_t colour, want;
+  };
+  const Case cases[] = {
+      {true, true, 1, 0x0000FF, 0xFFFF0000u},    // a red light head-on: red
+      {true, true, 1, 0xFFFFFF, 0xFFFFFFFEu},    // white (a plain vertex's blue has bit 0 cleared)
+      {true, true, -1, 0xFFFFFF, 0xFF000000u},   // from behind the face: only the (black) ambient
+      {true, false, 1, 0xFFFFFF, 0xFF000000u},   // switched off
+      {false, true, 1, 0x0000FF, 0xFFFFFFFEu},   // lighting off: the vertex colour as it is
+  };
+  for (const Case& c : cases) {
+    GR_3D_Start(true);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    GR_3D_Light_DefineAmbient(0x000000);
+    GR_3D_Light_DefineDirection(0, 0, 0, c.dz, c.colour);
+    GR_3D_Light_Enable(0, c.enabled);
+    GR_3D_SetLighting(c.lighting);
+    GR_Draw_SetColour(0xFFFFFF);
+    // A square on the room's plane facing the camera (normal towards -z).
+    GR_3D_Primitive_Begin(6, -1);
+    GR_3D_Vertex_Normal(8, 8, 0, 0, 0, -1);
+    GR_3D_Vertex_Normal(24, 8, 0, 0, 0, -1);
+    GR_3D_Vertex_Normal(24, 24, 0, 0, 0, -1);
+    GR_3D_Vertex_Normal(8, 24, 0, 0, 0, -1);
+    GR_3D_Primitive_End();
+    std::vector<uint32_t> s = Screen();
+    GR_3D_SetLighting(false);
+    GR_3D_Light_Enable(0, false);
+    GR_3D_Start(false);
+    GR_Set_View_Projection(0, 0, kSize, kSize, 0);
+    EXPECT_EQ(At(s, 16, 16), c.want) << "lighting " << c.lighting << " enabled " << c.enabled << " dz " << c.dz
+                                     << " colour " << c.colour;
+  }
 }
 
 // A square of two triangles at depth z in a script buffer of 3-D positions and colours.
