@@ -3,13 +3,11 @@
 // write every vertex every frame and wait for the frame to finish, headless (SDL offscreen).
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <cstring>
 #include <vector>
 
 #include "graphics/batcher.h"
+#include "hand_gl.h"
 #include "quad_scene.h"
 
 namespace {
@@ -36,13 +34,6 @@ struct HandGL {
   GLuint program = 0, vao = 0, vbo = 0, texture = 0, fbo = 0, target = 0;
 };
 
-GLuint Shader(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 HandGL MakeHandGL() {
   HandGL h;
   const char* vs = "#version 330 core\n"
@@ -51,10 +42,7 @@ HandGL MakeHandGL() {
                    "void main() { vc = c; vt = t; gl_Position = vec4(p.x * scale.x - 1.0, 1.0 - p.y * scale.y, 0.0, 1.0); }\n";
   const char* fs = "#version 330 core\n in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
                    "void main() { o = texture(s, vt) * vc; }\n";
-  h.program = glCreateProgram();
-  glAttachShader(h.program, Shader(GL_VERTEX_SHADER, vs));
-  glAttachShader(h.program, Shader(GL_FRAGMENT_SHADER, fs));
-  glLinkProgram(h.program);
+  h.program = hand_gl::Program(vs, fs);
   glGenVertexArrays(1, &h.vao);
   glBindVertexArray(h.vao);
   glGenBuffers(1, &h.vbo);
@@ -88,14 +76,7 @@ void BM_HandWrittenGL(benchmark::State& state) {
   }
   HandGL h = MakeHandGL();
   for (auto _ : state) {
-    glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
-    glViewport(0, 0, kSize, kSize);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    hand_gl::BeginFrame(h.fbo, kSize);
     glUseProgram(h.program);
     glUniform2f(glGetUniformLocation(h.program, "scale"), 2.0f / kSize, 2.0f / kSize);
     glBindVertexArray(h.vao);

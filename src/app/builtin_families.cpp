@@ -61,6 +61,8 @@ const BuiltinFamily kFamilies[] = {
     {"tile", World_RegisterTiles},
     // graphics: the 3-D group
     {"3D", Gfx3D_RegisterBuiltins},
+    // graphics: script vertex formats and vertex buffers
+    {"vertex", Vertex_RegisterBuiltins},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},
     // interaction: dialogs, splash screens, the highscore display

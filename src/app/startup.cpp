@@ -56,7 +56,7 @@
 #include "script/vm/vm.h"
 #include "particles/particle_effects.h"
 #include "particles/particle_system.h"
-#include "standin/graphics.h"
+#include "graphics/vertex_buffer.h"
 #include "world/highscore.h"
 #include "input/input_state.h"
 #include "world/path.h"

@@ -40,11 +40,6 @@ struct BatcherState {
 BatcherState g_batch;
 VertexFormatLookup g_formatLookup = nullptr;
 
-[[noreturn]] void FatalVertexBuffer() {
-  Error_Show_Runtime("Fatel Error: Can not create vertex buffer", true);
-  std::exit(-1);
-}
-
 bool ResolveHandle(uint32_t format, int32_t* stride, gpu::VertexDeclaration** decl) {
   *stride = 0;
   *decl = nullptr;
@@ -92,7 +87,7 @@ VertexBufferRec* VertexPool_Create(uint32_t format, int32_t n) {
   r->capacity = n;
   uint32_t mask = (format & kVertexFormatHandleBit) ? 0 : format;
   uint64_t bytes = static_cast<uint64_t>(r->stride) * static_cast<uint64_t>(n);
-  if (bytes == 0 || bytes > 0x7FFFFFFFu) FatalVertexBuffer();
+  if (bytes == 0 || bytes > 0x7FFFFFFFu) VertexBuffer_Fatal();
   gpu::VertexBuffer* vb = nullptr;
   if (gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_DYNAMIC, mask,
                                                       gpu::POOL_SYSTEMMEM, &vb)) && vb) {
@@ -100,7 +95,7 @@ VertexBufferRec* VertexPool_Create(uint32_t format, int32_t n) {
   } else if (!gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
                                                               mask, gpu::POOL_DEFAULT, &vb)) || !vb) {
     QX_FREE(r);
-    FatalVertexBuffer();
+    VertexBuffer_Fatal();
   }
   r->buffer = vb;
   r->stamp = 0;
@@ -154,6 +149,11 @@ void* Scratch(int32_t stride, int32_t n) {
 }
 
 }  // namespace
+
+void VertexBuffer_Fatal() {
+  Error_Show_Runtime("Fatel Error: Can not create vertex buffer", true);
+  std::exit(-1);
+}
 
 void Batcher_SetVertexFormatLookup(VertexFormatLookup lookup) { g_formatLookup = lookup; }
 
@@ -334,7 +334,7 @@ bool VertexBuffer_Create(VertexBufferRec* r, uint32_t format, int32_t capacity, 
   r->stamp = 0;
   if (!g_D3D.pDevice) return true;
   uint64_t bytes = static_cast<uint64_t>(r->stride > 0 ? r->stride : 0) * static_cast<uint64_t>(capacity > 0 ? capacity : 0);
-  if (bytes == 0 || bytes > 0x7FFFFFFFu) FatalVertexBuffer();
+  if (bytes == 0 || bytes > 0x7FFFFFFFu) VertexBuffer_Fatal();
   uint32_t mask = (format & kVertexFormatHandleBit) ? 0 : format;
   bool dynamic = (flags & 2) != 0;
   gpu::VertexBuffer* vb = nullptr;
@@ -346,7 +346,7 @@ bool VertexBuffer_Create(VertexBufferRec* r, uint32_t format, int32_t capacity, 
     if (dynamic) r->flags |= kVBDynamic;
   } else if (!gpu::Succeeded(g_D3D.pDevice->CreateVertexBuffer(static_cast<uint32_t>(bytes), gpu::USAGE_WRITEONLY,
                                                               mask, gpu::POOL_DEFAULT, &vb)) || !vb) {
-    FatalVertexBuffer();
+    VertexBuffer_Fatal();
   }
   r->buffer = vb;
   return true;
@@ -399,11 +399,14 @@ gpu::VertexDeclaration* VertexFormat_BuildDeclaration(const VertexFormatElementD
       gpu::DECLUSAGE_TEXCOORD,   gpu::DECLUSAGE_BLENDWEIGHT, gpu::DECLUSAGE_BLENDWEIGHT, gpu::DECLUSAGE_TANGENT,
       gpu::DECLUSAGE_TANGENT,    gpu::DECLUSAGE_BINORMAL,    gpu::DECLUSAGE_TESSFACTOR, gpu::DECLUSAGE_POSITIONT,
       gpu::DECLUSAGE_FOG,        gpu::DECLUSAGE_DEPTH,       gpu::DECLUSAGE_SAMPLE};
+  auto valid = [](int32_t u) { return u >= 1 && u <= 14; };
   for (int32_t i = 0; i < count; ++i) {
     uint8_t type = (e[i].type >= 1 && e[i].type <= 6) ? kTypes[e[i].type] : uint8_t{gpu::DECLTYPE_FLOAT1};
-    uint8_t usage = (e[i].usage >= 1 && e[i].usage <= 14) ? kUsages[e[i].usage] : uint8_t{gpu::DECLUSAGE_POSITION};
+    uint8_t usage = valid(e[i].usage) ? kUsages[e[i].usage] : uint8_t{gpu::DECLUSAGE_POSITION};
+    // Several script usages share a device usage (5 and 6, 7 and 8): the index counts the
+    // elements before this one of the same device usage, so no two elements share a slot.
     uint8_t index = 0;
-    for (int32_t j = 0; j < i; ++j) index += e[j].usage == e[i].usage;
+    for (int32_t j = 0; j < i && valid(e[i].usage); ++j) index += valid(e[j].usage) && kUsages[e[j].usage] == usage;
     elements[i] = {0, static_cast<uint16_t>(e[i].offset), type, 0, usage, index};
   }
   elements[count] = {0xFF, 0, gpu::DECLTYPE_UNUSED, 0, 0, 0};

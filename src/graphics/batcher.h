@@ -91,6 +91,8 @@ BatchStats GR_D3D_Batch_Stats();
 extern uint32_t g_BaseTextureStage;
 
 // Script vertex buffers.
+// A vertex buffer that cannot be made or grown: the fatal report, then the process ends (-1).
+[[noreturn]] void VertexBuffer_Fatal();
 bool VertexBuffer_Create(VertexBufferRec* record, uint32_t format, int32_t capacity, uint32_t flags);
 void VertexBuffer_SetData(VertexBufferRec* record, const void* source, uint32_t bytes);
 void VertexBuffer_Submit(int32_t primitive, int32_t n, uint32_t format, GR_D3D_Texture* texture,

@@ -26,6 +26,8 @@ void Font_RegisterResources();
 void Background_RegisterResources();
 // The 3-D group: state, transforms, matrices, primitives, shapes, lights and models.
 void Gfx3D_RegisterBuiltins();
+// Script vertex formats and vertex buffers: vertex_format_begin .. vertex_freeze.
+void Vertex_RegisterBuiltins();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.

@@ -16,6 +16,8 @@
 #include "graphics/text_draw.h"
 #include "graphics/surface.h"
 #include "graphics/texture_table.h"
+#include "graphics/vertex_buffer.h"
+#include "graphics/vertex_format.h"
 #include "base/console.h"
 #include "base/memory_manager.h"
 #include "base/timing.h"
@@ -85,6 +87,11 @@ void Graphics_FreeAll() {
   Sprite_Shutdown();
   Background_FreeAll();
   GR_D3D_Free_Debug();
+  // Script vertex buffers hold device buffers and formats hold declarations: both go before the
+  // device, and no open batch may still name a format.
+  GR_D3D_Batch_Forget();
+  VertexBuilder_FreeAll();
+  VertexFormat_FreeAll();
   GR_Texture_Shutdown();
   GR_Shutdown();
 }

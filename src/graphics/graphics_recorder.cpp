@@ -136,9 +136,5 @@ void GraphicsRecorder::Draw(float x, float y, float z) {
     buffers[i] = list.buffer;
     counts[i] = list.count;
   }
-  TexturePageEntry* entry = nullptr;
-  int32_t id = -1;
-  GR_Texture_ResolveValue(textureKey, &entry, &id);
-  if (entry != nullptr) id = entry->texture;
-  GR_D3D_Draw_Static_Lists(buffers, counts, GR_Texture_GetBackend(id), x, y, z);
+  GR_D3D_Draw_Static_Lists(buffers, counts, GR_Texture_BackendOfValue(textureKey), x, y, z);
 }

@@ -300,6 +300,13 @@ int32_t GR_Texture_ValueOfEntry(const TexturePageEntry* entry) {
   return it == g_entryIndex.end() ? -1 : kEntryHandleBase + it->second;
 }
 
+GR_D3D_Texture* GR_Texture_BackendOfValue(int64_t value) {
+  TexturePageEntry* entry = nullptr;
+  int32_t id = -1;
+  if (!GR_Texture_ResolveValue(value, &entry, &id)) return nullptr;
+  return GR_Texture_GetBackend(entry != nullptr ? entry->texture : id);
+}
+
 bool GR_Texture_ResolveValue(int64_t value, TexturePageEntry** entry, int32_t* id) {
   *entry = nullptr;
   *id = -1;

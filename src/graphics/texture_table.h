@@ -71,6 +71,9 @@ TexturePageEntry* GR_TPE_Add(const TexturePageEntry& entry);
 // table is the only way from a script number to an entry; nothing is ever used as an address.
 int32_t GR_Texture_ValueOfEntry(const TexturePageEntry* entry);  // -1 for null
 bool GR_Texture_ResolveValue(int64_t value, TexturePageEntry** entry, int32_t* id);
+// The device texture of a script texture value (an entry's page texture); null for -1, an
+// unknown value or a freed texture.
+GR_D3D_Texture* GR_Texture_BackendOfValue(int64_t value);
 constexpr int32_t kEntryHandleBase = 0x20000000;
 
 // ---- Quad drawers -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The 3-D built-ins through the function table: argument errors, the transform stack's bounds,
 // light indices, matrices, and the model file built-ins.
+#include <cstring>
 #include <string>
 
 #include "base/files.h"
@@ -71,6 +72,31 @@ TEST_F(D3DBuiltinsTest, MatricesGoInAndComeOutRowByRow) {
   RValue_Free(&m);
   RValue_Free(&v);
   Call("d3d_transform_set_identity", {});
+}
+
+TEST_F(D3DBuiltinsTest, FogStartAndEndWrapAsSigned16BitIntegers) {
+  GR_3D_SetProjectionState(1.0f, 32000.0f, true);  // orthographic: start and end go as given
+  struct Case {
+    double start, end;
+    float wantStart, wantEnd;
+  };
+  const Case cases[] = {
+      {100.9, 200.2, 100, 200},
+      {40000, 70000, -25536, 4464},
+      {32768, 65535, -32768, -1},
+      {-32769, -0.5, 32767, 0},
+      {1e6, -1e6, 16960, -16960},
+  };
+  for (const Case& c : cases) {
+    Call("d3d_set_fog", {1, 0x0000FF, c.start, c.end});
+    GR_D3D_Flush_Batch();
+    float start, end;
+    std::memcpy(&start, &device->renderStates[gpu::RS_FOGSTART], 4);
+    std::memcpy(&end, &device->renderStates[gpu::RS_FOGEND], 4);
+    EXPECT_EQ(start, c.wantStart) << c.start;
+    EXPECT_EQ(end, c.wantEnd) << c.end;
+  }
+  Call("d3d_set_fog", {0, 0, 0, 1});
 }
 
 TEST_F(D3DBuiltinsTest, ModelLoadAnswersOneZeroOrMinusOne) {
