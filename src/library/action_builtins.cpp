@@ -17,6 +17,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "input/input_state.h"
+#include "library/action_builtins.h"
 #include "library/library_builtins.h"
 #include "library/string_ops.h"
 #include "library/room_control.h"
@@ -37,15 +38,38 @@ extern char** environ;
 using namespace builtin_args;
 
 namespace {
-
 bool g_Relative = false;
+}  // namespace
+
+bool Action_Relative() { return g_Relative; }
+void Action_SetRelative(bool on) { g_Relative = on; }
+double Action_Amount(double current, double value) { return g_Relative ? current + value : value; }
+float Action_X(const CInstance* self, double x) { return static_cast<float>(g_Relative && self ? self->i_x + x : x); }
+float Action_Y(const CInstance* self, double y) { return static_cast<float>(g_Relative && self ? self->i_y + y : y); }
+
+void Direct_ActionReverseXdir(CInstance* self) {
+  if (self) self->SetHspeed(-self->i_hspeed);
+}
+void Direct_ActionSetGravity(CInstance* self, double direction, double amount) {
+  if (!self) return;
+  self->i_gravitydir = static_cast<float>(Action_Amount(self->i_gravitydir, direction));
+  self->i_gravity = static_cast<float>(Action_Amount(self->i_gravity, amount));
+}
+void Direct_ActionNextRoom() { Command_RoomNext(); }
+void Direct_ActionSetAlarm(CInstance* self, int32_t steps, int32_t alarm) {
+  if (!self || alarm < 0 || alarm >= INSTANCE_ALARM_COUNT) return;
+  int32_t now = self->GetTimer(alarm);
+  // Relative only counts on from a running alarm.
+  self->SetTimer(alarm, g_Relative && now >= 0 ? now + steps : steps);
+}
+
+namespace {
 
 CInstance* Self(ScriptInstance* self) { return Instance_From(self); }
 
-// The value an action sets: relative to `current` while the flag is on.
-double Amount(double current, double value) { return g_Relative ? current + value : value; }
-float X(ScriptInstance* self, double x) { return static_cast<float>(g_Relative && self ? Self(self)->i_x + x : x); }
-float Y(ScriptInstance* self, double y) { return static_cast<float>(g_Relative && self ? Self(self)->i_y + y : y); }
+double Amount(double current, double value) { return Action_Amount(current, value); }
+float X(ScriptInstance* self, double x) { return Action_X(Self(self), x); }
+float Y(ScriptInstance* self, double y) { return Action_Y(Self(self), y); }
 
 bool Compare(double current, double value, int op) {
   if (op == 1) return current < value;
@@ -65,21 +89,14 @@ BUILTIN(action_set_vspeed) {
 BUILTIN(action_set_friction) {
   if (self) Self(self)->i_friction = static_cast<float>(Amount(Self(self)->i_friction, Real(argc, arg, 0)));
 }
-BUILTIN(action_set_gravity) {
-  if (!self) return;
-  CInstance* i = Self(self);
-  i->i_gravitydir = static_cast<float>(Amount(i->i_gravitydir, Real(argc, arg, 0)));
-  i->i_gravity = static_cast<float>(Amount(i->i_gravity, Real(argc, arg, 1)));
-}
+BUILTIN(action_set_gravity) { Direct_ActionSetGravity(Self(self), Real(argc, arg, 0), Real(argc, arg, 1)); }
 BUILTIN(action_move_to) {
   if (self) Self(self)->SetPosition(X(self, Real(argc, arg, 0)), Y(self, Real(argc, arg, 1)));
 }
 BUILTIN(action_move_start) {
   if (self) Self(self)->SetPosition(Self(self)->i_xstart, Self(self)->i_ystart);
 }
-BUILTIN(action_reverse_xdir) {
-  if (self) Self(self)->SetHspeed(-Self(self)->i_hspeed);
-}
+BUILTIN(action_reverse_xdir) { Direct_ActionReverseXdir(Self(self)); }
 BUILTIN(action_reverse_ydir) {
   if (self) Self(self)->SetVspeed(-Self(self)->i_vspeed);
 }
@@ -106,21 +123,13 @@ BUILTIN(action_sprite_color) {
 
 // --- rooms, alarms, time lines -------------------------------------------------------------
 BUILTIN(action_previous_room) { Command_RoomPrevious(); }
-BUILTIN(action_next_room) { Command_RoomNext(); }
+BUILTIN(action_next_room) { Direct_ActionNextRoom(); }
 BUILTIN(action_current_room) { Command_RoomRestart(); }
 BUILTIN(action_another_room) { Command_RoomGoto(Nearest(argc, arg, 0)); }
 BUILTIN(action_if_previous_room) { SetReal(Result, g_RunState.roomIndex != Room_First() ? 1 : 0); }
 BUILTIN(action_if_next_room) { SetReal(Result, g_RunState.roomIndex != Room_Last() ? 1 : 0); }
 
-BUILTIN(action_set_alarm) {
-  if (!self) return;
-  int alarm = Nearest(argc, arg, 1);
-  if (alarm < 0 || alarm >= INSTANCE_ALARM_COUNT) return;
-  int32_t steps = Nearest(argc, arg, 0);
-  int32_t now = Self(self)->GetTimer(alarm);
-  // Relative only counts on from a running alarm.
-  Self(self)->SetTimer(alarm, g_Relative && now >= 0 ? now + steps : steps);
-}
+BUILTIN(action_set_alarm) { Direct_ActionSetAlarm(Self(self), Nearest(argc, arg, 0), Nearest(argc, arg, 1)); }
 
 BUILTIN(action_sleep) { Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000); }
 
@@ -399,4 +408,9 @@ const BuiltinSpec kActionBuiltins[] = {
 
 }  // namespace
 
-void Action_RegisterBuiltins() { Function_AddAll(kActionBuiltins); }
+void Action_RegisterBuiltins() {
+  Function_AddAll(kActionBuiltins);
+  Action_RegisterMotion();
+  Action_RegisterGame();
+  Action_RegisterParticles();
+}
