@@ -1,14 +1,12 @@
 // The action built-ins: the forms that a game's drag-and-drop actions compile to. Most are thin
 // forms of other built-ins that add the relative flag: while it is set, the coordinates of an
 // action count from self's position and its amounts from the current value.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <strings.h>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -22,18 +20,18 @@
 #include "library/string_ops.h"
 #include "library/room_control.h"
 #include "os/dialog/dialog.h"
+#include "os/process/process.h"
 #include "os/window/main_window.h"
 #include "script/builtin_args.h"
 #include "graphics/text_draw.h"
 #include "world/highscore.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "world/room_draw.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/time_line.h"
-
-extern char** environ;
 
 using namespace builtin_args;
 
@@ -131,7 +129,12 @@ BUILTIN(action_if_next_room) { SetReal(Result, g_RunState.roomIndex != Room_Last
 
 BUILTIN(action_set_alarm) { Direct_ActionSetAlarm(Self(self), Nearest(argc, arg, 0), Nearest(argc, arg, 1)); }
 
-BUILTIN(action_sleep) { Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000); }
+// With redraw the room is drawn and shown first, unless the action runs in a draw event (the
+// room is being drawn then).
+BUILTIN(action_sleep) {
+  if (Bool(argc, arg, 1) && g_RunState.room != nullptr && event_type != EVENT_DRAW) Room_Draw(g_RunState.room);
+  Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000);
+}
 
 BUILTIN(action_set_timeline) {
   if (!self) return;
@@ -191,20 +194,11 @@ BUILTIN(action_if_question) {
 BUILTIN(action_end_game) { Command_GameEnd(); }
 BUILTIN(action_restart_game) { Command_GameRestart(); }
 
-// Opens http:// and https:// addresses with xdg-open, started without a shell.
+// Opens http:// and https:// addresses with the desktop's opener, started without a shell.
 BUILTIN(action_webpage) {
-  const char* url = Text(arg[0]);
-  bool web = std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0;
-  pid_t pid = 0;
-  char program[] = "xdg-open";
-  char* argv[] = {program, const_cast<char*>(url), nullptr};
-  if (!web || posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-    Builtin_ReportRuntime("Failed to open the webpage.", false);
-    return;
-  }
-  // xdg-open hands the address on and exits; it is not waited for beyond that.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  const char* url = TextArg(argc, arg, 0);
+  bool web = url != nullptr && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0);
+  if (!web || !Execute_Open(url, nullptr)) Builtin_ReportRuntime("Failed to open the webpage.", false);
 }
 
 // --- control -------------------------------------------------------------------------------

@@ -1,9 +1,15 @@
 // The action built-ins on a bare instance: motion with the relative flag off and on, the move
 // grid, alarms and paths; the particle actions' tables; captions and the cursor; the mouse test;
 // the dice; and the reports of missing resources and bad arguments as a table.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/random.h"
 #include "input/input_state.h"
@@ -11,6 +17,7 @@
 #include "library_test_util.h"
 #include "particles/particle_system.h"
 #include "script/variables/variables.h"
+#include "support/test_files.h"
 #include "world/instance.h"
 #include "world/run_state.h"
 #include "world/script_links.h"
@@ -270,6 +277,46 @@ TEST_F(ActionBuiltins, DirectFormsBehaveAsTheirActions) {
   Direct_ActionReverseXdir(nullptr);
   Direct_ActionSetAlarm(nullptr, 1, 0);
   EXPECT_FALSE(Direct_ActionLinearStep(nullptr, 0, 0, 1, false));
+}
+
+// Only http and https addresses reach the desktop's opener (a fake one on PATH here, which
+// records its arguments), each as one argument; anything else is refused and reported.
+TEST_F(ActionBuiltins, WebpagesOpenOnlyHttpAddresses) {
+  const std::string root = ::testing::TempDir() + "webpage";
+  mkdir(root.c_str(), 0755);
+  std::ofstream(root + "/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '" << root
+                                    << "/opened.txt'\necho >> '" << root << "/opened.txt'\n";
+  chmod((root + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (root + ":" + oldPath).c_str(), 1);
+  struct Case {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {" http://lead.example", false},
+      {"/usr/bin/xterm", false},     {"", false},                    {"http://a.example/x y;rm -rf", true},
+      {"HTTPS://b.example/$(id)", true},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    Reports().clear();
+    CallSelf("action_webpage", {T(c.address)});
+    EXPECT_EQ(Reports().size(), c.opened ? 0u : 1u) << c.address;
+    if (!c.opened && !Reports().empty()) {
+      EXPECT_EQ(Reports()[0], "Failed to open the webpage.");
+    }
+    if (c.opened) {
+      expected += std::string(c.address) + "|\n";
+      // Each opener is waited for before the next starts, so that the lines keep their order.
+      std::string opened;
+      for (int i = 0; i < 500 && opened != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = testfiles::ReadFile(root + "/opened.txt");
+      }
+    }
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(testfiles::ReadFile(root + "/opened.txt"), expected);
 }
 
 }  // namespace
