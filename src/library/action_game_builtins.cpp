@@ -74,7 +74,8 @@ BUILTIN(action_end_sound) {
     return;
   }
   if (!OlderSoundLayer()) return;
-  if (CSound* s = OlderSound(argc, arg, "Trying to stop non-existing sound.")) Sound_Stop(s->fileName.c_str(), s->hardwareId);
+  if (CSound* s = OlderSound(argc, arg, "Trying to stop non-existing sound."))
+    Sound_Stop(s->fileName.c_str(), s->hardwareId);
 }
 
 BUILTIN(action_if_sound) {

@@ -75,7 +75,9 @@ BUILTIN(action_set_motion) {
     Direct_MotionSet(inst, Float(argc, arg, 0), Float(argc, arg, 1));
 }
 
-BUILTIN(action_move_point) { Direct_ActionMovePoint(Self(self), Real(argc, arg, 0), Real(argc, arg, 1), Real(argc, arg, 2)); }
+BUILTIN(action_move_point) {
+  Direct_ActionMovePoint(Self(self), Real(argc, arg, 0), Real(argc, arg, 1), Real(argc, arg, 2));
+}
 
 BUILTIN(action_move_random) { Command_MoveRandom(Self(self), Nearest(argc, arg, 0), Nearest(argc, arg, 1), 99); }
 
@@ -108,7 +110,8 @@ BUILTIN(action_path_position) {
 }
 
 BUILTIN(action_path_speed) {
-  if (CInstance* inst = Self(self)) inst->SetPathSpeed(static_cast<float>(Action_Amount(inst->i_pathspeed, Real(argc, arg, 0))));
+  CInstance* inst = Self(self);
+  if (inst != nullptr) inst->SetPathSpeed(static_cast<float>(Action_Amount(inst->i_pathspeed, Real(argc, arg, 0))));
 }
 
 BUILTIN(action_linear_step) {

@@ -86,7 +86,8 @@ BUILTIN(action_parttype_create_old) {
   if (type < 0) return;
   ParticleType_SetShape(type, Nearest(argc, arg, 1));
   ParticleType_SetSize(type, Float(argc, arg, 2), Float(argc, arg, 3), 0, 0);
-  ParticleType_SetColour2(type, static_cast<uint32_t>(Nearest(argc, arg, 4)), static_cast<uint32_t>(Nearest(argc, arg, 5)));
+  ParticleType_SetColour2(type, static_cast<uint32_t>(Nearest(argc, arg, 4)),
+                          static_cast<uint32_t>(Nearest(argc, arg, 5)));
 }
 
 // (n, kind, colour 1, colour 2, start alpha, end alpha): kind 0 changes from colour 1 to colour

@@ -127,7 +127,9 @@ TEST_F(ActionBuiltins, AmountsPathsAndAlarms) {
     int32_t before;
     double steps, alarm;
     int32_t after;
-  } alarms[] = {{true, -1, 7, 0, 7}, {true, 5, 7, 0, 12}, {false, 5, 7, 0, 7}, {true, 5, 7, 12, 5}, {true, 5, 7, -1, 5}};
+  } alarms[] = {
+      {true, -1, 7, 0, 7}, {true, 5, 7, 0, 12}, {false, 5, 7, 0, 7}, {true, 5, 7, 12, 5}, {true, 5, 7, -1, 5},
+  };
   for (const Alarm& a : alarms) {
     int slot = a.alarm >= 0 && a.alarm < 12 ? static_cast<int>(a.alarm) : 0;
     m_Inst->SetTimer(slot, a.before);
@@ -181,7 +183,10 @@ TEST_F(ActionBuiltins, ParticleEntriesOutsideTheTablesDoNothing) {
   int32_t systems = ParticleSystem_TableCount();
   int32_t types = ParticleType_Count();
   // Entries outside 0..15 make nothing, not even the system, and report nothing.
-  const std::vector<RValue> outside[] = {{R(16), R(0), R(-1), R(1), R(1), R(0)}, {R(-1), R(0), R(-1), R(1), R(1), R(0)}};
+  const std::vector<RValue> outside[] = {
+      {R(16), R(0), R(-1), R(1), R(1), R(0)},
+      {R(-1), R(0), R(-1), R(1), R(1), R(0)},
+  };
   for (const auto& args : outside) CallSelf("action_parttype_create", args);
   CallSelf("action_partemit_create", {R(16), R(0), R(0), R(1), R(0), R(1)});
   CallSelf("action_partemit_burst", {R(99), R(0), R(1)});
