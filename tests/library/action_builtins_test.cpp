@@ -15,6 +15,7 @@
 #include "input/input_state.h"
 #include "library/action_builtins.h"
 #include "library_test_util.h"
+#include "os/dialog/dialog.h"
 #include "particles/particle_system.h"
 #include "script/variables/variables.h"
 #include "support/test_files.h"
@@ -322,6 +323,52 @@ TEST_F(ActionBuiltins, WebpagesOpenOnlyHttpAddresses) {
   }
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(testfiles::ReadFile(root + "/opened.txt"), expected);
+}
+
+// A dialog back end that records the texts it is shown and answers questions as told.
+std::vector<std::string> g_Shown;
+bool g_AnswerYes = false;
+DialogAnswer RecordMessage(const char* text, const char*) {
+  g_Shown.push_back(text);
+  return DialogAnswer::Ok;
+}
+DialogAnswer RecordError(const char*, const char*, bool) { return DialogAnswer::Abort; }
+bool NoFile(const char*, const char*, std::string*) { return false; }
+bool AnswerQuestion(const char* text, const char*) {
+  g_Shown.push_back(text);
+  return g_AnswerYes;
+}
+
+// A real is shown as "%e" at any size; a string turns each unescaped # into a line break. Both
+// answer 1; a question answers 1 for yes.
+TEST_F(ActionBuiltins, MessagesAndQuestions) {
+  DialogBackend recorder{};
+  recorder.name = "recorder";
+  recorder.MessageBox = RecordMessage;
+  recorder.ErrorForm = RecordError;
+  recorder.OpenFile = NoFile;
+  recorder.Question = AnswerQuestion;
+  Dialog_SetBackend(&recorder);
+  g_Shown.clear();
+  struct Case {
+    RValue value;
+    const char* shown;
+  } cases[] = {
+      {R(1e300), "1.000000e+300"},
+      {R(-2.5), "-2.500000e+00"},
+      {T("one#two\\#three"), "one\rtwo#three"},
+  };
+  for (const Case& c : cases) {
+    g_Shown.clear();
+    EXPECT_EQ(CallSelf("action_message", {c.value}), 1);
+    ASSERT_EQ(g_Shown.size(), 1u);
+    EXPECT_EQ(g_Shown[0], c.shown);
+  }
+  for (bool yes : {true, false}) {
+    g_AnswerYes = yes;
+    EXPECT_EQ(CallSelf("action_if_question", {T("Again?")}), yes ? 1 : 0);
+  }
+  Dialog_SetBackend(nullptr);
 }
 
 }  // namespace
