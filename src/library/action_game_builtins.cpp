@@ -24,6 +24,7 @@
 #include "script/error.h"
 #include "script/script.h"
 #include "script/text_copy.h"
+#include "world/commands.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/run_state.h"
@@ -136,6 +137,7 @@ BUILTIN(action_replace_sprite) {
   if (file == nullptr) return;
   Sprite_Replace(index, file, Nearest(argc, arg, 2), s->m_precise != 0, s->m_transparent != 0, s->m_smooth != 0,
                  s->m_preload != 0, s->m_xorigin, s->m_yorigin);
+  Command_MarkSpriteBoxesStale(index);
 }
 
 BUILTIN(action_replace_sound) {

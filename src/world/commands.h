@@ -54,6 +54,9 @@ CInstance* Command_InstanceCreateMoving(float x, float y, int32_t object, float 
 void Command_InstanceDestroy(CInstance* inst);
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents);
 void Command_SetSprite(CInstance* inst, int32_t sprite);
+// Marks the bounding boxes of the current room's instances (active and inactive) drawn with
+// sprite `index` as stale, after the sprite's images changed.
+void Command_MarkSpriteBoxesStale(int32_t index);
 
 // ---- motion ----
 void Command_MoveSnap(CInstance* inst, float hsnap, float vsnap);

@@ -92,6 +92,14 @@ CInstance* Command_InstanceCreateMoving(float x, float y, int32_t object, float 
   return CreateInstance(x, y, object, motion);
 }
 
+void Command_MarkSpriteBoxesStale(int32_t index) {
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return;
+  for (InstanceActiveList* list : {&room->m_Active, &room->m_Inactive})
+    for (CInstance* i = list->first; i != nullptr; i = i->GetNext())
+      if (i->i_spriteindex == index) i->i_bboxdirty = 1;
+}
+
 void Command_InstanceDestroy(CInstance* inst) {
   if (inst == nullptr || inst->i_destroyperformed) return;
   inst->i_destroyperformed = 1;
