@@ -96,8 +96,8 @@ qx_library(qx_extension DIRS extension
 
 # library: the general built-in families (files, ini, JSON and HTTP requests among them).
 qx_library(qx_library DIRS library
-  USES qx_world qx_net qx_extension qx_input qx_graphics qx_script qx_os_process qx_os_dialog qx_os_window qx_base
-       PkgConfig::JSONC)
+  USES qx_world qx_net qx_extension qx_input qx_particles qx_audio qx_graphics qx_script qx_os_process qx_os_dialog
+       qx_os_window qx_base PkgConfig::JSONC)
 
 # app: start-up, command line, options, the loader's passes, the list of built-in families, the
 # hooks of the lower layers.

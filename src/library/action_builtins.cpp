@@ -1,14 +1,12 @@
 // The action built-ins: the forms that a game's drag-and-drop actions compile to. Most are thin
 // forms of other built-ins that add the relative flag: while it is set, the coordinates of an
 // action count from self's position and its amounts from the current value.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <strings.h>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -17,35 +15,59 @@
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "input/input_state.h"
+#include "library/action_builtins.h"
 #include "library/library_builtins.h"
 #include "library/string_ops.h"
 #include "library/room_control.h"
 #include "os/dialog/dialog.h"
+#include "os/process/process.h"
 #include "os/window/main_window.h"
 #include "script/builtin_args.h"
 #include "graphics/text_draw.h"
 #include "world/highscore.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "world/room_draw.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/time_line.h"
 
-extern char** environ;
-
 using namespace builtin_args;
 
 namespace {
-
 bool g_Relative = false;
+}  // namespace
+
+bool Action_Relative() { return g_Relative; }
+void Action_SetRelative(bool on) { g_Relative = on; }
+double Action_Amount(double current, double value) { return g_Relative ? current + value : value; }
+float Action_X(const CInstance* self, double x) { return static_cast<float>(g_Relative && self ? self->i_x + x : x); }
+float Action_Y(const CInstance* self, double y) { return static_cast<float>(g_Relative && self ? self->i_y + y : y); }
+
+void Direct_ActionReverseXdir(CInstance* self) {
+  if (self) self->SetHspeed(-self->i_hspeed);
+}
+void Direct_ActionSetGravity(CInstance* self, double direction, double amount) {
+  if (!self) return;
+  self->i_gravitydir = static_cast<float>(Action_Amount(self->i_gravitydir, direction));
+  self->i_gravity = static_cast<float>(Action_Amount(self->i_gravity, amount));
+}
+void Direct_ActionNextRoom() { Command_RoomNext(); }
+void Direct_ActionSetAlarm(CInstance* self, int32_t steps, int32_t alarm) {
+  if (!self || alarm < 0 || alarm >= INSTANCE_ALARM_COUNT) return;
+  int32_t now = self->GetTimer(alarm);
+  // Relative only counts on from a running alarm.
+  self->SetTimer(alarm, g_Relative && now >= 0 ? now + steps : steps);
+}
+
+namespace {
 
 CInstance* Self(ScriptInstance* self) { return Instance_From(self); }
 
-// The value an action sets: relative to `current` while the flag is on.
-double Amount(double current, double value) { return g_Relative ? current + value : value; }
-float X(ScriptInstance* self, double x) { return static_cast<float>(g_Relative && self ? Self(self)->i_x + x : x); }
-float Y(ScriptInstance* self, double y) { return static_cast<float>(g_Relative && self ? Self(self)->i_y + y : y); }
+double Amount(double current, double value) { return Action_Amount(current, value); }
+float X(ScriptInstance* self, double x) { return Action_X(Self(self), x); }
+float Y(ScriptInstance* self, double y) { return Action_Y(Self(self), y); }
 
 bool Compare(double current, double value, int op) {
   if (op == 1) return current < value;
@@ -65,21 +87,14 @@ BUILTIN(action_set_vspeed) {
 BUILTIN(action_set_friction) {
   if (self) Self(self)->i_friction = static_cast<float>(Amount(Self(self)->i_friction, Real(argc, arg, 0)));
 }
-BUILTIN(action_set_gravity) {
-  if (!self) return;
-  CInstance* i = Self(self);
-  i->i_gravitydir = static_cast<float>(Amount(i->i_gravitydir, Real(argc, arg, 0)));
-  i->i_gravity = static_cast<float>(Amount(i->i_gravity, Real(argc, arg, 1)));
-}
+BUILTIN(action_set_gravity) { Direct_ActionSetGravity(Self(self), Real(argc, arg, 0), Real(argc, arg, 1)); }
 BUILTIN(action_move_to) {
   if (self) Self(self)->SetPosition(X(self, Real(argc, arg, 0)), Y(self, Real(argc, arg, 1)));
 }
 BUILTIN(action_move_start) {
   if (self) Self(self)->SetPosition(Self(self)->i_xstart, Self(self)->i_ystart);
 }
-BUILTIN(action_reverse_xdir) {
-  if (self) Self(self)->SetHspeed(-Self(self)->i_hspeed);
-}
+BUILTIN(action_reverse_xdir) { Direct_ActionReverseXdir(Self(self)); }
 BUILTIN(action_reverse_ydir) {
   if (self) Self(self)->SetVspeed(-Self(self)->i_vspeed);
 }
@@ -106,23 +121,20 @@ BUILTIN(action_sprite_color) {
 
 // --- rooms, alarms, time lines -------------------------------------------------------------
 BUILTIN(action_previous_room) { Command_RoomPrevious(); }
-BUILTIN(action_next_room) { Command_RoomNext(); }
+BUILTIN(action_next_room) { Direct_ActionNextRoom(); }
 BUILTIN(action_current_room) { Command_RoomRestart(); }
 BUILTIN(action_another_room) { Command_RoomGoto(Nearest(argc, arg, 0)); }
 BUILTIN(action_if_previous_room) { SetReal(Result, g_RunState.roomIndex != Room_First() ? 1 : 0); }
 BUILTIN(action_if_next_room) { SetReal(Result, g_RunState.roomIndex != Room_Last() ? 1 : 0); }
 
-BUILTIN(action_set_alarm) {
-  if (!self) return;
-  int alarm = Nearest(argc, arg, 1);
-  if (alarm < 0 || alarm >= INSTANCE_ALARM_COUNT) return;
-  int32_t steps = Nearest(argc, arg, 0);
-  int32_t now = Self(self)->GetTimer(alarm);
-  // Relative only counts on from a running alarm.
-  Self(self)->SetTimer(alarm, g_Relative && now >= 0 ? now + steps : steps);
-}
+BUILTIN(action_set_alarm) { Direct_ActionSetAlarm(Self(self), Nearest(argc, arg, 0), Nearest(argc, arg, 1)); }
 
-BUILTIN(action_sleep) { Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000); }
+// With redraw the room is drawn and shown first, unless the action runs in a draw event (the
+// room is being drawn then).
+BUILTIN(action_sleep) {
+  if (Bool(argc, arg, 1) && g_RunState.room != nullptr && event_type != EVENT_DRAW) Room_Draw(g_RunState.room);
+  Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000);
+}
 
 BUILTIN(action_set_timeline) {
   if (!self) return;
@@ -182,20 +194,11 @@ BUILTIN(action_if_question) {
 BUILTIN(action_end_game) { Command_GameEnd(); }
 BUILTIN(action_restart_game) { Command_GameRestart(); }
 
-// Opens http:// and https:// addresses with xdg-open, started without a shell.
+// Opens http:// and https:// addresses with the desktop's opener, started without a shell.
 BUILTIN(action_webpage) {
-  const char* url = Text(arg[0]);
-  bool web = std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0;
-  pid_t pid = 0;
-  char program[] = "xdg-open";
-  char* argv[] = {program, const_cast<char*>(url), nullptr};
-  if (!web || posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-    Builtin_ReportRuntime("Failed to open the webpage.", false);
-    return;
-  }
-  // xdg-open hands the address on and exits; it is not waited for beyond that.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  const char* url = TextArg(argc, arg, 0);
+  bool web = url != nullptr && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0);
+  if (!web || !Execute_Open(url, nullptr)) Builtin_ReportRuntime("Failed to open the webpage.", false);
 }
 
 // --- control -------------------------------------------------------------------------------
@@ -399,4 +402,9 @@ const BuiltinSpec kActionBuiltins[] = {
 
 }  // namespace
 
-void Action_RegisterBuiltins() { Function_AddAll(kActionBuiltins); }
+void Action_RegisterBuiltins() {
+  Function_AddAll(kActionBuiltins);
+  Action_RegisterMotion();
+  Action_RegisterGame();
+  Action_RegisterParticles();
+}

@@ -34,9 +34,11 @@ BUILTIN(event_perform_object) {
                Nearest(argc, arg, 2));
 }
 
-// Runs the parent's version of the running event, when the running event's object and its
-// parent both exist.
-BUILTIN(event_inherited) {
+BUILTIN(event_inherited) { Event_PerformInherited(self, other); }
+
+}  // namespace
+
+void Event_PerformInherited(ScriptInstance* self, ScriptInstance* other) {
   if (self == nullptr || !Object_Exists(event_object)) return;
   CObjectQX* object = Object_Data(event_object);
   if (object == nullptr) return;
@@ -44,8 +46,6 @@ BUILTIN(event_inherited) {
   if (!Object_Exists(parent)) return;
   PerformEvent(Instance_From(self), Instance_From(other), parent, event_type, event_number);
 }
-
-}  // namespace
 
 const BuiltinSpec kEventBuiltins[] = {
     {"event_perform", F_event_perform, 2},

@@ -284,17 +284,7 @@ BUILTIN(highscore_value) { SetReal(Result, Score_Value(Nearest(argc, arg, 0))); 
 BUILTIN(highscore_name) { SetString(Result, Score_Name(Nearest(argc, arg, 0))); }
 
 BUILTIN(draw_highscore) {
-  int32_t x1 = Nearest(argc, arg, 0), y = Nearest(argc, arg, 1);
-  int32_t w = Real_RoundToInt32(Real(argc, arg, 2) - Real(argc, arg, 0));
-  int32_t dy = Real_RoundToInt32((Real(argc, arg, 3) - Real(argc, arg, 1)) / 10.0);
-  for (int place = 1; place <= SCORE_PLACES; ++place) {
-    GR_Text_Draw(static_cast<float>(x1), static_cast<float>(y), Score_Name(place), -1, -1);
-    char score[16];
-    std::snprintf(score, sizeof score, "%d", Score_Value(place));
-    int32_t width = GR_Text_Width(score, -1, -1);
-    GR_Text_Draw(static_cast<float>(x1 + w - width), static_cast<float>(y), score, -1, -1);
-    y += dy;
-  }
+  Highscore_DrawTable(Real(argc, arg, 0), Real(argc, arg, 1), Real(argc, arg, 2), Real(argc, arg, 3));
 }
 
 // --- notices -------------------------------------------------------------------------------
@@ -398,3 +388,17 @@ const BuiltinSpec kInteractionBuiltins[] = {
 }  // namespace
 
 void Interaction_RegisterBuiltins() { Function_AddAll(kInteractionBuiltins); }
+
+void Highscore_DrawTable(double x1, double y1, double x2, double y2) {
+  int32_t x = Real_RoundToInt32(x1), y = Real_RoundToInt32(y1);
+  int32_t w = Real_RoundToInt32(x2 - x1);
+  int32_t dy = Real_RoundToInt32((y2 - y1) / 10.0);
+  for (int place = 1; place <= SCORE_PLACES; ++place) {
+    GR_Text_Draw(static_cast<float>(x), static_cast<float>(y), Score_Name(place), -1, -1);
+    char score[16];
+    std::snprintf(score, sizeof score, "%d", Score_Value(place));
+    int32_t width = GR_Text_Width(score, -1, -1);
+    GR_Text_Draw(static_cast<float>(x + w - width), static_cast<float>(y), score, -1, -1);
+    y += dy;
+  }
+}

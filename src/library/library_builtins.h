@@ -2,6 +2,8 @@
 // families calls them in start-up order.
 #pragma once
 
+class ScriptInstance;
+
 void Debug_Builtins_Register();         // show_debug_message
 void GameControl_Builtins_Register();   // game_end
 void Math_RegisterMath();               // kinds, rounding, elementary functions, geometry
@@ -23,3 +25,10 @@ void File_RegisterBuiltins();
 void Interaction_RegisterBuiltins();
 // The "Action.." group: the built-ins that drag-and-drop actions compile to.
 void Action_RegisterBuiltins();
+
+// Runs the parent's version of the running event, when the running event's object and its
+// parent both exist (event_inherited and the inherited action).
+void Event_PerformInherited(ScriptInstance* self, ScriptInstance* other);
+// Draws the ten places of the highscore table, names at the left edge and scores ending at the
+// right edge of the box, one tenth of its height apart (draw_highscore, the highscore action).
+void Highscore_DrawTable(double x1, double y1, double x2, double y2);

@@ -48,10 +48,15 @@ void Command_ForEachTarget(int32_t target, Visit&& visit) {
 // A new instance of an existing object with its create event run; null (after the report) for
 // a missing object.
 CInstance* Command_InstanceCreate(float x, float y, int32_t object);
+// The same with speed and direction set before the create event runs.
+CInstance* Command_InstanceCreateMoving(float x, float y, int32_t object, float speed, float direction);
 // Runs the destroy event once and marks the instance for deletion.
 void Command_InstanceDestroy(CInstance* inst);
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents);
 void Command_SetSprite(CInstance* inst, int32_t sprite);
+// Marks the bounding boxes of the current room's instances (active and inactive) drawn with
+// sprite `index` as stale, after the sprite's images changed.
+void Command_MarkSpriteBoxesStale(int32_t index);
 
 // ---- motion ----
 void Command_MoveSnap(CInstance* inst, float hsnap, float vsnap);
@@ -67,8 +72,8 @@ void Command_MoveContact(CInstance* inst, float direction, float maxDistance, bo
 // Steps of one pixel in a direction until the place is free.
 void Command_MoveOutside(CInstance* inst, float direction, float maxDistance, bool all);
 void Command_MoveBounce(CInstance* inst, bool advanced, bool all);
-// move_random: a free place in the room on the snap grid, at most 100 tries.
-void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap);
+// move_random: a free place in the room on the snap grid, at most `attempts` tries.
+void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap, int attempts = 100);
 
 // ---- queries (each returns the first instance found, or null) ----
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe);
@@ -88,6 +93,8 @@ int32_t Command_InstanceNumber(int32_t target);
 bool Command_PlaceEmpty(CInstance* self, float x, float y);
 bool Command_PlaceFree(CInstance* self, float x, float y);
 bool Command_PlaceTest(CInstance* self, float x, float y, bool all);
+// Whether self's position lies on the grid of hsnap by vsnap (a size not above 0 is not checked).
+bool Command_PlaceSnapped(const CInstance* self, double hsnap, double vsnap);
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
 bool Command_PositionMeeting(float x, float y, int32_t target);
 void Command_PositionDestroy(float x, float y);

@@ -63,7 +63,10 @@ bool Command_IsObjectOrDescendant(const CInstance* inst, int32_t object) {
 
 // ---- instances ----
 
-CInstance* Command_InstanceCreate(float x, float y, int32_t object) {
+namespace {
+
+// A new instance; `motion` (speed, direction) is set before its create event when given.
+CInstance* CreateInstance(float x, float y, int32_t object, const float* motion) {
   CRoom* room = g_RunState.room;
   if (!Object_Exists(object)) {
     Builtin_ReportRuntime(Command_MessageWithNumber("Creating instance for non-existing object: ", object), false);
@@ -71,9 +74,30 @@ CInstance* Command_InstanceCreate(float x, float y, int32_t object) {
   }
   if (room == nullptr) return nullptr;
   CInstance* inst = room->AddInstance(x, y, object);
+  if (motion != nullptr) {
+    inst->SetSpeed(motion[0]);
+    inst->SetDirection(motion[1]);
+  }
   PerformEvent(inst, inst, inst->i_objindex, EVENT_CREATE, 0);
   inst->i_createperformed = 1;
   return inst;
+}
+
+}  // namespace
+
+CInstance* Command_InstanceCreate(float x, float y, int32_t object) { return CreateInstance(x, y, object, nullptr); }
+
+CInstance* Command_InstanceCreateMoving(float x, float y, int32_t object, float speed, float direction) {
+  const float motion[2] = {speed, direction};
+  return CreateInstance(x, y, object, motion);
+}
+
+void Command_MarkSpriteBoxesStale(int32_t index) {
+  CRoom* room = g_RunState.room;
+  if (room == nullptr) return;
+  for (InstanceActiveList* list : {&room->m_Active, &room->m_Inactive})
+    for (CInstance* i = list->first; i != nullptr; i = i->GetNext())
+      if (i->i_spriteindex == index) i->i_bboxdirty = 1;
 }
 
 void Command_InstanceDestroy(CInstance* inst) {
@@ -194,6 +218,12 @@ bool Command_PlaceFree(CInstance* self, float x, float y) { return !Blocked(self
 
 bool Command_PlaceTest(CInstance* self, float x, float y, bool all) {
   return all ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
+}
+
+bool Command_PlaceSnapped(const CInstance* self, double hsnap, double vsnap) {
+  if (self == nullptr) return false;
+  if (hsnap > 0 && std::fabs(self->i_x - std::nearbyint(self->i_x / hsnap) * hsnap) >= 0.001) return false;
+  return !(vsnap > 0 && std::fabs(self->i_y - std::nearbyint(self->i_y / vsnap) * vsnap) >= 0.001);
 }
 
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {

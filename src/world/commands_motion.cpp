@@ -154,7 +154,7 @@ void Command_MoveBounce(CInstance* inst, bool advanced, bool all) {
   if (collided || exhausted) inst->SetDirection(static_cast<float>(a1 + a2 + 180.0 - d0));
 }
 
-void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap) {
+void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap, int attempts) {
   CRoom* room = g_RunState.room;
   if (inst == nullptr || room == nullptr) return;
   SpriteGeometry s;
@@ -175,7 +175,7 @@ void Command_MoveRandom(CInstance* inst, int32_t hsnap, int32_t vsnap) {
     if (snap > 0) v = std::floor(v / snap) * snap;
     return static_cast<float>(v);
   };
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     float x = pick(x0, w, hsnap, inst->i_x), y = pick(y0, h, vsnap, inst->i_y);
     if (Command_PlaceFree(inst, x, y)) {
       inst->SetPosition(x, y);

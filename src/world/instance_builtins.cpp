@@ -138,12 +138,7 @@ BUILTIN(place_meeting) {
 }
 
 BUILTIN(place_snapped) {
-  CInstance* inst = Instance_From(self);
-  double h = Real(argc, arg, 0), v = Real(argc, arg, 1);
-  bool snapped = inst != nullptr;
-  if (snapped && h > 0) snapped = std::fabs(inst->i_x - std::nearbyint(inst->i_x / h) * h) < 0.001;
-  if (snapped && v > 0) snapped = std::fabs(inst->i_y - std::nearbyint(inst->i_y / v) * v) < 0.001;
-  SetReal(Result, snapped ? 1 : 0);
+  SetReal(Result, Command_PlaceSnapped(Instance_From(self), Real(argc, arg, 0), Real(argc, arg, 1)) ? 1 : 0);
 }
 
 BUILTIN(position_empty) {
