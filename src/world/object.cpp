@@ -139,6 +139,15 @@ CEvent** CObjectQX::EventSlot(int type, int sub) {
   return &t.events[sub];
 }
 
+bool CObjectQX::ClearEvent(int type, int sub) {
+  if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0) return false;
+  ObjectEventTable& t = m_Events[type];
+  if (sub >= t.count || t.events[sub] == nullptr) return false;
+  Event_Retire(t.events[sub]);
+  t.events[sub] = nullptr;
+  return true;
+}
+
 bool CObjectQX::Compile() {
   for (int type = 0; type < EVENT_TYPE_COUNT; ++type) {
     for (int sub = 0; sub < m_Events[type].count; ++sub) {
@@ -183,6 +192,7 @@ void Object_Init() {
 
 void Object_FreeAll() {
   Object_ClearAll();
+  Event_FreeRetired();
   Object_FreeEventLists();
 }
 

@@ -85,6 +85,9 @@ class CObjectQX {
   bool IsDecendentOf(int index) const;
   // The event slot (type, sub), growing the table; null for a type or sub out of range.
   CEvent** EventSlot(int type, int sub);
+  // Takes the object's own event (type, sub) out of its table (see Event_Retire); false when
+  // there was none.
+  bool ClearEvent(int type, int sub);
   // Compiles every event (source form); false at the first failure.
   bool Compile();
 
