@@ -13,12 +13,6 @@ namespace {
 
 CSound* SoundArg(int argc, RValue* arg, int i = 0) { return Sound_Data(Nearest(argc, arg, i)); }
 
-// The file name of argument i, "" when it is not a string.
-const char* FileArg(int argc, RValue* arg, int i) {
-  const char* text = TextArg(argc, arg, i);
-  return text != nullptr ? text : "";
-}
-
 BUILTIN(sound_exists) {
   int index = Nearest(argc, arg, 0);
   bool exists = Audio_System() ? Audio_Exists(index) : Sound_Exists(index);
@@ -56,7 +50,7 @@ BUILTIN(sound_restore) {
 // (fname, kind, preload): the new index, or -1 when the file cannot be read.
 BUILTIN(sound_add) {
   if (Audio_System()) return;
-  SetReal(Result, Sound_Add(FileArg(argc, arg, 0), Nearest(argc, arg, 1), Bool(argc, arg, 2)));
+  SetReal(Result, Sound_Add(TextOrEmpty(argc, arg, 0), Nearest(argc, arg, 1), Bool(argc, arg, 2)));
 }
 
 // (ind, fname, kind, preload): 1 when the file was read into the sound, else 0.
@@ -68,7 +62,7 @@ BUILTIN(sound_replace) {
     Builtin_ReportRuntime("Trying to replace non-existing sound.", false);
     return;
   }
-  bool ok = Sound_Replace(index, FileArg(argc, arg, 1), Nearest(argc, arg, 2), Bool(argc, arg, 3));
+  bool ok = Sound_Replace(index, TextOrEmpty(argc, arg, 1), Nearest(argc, arg, 2), Bool(argc, arg, 3));
   SetReal(Result, ok ? 1 : 0);
 }
 

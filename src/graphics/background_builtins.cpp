@@ -15,12 +15,6 @@ namespace {
 
 CBackground* BackgroundArg(int argc, RValue* arg, int i = 0) { return Background_Data(Nearest(argc, arg, i)); }
 
-// The file name of argument i, "" when it is not a string.
-const char* FileArg(int argc, RValue* arg, int i) {
-  const char* text = TextArg(argc, arg, i);
-  return text != nullptr ? text : "";
-}
-
 BUILTIN(background_exists) { SetReal(Result, Background_Exists(Nearest(argc, arg, 0)) ? 1 : 0); }
 BUILTIN(background_get_name) { SetString(Result, Background_Name(Nearest(argc, arg, 0))); }
 
@@ -87,7 +81,7 @@ BackgroundFlags FlagsAt(int argc, RValue* arg, int first, bool longForm) {
 
 BUILTIN(background_add) {
   BackgroundFlags f = FlagsAt(argc, arg, 1, argc >= 4);
-  SetReal(Result, Background_Add(FileArg(argc, arg, 0), f.transparent, f.smooth, f.preload));
+  SetReal(Result, Background_Add(TextOrEmpty(argc, arg, 0), f.transparent, f.smooth, f.preload));
 }
 
 BUILTIN(background_replace) {
@@ -98,7 +92,7 @@ BUILTIN(background_replace) {
     return;
   }
   BackgroundFlags f = FlagsAt(argc, arg, 2, argc >= 5);
-  SetReal(Result, Background_Replace(index, FileArg(argc, arg, 1), f.transparent, f.smooth, f.preload) ? 1 : 0);
+  SetReal(Result, Background_Replace(index, TextOrEmpty(argc, arg, 1), f.transparent, f.smooth, f.preload) ? 1 : 0);
 }
 
 // Fills a new background from a copied rectangle: (x, y, w, h) at argument `first`, then the

@@ -234,6 +234,17 @@ uint8_t* CBitmap32::ToBitmap32() const {
   return out;
 }
 
+CBitmap32* GR_Bitmap32_TakePixels(uint32_t* pixels, int32_t w, int32_t h) {
+  if (pixels == nullptr) return nullptr;
+  auto* bitmap = new CBitmap32(BitmapView{w, h, 7, reinterpret_cast<const uint8_t*>(pixels), w * 4}, false, false, true);
+  QX_FREE(pixels);
+  if (!bitmap->valid) {
+    delete bitmap;
+    return nullptr;
+  }
+  return bitmap;
+}
+
 int32_t GR_Bitmap32_Width(const CBitmap32* b) { return b ? b->width : 0; }
 int32_t GR_Bitmap32_Height(const CBitmap32* b) { return b ? b->height : 0; }
 uint32_t* GR_Bitmap32_Bits(const CBitmap32* b, int32_t* size) {

@@ -198,15 +198,7 @@ uint32_t* GR_Screen_To_Pixels(int32_t x, int32_t y, int32_t* w, int32_t* h) {
 
 CBitmap32* GR_Screen_To_Bitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
   uint32_t* pixels = GR_Screen_To_Pixels(x, y, &w, &h);
-  if (pixels == nullptr) return nullptr;
-  BitmapView view{w, h, 7, reinterpret_cast<const uint8_t*>(pixels), w * 4};
-  auto* bitmap = new CBitmap32(view, false, false, true);
-  QX_FREE(pixels);
-  if (!bitmap->valid) {
-    delete bitmap;
-    return nullptr;
-  }
-  return bitmap;
+  return GR_Bitmap32_TakePixels(pixels, w, h);
 }
 
 CBitmap32* GR_Screen_To_Bitmap_Full() { return GR_Screen_To_Bitmap(0, 0, INT32_MAX, INT32_MAX); }

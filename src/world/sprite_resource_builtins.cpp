@@ -117,8 +117,7 @@ BUILTIN(sprite_add) {
   bool longForm = argc >= 8;
   SpriteFlags f = FlagsAt(argc, arg, 2, longForm);
   int at = longForm ? 6 : 4;
-  const char* file = TextArg(argc, arg, 0);
-  SetReal(Result, Sprite_Add(file != nullptr ? file : "", Nearest(argc, arg, 1), f.precise, f.transparent,
+  SetReal(Result, Sprite_Add(TextOrEmpty(argc, arg, 0), Nearest(argc, arg, 1), f.precise, f.transparent,
                              f.smooth, f.preload, Nearest(argc, arg, at), Nearest(argc, arg, at + 1)));
 }
 

@@ -8,22 +8,15 @@
 #include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
+#include "support/captured_messages.h"
 #include "support/test_values.h"
 
 using namespace audiotest;
 using testvalues::CallBuiltin;
+using testvalues::CapturedReports;
+using testvalues::Real;
 
 namespace {
-
-std::vector<std::string> g_Errors;
-void Sink(const char* message, bool) { g_Errors.push_back(message); }
-
-RValue Real(double v) {
-  RValue r{};
-  r.kind = VALUE_REAL;
-  r.val = v;
-  return r;
-}
 
 RValue Text(const char* text) {
   RValue r{};
@@ -36,11 +29,10 @@ class SoundResourceTest : public AudioTest {
   void SetUp() override {
     int id = -1;
     if (!Function_Find("sound_get_kind", &id)) Sound_RegisterResources();
-    g_Errors.clear();
-    Builtin_SetErrorSink(Sink);
+    testvalues::StartCapture(Builtin_SetErrorSink);
   }
   void TearDown() override {
-    Builtin_SetErrorSink(nullptr);
+    testvalues::StopCapture(Builtin_SetErrorSink);
     RValue_Free(&result_);
     AudioTest::TearDown();
   }
@@ -92,11 +84,11 @@ TEST_F(SoundResourceTest, FieldsNamesAndReportsOfTheOlderTable) {
       {"sound_delete", {1}, 0, "Trying to delete non-existing sound."},
   };
   for (const Case& c : cases) {
-    g_Errors.clear();
+    CapturedReports().clear();
     std::vector<RValue> args;
     for (double a : c.args) args.push_back(Real(a));
     EXPECT_EQ(Call(c.name, args), c.result) << c.name << " " << c.args[0];
-    EXPECT_EQ(g_Errors.empty() ? "" : g_Errors[0], std::string(c.report)) << c.name;
+    EXPECT_EQ(CapturedReports().empty() ? "" : CapturedReports()[0], std::string(c.report)) << c.name;
   }
 }
 
@@ -120,7 +112,7 @@ TEST_F(SoundResourceTest, AddedFromTheSaveAreaDiscardedAndRestored) {
   EXPECT_EQ(Call("sound_get_kind", {Real(0)}), 2);
   EXPECT_GE(Sound_Data(0)->hardwareId, 0);
   EXPECT_EQ(Call("sound_replace", {Real(0), Text("missing.wav"), Real(0), Real(1)}), 0);
-  EXPECT_TRUE(g_Errors.empty());
+  EXPECT_TRUE(CapturedReports().empty());
 }
 
 // With the audio layer on, sound_exists asks it, and the changing built-ins do nothing at all.
@@ -141,7 +133,7 @@ TEST_F(SoundResourceTest, TheAudioLayerLeavesTheChangesAlone) {
   };
   for (Case& c : cases) EXPECT_EQ(Call(c.name, c.args), 99.0) << c.name;
   EXPECT_EQ(Sound_Count(), 0);
-  EXPECT_TRUE(g_Errors.empty());
+  EXPECT_TRUE(CapturedReports().empty());
 }
 
 }  // namespace
