@@ -37,8 +37,8 @@ class CEvent {
 // the event may be running at that moment, or be held by a dispatch loop that runs it for each
 // instance of an object.
 void Event_Retire(CEvent* event);
-// Frees the retired events. Called where no event runs and no dispatch loop is under way: at the
-// start of a step and when the objects are freed.
+// Frees the retired events (Object_FreeRetired calls it, where no event runs and no dispatch
+// loop is under way).
 void Event_FreeRetired();
 // The number of retired events not yet freed.
 int Event_RetiredCount();

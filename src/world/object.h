@@ -136,7 +136,11 @@ bool Object_Exists(int index);
 const char* Object_Name(int index);
 int Object_Find(const char* name);  // -1 when none
 int Object_Add();                   // a new empty object named "__newobject<index>"
+// Takes the object out of the table at once; it is freed, with its events, by Object_FreeRetired.
 bool Object_Delete(int index);
+// Frees the deleted objects and the retired events (see Event_Retire). Called where no event runs
+// and no dispatch loop is under way: at the start of a step and when the objects are freed.
+void Object_FreeRetired();
 // Resolves every object's parent pointer from its parent index. False when a chain has a cycle
 // (the pointers of the objects on it are then left null).
 bool Object_LinkParents();

@@ -1,6 +1,6 @@
 // The object, script and name built-ins: their reports as a table, parent changes that would
 // close a loop refused with the old parent kept, script_execute cutting its arguments, and an
-// event that clears itself while it runs.
+// event that clears itself, or deletes its object, while it runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,6 +137,29 @@ TEST_F(ResourceBuiltins, AnEventThatClearsItselfFinishesAndRunsNoMore) {
   Frames(1);
   EXPECT_EQ(Event_RetiredCount(), 0);
   EXPECT_EQ(Lines().size(), 8u);  // three more end steps, no step
+  EXPECT_TRUE(g_reports.empty());
+}
+
+// An object deleted by its own step event: the event runs to its end, the other instances of the
+// step are not given it, and the instances stay, bound to no object; the object and its events
+// are freed at the start of the next step.
+TEST_F(ResourceBuiltins, AnObjectThatDeletesItselfInItsEventFinishesIt) {
+  AddEvent(3, EVENT_STEP, 0, "log(\"before\"); object_delete(3); log(\"after\");");
+  AddRoom(0, "rm", false, {{3, 0, 0}, {3, 10, 0}, {3, 20, 0}});
+  SetOrder({0});
+  Start();
+  Frames(1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"before", "after"}));
+  EXPECT_FALSE(Object_Exists(3));
+  EXPECT_EQ(Event_RetiredCount(), 1);
+  int bound = 0, count = 0;
+  for (CInstance* i = g_RunState.room->m_Active.first; i != nullptr; i = i->GetNext(), ++count)
+    bound += i->i_object != nullptr;
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(bound, 0);
+  Frames(2);
+  EXPECT_EQ(Event_RetiredCount(), 0);
+  EXPECT_EQ(Lines().size(), 2u);
   EXPECT_TRUE(g_reports.empty());
 }
 
