@@ -139,22 +139,17 @@ RValue Text(const char* text) {
   return r;
 }
 
-class SoundResourceTest : public AudioTest {
+// The sound fixture with the resource built-ins registered too; string arguments are freed by
+// FreeingCall.
+class SoundResourceTest : public SoundBuiltinsTest {
  protected:
   void SetUp() override {
+    SoundBuiltinsTest::SetUp();
     int id = -1;
     if (!Function_Find("sound_get_kind", &id)) Sound_RegisterResources();
-    g_Errors.clear();
-    Builtin_SetErrorSink(Sink);
   }
-  void TearDown() override {
-    Builtin_SetErrorSink(nullptr);
-    RValue_Free(&result_);
-    AudioTest::TearDown();
-  }
-  // The result of the call (the preset when the built-in leaves it); string arguments are freed.
-  double Call(const char* name, std::vector<RValue> args, double preset = 99.0) {
-    double v = CallBuiltin(result_, preset, name, args).val;
+  double FreeingCall(const char* name, std::vector<RValue> args, double preset = 99.0) {
+    double v = Call(name, args, preset);
     for (RValue& a : args) RValue_Free(&a);
     return v;
   }
@@ -173,7 +168,6 @@ class SoundResourceTest : public AudioTest {
     std::fwrite(wav.data(), 1, wav.size(), f);
     std::fclose(f);
   }
-  RValue result_{};
 };
 
 TEST_F(SoundResourceTest, FieldsNamesAndReportsOfTheOlderTable) {
@@ -211,23 +205,23 @@ TEST_F(SoundResourceTest, FieldsNamesAndReportsOfTheOlderTable) {
 TEST_F(SoundResourceTest, AddedFromTheSaveAreaDiscardedAndRestored) {
   StartAudio(false, {{"snd_a", "a.wav", 0, 1.0f, SineWav(1, kRate, 100)}});
   SaveWav("tone.wav");
-  EXPECT_EQ(Call("sound_add", {Text("missing.wav"), Real(0), Real(1)}), -1);
-  double added = Call("sound_add", {Text("tone.wav"), Real(0), Real(0)});
+  EXPECT_EQ(FreeingCall("sound_add", {Text("missing.wav"), Real(0), Real(1)}), -1);
+  double added = FreeingCall("sound_add", {Text("tone.wav"), Real(0), Real(0)});
   ASSERT_EQ(added, 1);
   EXPECT_EQ(CallText("sound_get_name", {Real(added)}), "tone");
-  EXPECT_EQ(Call("sound_get_preload", {Real(added)}), 0);
+  EXPECT_EQ(FreeingCall("sound_get_preload", {Real(added)}), 0);
   CSound* s = Sound_Data(1);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->hardwareId, -1);  // not preloaded
-  Call("sound_restore", {Real(added)});
+  FreeingCall("sound_restore", {Real(added)});
   EXPECT_GE(s->hardwareId, 0);
-  Call("sound_discard", {Real(added)});
+  FreeingCall("sound_discard", {Real(added)});
   EXPECT_EQ(s->hardwareId, -1);
   // Replaced by a file of another kind, preloaded this time.
-  EXPECT_EQ(Call("sound_replace", {Real(0), Text("tone.wav"), Real(2), Real(1)}), 1);
-  EXPECT_EQ(Call("sound_get_kind", {Real(0)}), 2);
+  EXPECT_EQ(FreeingCall("sound_replace", {Real(0), Text("tone.wav"), Real(2), Real(1)}), 1);
+  EXPECT_EQ(FreeingCall("sound_get_kind", {Real(0)}), 2);
   EXPECT_GE(Sound_Data(0)->hardwareId, 0);
-  EXPECT_EQ(Call("sound_replace", {Real(0), Text("missing.wav"), Real(0), Real(1)}), 0);
+  EXPECT_EQ(FreeingCall("sound_replace", {Real(0), Text("missing.wav"), Real(0), Real(1)}), 0);
   EXPECT_TRUE(g_Errors.empty());
 }
 
@@ -235,8 +229,8 @@ TEST_F(SoundResourceTest, AddedFromTheSaveAreaDiscardedAndRestored) {
 TEST_F(SoundResourceTest, TheAudioLayerLeavesTheChangesAlone) {
   StartAudio(true, {{"snd_a", "a.wav", 0, 1.0f, SineWav(1, kRate, 100)}});
   SaveWav("tone.wav");
-  EXPECT_EQ(Call("sound_exists", {Real(0)}), 1);
-  EXPECT_EQ(Call("sound_exists", {Real(1)}), 0);
+  EXPECT_EQ(FreeingCall("sound_exists", {Real(0)}), 1);
+  EXPECT_EQ(FreeingCall("sound_exists", {Real(1)}), 0);
   struct Case {
     const char* name;
     std::vector<RValue> args;
@@ -247,7 +241,7 @@ TEST_F(SoundResourceTest, TheAudioLayerLeavesTheChangesAlone) {
       {"sound_discard", {Real(0)}},
       {"sound_restore", {Real(0)}},
   };
-  for (Case& c : cases) EXPECT_EQ(Call(c.name, c.args), 99.0) << c.name;
+  for (Case& c : cases) EXPECT_EQ(FreeingCall(c.name, c.args), 99.0) << c.name;
   EXPECT_EQ(Sound_Count(), 0);
   EXPECT_TRUE(g_Errors.empty());
 }
