@@ -87,6 +87,7 @@ const BuiltinFamily kFamilies[] = {
     {"room resource", World_RegisterRooms},
     {"sprite resource", World_RegisterSpriteResources},
     {"background resource", Background_RegisterResources},
+    {"sound resource", Sound_RegisterResources},
     // actions
     {"action", Action_RegisterBuiltins},
     // extension: the store client's services (after the shaders and vertex formats)

@@ -13,3 +13,5 @@ extern const int g_CDBuiltinCount;
 
 // Registers the sound, audio and CD built-in functions.
 void Sound_RegisterBuiltins();
+// Registers the sound resource built-ins (sound_exists .. sound_delete).
+void Sound_RegisterResources();

@@ -216,6 +216,24 @@ void CBackground::CreateColour(int32_t width, int32_t height, uint32_t colour, b
   MakeTexture();
 }
 
+void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
+                                 bool preload) {
+  Reset();
+  m_width = std::max(width, 1);
+  m_height = std::max(height, 1);
+  m_preload = preload;
+  m_bitmap = new CBitmap32(m_width, m_height, colour1, colour2, kind);
+  MakeTexture();
+}
+
+bool CBackground::LoadFromBitmap(const CBitmap32& bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha) {
+  if (!bitmap.valid) {
+    Reset();
+    return false;
+  }
+  return LoadFromPixels(bitmap.pixels, bitmap.width, bitmap.height, transparent, smooth, preload, keepAlpha);
+}
+
 void CBackground::SetAlphaFrom(const CBackground& source) {
   if (m_bitmap == nullptr || source.m_bitmap == nullptr) {
     g_pDebugConsole->Output("Both bitmaps need to be duplicated first\n");

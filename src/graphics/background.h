@@ -52,6 +52,11 @@ class CBackground {
   bool MakeBitmapFromTexture();
   void Assign(const CBackground& source);
   void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
+  // A gradient from colour1 to colour2 of the kind CBitmap32 draws (0 horizontal, 1 vertical,
+  // 2 rectangle, 3 ellipse, 4 double horizontal, 5 double vertical), opaque.
+  void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
+  // The bitmap's pixels with the flags applied; false (and empty) for an invalid bitmap.
+  bool LoadFromBitmap(const CBitmap32& bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);
   void SetAlphaFrom(const CBackground& source);
 
   int32_t m_width = 0, m_height = 0;

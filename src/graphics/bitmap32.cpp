@@ -91,15 +91,28 @@ CBitmap32::CBitmap32(int32_t w, int32_t h, uint32_t c1, uint32_t c2, int32_t kin
       }
     }
   if (kind == 3) {
-    for (int32_t i = 0; i < half; ++i) {
-      double t = i / half;
+    // Ellipse i (for i = 0, 1, ... below half) is painted with the colour at i / half, each over
+    // the last. The ellipses and their boxes shrink as i grows, so a pixel lies in ellipses
+    // 0..k and in no later one: it ends with the colour of k, found by bisection instead of
+    // painting every ellipse (which costs width x height x half steps on large images).
+    int32_t last = static_cast<int32_t>(std::ceil(half)) - 1;
+    auto inside = [&](int32_t x, int32_t y, int32_t i) {
+      if (x < i || x >= w - i || y < i || y >= h - i) return false;
       double rx = (w - 2.0 * i) * 0.5, ry = (h - 2.0 * i) * 0.5;
-      for (int32_t y = i; y < h - i; ++y)
-        for (int32_t x = i; x < w - i; ++x) {
-          double dx = x - w * 0.5, dy = y - h * 0.5;
-          if (dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0) put(x, y, t);
+      double dx = x - w * 0.5, dy = y - h * 0.5;
+      return dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0;
+    };
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        if (!inside(x, y, 0)) continue;
+        int32_t lo = 0, hi = last;  // inside(lo) holds; find the last i that is inside
+        while (lo < hi) {
+          int32_t mid = lo + (hi - lo + 1) / 2;
+          if (inside(x, y, mid)) lo = mid;
+          else hi = mid - 1;
         }
-    }
+        put(x, y, lo / half);
+      }
   }
 }
 
@@ -219,6 +232,17 @@ uint8_t* CBitmap32::ToBitmap32() const {
     out[i * 4 + 3] = static_cast<uint8_t>(pixels[i] >> 24);
   }
   return out;
+}
+
+CBitmap32* GR_Bitmap32_TakePixels(uint32_t* pixels, int32_t w, int32_t h) {
+  if (pixels == nullptr) return nullptr;
+  auto* bitmap = new CBitmap32(BitmapView{w, h, 7, reinterpret_cast<const uint8_t*>(pixels), w * 4}, false, false, true);
+  QX_FREE(pixels);
+  if (!bitmap->valid) {
+    delete bitmap;
+    return nullptr;
+  }
+  return bitmap;
 }
 
 int32_t GR_Bitmap32_Width(const CBitmap32* b) { return b ? b->width : 0; }

@@ -52,6 +52,9 @@ class CBitmap32 {
   void FillTransparentColours();
 };
 
+// A new bitmap (caller deletes) of a block of w x h 0xAARRGGBB words, alpha kept; the block (from
+// the memory manager) is freed. Null for a null block or an invalid size.
+CBitmap32* GR_Bitmap32_TakePixels(uint32_t* pixels, int32_t w, int32_t h);
 int32_t GR_Bitmap32_Width(const CBitmap32* b);
 int32_t GR_Bitmap32_Height(const CBitmap32* b);
 uint32_t* GR_Bitmap32_Bits(const CBitmap32* b, int32_t* size);

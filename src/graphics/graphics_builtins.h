@@ -13,6 +13,13 @@ inline uint32_t ColourArg(int argc, const RValue* arg, int i) {
   return static_cast<uint32_t>(builtin_args::Nearest(argc, arg, i));
 }
 
+class CBitmap32;
+// The rectangle (x, y, w, h) of arguments first..first+3 copied from the screen, or, with
+// fromSurface, from the surface of argument 0: a new bitmap (caller deletes) or null when none
+// can be made. The screen's copy is read as it stands; the sprite and background built-ins made
+// from it drop its alpha.
+CBitmap32* Builtin_CopyRectToBitmap(int argc, const RValue* arg, int first, bool fromSurface);
+
 // Registrars (one per table; app's list of built-in families calls them in order).
 // The draw state, colours and the 2-D primitives.
 void GfxDraw_RegisterState();

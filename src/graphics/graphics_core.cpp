@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "graphics/background.h"
+#include "graphics/bitmap32.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_transforms.h"
@@ -200,6 +202,13 @@ uint32_t* GR_Screen_To_Pixels(int32_t x, int32_t y, int32_t* w, int32_t* h) {
   if (*w < 1 || *h < 1) return nullptr;
   return GR_D3D_Read_Screen(width, height, x, y, *w, *h);
 }
+
+CBitmap32* GR_Screen_To_Bitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
+  uint32_t* pixels = GR_Screen_To_Pixels(x, y, &w, &h);
+  return GR_Bitmap32_TakePixels(pixels, w, h);
+}
+
+CBitmap32* GR_Screen_To_Bitmap_Full() { return GR_Screen_To_Bitmap(0, 0, INT32_MAX, INT32_MAX); }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
   int32_t w = 1, h = 1;

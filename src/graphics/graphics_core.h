@@ -29,6 +29,11 @@ void GR_Set_Draw_Rectangle(int32_t left, int32_t top, int32_t right, int32_t bot
 // The screen's pixels as 0xAARRGGBB words in a new block (rows top-down); null for an empty
 // rectangle or a failed read. *w and *h receive the rectangle's clipped size.
 uint32_t* GR_Screen_To_Pixels(int32_t x, int32_t y, int32_t* w, int32_t* h);
+// The same rectangle as a new bitmap (caller deletes) holding the pixels as read, alpha
+// included; null for an empty rectangle or a failed read.
+CBitmap32* GR_Screen_To_Bitmap(int32_t x, int32_t y, int32_t w, int32_t h);
+// The whole drawing area.
+CBitmap32* GR_Screen_To_Bitmap_Full();
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y);
 void GR_D3D_Error(uint32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

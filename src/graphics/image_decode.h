@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CBitmap32;
+
 uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t flag);
 uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t flag);
 uint32_t* PNG_Load(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, bool halve);
@@ -15,6 +17,9 @@ void HalfTexture(int32_t width, int32_t height, uint32_t* destination, int32_t s
 // Writes the pixels (bytes in the order the file should hold: red, green, blue, alpha) as a
 // PNG file in the save area. False when nothing was written.
 bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t height);
+// The bitmap as a PNG file in the save area, with its alpha or opaque. False when nothing was
+// written (an invalid bitmap included).
+bool GR_SaveBitmapPNG(const char* fileName, const CBitmap32& bitmap, bool keepAlpha);
 // Exchanges bytes 0 and 2 of each of the w x h 4-byte pixels: 0xAARRGGBB words become the bytes
 // red, green, blue, alpha that GR_SavePNG takes (and back).
 void Image_SwapRB(void* pixels, int32_t width, int32_t height);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "graphics/image_decode.h"
+#include "graphics/bitmap32.h"
 #include "base/console.h"
 #include "base/files.h"
 #include "base/memory_manager.h"
@@ -203,6 +204,17 @@ bool GR_SavePNG(const char* fileName, const void* pixels, int32_t width, int32_t
   LoadSave_SavePath(path, sizeof path, fileName);
   File_CreatePathDirectory(path);
   return GR_SavePNG_Path(path, pixels, width, height);
+}
+
+bool GR_SaveBitmapPNG(const char* fileName, const CBitmap32& bitmap, bool keepAlpha) {
+  uint8_t* bytes = bitmap.ToBitmap32();
+  if (bytes == nullptr) return false;
+  if (!keepAlpha)
+    for (size_t k = 3, n = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 4; k < n; k += 4)
+      bytes[k] = 0xFF;
+  bool ok = GR_SavePNG(fileName, bytes, bitmap.width, bitmap.height);
+  delete[] bytes;
+  return ok;
 }
 
 bool Command_ScreenSave(const char* file) {

@@ -191,16 +191,7 @@ uint32_t* GR_Surface_Read(int32_t id, int32_t x, int32_t y, int32_t width, int32
 }
 
 CBitmap32* GR_Surface_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-  uint32_t* pixels = GR_Surface_Read(id, x, y, width, height);
-  if (!pixels) return nullptr;
-  BitmapView view{width, height, 7, reinterpret_cast<const uint8_t*>(pixels), width * 4};
-  auto* bitmap = new CBitmap32(view, false, false, true);
-  QX_FREE(pixels);
-  if (!bitmap->valid) {
-    delete bitmap;
-    return nullptr;
-  }
-  return bitmap;
+  return GR_Bitmap32_TakePixels(GR_Surface_Read(id, x, y, width, height), width, height);
 }
 
 void GR_Surface_Copy(int32_t destination, int32_t dx, int32_t dy, int32_t source, int32_t sx, int32_t sy, int32_t w,

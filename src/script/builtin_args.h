@@ -67,6 +67,11 @@ inline bool Bool(int argc, const RValue* arg, int i) { return Real(argc, arg, i)
 inline const char* TextArg(int argc, const RValue* arg, int i) {
   return i < argc && arg != nullptr && IsString(arg[i]) ? Text(arg[i]) : nullptr;
 }
+// The text of argument i when it is a string, else "" (file names).
+inline const char* TextOrEmpty(int argc, const RValue* arg, int i) {
+  const char* text = TextArg(argc, arg, i);
+  return text != nullptr ? text : "";
+}
 
 // Checks the count (exactly the length of `kinds`) and the kinds of the arguments: 'N' a real,
 // 'T' a string, '*' anything (low 24 bits of the kind word). Reports "Illegal argument count" or

@@ -3,6 +3,7 @@
 #include "world/event.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "script/code_chunks.h"
 #include "script/code.h"
@@ -15,6 +16,8 @@
 namespace {
 
 int g_NestingDepth = 0;
+// Events taken out of their objects, waiting to be freed (see Event_Retire).
+std::vector<CEvent*> g_Retired;
 
 // Word positions inside an action record.
 constexpr uint32_t ACTION_CODE_INDEX_WORD = 8;
@@ -68,7 +71,7 @@ bool CEvent::Compile() {
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-  if (m_pCode == nullptr) return false;
+  if (m_pCode == nullptr || m_retired) return false;
   bool relative = Code_GetActionRelative();
   Code_SetActionRelative(0);
   RValue result{};
@@ -148,3 +151,17 @@ void PerformInstanceEvent(CInstance* inst, CInstance* other, int type, int sub) 
 }
 
 int Event_NestingDepth() { return g_NestingDepth; }
+
+void Event_Retire(CEvent* event) {
+  if (event == nullptr || event->m_retired) return;
+  event->m_retired = true;
+  g_Retired.push_back(event);
+}
+
+void Event_FreeRetired() {
+  std::vector<CEvent*> retired;
+  retired.swap(g_Retired);
+  for (CEvent* e : retired) delete e;
+}
+
+int Event_RetiredCount() { return static_cast<int>(g_Retired.size()); }

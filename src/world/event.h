@@ -30,7 +30,18 @@ class CEvent {
 
   CCode* m_pCode = nullptr;        // owned
   const char* m_pText = nullptr;   // the source text, "" for bytecode; null until loaded
+  bool m_retired = false;          // taken out of its object; never runs again
 };
+
+// Takes an event out of use: it never runs again, and it is freed by Event_FreeRetired, since
+// the event may be running at that moment, or be held by a dispatch loop that runs it for each
+// instance of an object.
+void Event_Retire(CEvent* event);
+// Frees the retired events (Object_FreeRetired calls it, where no event runs and no dispatch
+// loop is under way).
+void Event_FreeRetired();
+// The number of retired events not yet freed.
+int Event_RetiredCount();
 
 // Nesting limit of PerformEvent.
 constexpr int EVENT_NESTING_LIMIT = 32;

@@ -21,6 +21,12 @@ std::vector<CObjectQX*>& Table() {
   return table;
 }
 
+// Objects deleted at run time, waiting to be freed (see Object_Delete).
+std::vector<CObjectQX*>& RetiredObjects() {
+  static std::vector<CObjectQX*> retired;
+  return retired;
+}
+
 // The parent of an object by index (not by the resolved pointer): what the event lookup and
 // the descendant test follow, so a parent set at run time counts at once.
 CObjectQX* ParentByIndex(const CObjectQX* o) {
@@ -139,6 +145,15 @@ CEvent** CObjectQX::EventSlot(int type, int sub) {
   return &t.events[sub];
 }
 
+bool CObjectQX::ClearEvent(int type, int sub) {
+  if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0) return false;
+  ObjectEventTable& t = m_Events[type];
+  if (sub >= t.count || t.events[sub] == nullptr) return false;
+  Event_Retire(t.events[sub]);
+  t.events[sub] = nullptr;
+  return true;
+}
+
 bool CObjectQX::Compile() {
   for (int type = 0; type < EVENT_TYPE_COUNT; ++type) {
     for (int sub = 0; sub < m_Events[type].count; ++sub) {
@@ -171,6 +186,7 @@ bool Object_Set(CObjectQX* object) {
 void Object_ClearAll() {
   for (CObjectQX* o : Table()) delete o;
   Table().clear();
+  Object_FreeRetired();
 }
 
 int Object_Count() { return static_cast<int>(Table().size()); }
@@ -228,10 +244,14 @@ bool Object_Delete(int index) {
   // Children keep their parent index but lose the pointer into the deleted object.
   for (CObjectQX* c : Table())
     if (c != nullptr && c->m_pParent == o) c->m_pParent = nullptr;
-  // Its instances stay, bound to no object: nothing may point into the deleted object.
-  while (o->m_Instances.First() != nullptr) {
-    CInstance* inst = o->m_Instances.First()->item;
-    o->RemoveInstanceAll(inst);
+  // Its instances stay, bound to no object, and leave the all-instances lists of its ancestors.
+  // The object's own lists are kept until it is freed: a dispatch loop may be walking them (the
+  // object may delete itself in its own event).
+  for (InstanceListNode* n = o->m_Instances.First(); n != nullptr; n = n->next) {
+    CInstance* inst = n->item;
+    CObjectQX* a = o->m_pParent;
+    for (int guard = 0; a != nullptr && guard < OBJECT_PARENT_LIMIT; ++guard, a = a->m_pParent)
+      a->m_InstancesRecursive.Remove(inst);
     if (inst->i_object == o) inst->i_object = nullptr;
   }
   for (int32_t i = 0; i < g_ObjectChanged.count; ++i) {
@@ -240,8 +260,21 @@ bool Object_Delete(int index) {
     if (inst->i_object == o) inst->i_object = nullptr;
   }
   Table()[static_cast<size_t>(index)] = nullptr;
-  delete o;
+  // Its events may be running: they are retired, and the object is freed with them.
+  for (ObjectEventTable& t : o->m_Events)
+    for (int32_t i = 0; i < t.count; ++i) {
+      Event_Retire(t.events[i]);
+      t.events[i] = nullptr;
+    }
+  RetiredObjects().push_back(o);
   return true;
+}
+
+void Object_FreeRetired() {
+  std::vector<CObjectQX*> retired;
+  retired.swap(RetiredObjects());
+  for (CObjectQX* o : retired) delete o;
+  Event_FreeRetired();
 }
 
 namespace {

@@ -85,6 +85,9 @@ class CObjectQX {
   bool IsDecendentOf(int index) const;
   // The event slot (type, sub), growing the table; null for a type or sub out of range.
   CEvent** EventSlot(int type, int sub);
+  // Takes the object's own event (type, sub) out of its table (see Event_Retire); false when
+  // there was none.
+  bool ClearEvent(int type, int sub);
   // Compiles every event (source form); false at the first failure.
   bool Compile();
 
@@ -133,7 +136,11 @@ bool Object_Exists(int index);
 const char* Object_Name(int index);
 int Object_Find(const char* name);  // -1 when none
 int Object_Add();                   // a new empty object named "__newobject<index>"
+// Takes the object out of the table at once; it is freed, with its events, by Object_FreeRetired.
 bool Object_Delete(int index);
+// Frees the deleted objects and the retired events (see Event_Retire). Called where no event runs
+// and no dispatch loop is under way: at the start of a step and when the objects are freed.
+void Object_FreeRetired();
 // Resolves every object's parent pointer from its parent index. False when a chain has a cycle
 // (the pointers of the objects on it are then left null).
 bool Object_LinkParents();

@@ -13,6 +13,7 @@
 #include "script/error.h"
 #include "script/script.h"
 #include "script/variables/constants.h"
+#include "world/event_lists.h"
 #include "world/object.h"
 #include "world/path.h"
 #include "world/room_table.h"
@@ -100,6 +101,14 @@ BUILTIN(object_set_parent) {
 }
 
 BUILTIN(object_add) { SetReal(Result, Object_Add()); }
+
+// (obj, type, number): removes the object's own event; the per-event lists are then rebuilt. An
+// event that is running (it may clear itself) finishes, and is freed at the start of the next step.
+BUILTIN(object_event_clear) {
+  SetReal(Result, 0);
+  CObjectQX* o = ObjectArg(argc, arg);
+  if (o != nullptr && o->ClearEvent(Nearest(argc, arg, 1), Nearest(argc, arg, 2))) Object_BuildEventLists();
+}
 
 BUILTIN(object_event_add) {
   SetReal(Result, 0);
@@ -199,6 +208,7 @@ const BuiltinSpec kObjectBuiltins[] = {
     {"script_execute", F_script_execute, -1},
     {"asset_get_index", F_asset_get_index, 1},
     {"asset_get_type", F_asset_get_type, 1},
+    {"object_event_clear", F_object_event_clear, 3},
 };
 
 }  // namespace

@@ -74,6 +74,7 @@ void Run_Step() {
   int64_t now = Timing_Time();
   g_RunState.deltaTime = now - g_RunState.lastFrameTime;
   g_RunState.lastFrameTime = now;
+  if (Event_NestingDepth() == 0) Object_FreeRetired();  // no event runs between steps
   Run_DoLoadGame();
   {
     ProfileMark mark(0xFF00FF00u, "IO&Brindle");

@@ -1,7 +1,15 @@
-// The sprite resource built-ins: query, add, replace, copy, merge and delete sprites and change
-// their origin, bounding box and precise flag. A change of the box or origin marks the box of
+// The sprite resource built-ins: query, add, replace, copy, merge and delete sprites, make them
+// from the screen or a surface, save them as PNG, and change their origin, bounding box, precise
+// flag and collision masks. A change of the box or origin marks the box of
 // every instance of the current room that shows the sprite as stale, so it is computed again.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "base/console.h"
+#include "graphics/bitmap32.h"
+#include "graphics/graphics_builtins.h"
+#include "graphics/image_decode.h"
 #include "graphics/sprite.h"
 #include "script/builtin_args.h"
 #include "world/instance.h"
@@ -109,8 +117,7 @@ BUILTIN(sprite_add) {
   bool longForm = argc >= 8;
   SpriteFlags f = FlagsAt(argc, arg, 2, longForm);
   int at = longForm ? 6 : 4;
-  const char* file = TextArg(argc, arg, 0);
-  SetReal(Result, Sprite_Add(file != nullptr ? file : "", Nearest(argc, arg, 1), f.precise, f.transparent,
+  SetReal(Result, Sprite_Add(TextOrEmpty(argc, arg, 0), Nearest(argc, arg, 1), f.precise, f.transparent,
                              f.smooth, f.preload, Nearest(argc, arg, at), Nearest(argc, arg, at + 1)));
 }
 
@@ -155,6 +162,136 @@ BUILTIN(sprite_merge) {
   to->Merge(*from);
 }
 
+// A view of a bitmap's pixels for the sprite's builders.
+BitmapView ViewOf(const CBitmap32& b) {
+  return BitmapView{b.width, b.height, 7, reinterpret_cast<const uint8_t*>(b.pixels), b.width * 4};
+}
+
+// ([surface,] x, y, w, h, flags, xorig, yorig): a new one-frame sprite from the copied
+// rectangle; the screen's copy is opaque, a surface's keeps its alpha. When no bitmap can be
+// made the new slot is deleted again and the result is -1.
+void CreateFromRect(RValue& Result, int argc, RValue* arg, bool fromSurface) {
+  SetReal(Result, -1);
+  int first = fromSurface ? 1 : 0;
+  bool longForm = argc >= (fromSurface ? 11 : 10);
+  int index = Sprite_AddEmpty();
+  CSprite* s = Sprite_Data(index);
+  CBitmap32* bitmap = s != nullptr ? Builtin_CopyRectToBitmap(argc, arg, first, fromSurface) : nullptr;
+  if (bitmap != nullptr) {
+    SpriteFlags f = FlagsAt(argc, arg, first + 4, longForm);
+    int at = first + (longForm ? 8 : 6);
+    s->InitFromBitmap(ViewOf(*bitmap), f.precise, f.transparent, f.smooth, f.preload, Nearest(argc, arg, at),
+                      Nearest(argc, arg, at + 1), fromSurface);
+    delete bitmap;
+  }
+  if (s == nullptr || s->m_frameCount < 1) {
+    Sprite_Delete(index);
+    return;
+  }
+  SetReal(Result, index);
+}
+
+BUILTIN(sprite_create_from_screen) { CreateFromRect(Result, argc, arg, false); }
+BUILTIN(sprite_create_from_surface) { CreateFromRect(Result, argc, arg, true); }
+
+// (ind, [surface,] x, y, w, h [, transparent, smooth]): appends the copied rectangle as a frame,
+// resized to the sprite's size.
+void AddFromRect(RValue& Result, int argc, RValue* arg, bool fromSurface) {
+  SetReal(Result, 0);
+  int index = Nearest(argc, arg, 0);
+  CSprite* s = Sprite_Data(index);
+  if (s == nullptr) {
+    Builtin_ReportRuntime("Trying to add to non-existing sprite.", false);
+    return;
+  }
+  // The surface comes first among the copy's arguments: shift past the sprite index.
+  RValue* copyArgs = arg + 1;
+  int first = fromSurface ? 1 : 0;
+  CBitmap32* bitmap = Builtin_CopyRectToBitmap(argc - 1, copyArgs, first, fromSurface);
+  if (bitmap == nullptr) return;
+  bool withFlags = argc >= (fromSurface ? 8 : 7);
+  int flags = first + 5;
+  s->AddFrameFromBitmap(ViewOf(*bitmap), withFlags && Bool(argc, arg, flags), withFlags && Bool(argc, arg, flags + 1),
+                        fromSurface);
+  delete bitmap;
+  MarkBoxesStale(index);
+}
+
+BUILTIN(sprite_add_from_screen) { AddFromRect(Result, argc, arg, false); }
+BUILTIN(sprite_add_from_surface) { AddFromRect(Result, argc, arg, true); }
+
+// The sprite of argument 0 for saving, or null after reporting that it is missing.
+const CSprite* SpriteToSave(int argc, RValue* arg, int fileArg, const char** file) {
+  const CSprite* s = SpriteArg(argc, arg);
+  if (s == nullptr) {
+    Builtin_ReportRuntime("Trying to save non-existing sprite bitmap.", false);
+    return nullptr;
+  }
+  *file = TextArg(argc, arg, fileArg);
+  if (*file == nullptr || **file == '\0') {
+    Builtin_ReportRuntime("Trying to save sprite bitmap to empty image file name.", false);
+    return nullptr;
+  }
+  return s;
+}
+
+// (ind, subimg, fname): one frame as a PNG file in the save area, alpha kept.
+BUILTIN(sprite_save) {
+  SetReal(Result, 0);
+  const char* file = nullptr;
+  const CSprite* s = SpriteToSave(argc, arg, 2, &file);
+  if (s == nullptr) return;
+  CBitmap32* frame = s->FrameToBitmap(Nearest(argc, arg, 1));
+  if (frame == nullptr || !frame->valid) {
+    g_pDebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+  } else {
+    GR_SaveBitmapPNG(file, *frame, true);
+  }
+  delete frame;
+}
+
+// (ind, fname): every frame side by side in one PNG file (width x frames by height).
+BUILTIN(sprite_save_strip) {
+  SetReal(Result, 0);
+  const char* file = nullptr;
+  const CSprite* s = SpriteToSave(argc, arg, 1, &file);
+  if (s == nullptr || s->m_frameCount < 1) return;
+  int64_t stripWidth = static_cast<int64_t>(s->m_width) * s->m_frameCount;
+  std::vector<const CBitmap32*> frames;
+  for (int f = 0; f < s->m_frameCount; ++f) {
+    const CBitmap32* b = static_cast<size_t>(f) < s->m_bitmaps.size() ? s->m_bitmaps[static_cast<size_t>(f)] : nullptr;
+    if (b == nullptr || !b->valid || b->width != s->m_width || b->height != s->m_height) {
+      g_pDebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+      return;
+    }
+    frames.push_back(b);
+  }
+  if (stripWidth > INT32_MAX) return;
+  CBitmap32 strip(static_cast<int32_t>(stripWidth), s->m_height, 0);
+  if (!strip.valid) return;
+  for (size_t f = 0; f < frames.size(); ++f)
+    for (int32_t y = 0; y < s->m_height; ++y)
+      std::memcpy(strip.pixels + static_cast<size_t>(y) * strip.width + f * static_cast<size_t>(s->m_width),
+                  frames[f]->pixels + static_cast<size_t>(y) * s->m_width, static_cast<size_t>(s->m_width) * 4);
+  GR_SaveBitmapPNG(file, strip, true);
+}
+
+// (ind, sepmasks, bboxmode, left, top, right, bottom, kind, tolerance): the sprite becomes precise
+// and gets masks of the kind; its instances' boxes are computed again.
+BUILTIN(sprite_collision_mask) {
+  SetReal(Result, 0);
+  int index = Nearest(argc, arg, 0);
+  CSprite* s = Sprite_Data(index);
+  if (s == nullptr) {
+    Builtin_ReportRuntime("Trying to save non-existing sprite bitmap.", false);
+    return;
+  }
+  s->m_precise = 1;
+  s->SetCollisionMask(Real(argc, arg, 1) > 0.5, Nearest(argc, arg, 2), Nearest(argc, arg, 3), Nearest(argc, arg, 4),
+                      Nearest(argc, arg, 5), Nearest(argc, arg, 6), Nearest(argc, arg, 7), Nearest(argc, arg, 8));
+  MarkBoxesStale(index);
+}
+
 // Accepted for older games; there is nothing behind them.
 BUILTIN(sprite_unsupported) {
   SetReal(Result, -1);
@@ -196,6 +333,13 @@ const BuiltinSpec kSpriteBuiltins[] = {
     {"sprite_set_cache_size", F_sprite_ignored, 2},
     {"sprite_set_cache_size_ext", F_sprite_ignored, 3},
     {"sprite_get_tpe", F_sprite_ignored, 2},
+    {"sprite_create_from_screen", F_sprite_create_from_screen, 8},
+    {"sprite_create_from_surface", F_sprite_create_from_surface, 9},
+    {"sprite_add_from_screen", F_sprite_add_from_screen, 7},
+    {"sprite_add_from_surface", F_sprite_add_from_surface, 8},
+    {"sprite_save", F_sprite_save, 3},
+    {"sprite_save_strip", F_sprite_save_strip, 2},
+    {"sprite_collision_mask", F_sprite_collision_mask, 9},
 };
 
 }  // namespace

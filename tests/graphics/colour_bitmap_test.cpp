@@ -1,7 +1,10 @@
 // Colour helpers, the draw colour and alpha, and CBitmap32's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "graphics/bitmap32.h"
 #include "graphics/colour.h"
@@ -104,6 +107,67 @@ TEST(Bitmap32Test, OpaqueFromTwentyFourBitsAndGradients) {
   CBitmap32 filled(0, 0, 0x0000FF);
   EXPECT_EQ(filled.width, 1);
   EXPECT_EQ(filled.pixels[0], 0xFFFF0000u);
+}
+
+// The ellipse gradient against painting every shrinking ellipse over the last, as it is defined:
+// the same pixels for square, wide, tall, odd and one-pixel images.
+TEST(Bitmap32Test, EllipseGradientEqualsPaintingEveryEllipse) {
+  const uint32_t c1 = 0x102030, c2 = 0xF0E0D0;
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{1, 1}, {2, 3}, {7, 5}, {10, 10}, {16, 9}, {3, 20}, {33, 31}};
+  for (const Size& sz : sizes) {
+    CBitmap32 g(sz.w, sz.h, c1, c2, 3);
+    ASSERT_TRUE(g.valid);
+    // The colour at t as 0xAARRGGBB: each channel mixed and rounded to nearest, halves to even.
+    auto at = [&](double t) {
+      uint32_t c = 0xFF000000u;
+      for (int sh = 0; sh < 24; sh += 8) {
+        double a = (c1 >> sh) & 0xFF, b = (c2 >> sh) & 0xFF;
+        c |= static_cast<uint32_t>(std::nearbyint(a * (1.0 - t) + b * t)) << (16 - sh);
+      }
+      return c;
+    };
+    std::vector<uint32_t> want(static_cast<size_t>(sz.w) * sz.h, at(0.0));
+    double half = std::min(sz.w, sz.h) * 0.5;
+    for (int32_t i = 0; i < half; ++i) {
+      uint32_t c = at(i / half);
+      double rx = (sz.w - 2.0 * i) * 0.5, ry = (sz.h - 2.0 * i) * 0.5;
+      for (int32_t y = i; y < sz.h - i; ++y)
+        for (int32_t x = i; x < sz.w - i; ++x) {
+          double dx = x - sz.w * 0.5, dy = y - sz.h * 0.5;
+          if (dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0) want[static_cast<size_t>(y) * sz.w + x] = c;
+        }
+    }
+    for (int32_t y = 0; y < sz.h; ++y)
+      for (int32_t x = 0; x < sz.w; ++x)
+        ASSERT_EQ(g.pixels[static_cast<size_t>(y) * sz.w + x], want[static_cast<size_t>(y) * sz.w + x])
+            << sz.w << "x" << sz.h << " at " << x << "," << y;
+  }
+}
+
+// The six kinds along one line of a 4 x 4 image from black to white (engine colours), and an
+// unknown kind left black.
+TEST(Bitmap32Test, GradientKindsAlongTheirAxis) {
+  struct Case {
+    int32_t kind;
+    bool alongColumns;       // read row 1 (false: column 1)
+    uint8_t levels[4];
+  } cases[] = {
+      {0, true, {0, 64, 128, 191}},   // x / 4
+      {1, false, {0, 64, 128, 191}},  // y / 4
+      {2, true, {0, 128, 128, 0}},    // distance to the nearest edge / 2 (row 1: at most 1)
+      {4, true, {0, 128, 128, 0}},    // min(x, 3 - x) / 2
+      {5, false, {0, 128, 128, 0}},   // min(y, 3 - y) / 2
+      {9, true, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    CBitmap32 g(4, 4, 0x000000, 0xFFFFFF, c.kind);
+    for (int32_t k = 0; k < 4; ++k) {
+      uint32_t p = c.alongColumns ? g.pixels[4 + k] : g.pixels[k * 4 + 1];
+      EXPECT_EQ(p, 0xFF000000u | c.levels[k] * 0x010101u) << "kind " << c.kind << " at " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The object, script and name built-ins: their reports as a table, parent changes that would
-// close a loop refused with the old parent kept, and script_execute cutting its arguments.
+// close a loop refused with the old parent kept, script_execute cutting its arguments, and an
+// event that clears itself, or deletes its object, while it runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "script/script.h"
 #include "support/builtin_call.h"
 #include "support/test_values.h"
+#include "world/event.h"
+#include "world/event_lists.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/room.h"
@@ -116,6 +119,64 @@ TEST_F(ResourceBuiltins, ScriptExecutePassesAtMostFifteenArguments) {
   Script_Shutdown();
 }
 
+// The step event of object 3 clears itself in its first run: it runs to its end (its log line
+// after the clear), no other instance of the step runs it though the dispatch loop still held
+// it, the per-event lists lose the object, and the event is freed at the start of the next step.
+TEST_F(ResourceBuiltins, AnEventThatClearsItselfFinishesAndRunsNoMore) {
+  AddEvent(3, EVENT_STEP, 0, "log(\"before\"); object_event_clear(3, 3, 0); log(\"after\");");
+  AddEvent(3, EVENT_STEP, 2, "log(\"end\");");
+  AddRoom(0, "rm", false, {{3, 0, 0}, {3, 10, 0}, {3, 20, 0}});
+  SetOrder({0});
+  Start();
+  ASSERT_EQ(Object_EventList(EVENT_STEP, 0).count, 1);
+  Frames(1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"before", "after", "end", "end", "end"}));
+  EXPECT_EQ(Object_Data(3)->GetEvent(EVENT_STEP, 0), nullptr);
+  EXPECT_EQ(Object_EventList(EVENT_STEP, 0).count, 0);
+  EXPECT_EQ(Event_RetiredCount(), 1);
+  Frames(1);
+  EXPECT_EQ(Event_RetiredCount(), 0);
+  EXPECT_EQ(Lines().size(), 8u);  // three more end steps, no step
+  EXPECT_TRUE(g_reports.empty());
+}
+
+// An object deleted by its own step event: the event runs to its end, the other instances of the
+// step are not given it, and the instances stay, bound to no object; the object and its events
+// are freed at the start of the next step.
+TEST_F(ResourceBuiltins, AnObjectThatDeletesItselfInItsEventFinishesIt) {
+  AddEvent(3, EVENT_STEP, 0, "log(\"before\"); object_delete(3); log(\"after\");");
+  AddRoom(0, "rm", false, {{3, 0, 0}, {3, 10, 0}, {3, 20, 0}});
+  SetOrder({0});
+  Start();
+  Frames(1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"before", "after"}));
+  EXPECT_FALSE(Object_Exists(3));
+  EXPECT_EQ(Event_RetiredCount(), 1);
+  int bound = 0, count = 0;
+  for (CInstance* i = g_RunState.room->m_Active.first; i != nullptr; i = i->GetNext(), ++count)
+    bound += i->i_object != nullptr;
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(bound, 0);
+  Frames(2);
+  EXPECT_EQ(Event_RetiredCount(), 0);
+  EXPECT_EQ(Lines().size(), 2u);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(ResourceBuiltins, ClearingAMissingEventOrObjectChangesNothing) {
+  AddEvent(3, EVENT_STEP, 0, "log(\"step\");");
+  Object_BuildEventLists();
+  struct Case {
+    double object, type, number;
+  } cases[] = {{9, 3, 0}, {3, 3, 1}, {3, 12, 0}, {3, -1, 0}, {3, 3, -1}, {-1, 3, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Call("object_event_clear", {Real(c.object), Real(c.type), Real(c.number)}), 0) << c.object;
+    EXPECT_NE(Object_Data(3)->GetEvent(EVENT_STEP, 0), nullptr);
+  }
+  EXPECT_EQ(Event_RetiredCount(), 0);
+  EXPECT_TRUE(g_reports.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -170,7 +231,7 @@ TEST_F(RoomBuiltins, RecordsAndMissingRooms) {
   Call("room_set_width", {Real(0), Real(99)});
   EXPECT_EQ(room_->m_Width, 99);
 }
-
+// it, the per-event lists lose the object, and the event is freed at the start of the next step.
 }  // namespace
 
 namespace {
@@ -198,5 +259,5 @@ TEST_F(ResourceBuiltins, SpriteReplaceChecksCountAndKinds) {
   }
   EXPECT_EQ(Call("sprite_get_width", {Real(9)}), -1);
 }
-
+// it, the per-event lists lose the object, and the event is freed at the start of the next step.
 }  // namespace
