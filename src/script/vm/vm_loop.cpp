@@ -13,6 +13,7 @@
 #include "script/vm/vm_links.h"
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_run_form.h"
@@ -72,18 +73,6 @@ __attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s,
 }
 
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
-
-// The relation of a comparison opcode on d = left - right with the epsilon.
-__attribute__((always_inline)) inline bool Relation(uint32_t opcode, double d, double e) {
-  switch (opcode) {
-    case OP_SLT: return d < -e;
-    case OP_SLE: return d <= e;
-    case OP_SEQ: return d == 0 || (-e < d && d < e);
-    case OP_SNE: return !(d == 0 || (-e < d && d < e));
-    case OP_SGE: return d >= -e;
-    default: return d > e;
-  }
-}
 
 // A variable word that names a scope in the instruction, without index or instance offset.
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
@@ -228,6 +217,16 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_KEY(OP_MUL, 0x25)] = &&mul_25;
     table[VM_KEY(OP_MUL, 0x55)] = &&mul_55;
     table[VM_KEY(OP_MUL, 0x00)] = &&mul_00;
+#define VM_SET_DIVIDE(OPC, name)                     \
+    table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
+    table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
+    table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
+    table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
+    table[VM_KEY(OPC, 0x00)] = &&name##_00;
+    VM_SET_DIVIDE(OP_DIV, div)
+    VM_SET_DIVIDE(OP_REM, rem)
+    VM_SET_DIVIDE(OP_MOD, mod)
+#undef VM_SET_DIVIDE
 #define VM_SET_COMPARE(OPC, name)                    \
     table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
     table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
@@ -550,7 +549,7 @@ push_8:
     const uint32_t following = VM_ReadU32(lb.words + (at));                                \
     const uint32_t branchOp = following >> 24;                                             \
     if (branchOp == OP_BF || branchOp == OP_BT) {                                          \
-      const bool result = Relation(OPCODE, d, g_VMEpsilon);                                \
+      const bool result = VM_Relation(OPCODE, d, g_VMEpsilon);                                \
       VM_PUMP();                                                                           \
       pc = (at) + 4;                                                                       \
       if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4;         \
@@ -784,6 +783,57 @@ push_v: {
   VM_ARITH(mul, *)
 #undef VM_ARITH
 
+// div, rem (the language's div) and mod of one operand pair each, through the same functions
+// as the general handler; a right operand that counts as zero takes the general path, which
+// reports it.
+#define VM_DIVIDE(name, OPCODE)                                             \
+  name##_22: {                                                              \
+    int64_t q;                                                              \
+    if (!VM_IntDivide(OPCODE, VM_ReadI32(sp + 4), VM_ReadI32(sp), &q)) goto slow; \
+    sp += 4;                                                                \
+    VM_WriteU32(sp, static_cast<uint32_t>(q));                              \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_52: { /* int on top, real value below */                          \
+    double v;                                                               \
+    if (!IsReal(sp + 4) ||                                                  \
+        !VM_RealDivide(OPCODE, VM_ReadF64(sp + 4), VM_ReadI32(sp), &v))     \
+      goto slow;                                                            \
+    sp += 4;                                                                \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_25: { /* real value on top, int below */                          \
+    double v;                                                               \
+    if (!IsReal(sp) ||                                                      \
+        !VM_RealDivide(OPCODE, VM_ReadI32(sp + 16), VM_ReadF64(sp), &v))    \
+      goto slow;                                                            \
+    sp += 4;                                                                \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_55: {                                                              \
+    double v;                                                               \
+    if (!IsReal(sp) || !IsReal(sp + 16) ||                                  \
+        !VM_RealDivide(OPCODE, VM_ReadF64(sp + 16), VM_ReadF64(sp), &v))    \
+      goto slow;                                                            \
+    sp += 16;                                                               \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_00: {                                                              \
+    double v;                                                               \
+    if (!VM_RealDivide(OPCODE, VM_ReadF64(sp + 8), VM_ReadF64(sp), &v)) goto slow; \
+    sp += 8;                                                                \
+    VM_WriteF64(sp, v);                                                     \
+    VM_NEXT();                                                              \
+  }
+
+  VM_DIVIDE(div, OP_DIV)
+  VM_DIVIDE(rem, OP_REM)
+  VM_DIVIDE(mod, OP_MOD)
+#undef VM_DIVIDE
+
 add_56: {
   // A string value below and a string slot on top: the string value grows by the slot's text.
   if (VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
@@ -809,7 +859,7 @@ add_56: {
 // would pop the bool just pushed, so the outcome, the branch count and the pump are the same.
 #define VM_COMPARE_RESULT(OPCODE, d, consumed)                                   \
   {                                                                              \
-    bool result = Relation(OPCODE, d, g_VMEpsilon);                              \
+    bool result = VM_Relation(OPCODE, d, g_VMEpsilon);                              \
     sp += (consumed) - 4;                                                        \
     if (static_cast<uint32_t>(pc) < lb.end) {                                    \
       uint32_t following = VM_ReadU32(lb.words + pc);                            \
@@ -965,14 +1015,14 @@ fused_jump:
 #define VM_FUSED_COMPARE(name, OPCODE)                                                     \
   fused_##name##_k: {                                                                      \
     VM_FUSED_REAL(a, fr->a);                                                               \
-    const bool result = Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
+    const bool result = VM_Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
     VM_FUSED_PUMP_NEXT();                                                                  \
   }                                                                                        \
   fused_##name##_v: {                                                                      \
     VM_FUSED_REAL(a, fr->a);                                                               \
     VM_FUSED_REAL(b, fr->b);                                                               \
-    const bool result = Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
+    const bool result = VM_Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
     VM_FUSED_PUMP_NEXT();                                                                  \
   }
