@@ -18,6 +18,7 @@
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_run_form.h"
 #include "script/vm/vm_strings.h"
+#include "script/vm/string_constants.h"
 #include "script/script_instance.h"
 
 bool g_VMGeneralDispatchOnly = false;
@@ -164,6 +165,8 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     fusedTable[FUSED_ADD_V] = &&fused_add_v;
     fusedTable[FUSED_SUB_V] = &&fused_sub_v;
     fusedTable[FUSED_MUL_V] = &&fused_mul_v;
+    fusedTable[FUSED_CASE_K] = &&fused_case_k;
+    fusedTable[FUSED_CASE_S] = &&fused_case_s;
     const void* const compareK[6] = {&&fused_slt_k, &&fused_sle_k, &&fused_seq_k,
                                      &&fused_sne_k, &&fused_sge_k, &&fused_sgt_k};
     const void* const compareV[6] = {&&fused_slt_v, &&fused_sle_v, &&fused_seq_v,
@@ -192,6 +195,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       table[VM_KEY(OP_POPZ, hi | VMT_INT)] = &&popz_4;
       table[VM_KEY(OP_POPZ, hi | VMT_BOOL)] = &&popz_4;
       table[VM_KEY(OP_DUP, hi | VMT_INT)] = &&dup_i;
+      table[VM_KEY(OP_DUP, hi | VMT_VAR)] = &&dup_v;
       table[VM_KEY(OP_CALL, hi | VMT_INT)] = &&op_call;
       table[VM_KEY(OP_RET, hi | VMT_VAR)] = &&op_ret;
     }
@@ -1032,6 +1036,34 @@ fused_jump:
   VM_FUSED_COMPARE(sne, OP_SNE)
   VM_FUSED_COMPARE(sge, OP_SGE)
   VM_FUSED_COMPARE(sgt, OP_SGT)
+
+// A switch's case test: the value on top (left by the switch) against the record's constant and
+// the branch, without the copy the dup would make. Any other value runs the words from the dup.
+fused_case_words:
+  word = VM_ReadU32(lb.words + pc);
+  pc += 4;
+  goto slow;
+
+fused_case_k: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_REAL) goto fused_case_words;
+  const double d = VM_ReadF64(sp) - static_cast<double>(fr->b);
+  const bool result = VM_Relation(static_cast<uint32_t>(fr->a), d, g_VMEpsilon);
+  pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
+  VM_FUSED_PUMP_NEXT();
+}
+
+fused_case_s: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_STRING) goto fused_case_words;
+  RValue tested;
+  VM_ReadValue(sp, &tested);
+  const char* constant = VM_StringConstant_Get(static_cast<uint32_t>(fr->b));
+  // As the general comparison: a null string is the empty string.
+  const int c = std::strcmp(tested.str != nullptr ? tested.str : "", constant != nullptr ? constant : "");
+  const bool result =
+      VM_Relation(static_cast<uint32_t>(fr->a), c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
+  pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
+  VM_FUSED_PUMP_NEXT();
+}
 #undef VM_FUSED_COMPARE
 #undef VM_FUSED_REAL
 #undef VM_FUSED_PUMP_NEXT
@@ -1056,6 +1088,18 @@ popz_v:
 popz_4:
   sp += 4;
   VM_NEXT();
+
+// dup of one value: a case test's record runs here; every other dup is the general handler's.
+dup_v:
+  if (lb.fused != nullptr && (word & 0xffff) == 0) {
+    const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
+    if (here->shape == FUSED_CASE_K || here->shape == FUSED_CASE_S) {
+      fr = here;
+      pc -= 4;
+      goto* fusedTable[fr->shape];
+    }
+  }
+  goto slow;
 
 dup_i:
   if ((word & 0xffff) != 0) goto slow;

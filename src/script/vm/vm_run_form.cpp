@@ -51,10 +51,49 @@ bool IntPush(const Reader& r, uint32_t at, int32_t* k, uint32_t* bytes) {
   return true;
 }
 
+// A case test of a switch at `at` (its dup.v already seen): the value on top compared with a
+// constant, and the branch to the case's clause. The dup and the compare cancel out on the
+// stack, so the record leaves it as it is.
+VMFused MatchCase(const Reader& r, uint32_t at) {
+  VMFused f;
+  const uint32_t pushAt = at + 4;
+  if (!r.Has(pushAt, 8)) return f;
+  int32_t k = 0;
+  uint32_t bytes = 0;
+  uint32_t types;
+  uint8_t shape;
+  const uint32_t push = r.Word(pushAt);
+  if (VM_Opcode(push) == OP_PUSH && VM_Type1(push) == VMT_STRING) {
+    k = VM_ReadI32(r.words + pushAt + 4);
+    bytes = 8;
+    types = 0x56;
+    shape = FUSED_CASE_S;
+  } else if (IntPush(r, pushAt, &k, &bytes)) {
+    types = 0x52;
+    shape = FUSED_CASE_K;
+  } else {
+    return f;
+  }
+  const uint32_t opAt = pushAt + bytes;
+  if (!r.Has(opAt, 8)) return f;
+  const uint32_t op = r.Word(opAt), after = r.Word(opAt + 4);
+  if (VM_Types(op) != types || VM_Opcode(op) < OP_SLT || VM_Opcode(op) > OP_SGT) return f;
+  if (VM_Opcode(after) != OP_BT && VM_Opcode(after) != OP_BF) return f;
+  f.shape = shape;
+  f.a = static_cast<int32_t>(VM_Opcode(op));
+  f.b = k;
+  f.branchWhen = VM_Opcode(after) == OP_BT ? 1 : 0;
+  f.length = static_cast<uint16_t>(opAt + 8 - at);
+  f.target = static_cast<int32_t>(opAt + 4) + VM_BranchOffset(after) * 4;
+  return f;
+}
+
 // The statement that starts at `at`, or a record with no shape.
 VMFused Match(const Reader& r, uint32_t at) {
   VMFused f;
   const uint32_t w = r.Word(at);
+  if (VM_Opcode(w) == OP_DUP && VM_Type1(w) == VMT_VAR && VM_Operand16(w) == 0)
+    return MatchCase(r, at);
   if (VM_Opcode(w) == OP_B) {
     f.shape = FUSED_JUMP;
     f.length = 4;

@@ -9,8 +9,11 @@
 //   push.v a; push.v b; add/sub/mul.v.v; pop.v.v a       a += b, a -= b, a *= b
 //   push.v a; push.e/.i k; compare.i.v; bt/bf            a test of a against k and its branch
 //   push.v a; push.v b; compare.v.v; bt/bf               a test of a against b and its branch
+//   dup.v; push.e/.i k; compare.i.v; bt/bf                a switch's case test on a number
+//   dup.v; push.s text; compare.s.v; bt/bf               a switch's case test on a string
 //   b                                                    the loop's jump back
-// A record runs only while its variables hold plain reals; otherwise the words run one by one.
+// A record runs only while its variables hold plain reals (a case test: while the value tested
+// is a plain real, or a string for a string case); otherwise the words run one by one.
 // Records describe the words as compiled: while breakpoints are written into code, no run
 // form is used at all.
 #pragma once
@@ -29,7 +32,9 @@ enum VMFusedShape : uint8_t {
   FUSED_MUL_V,
   FUSED_CMP_K,  // + relation (0 slt .. 5 sgt): six shapes
   FUSED_CMP_V = FUSED_CMP_K + 6,
-  FUSED_SHAPE_COUNT = FUSED_CMP_V + 6,
+  FUSED_CASE_K = FUSED_CMP_V + 6,  // a = the comparison opcode, b = the int constant
+  FUSED_CASE_S,                    // a = the comparison opcode, b = the string constant's index
+  FUSED_SHAPE_COUNT,
 };
 
 struct VMFused {

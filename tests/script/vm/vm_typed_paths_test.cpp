@@ -2,6 +2,7 @@
 // loop handles itself, over values that take each branch of the operation (whole numbers of
 // both signs, a zero result whose sign shows, fractions, numbers past 2^53, divisors that count
 // as zero), must give exactly what the general handler gives: the same bits, the same error.
+// Likewise a switch's case tests, which inside loops run from the code's run form.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -130,6 +131,78 @@ TEST_F(VMTypedPaths, DivisorsThatCountAsZeroReport) {
     RValue v = Run(r.program);
     RValue_Free(&v);
     EXPECT_EQ(Error(), r.error) << r.program;
+  }
+}
+
+// A switch inside a loop: the case tests of the second and later passes run from the run form.
+// Each program runs the fast way and through the general handlers alone: the same value, the
+// same error, the same branch count.
+struct SwitchCase {
+  const char* name;
+  const char* program;
+  double expected;  // when no error
+  bool error;
+};
+
+// The loop around a switch: local 100001 counts 0 to 5, the body (between) switches on a value
+// it pushes and adds to local 100002, which is the result.
+std::string SwitchLoop(const std::string& pushValue, const std::string& tests) {
+  return "push.e 0\npop.v.i -7:100001\npush.e 0\npop.v.i -7:100002\n"
+         "top:\npush.v -7:100001\npush.e 6\nslt.i.v\nbf done\n" +
+         pushValue + tests +
+         "b def\n"
+         "c1:\npush.v -7:100002\npush.e 10\nadd.i.v\npop.v.v -7:100002\nb end\n"
+         "c3:\npush.v -7:100002\npush.e 100\nadd.i.v\npop.v.v -7:100002\nb end\n"
+         "c5:\npush.v -7:100002\npush.i 1000\nadd.i.v\npop.v.v -7:100002\nb end\n"
+         "def:\npush.v -7:100002\npush.e 1\nadd.i.v\npop.v.v -7:100002\n"
+         "end:\npopz.v\n"
+         "push.v -7:100001\npush.e 1\nconv.i.v\nadd.v.v\npop.v.v -7:100001\nb top\n"
+         "done:\npush.v -7:100002\n";
+}
+
+TEST_F(VMTypedPaths, SwitchCaseTestsMatchTheGeneralHandlers) {
+  // The counter as text ("0" .. "5"), as a number, and a number that turns into a string at 3.
+  const std::string asText = "push.v -7:100001\nconv.v.s\nconv.s.v\n";
+  const std::string asNumber = "push.v -7:100001\n";
+  const std::string textAtThree =
+      "push.v -7:100001\npush.e 3\nseq.i.v\nbf num\npush.s \"3\"\nconv.s.v\nb tested\n"
+      "num:\npush.v -7:100001\ntested:\n";
+  const std::string stringTests =
+      "dup.v\npush.s \"1\"\nseq.s.v\nbt c1\n"
+      "dup.v\npush.s \"3\"\nseq.s.v\nbt c3\n"
+      "dup.v\npush.s \"4\"\nsgt.s.v\nbt c5\n";
+  const std::string numberTests =
+      "dup.v\npush.e 1\nseq.i.v\nbt c1\n"
+      "dup.v\npush.i 3\nseq.i.v\nbt c3\n"
+      "dup.v\npush.e 4\nsle.i.v\nbf c5\n";
+  static std::string texts[4];
+  texts[0] = SwitchLoop(asText, stringTests);
+  texts[1] = SwitchLoop(asNumber, numberTests);
+  texts[2] = SwitchLoop(textAtThree, numberTests);  // a string against number cases
+  texts[3] = SwitchLoop(asNumber, stringTests);     // numbers against string cases
+  const SwitchCase cases[] = {
+      {"StringCases", texts[0].c_str(), 1 + 10 + 1 + 100 + 1 + 1000, false},
+      {"NumberCases", texts[1].c_str(), 1 + 10 + 1 + 100 + 1 + 1000, false},
+      {"StringAgainstNumberCases", texts[2].c_str(), 0, true},
+      {"NumberAgainstStringCases", texts[3].c_str(), 0, true},
+  };
+  for (const SwitchCase& c : cases) {
+    uint32_t before = g_VMBranchCount;
+    Outcome fast = RunOnce(c.program, false);
+    const uint32_t fastBranches = g_VMBranchCount - before;
+    before = g_VMBranchCount;
+    Outcome general = RunOnce(c.program, true);
+    const uint32_t generalBranches = g_VMBranchCount - before;
+    EXPECT_EQ(fast.error, general.error) << c.name;
+    EXPECT_EQ(fast.kind, general.kind) << c.name;
+    EXPECT_EQ(fast.bits, general.bits) << c.name;
+    EXPECT_EQ(fastBranches, generalBranches) << c.name;
+    if (c.error) {
+      EXPECT_NE(fast.error, "") << c.name;
+    } else {
+      EXPECT_EQ(fast.error, "") << c.name;
+      EXPECT_EQ(std::bit_cast<double>(fast.bits), c.expected) << c.name;
+    }
   }
 }
 
