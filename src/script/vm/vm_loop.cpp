@@ -73,6 +73,13 @@ __attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s,
   return nullptr;
 }
 
+// A store of a scope other than local that goes to self's variable: self, or unspecified for
+// a name not declared global.
+inline bool StoresIntoSelf(VMExecState* s, int32_t scope, int32_t id) {
+  if (s->self == nullptr) return false;
+  return scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id));
+}
+
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
 
 // A variable word that names a scope in the instruction, without index or instance offset.
@@ -679,10 +686,9 @@ push_v: {
     uint32_t varWord = VM_ReadU32(lb.words + pc);                                          \
     int32_t scope = VM_Operand16Signed(word);                                              \
     if (VT == VMT_VAR && (varWord & kSimpleVarMask) == 0) VM_POP_ELEMENT();                \
-    if ((varWord & kSimpleVarMask) != kSimpleVar ||                                        \
-        (scope != SCOPE_LOCAL && (scope != SCOPE_SELF || s->self == nullptr)))             \
-      goto slow;                                                                           \
+    if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;                               \
     int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);                          \
+    if (scope != SCOPE_LOCAL && !StoresIntoSelf(s, scope, id)) goto slow;                  \
     CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);    \
     VariableNode* node = list != nullptr ? FindVariable(list, id) : nullptr;               \
     if (node != nullptr) {                                                                 \

@@ -52,6 +52,11 @@ const ProgramCase kPrograms[] = {
     {"exit; out(1)", ""},
     // Variables: locals, globals, arrays.
     {"var a; a = 3; out(a); globalvar g; g = 4; out(g, global.g)", "3 4 4"},
+    // Unscoped stores: a name declared global goes to the global, any other to self.
+    {"globalvar gq; gq = 1; hq = 2; for (i = 0; i < 3; i += 1) { gq += i; hq = hq * 2 } "
+     "out(gq, global.gq, hq, self.hq)",
+     "4 4 16 16"},
+    {"sq = 'a'; sq = sq + 'b'; out(sq); sq = 3; sq = 'c'; out(sq, self.sq)", "ab c c"},
     {"var i; out(i); i += 2; out(i)", "0 2"},
     {"a[2] = 5; a[0] = 1; out(a[2], a[0], a[1]); b[1, 2] = 7; out(b[1, 2])", "5 1 0 7"},
     {"self.a = 1; other.a = 2; out(a, other.a, (100002).a)", "1 2 2"},
