@@ -63,21 +63,40 @@ void UpdateArgumentRows() {
 // The argument slot a built-in id (0 to 9999) reads, or -1.
 inline int ArgumentOfRow(int32_t id) { return g_ArgumentRows[id] - 1; }
 
+// Where a simple variable of a scope lives: the current call's locals, self's variables or the
+// globals (unspecified: the global when the name was declared global, else self's); anything
+// else (other, instances, objects, a missing self) is the general path's.
+enum class VarHome : uint8_t { General, Local, Self, Global };
+__attribute__((always_inline)) inline VarHome HomeOf(const VMExecState* s, int32_t scope, int32_t id) {
+  switch (scope) {
+    case SCOPE_LOCAL: return VarHome::Local;
+    case SCOPE_GLOBAL: return VarHome::Global;
+    case SCOPE_SELF: return s->self != nullptr ? VarHome::Self : VarHome::General;
+    case SCOPE_UNSPECIFIED:
+      if (Variable_Global_IsDeclared(id)) return VarHome::Global;
+      return s->self != nullptr ? VarHome::Self : VarHome::General;
+    default: return VarHome::General;
+  }
+}
+
+// The variable list of a home for a user variable id, or null for the general path (built-in
+// ids are rows of the built-in table, not list entries).
+__attribute__((always_inline)) inline CVariableList* ListOfHome(VMExecState* s, VarHome home,
+                                                                int32_t id) {
+  if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
+  switch (home) {
+    case VarHome::Local: return s->locals;
+    case VarHome::Self: return s->self->GetVariables();
+    case VarHome::Global: return Variable_Global_List();
+    default: return nullptr;
+  }
+}
+
 // The variable list a simple scope names for a user variable id, or null for the general path.
 __attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s, int32_t scope,
                                                                  int32_t id) {
   if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
-  if (scope == SCOPE_LOCAL) return s->locals;
-  if (scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id)))
-    return s->self != nullptr ? s->self->GetVariables() : nullptr;
-  return nullptr;
-}
-
-// A store of a scope other than local that goes to self's variable: self, or unspecified for
-// a name not declared global.
-inline bool StoresIntoSelf(VMExecState* s, int32_t scope, int32_t id) {
-  if (s->self == nullptr) return false;
-  return scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id));
+  return ListOfHome(s, HomeOf(s, scope, id), id);
 }
 
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
@@ -688,8 +707,9 @@ push_v: {
     if (VT == VMT_VAR && (varWord & kSimpleVarMask) == 0) VM_POP_ELEMENT();                \
     if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;                               \
     int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);                          \
-    if (scope != SCOPE_LOCAL && !StoresIntoSelf(s, scope, id)) goto slow;                  \
-    CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);    \
+    const VarHome home = HomeOf(s, scope, id);                                             \
+    if (home == VarHome::General) goto slow;                                               \
+    CVariableList* list = ListOfHome(s, home, id);                                         \
     VariableNode* node = list != nullptr ? FindVariable(list, id) : nullptr;               \
     if (node != nullptr) {                                                                 \
     uint32_t oldKind = node->value.kind & KIND_MASK;                                       \
@@ -731,8 +751,10 @@ push_v: {
     else v.val = VM_ReadF64(sp);                                                           \
     sp += VM_StackSize(VT);                                                                \
     pc += 4;                                                                               \
-    if (scope == SCOPE_LOCAL) {                                                            \
+    if (home == VarHome::Local) {                                                          \
       VM_LocalsForWrite(s)->SetVar(id, -1, &v);                                            \
+    } else if (home == VarHome::Global) {                                                  \
+      Variable_Global_SetValue(id, -1, &v);                                                \
     } else {                                                                               \
       g_ArrayAccessError.flag = 0;                                                         \
       if (!Variable_SetValue(s->self, id, -1, &v)) {                                       \
