@@ -105,16 +105,21 @@ inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_R
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
-// The element `index` of an array value when it exists and holds a plain real; null otherwise
-// (the general path then reads, writes, grows or reports).
-inline RValue* RealElement(RValue* value, int32_t index) {
+// The element `index` of an array value when it exists; null otherwise (the general path then
+// reads, writes, grows or reports).
+inline RValue* ElementAt(RValue* value, int32_t index) {
   if (value->kind != VALUE_ARRAY || index < 0 || value->pArray == nullptr) return nullptr;
   ValueArray* block = value->pArray;
   int32_t row = index / ARRAY_ROW_STRIDE;
   int32_t column = index - row * ARRAY_ROW_STRIDE;
   if (row >= block->rowCount || column >= block->rows[row].length) return nullptr;
-  RValue* element = &block->rows[row].items[column];
-  return element->kind == VALUE_REAL ? element : nullptr;
+  return &block->rows[row].items[column];
+}
+
+// The same when the element holds a plain real.
+inline RValue* RealElement(RValue* value, int32_t index) {
+  RValue* element = ElementAt(value, index);
+  return element != nullptr && element->kind == VALUE_REAL ? element : nullptr;
 }
 
 // Word shapes the push of a real looks ahead for: a push of a short immediate or of a variable
@@ -597,13 +602,19 @@ push_v: {
     if (VM_ReadI32(sp + 4) == SCOPE_LOCAL) {
       VariableNode* node = FindVariable(s->locals, static_cast<int32_t>(varWord & VARWORD_ID_MASK));
       if (node != nullptr) {
-        if (RValue* element = RealElement(&node->value, VM_ReadI32(sp))) {
+        if (RValue* element = ElementAt(&node->value, VM_ReadI32(sp))) {
           ValueArray* block = node->value.pArray;
           if (block->owner == nullptr) block->owner = &node->value;
           g_ArrayAccessError.flag = 0;
           pc += 4;
           sp += 8 - 16;
-          VM_WriteReal(sp, element->val);
+          if (element->kind == VALUE_REAL) {
+            VM_WriteReal(sp, element->val);
+          } else {  // any other element is copied as the array's own read copies it
+            RValue copy{};
+            RValue_Copy(&copy, element);
+            VM_WriteValue(sp, copy);
+          }
           VM_NEXT();
         }
       }
@@ -1109,7 +1120,11 @@ op_bf:
   VM_NEXT();
 
 popz_v:
-  if (!IsReal(sp)) goto slow;
+  if (!IsReal(sp)) {  // a string or array value is released, as the general handler does
+    RValue dropped;
+    VM_ReadValue(sp, &dropped);
+    RValue_Free(&dropped);
+  }
   sp += 16;
   VM_NEXT();
 
