@@ -187,24 +187,24 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   static void* table[65536];
   static bool tableReady = false;
   // Run-form records by shape (vm_run_form.h).
-  static void* fusedTable[FUSED_SHAPE_COUNT];
+  static void* recordTable[RUN_SHAPE_COUNT];
   if (!tableReady) {
-    fusedTable[FUSED_NONE] = &&fused_words;
-    fusedTable[FUSED_JUMP] = &&fused_jump;
-    fusedTable[FUSED_ADD_K] = &&fused_add_k;
-    fusedTable[FUSED_SUB_K] = &&fused_sub_k;
-    fusedTable[FUSED_ADD_V] = &&fused_add_v;
-    fusedTable[FUSED_SUB_V] = &&fused_sub_v;
-    fusedTable[FUSED_MUL_V] = &&fused_mul_v;
-    fusedTable[FUSED_CASE_K] = &&fused_case_k;
-    fusedTable[FUSED_CASE_S] = &&fused_case_s;
-    const void* const compareK[6] = {&&fused_slt_k, &&fused_sle_k, &&fused_seq_k,
-                                     &&fused_sne_k, &&fused_sge_k, &&fused_sgt_k};
-    const void* const compareV[6] = {&&fused_slt_v, &&fused_sle_v, &&fused_seq_v,
-                                     &&fused_sne_v, &&fused_sge_v, &&fused_sgt_v};
+    recordTable[RUN_NONE] = &&record_words;
+    recordTable[RUN_JUMP] = &&record_jump;
+    recordTable[RUN_ADD_K] = &&record_add_k;
+    recordTable[RUN_SUB_K] = &&record_sub_k;
+    recordTable[RUN_ADD_V] = &&record_add_v;
+    recordTable[RUN_SUB_V] = &&record_sub_v;
+    recordTable[RUN_MUL_V] = &&record_mul_v;
+    recordTable[RUN_CASE_K] = &&record_case_k;
+    recordTable[RUN_CASE_S] = &&record_case_s;
+    const void* const compareK[6] = {&&record_slt_k, &&record_sle_k, &&record_seq_k,
+                                     &&record_sne_k, &&record_sge_k, &&record_sgt_k};
+    const void* const compareV[6] = {&&record_slt_v, &&record_sle_v, &&record_seq_v,
+                                     &&record_sne_v, &&record_sge_v, &&record_sgt_v};
     for (int r = 0; r < 6; ++r) {
-      fusedTable[FUSED_CMP_K + r] = const_cast<void*>(compareK[r]);
-      fusedTable[FUSED_CMP_V + r] = const_cast<void*>(compareV[r]);
+      recordTable[RUN_CMP_K + r] = const_cast<void*>(compareK[r]);
+      recordTable[RUN_CMP_V + r] = const_cast<void*>(compareV[r]);
     }
     for (void*& target : table) target = &&slow;
     for (uint32_t t = 0; t < 256; ++t) {
@@ -293,7 +293,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   VMLoopBounds& lb = s->bounds;
   int32_t pc = s->pc;
   uint32_t word = 0;
-  const VMFused* fr = nullptr;  // the run-form record being run
+  const VMRunRecord* fr = nullptr;  // the run-form record being run
   // The stack pointer may move freely inside [lowest, top]; leaving that range (a new low, or
   // popping past the top) takes the checked path. One subtraction and compare tests both.
   lb.lowest = sp;
@@ -307,7 +307,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = g_VMAttention != 0 || g_VMGeneralDispatchOnly ? 0u : lb.limit + 1;           \
-    lb.fused = lb.end != 0 ? VM_RunFormIfBuilt(s->code) : nullptr;                       \
+    lb.records = lb.end != 0 ? VM_RunFormIfBuilt(s->code) : nullptr;                       \
   } while (0)
 
 // Takes the state back after a handler that may switch code, move pc, grow the stack or end
@@ -343,13 +343,13 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     VM_DISPATCH();                                                                         \
   } while (0)
 
-// The next instruction after a run-form record or a jump (lb.fused not null, the stack pointer
+// The next instruction after a run-form record or a jump (lb.records not null, the stack pointer
 // unchanged since the last check): a record found at pc runs at once, else the word.
-#define VM_NEXT_FUSED()                                                                    \
+#define VM_NEXT_RECORD()                                                                    \
   do {                                                                                     \
     if (static_cast<uint32_t>(pc) >= lb.end) goto next;                                    \
-    fr = lb.fused + (static_cast<uint32_t>(pc) >> 2);                                      \
-    if (fr->shape != FUSED_NONE) goto* fusedTable[fr->shape];                              \
+    fr = lb.records + (static_cast<uint32_t>(pc) >> 2);                                      \
+    if (fr->shape != RUN_NONE) goto* recordTable[fr->shape];                              \
     VM_DISPATCH();                                                                         \
   } while (0)
 
@@ -360,7 +360,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
       g_VMLinks.processMessages();                                                         \
       if (g_VMCodePatched) {                                                               \
-        lb.fused = nullptr;                                                                \
+        lb.records = nullptr;                                                                \
         PATCHED;                                                                           \
       }                                                                                    \
     }                                                                                      \
@@ -518,7 +518,7 @@ push_8:
           VM_NEXT();                                                                       \
         }                                                                                  \
         if (IsCompareOp(w2 >> 24) && (key2 & 0xff) == 0x52 && room > imm + 8)              \
-          VM_FUSED_BRANCH(w2 >> 24, x - k, pc + imm + 8);                                  \
+          VM_RECORD_BRANCH(w2 >> 24, x - k, pc + imm + 8);                                  \
       } else if (shape == kPushVar) {                                                      \
         double y;                                                                          \
         if (SimpleReal(s, VM_Operand16Signed(w1), VM_ReadU32(lb.words + pc + 4), &y)) {    \
@@ -541,7 +541,7 @@ push_8:
             VM_NEXT();                                                                     \
           }                                                                                \
           if (IsCompareOp(w3 >> 24) && (key3 & 0xff) == 0x55 && room > 12)                 \
-            VM_FUSED_BRANCH(w3 >> 24, x - y, pc + 12);                                     \
+            VM_RECORD_BRANCH(w3 >> 24, x - y, pc + 12);                                     \
           pc += 8;                                                                         \
           sp -= 32;                                                                        \
           VM_WriteReal(sp + 16, x);                                                        \
@@ -579,7 +579,7 @@ push_8:
 
 // A comparison on d = deeper - top whose bool a bt or bf at `at` would pop at once: the branch
 // is taken here (same outcome, branch count and pump as the words themselves).
-#define VM_FUSED_BRANCH(OPCODE, d, at)                                                     \
+#define VM_RECORD_BRANCH(OPCODE, d, at)                                                     \
   do {                                                                                     \
     const uint32_t following = VM_ReadU32(lb.words + (at));                                \
     const uint32_t branchOp = following >> 24;                                             \
@@ -625,12 +625,12 @@ push_v: {
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
     // A run-form record here runs the whole statement, unless it has just sent its words here.
-    if (lb.fused != nullptr) {
-      const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
-      if (here->shape != FUSED_NONE && here != fr) {
+    if (lb.records != nullptr) {
+      const VMRunRecord* here = lb.records + (static_cast<uint32_t>(pc - 4) >> 2);
+      if (here->shape != RUN_NONE && here != fr) {
         fr = here;
         pc -= 4;
-        goto* fusedTable[fr->shape];
+        goto* recordTable[fr->shape];
       }
     }
     VariableNode* node = FindVariable(s->locals, id);
@@ -666,7 +666,7 @@ push_v: {
   VM_NEXT();
 }
 #undef VM_PUSH_REAL
-#undef VM_FUSED_BRANCH
+#undef VM_RECORD_BRANCH
 
 // A plain real into an element of an existing local array: index on top, then the scope, then
 // the value. An existing real element of an unshared block is overwritten in place; other
@@ -1001,98 +1001,98 @@ op_b:
   VM_PUMP();
   pc += VM_BranchOffset(word) * 4 - 4;
   // A loop's jump back: the code's run form is built or picked up.
-  if (lb.fused == nullptr && VM_BranchOffset(word) < 0 && lb.end != 0)
-    lb.fused = VM_RunFormOf(s->code);
-  if (lb.fused != nullptr) VM_NEXT_FUSED();
+  if (lb.records == nullptr && VM_BranchOffset(word) < 0 && lb.end != 0)
+    lb.records = VM_RunFormOf(s->code);
+  if (lb.records != nullptr) VM_NEXT_RECORD();
   VM_NEXT();
 
 // Run-form records (vm_run_form.h); fr is the record, pc the offset of its first word. A record
 // whose variables do not hold plain reals runs its words one by one from the push on (the push
 // handler sees fr there and leaves the record alone).
-fused_words:
+record_words:
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
   goto push_v;
 
 // Counts the branch and pumps as the branch word would, then goes on at pc (by the words when
 // the pump wrote breakpoints into code).
-#define VM_FUSED_PUMP_NEXT()                                                               \
+#define VM_RECORD_PUMP_NEXT()                                                               \
   do {                                                                                     \
     VM_PUMP_OR(VM_NEXT());                                                                 \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   } while (0)
 
 // A local that holds a plain real, or the words run one by one.
-#define VM_FUSED_REAL(node, id)                                                            \
+#define VM_RECORD_REAL(node, id)                                                            \
   VariableNode* const node = FindVariable(s->locals, id);                                  \
-  if (node == nullptr || node->value.kind != VALUE_REAL) goto fused_words
+  if (node == nullptr || node->value.kind != VALUE_REAL) goto record_words
 
-fused_jump:
+record_jump:
   pc = fr->target;
-  VM_FUSED_PUMP_NEXT();
+  VM_RECORD_PUMP_NEXT();
 
-#define VM_FUSED_ARITH_K(label, OP)                                                        \
+#define VM_RECORD_ARITH_K(label, OP)                                                        \
   label: {                                                                                 \
-    VM_FUSED_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(a, fr->a);                                                               \
     a->value.val = a->value.val OP static_cast<double>(fr->b);                             \
     pc += fr->length;                                                                      \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   }
-#define VM_FUSED_ARITH_V(label, OP)                                                        \
+#define VM_RECORD_ARITH_V(label, OP)                                                        \
   label: {                                                                                 \
-    VM_FUSED_REAL(a, fr->a);                                                               \
-    VM_FUSED_REAL(b, fr->b);                                                               \
+    VM_RECORD_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(b, fr->b);                                                               \
     a->value.val = a->value.val OP b->value.val;                                           \
     pc += fr->length;                                                                      \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   }
-  VM_FUSED_ARITH_K(fused_add_k, +)
-  VM_FUSED_ARITH_K(fused_sub_k, -)
-  VM_FUSED_ARITH_V(fused_add_v, +)
-  VM_FUSED_ARITH_V(fused_sub_v, -)
-  VM_FUSED_ARITH_V(fused_mul_v, *)
-#undef VM_FUSED_ARITH_K
-#undef VM_FUSED_ARITH_V
+  VM_RECORD_ARITH_K(record_add_k, +)
+  VM_RECORD_ARITH_K(record_sub_k, -)
+  VM_RECORD_ARITH_V(record_add_v, +)
+  VM_RECORD_ARITH_V(record_sub_v, -)
+  VM_RECORD_ARITH_V(record_mul_v, *)
+#undef VM_RECORD_ARITH_K
+#undef VM_RECORD_ARITH_V
 
 // A test on d = a - k or a - b and its branch.
-#define VM_FUSED_COMPARE(name, OPCODE)                                                     \
-  fused_##name##_k: {                                                                      \
-    VM_FUSED_REAL(a, fr->a);                                                               \
+#define VM_RECORD_COMPARE(name, OPCODE)                                                     \
+  record_##name##_k: {                                                                      \
+    VM_RECORD_REAL(a, fr->a);                                                               \
     const bool result = VM_Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
-    VM_FUSED_PUMP_NEXT();                                                                  \
+    VM_RECORD_PUMP_NEXT();                                                                  \
   }                                                                                        \
-  fused_##name##_v: {                                                                      \
-    VM_FUSED_REAL(a, fr->a);                                                               \
-    VM_FUSED_REAL(b, fr->b);                                                               \
+  record_##name##_v: {                                                                      \
+    VM_RECORD_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(b, fr->b);                                                               \
     const bool result = VM_Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
-    VM_FUSED_PUMP_NEXT();                                                                  \
+    VM_RECORD_PUMP_NEXT();                                                                  \
   }
-  VM_FUSED_COMPARE(slt, OP_SLT)
-  VM_FUSED_COMPARE(sle, OP_SLE)
-  VM_FUSED_COMPARE(seq, OP_SEQ)
-  VM_FUSED_COMPARE(sne, OP_SNE)
-  VM_FUSED_COMPARE(sge, OP_SGE)
-  VM_FUSED_COMPARE(sgt, OP_SGT)
+  VM_RECORD_COMPARE(slt, OP_SLT)
+  VM_RECORD_COMPARE(sle, OP_SLE)
+  VM_RECORD_COMPARE(seq, OP_SEQ)
+  VM_RECORD_COMPARE(sne, OP_SNE)
+  VM_RECORD_COMPARE(sge, OP_SGE)
+  VM_RECORD_COMPARE(sgt, OP_SGT)
 
 // A switch's case test: the value on top (left by the switch) against the record's constant and
 // the branch, without the copy the dup would make. Any other value runs the words from the dup.
-fused_case_words:
+record_case_words:
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
   goto slow;
 
-fused_case_k: {
-  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_REAL) goto fused_case_words;
+record_case_k: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_REAL) goto record_case_words;
   const double d = VM_ReadF64(sp) - static_cast<double>(fr->b);
   const bool result = VM_Relation(static_cast<uint32_t>(fr->a), d, g_VMEpsilon);
   pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
-  VM_FUSED_PUMP_NEXT();
+  VM_RECORD_PUMP_NEXT();
 }
 
-fused_case_s: {
-  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_STRING) goto fused_case_words;
+record_case_s: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_STRING) goto record_case_words;
   RValue tested;
   VM_ReadValue(sp, &tested);
   const char* constant = VM_StringConstant_Get(static_cast<uint32_t>(fr->b));
@@ -1101,11 +1101,11 @@ fused_case_s: {
   const bool result =
       VM_Relation(static_cast<uint32_t>(fr->a), c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
   pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
-  VM_FUSED_PUMP_NEXT();
+  VM_RECORD_PUMP_NEXT();
 }
-#undef VM_FUSED_COMPARE
-#undef VM_FUSED_REAL
-#undef VM_FUSED_PUMP_NEXT
+#undef VM_RECORD_COMPARE
+#undef VM_RECORD_REAL
+#undef VM_RECORD_PUMP_NEXT
 
 op_bt:
   VM_PUMP();
@@ -1134,12 +1134,12 @@ popz_4:
 
 // dup of one value: a case test's record runs here; every other dup is the general handler's.
 dup_v:
-  if (lb.fused != nullptr && (word & 0xffff) == 0) {
-    const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
-    if (here->shape == FUSED_CASE_K || here->shape == FUSED_CASE_S) {
+  if (lb.records != nullptr && (word & 0xffff) == 0) {
+    const VMRunRecord* here = lb.records + (static_cast<uint32_t>(pc - 4) >> 2);
+    if (here->shape == RUN_CASE_K || here->shape == RUN_CASE_S) {
       fr = here;
       pc -= 4;
-      goto* fusedTable[fr->shape];
+      goto* recordTable[fr->shape];
     }
   }
   goto slow;
@@ -1158,7 +1158,7 @@ dup_i:
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;                                            \
-    lb.fused = nullptr; /* picked up again by the next jump back */                       \
+    lb.records = nullptr; /* picked up again by the next jump back */                       \
   } while (0)
 
 op_call: {
@@ -1173,7 +1173,7 @@ op_call: {
     lb.words = callee->words;
     lb.limit = static_cast<uint32_t>(callee->size - 4);
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;
-    lb.fused = nullptr;
+    lb.records = nullptr;
     VM_NEXT();
   }
   s->operandSize = 4;
@@ -1208,7 +1208,7 @@ done:
 #undef VM_SWITCHED_CODE
 #undef VM_RELOAD
 #undef VM_NEXT
-#undef VM_NEXT_FUSED
+#undef VM_NEXT_RECORD
 #undef VM_DISPATCH
 #undef VM_PUMP
 #undef VM_PUMP_OR

@@ -22,23 +22,23 @@
 
 #include "script/vm/vm.h"
 
-enum VMFusedShape : uint8_t {
-  FUSED_NONE = 0,
-  FUSED_JUMP,
-  FUSED_ADD_K,
-  FUSED_SUB_K,
-  FUSED_ADD_V,
-  FUSED_SUB_V,
-  FUSED_MUL_V,
-  FUSED_CMP_K,  // + relation (0 slt .. 5 sgt): six shapes
-  FUSED_CMP_V = FUSED_CMP_K + 6,
-  FUSED_CASE_K = FUSED_CMP_V + 6,  // a = the comparison opcode, b = the int constant
-  FUSED_CASE_S,                    // a = the comparison opcode, b = the string constant's index
-  FUSED_SHAPE_COUNT,
+enum VMRunShape : uint8_t {
+  RUN_NONE = 0,
+  RUN_JUMP,
+  RUN_ADD_K,
+  RUN_SUB_K,
+  RUN_ADD_V,
+  RUN_SUB_V,
+  RUN_MUL_V,
+  RUN_CMP_K,  // + relation (0 slt .. 5 sgt): six shapes
+  RUN_CMP_V = RUN_CMP_K + 6,
+  RUN_CASE_K = RUN_CMP_V + 6,  // a = the comparison opcode, b = the int constant
+  RUN_CASE_S,                    // a = the comparison opcode, b = the string constant's index
+  RUN_SHAPE_COUNT,
 };
 
-struct VMFused {
-  uint8_t shape = FUSED_NONE;
+struct VMRunRecord {
+  uint8_t shape = RUN_NONE;
   uint8_t branchWhen = 0;  // tests: the relation's outcome that takes the branch (bt 1, bf 0)
   uint16_t length = 0;     // bytes of the statement's words
   int32_t a = 0;           // the variable read (and stored)
@@ -47,14 +47,14 @@ struct VMFused {
 };
 
 struct VMRunForm {
-  VMFused* records = nullptr;  // one per word of the code, or null when no statement fits
+  VMRunRecord* records = nullptr;  // one per word of the code, or null when no statement fits
 };
 
 // True while breakpoints are written into code: run forms then stay unused.
 extern bool g_VMCodePatched;
 
 // The records of a code's run form when it has been built and may be used, else null.
-inline const VMFused* VM_RunFormIfBuilt(const VMCodeRef& code) {
+inline const VMRunRecord* VM_RunFormIfBuilt(const VMCodeRef& code) {
   if (code.runForm == nullptr || *code.runForm == nullptr || g_VMCodePatched) return nullptr;
   return (*code.runForm)->records;
 }
@@ -64,7 +64,7 @@ inline const VMFused* VM_RunFormIfBuilt(const VMCodeRef& code) {
 VMRunForm* VM_BuildRunForm(const VMCodeRef& code);
 
 // The same as VM_RunFormIfBuilt, building the run form first when the code has none yet.
-inline const VMFused* VM_RunFormOf(const VMCodeRef& code) {
+inline const VMRunRecord* VM_RunFormOf(const VMCodeRef& code) {
   if (code.runForm == nullptr || g_VMCodePatched) return nullptr;
   if (*code.runForm == nullptr) *code.runForm = VM_BuildRunForm(code);
   return (*code.runForm)->records;
