@@ -236,45 +236,27 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_KEY(OP_POP, 0x05)] = &&pop_v_double;
     table[VM_KEY(OP_POP, 0x65)] = &&pop_v_string;
     // Types byte: t2 (the deeper operand) high, t1 (the top) low.
-    table[VM_KEY(OP_ADD, 0x22)] = &&add_22;
-    table[VM_KEY(OP_ADD, 0x52)] = &&add_52;
-    table[VM_KEY(OP_ADD, 0x25)] = &&add_25;
-    table[VM_KEY(OP_ADD, 0x55)] = &&add_55;
-    table[VM_KEY(OP_ADD, 0x00)] = &&add_00;
+    // Operators of one operand pair each, by the pairs the loop handles itself.
+#define VM_SET_PAIRS(OPC, name)                      \
+    table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
+    table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
+    table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
+    table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
+    table[VM_KEY(OPC, 0x00)] = &&name##_00;
+    VM_SET_PAIRS(OP_ADD, add)
+    VM_SET_PAIRS(OP_SUB, sub)
+    VM_SET_PAIRS(OP_MUL, mul)
+    VM_SET_PAIRS(OP_DIV, div)
+    VM_SET_PAIRS(OP_REM, rem)
+    VM_SET_PAIRS(OP_MOD, mod)
+    VM_SET_PAIRS(OP_SLT, slt)
+    VM_SET_PAIRS(OP_SLE, sle)
+    VM_SET_PAIRS(OP_SEQ, seq)
+    VM_SET_PAIRS(OP_SNE, sne)
+    VM_SET_PAIRS(OP_SGE, sge)
+    VM_SET_PAIRS(OP_SGT, sgt)
+#undef VM_SET_PAIRS
     table[VM_KEY(OP_ADD, 0x56)] = &&add_56;
-    table[VM_KEY(OP_SUB, 0x22)] = &&sub_22;
-    table[VM_KEY(OP_SUB, 0x52)] = &&sub_52;
-    table[VM_KEY(OP_SUB, 0x25)] = &&sub_25;
-    table[VM_KEY(OP_SUB, 0x55)] = &&sub_55;
-    table[VM_KEY(OP_SUB, 0x00)] = &&sub_00;
-    table[VM_KEY(OP_MUL, 0x22)] = &&mul_22;
-    table[VM_KEY(OP_MUL, 0x52)] = &&mul_52;
-    table[VM_KEY(OP_MUL, 0x25)] = &&mul_25;
-    table[VM_KEY(OP_MUL, 0x55)] = &&mul_55;
-    table[VM_KEY(OP_MUL, 0x00)] = &&mul_00;
-#define VM_SET_DIVIDE(OPC, name)                     \
-    table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
-    table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
-    table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
-    table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
-    table[VM_KEY(OPC, 0x00)] = &&name##_00;
-    VM_SET_DIVIDE(OP_DIV, div)
-    VM_SET_DIVIDE(OP_REM, rem)
-    VM_SET_DIVIDE(OP_MOD, mod)
-#undef VM_SET_DIVIDE
-#define VM_SET_COMPARE(OPC, name)                    \
-    table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
-    table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
-    table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
-    table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
-    table[VM_KEY(OPC, 0x00)] = &&name##_00;
-    VM_SET_COMPARE(OP_SLT, slt)
-    VM_SET_COMPARE(OP_SLE, sle)
-    VM_SET_COMPARE(OP_SEQ, seq)
-    VM_SET_COMPARE(OP_SNE, sne)
-    VM_SET_COMPARE(OP_SGE, sge)
-    VM_SET_COMPARE(OP_SGT, sgt)
-#undef VM_SET_COMPARE
     // conv: t1 source low, t2 destination high.
     table[VM_KEY(OP_CONV, 0x52)] = &&conv_52;
     table[VM_KEY(OP_CONV, 0x50)] = &&conv_50;
