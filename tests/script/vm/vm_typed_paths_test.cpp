@@ -161,12 +161,13 @@ std::string SwitchLoop(const std::string& pushValue, const std::string& tests) {
 }
 
 TEST_F(VMTypedPaths, SwitchCaseTestsMatchTheGeneralHandlers) {
-  // The counter as text ("0" .. "5"), as a number, and a number that turns into a string at 3.
+  // The counter as text ("0" .. "5"), as a number, and as text until 3, when the string case
+  // records are built and meet a number.
   const std::string asText = "push.v -7:100001\nconv.v.s\nconv.s.v\n";
   const std::string asNumber = "push.v -7:100001\n";
-  const std::string textAtThree =
-      "push.v -7:100001\npush.e 3\nseq.i.v\nbf num\npush.s \"3\"\nconv.s.v\nb tested\n"
-      "num:\npush.v -7:100001\ntested:\n";
+  const std::string numberFromThree =
+      "push.v -7:100001\npush.e 3\nslt.i.v\nbf num\n" + asText + "b tested\nnum:\n" +
+      asNumber + "tested:\n";
   const std::string stringTests =
       "dup.v\npush.s \"1\"\nseq.s.v\nbt c1\n"
       "dup.v\npush.s \"3\"\nseq.s.v\nbt c3\n"
@@ -178,13 +179,13 @@ TEST_F(VMTypedPaths, SwitchCaseTestsMatchTheGeneralHandlers) {
   static std::string texts[4];
   texts[0] = SwitchLoop(asText, stringTests);
   texts[1] = SwitchLoop(asNumber, numberTests);
-  texts[2] = SwitchLoop(textAtThree, numberTests);  // a string against number cases
-  texts[3] = SwitchLoop(asNumber, stringTests);     // numbers against string cases
+  texts[2] = SwitchLoop(asNumber, stringTests);       // numbers against string cases
+  texts[3] = SwitchLoop(numberFromThree, stringTests);  // the records meet a number
   const SwitchCase cases[] = {
       {"StringCases", texts[0].c_str(), 1 + 10 + 1 + 100 + 1 + 1000, false},
       {"NumberCases", texts[1].c_str(), 1 + 10 + 1 + 100 + 1 + 1000, false},
-      {"StringAgainstNumberCases", texts[2].c_str(), 0, true},
-      {"NumberAgainstStringCases", texts[3].c_str(), 0, true},
+      {"NumberAgainstStringCases", texts[2].c_str(), 0, true},
+      {"RecordsMeetANumber", texts[3].c_str(), 0, true},
   };
   for (const SwitchCase& c : cases) {
     uint32_t before = g_VMBranchCount;
