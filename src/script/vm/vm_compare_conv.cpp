@@ -136,16 +136,14 @@ uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s) {
     }
     case VMT_VAR:
       if (isString) {
-        VM_WriteStringValue(sp, v.str);  // the value takes the text over
-        v.str = nullptr;
+        VM_WriteStringValue(sp, VM_TakeOperandText(&v));  // the value takes the text over
       } else {
         VM_WriteReal(sp, VM_OperandAsDouble(v));
       }
       break;
     case VMT_STRING: {
       if (isString) {  // a variable holding a string gives its string
-        VM_WriteU32(sp, VMString_Adopt(v.str));
-        v.str = nullptr;
+        VM_WriteU32(sp, VMString_Adopt(VM_TakeOperandText(&v)));
         break;
       }
       char buffer[64];

@@ -864,7 +864,8 @@ add_56: {
   if (VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
   RValue left;
   VM_ReadValue(sp + 4, &left);
-  char* right = VMString_Take(VM_ReadU32(sp));
+  bool ownsRight;
+  const char* right = VMString_TakeView(VM_ReadU32(sp), &ownsRight);
   size_t ll = left.str != nullptr ? std::strlen(left.str) : 0;
   size_t rl = right != nullptr ? std::strlen(right) : 0;
   auto* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(ll + rl + 1), false));
@@ -872,7 +873,7 @@ add_56: {
   if (rl) std::memcpy(text + ll, right, rl);
   text[ll + rl] = 0;
   if (left.str != nullptr) QX_FREE(left.str);
-  if (right != nullptr) QX_FREE(right);
+  if (right != nullptr && ownsRight) QX_FREE(const_cast<char*>(right));
   sp += 4;
   VM_WriteStringValue(sp, text);
   VM_NEXT();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "script/vm/vm.h"
+#include "script/vm/vm_strings.h"
 #include "support/vm_test_host.h"
 
 namespace {
@@ -132,6 +133,38 @@ TEST_F(VMTypedPaths, DivisorsThatCountAsZeroReport) {
     RValue_Free(&v);
     EXPECT_EQ(Error(), r.error) << r.program;
   }
+}
+
+// A pushed string constant is read in place: whatever takes it over (a value, a variable, a
+// concatenation, a copy) gets a text of its own, so the constant stays as it was and every
+// slot is released.
+TEST_F(VMTypedPaths, StringConstantsAreNeverChangedByTheirTakers) {
+  const uint32_t live = VMString_LiveCount();
+  struct Row {
+    const char* program;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"push.s \"ab\"\nconv.s.v\npush.s \"c\"\nadd.s.v\n", "abc"},
+      {"push.s \"ab\"\npop.v.s -7:100001\npush.v -7:100001\npush.s \"x\"\nadd.s.v\n"
+       "pop.v.v -7:100001\npush.s \"ab\"\ndup.s\nadd.s.s\nconv.s.v\n",
+       "abab"},
+      {"push.e 3\npush.s \"ab\"\nmul.s.i\nconv.s.v\n", "ababab"},
+      {"push.s \"ab\"\npush.s \"ab\"\nseq.s.s\npop.v.b -7:100001\npush.s \"ab\"\nconv.s.v\n",
+       "ab"},
+  };
+  for (bool general : {false, true}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Row& r : rows) {
+        g_VMGeneralDispatchOnly = general;
+        RValue v = Run(r.program);
+        g_VMGeneralDispatchOnly = false;
+        EXPECT_EQ(Error(), "") << r.program;
+        EXPECT_EQ(TextOf(v), r.text) << r.program;
+      }
+    }
+  }
+  EXPECT_EQ(VMString_LiveCount(), live);
 }
 
 // A switch inside a loop: the case tests of the second and later passes run from the run form.
