@@ -202,9 +202,12 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
                                      &&record_sne_k, &&record_sge_k, &&record_sgt_k};
     const void* const compareV[6] = {&&record_slt_v, &&record_sle_v, &&record_seq_v,
                                      &&record_sne_v, &&record_sge_v, &&record_sgt_v};
+    const void* const compareS[6] = {&&record_slt_s, &&record_sle_s, &&record_seq_s,
+                                     &&record_sne_s, &&record_sge_s, &&record_sgt_s};
     for (int r = 0; r < 6; ++r) {
       recordTable[RUN_CMP_K + r] = const_cast<void*>(compareK[r]);
       recordTable[RUN_CMP_V + r] = const_cast<void*>(compareV[r]);
+      recordTable[RUN_CMP_S + r] = const_cast<void*>(compareS[r]);
     }
     for (void*& target : table) target = &&slow;
     for (uint32_t t = 0; t < 256; ++t) {
@@ -1049,6 +1052,16 @@ record_jump:
     VM_RECORD_REAL(a, fr->a);                                                               \
     VM_RECORD_REAL(b, fr->b);                                                               \
     const bool result = VM_Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
+    pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
+    VM_RECORD_PUMP_NEXT();                                                                  \
+  }                                                                                        \
+  record_##name##_s: {                                                                     \
+    VariableNode* const a = FindVariable(s->locals, fr->a);                                \
+    if (a == nullptr || a->value.kind != VALUE_STRING) goto record_words;                  \
+    const char* const text = VM_StringConstant_Get(static_cast<uint32_t>(fr->b));          \
+    const int c = std::strcmp(a->value.str != nullptr ? a->value.str : "",                 \
+                              text != nullptr ? text : "");                                \
+    const bool result = VM_Relation(OPCODE, c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon); \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
     VM_RECORD_PUMP_NEXT();                                                                  \
   }

@@ -107,6 +107,23 @@ VMRunRecord Match(const Reader& r, uint32_t at) {
   int32_t k = 0;
   uint32_t bytes = 0;
   bool constant;
+  if (r.Has(second, 8) && VM_Opcode(r.Word(second)) == OP_PUSH &&
+      VM_Type1(r.Word(second)) == VMT_STRING) {
+    // A string local tested against a constant text: read in place, never copied.
+    const uint32_t opAt = second + 8;
+    if (!r.Has(opAt, 8)) return f;
+    const uint32_t op = r.Word(opAt), after = r.Word(opAt + 4);
+    const uint32_t opcode = VM_Opcode(op);
+    if (VM_Types(op) != 0x56u || opcode < OP_SLT || opcode > OP_SGT) return f;
+    if (VM_Opcode(after) != OP_BT && VM_Opcode(after) != OP_BF) return f;
+    f.shape = static_cast<uint8_t>(RUN_CMP_S + (opcode - OP_SLT));
+    f.a = static_cast<int32_t>(varA & VARWORD_ID_MASK);
+    f.b = VM_ReadI32(r.words + second + 4);
+    f.branchWhen = VM_Opcode(after) == OP_BT ? 1 : 0;
+    f.length = static_cast<uint16_t>(opAt + 8 - at);
+    f.target = static_cast<int32_t>(opAt + 4) + VM_BranchOffset(after) * 4;
+    return f;
+  }
   if (IntPush(r, second, &k, &bytes)) {
     constant = true;
   } else if (LocalPush(r, second, &varB)) {

@@ -9,6 +9,7 @@
 //   push.v a; push.v b; add/sub/mul.v.v; pop.v.v a       a += b, a -= b, a *= b
 //   push.v a; push.e/.i k; compare.i.v; bt/bf            a test of a against k and its branch
 //   push.v a; push.v b; compare.v.v; bt/bf               a test of a against b and its branch
+//   push.v a; push.s text; compare.s.v; bt/bf            a test of a string against a constant
 //   dup.v; push.e/.i k; compare.i.v; bt/bf                a switch's case test on a number
 //   dup.v; push.s text; compare.s.v; bt/bf               a switch's case test on a string
 //   b                                                    the loop's jump back
@@ -34,7 +35,8 @@ enum VMRunShape : uint8_t {
   RUN_CMP_V = RUN_CMP_K + 6,
   RUN_CASE_K = RUN_CMP_V + 6,  // a = the comparison opcode, b = the int constant
   RUN_CASE_S,                    // a = the comparison opcode, b = the string constant's index
-  RUN_SHAPE_COUNT,
+  RUN_CMP_S,                     // + relation: a = the variable, b = the string constant's index
+  RUN_SHAPE_COUNT = RUN_CMP_S + 6,
 };
 
 struct VMRunRecord {

@@ -240,4 +240,44 @@ TEST_F(VMTypedPaths, SwitchCaseTestsMatchTheGeneralHandlers) {
   }
 }
 
+// Tests of a string local against a constant inside a loop run from the run form, reading the
+// local in place; a local that turns into a number runs the words, which report.
+TEST_F(VMTypedPaths, StringTestsMatchTheGeneralHandlers) {
+  const std::string storeText = "push.v -7:100001\nconv.v.s\npop.v.s -7:100003\n";
+  const std::string textUntilThree = "push.v -7:100001\npush.e 3\nslt.i.v\nbf numeric\n" +
+                                     storeText +
+                                     "b stored\nnumeric:\npush.v -7:100001\npop.v.v -7:100003\n"
+                                     "stored:\n";
+  auto program = [](const std::string& store) {
+    return "push.e 0\npop.v.i -7:100001\npush.e 0\npop.v.i -7:100002\n"
+           "top:\npush.v -7:100001\npush.e 6\nslt.i.v\nbf done\n" +
+           store +
+           "push.v -7:100003\npush.s \"3\"\nsge.s.v\nbf skip\n"
+           "push.v -7:100002\npush.e 1\nadd.i.v\npop.v.v -7:100002\n"
+           "skip:\npush.v -7:100003\npush.s \"1\"\nseq.s.v\nbt one\nb next\n"
+           "one:\npush.v -7:100002\npush.e 10\nadd.i.v\npop.v.v -7:100002\n"
+           "next:\npush.v -7:100001\npush.e 1\nconv.i.v\nadd.v.v\npop.v.v -7:100001\nb top\n"
+           "done:\npush.v -7:100002\n";
+  };
+  const uint32_t live = VMString_LiveCount();
+  for (const bool turnsNumeric : {false, true}) {
+    const std::string text = program(turnsNumeric ? textUntilThree : storeText);
+    uint32_t before = g_VMBranchCount;
+    Outcome fast = RunOnce(text, false);
+    const uint32_t fastBranches = g_VMBranchCount - before;
+    before = g_VMBranchCount;
+    Outcome general = RunOnce(text, true);
+    EXPECT_EQ(fastBranches, g_VMBranchCount - before) << turnsNumeric;
+    EXPECT_EQ(fast.error, general.error) << turnsNumeric;
+    EXPECT_EQ(fast.bits, general.bits) << turnsNumeric;
+    if (turnsNumeric) {
+      EXPECT_EQ(fast.error, "DoSet :: Invalid comparison type");
+    } else {
+      EXPECT_EQ(fast.error, "");
+      EXPECT_EQ(std::bit_cast<double>(fast.bits), 3 + 10);
+    }
+  }
+  EXPECT_EQ(VMString_LiveCount(), live);
+}
+
 }  // namespace
