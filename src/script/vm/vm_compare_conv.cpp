@@ -7,6 +7,7 @@
 
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_operand.h"
 #include "script/vm/vm_strings.h"
 
@@ -16,19 +17,6 @@ namespace {
 
 bool IsIntegral(VMOperandKind k) {
   return k == VMOperandKind::Int || k == VMOperandKind::Long || k == VMOperandKind::Bool;
-}
-
-// d compared against the epsilon; "not equal" is exactly the negation of "equal".
-bool Relation(uint32_t opcode, double d, double e) {
-  switch (opcode) {
-    case OP_SLT: return d < -e;
-    case OP_SLE: return d <= e;
-    // An epsilon of 0 still lets equal values be equal.
-    case OP_SEQ: return d == 0 || (-e < d && d < e);
-    case OP_SNE: return !(d == 0 || (-e < d && d < e));
-    case OP_SGE: return d >= -e;
-    default: return d > e;  // sgt
-  }
 }
 
 char* CopyText(const char* text) {
@@ -63,16 +51,16 @@ uint8_t* VM_DoSet(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s) 
   if (l.kind == VMOperandKind::String && r.kind == VMOperandKind::String) {
     // A null string is the empty string.
     int c = std::strcmp(l.str ? l.str : "", r.str ? r.str : "");
-    result = Relation(opcode, c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
+    result = VM_Relation(opcode, c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
     VM_ReleaseOperandPair(&l, &r);
   } else if (IsIntegral(l.kind) && IsIntegral(r.kind)) {
     __int128 diff = static_cast<__int128>(l.i) - static_cast<__int128>(r.i);
-    result = Relation(opcode, static_cast<double>(diff), g_VMEpsilon);
+    result = VM_Relation(opcode, static_cast<double>(diff), g_VMEpsilon);
   } else if ((l.kind == VMOperandKind::Double && (IsIntegral(r.kind) || r.kind == l.kind)) ||
              (r.kind == VMOperandKind::Double && IsIntegral(l.kind))) {
     double d = VM_OperandAsDouble(l) - VM_OperandAsDouble(r);
     if (l.kind == VMOperandKind::Bool || r.kind == VMOperandKind::Bool) d = std::trunc(d);
-    result = Relation(opcode, d, g_VMEpsilon);
+    result = VM_Relation(opcode, d, g_VMEpsilon);
   } else {
     valid = false;
   }
@@ -148,16 +136,14 @@ uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s) {
     }
     case VMT_VAR:
       if (isString) {
-        VM_WriteStringValue(sp, v.str);  // the value takes the text over
-        v.str = nullptr;
+        VM_WriteStringValue(sp, VM_TakeOperandText(&v));  // the value takes the text over
       } else {
         VM_WriteReal(sp, VM_OperandAsDouble(v));
       }
       break;
     case VMT_STRING: {
       if (isString) {  // a variable holding a string gives its string
-        VM_WriteU32(sp, VMString_Adopt(v.str));
-        v.str = nullptr;
+        VM_WriteU32(sp, VMString_Adopt(VM_TakeOperandText(&v)));
         break;
       }
       char buffer[64];

@@ -257,7 +257,8 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
           return VM_DoPush(word, sp, operand, s);
         case VMT_STRING:
           sp -= 4;
-          VM_WriteU32(sp, VMString_Adopt(VM_StrDup(VM_StringConstant_Get(VM_ReadU32(operand)))));
+          // A constant's text lives until shutdown: the slot borrows it (taken over, it is copied).
+          VM_WriteU32(sp, VMString_Borrow(VM_StringConstant_Get(VM_ReadU32(operand))));
           return sp;
         case VMT_NONE:
           sp -= 4;

@@ -13,10 +13,12 @@
 #include "script/vm/vm_links.h"
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_run_form.h"
 #include "script/vm/vm_strings.h"
+#include "script/vm/string_constants.h"
 #include "script/script_instance.h"
 
 bool g_VMGeneralDispatchOnly = false;
@@ -61,44 +63,63 @@ void UpdateArgumentRows() {
 // The argument slot a built-in id (0 to 9999) reads, or -1.
 inline int ArgumentOfRow(int32_t id) { return g_ArgumentRows[id] - 1; }
 
+// Where a simple variable of a scope lives: the current call's locals, self's variables or the
+// globals (unspecified: the global when the name was declared global, else self's); anything
+// else (other, instances, objects, a missing self) is the general path's.
+enum class VarHome : uint8_t { General, Local, Self, Global };
+__attribute__((always_inline)) inline VarHome HomeOf(const VMExecState* s, int32_t scope, int32_t id) {
+  switch (scope) {
+    case SCOPE_LOCAL: return VarHome::Local;
+    case SCOPE_GLOBAL: return VarHome::Global;
+    case SCOPE_SELF: return s->self != nullptr ? VarHome::Self : VarHome::General;
+    case SCOPE_UNSPECIFIED:
+      if (Variable_Global_IsDeclared(id)) return VarHome::Global;
+      return s->self != nullptr ? VarHome::Self : VarHome::General;
+    default: return VarHome::General;
+  }
+}
+
+// The variable list of a home for a user variable id, or null for the general path (built-in
+// ids are rows of the built-in table, not list entries).
+__attribute__((always_inline)) inline CVariableList* ListOfHome(VMExecState* s, VarHome home,
+                                                                int32_t id) {
+  if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
+  switch (home) {
+    case VarHome::Local: return s->locals;
+    case VarHome::Self: return s->self->GetVariables();
+    case VarHome::Global: return Variable_Global_List();
+    default: return nullptr;
+  }
+}
+
 // The variable list a simple scope names for a user variable id, or null for the general path.
 __attribute__((always_inline)) inline CVariableList* ListOfScope(VMExecState* s, int32_t scope,
                                                                  int32_t id) {
   if (id < VM_VARIABLE_ID_USER_BASE) return nullptr;
-  if (scope == SCOPE_LOCAL) return s->locals;
-  if (scope == SCOPE_SELF || (scope == SCOPE_UNSPECIFIED && !Variable_Global_IsDeclared(id)))
-    return s->self != nullptr ? s->self->GetVariables() : nullptr;
-  return nullptr;
+  return ListOfHome(s, HomeOf(s, scope, id), id);
 }
 
 inline bool IsReal(const uint8_t* slot) { return VM_ReadU32(slot + 8) == VALUE_REAL; }
-
-// The relation of a comparison opcode on d = left - right with the epsilon.
-__attribute__((always_inline)) inline bool Relation(uint32_t opcode, double d, double e) {
-  switch (opcode) {
-    case OP_SLT: return d < -e;
-    case OP_SLE: return d <= e;
-    case OP_SEQ: return d == 0 || (-e < d && d < e);
-    case OP_SNE: return !(d == 0 || (-e < d && d < e));
-    case OP_SGE: return d >= -e;
-    default: return d > e;
-  }
-}
 
 // A variable word that names a scope in the instruction, without index or instance offset.
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
-// The element `index` of an array value when it exists and holds a plain real; null otherwise
-// (the general path then reads, writes, grows or reports).
-inline RValue* RealElement(RValue* value, int32_t index) {
+// The element `index` of an array value when it exists; null otherwise (the general path then
+// reads, writes, grows or reports).
+inline RValue* ElementAt(RValue* value, int32_t index) {
   if (value->kind != VALUE_ARRAY || index < 0 || value->pArray == nullptr) return nullptr;
   ValueArray* block = value->pArray;
   int32_t row = index / ARRAY_ROW_STRIDE;
   int32_t column = index - row * ARRAY_ROW_STRIDE;
   if (row >= block->rowCount || column >= block->rows[row].length) return nullptr;
-  RValue* element = &block->rows[row].items[column];
-  return element->kind == VALUE_REAL ? element : nullptr;
+  return &block->rows[row].items[column];
+}
+
+// The same when the element holds a plain real.
+inline RValue* RealElement(RValue* value, int32_t index) {
+  RValue* element = ElementAt(value, index);
+  return element != nullptr && element->kind == VALUE_REAL ? element : nullptr;
 }
 
 // Word shapes the push of a real looks ahead for: a push of a short immediate or of a variable
@@ -166,22 +187,27 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   static void* table[65536];
   static bool tableReady = false;
   // Run-form records by shape (vm_run_form.h).
-  static void* fusedTable[FUSED_SHAPE_COUNT];
+  static void* recordTable[RUN_SHAPE_COUNT];
   if (!tableReady) {
-    fusedTable[FUSED_NONE] = &&fused_words;
-    fusedTable[FUSED_JUMP] = &&fused_jump;
-    fusedTable[FUSED_ADD_K] = &&fused_add_k;
-    fusedTable[FUSED_SUB_K] = &&fused_sub_k;
-    fusedTable[FUSED_ADD_V] = &&fused_add_v;
-    fusedTable[FUSED_SUB_V] = &&fused_sub_v;
-    fusedTable[FUSED_MUL_V] = &&fused_mul_v;
-    const void* const compareK[6] = {&&fused_slt_k, &&fused_sle_k, &&fused_seq_k,
-                                     &&fused_sne_k, &&fused_sge_k, &&fused_sgt_k};
-    const void* const compareV[6] = {&&fused_slt_v, &&fused_sle_v, &&fused_seq_v,
-                                     &&fused_sne_v, &&fused_sge_v, &&fused_sgt_v};
+    recordTable[RUN_NONE] = &&record_words;
+    recordTable[RUN_JUMP] = &&record_jump;
+    recordTable[RUN_ADD_K] = &&record_add_k;
+    recordTable[RUN_SUB_K] = &&record_sub_k;
+    recordTable[RUN_ADD_V] = &&record_add_v;
+    recordTable[RUN_SUB_V] = &&record_sub_v;
+    recordTable[RUN_MUL_V] = &&record_mul_v;
+    recordTable[RUN_CASE_K] = &&record_case_k;
+    recordTable[RUN_CASE_S] = &&record_case_s;
+    const void* const compareK[6] = {&&record_slt_k, &&record_sle_k, &&record_seq_k,
+                                     &&record_sne_k, &&record_sge_k, &&record_sgt_k};
+    const void* const compareV[6] = {&&record_slt_v, &&record_sle_v, &&record_seq_v,
+                                     &&record_sne_v, &&record_sge_v, &&record_sgt_v};
+    const void* const compareS[6] = {&&record_slt_s, &&record_sle_s, &&record_seq_s,
+                                     &&record_sne_s, &&record_sge_s, &&record_sgt_s};
     for (int r = 0; r < 6; ++r) {
-      fusedTable[FUSED_CMP_K + r] = const_cast<void*>(compareK[r]);
-      fusedTable[FUSED_CMP_V + r] = const_cast<void*>(compareV[r]);
+      recordTable[RUN_CMP_K + r] = const_cast<void*>(compareK[r]);
+      recordTable[RUN_CMP_V + r] = const_cast<void*>(compareV[r]);
+      recordTable[RUN_CMP_S + r] = const_cast<void*>(compareS[r]);
     }
     for (void*& target : table) target = &&slow;
     for (uint32_t t = 0; t < 256; ++t) {
@@ -203,6 +229,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       table[VM_KEY(OP_POPZ, hi | VMT_INT)] = &&popz_4;
       table[VM_KEY(OP_POPZ, hi | VMT_BOOL)] = &&popz_4;
       table[VM_KEY(OP_DUP, hi | VMT_INT)] = &&dup_i;
+      table[VM_KEY(OP_DUP, hi | VMT_VAR)] = &&dup_v;
       table[VM_KEY(OP_CALL, hi | VMT_INT)] = &&op_call;
       table[VM_KEY(OP_RET, hi | VMT_VAR)] = &&op_ret;
     }
@@ -212,35 +239,27 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     table[VM_KEY(OP_POP, 0x05)] = &&pop_v_double;
     table[VM_KEY(OP_POP, 0x65)] = &&pop_v_string;
     // Types byte: t2 (the deeper operand) high, t1 (the top) low.
-    table[VM_KEY(OP_ADD, 0x22)] = &&add_22;
-    table[VM_KEY(OP_ADD, 0x52)] = &&add_52;
-    table[VM_KEY(OP_ADD, 0x25)] = &&add_25;
-    table[VM_KEY(OP_ADD, 0x55)] = &&add_55;
-    table[VM_KEY(OP_ADD, 0x00)] = &&add_00;
-    table[VM_KEY(OP_ADD, 0x56)] = &&add_56;
-    table[VM_KEY(OP_SUB, 0x22)] = &&sub_22;
-    table[VM_KEY(OP_SUB, 0x52)] = &&sub_52;
-    table[VM_KEY(OP_SUB, 0x25)] = &&sub_25;
-    table[VM_KEY(OP_SUB, 0x55)] = &&sub_55;
-    table[VM_KEY(OP_SUB, 0x00)] = &&sub_00;
-    table[VM_KEY(OP_MUL, 0x22)] = &&mul_22;
-    table[VM_KEY(OP_MUL, 0x52)] = &&mul_52;
-    table[VM_KEY(OP_MUL, 0x25)] = &&mul_25;
-    table[VM_KEY(OP_MUL, 0x55)] = &&mul_55;
-    table[VM_KEY(OP_MUL, 0x00)] = &&mul_00;
-#define VM_SET_COMPARE(OPC, name)                    \
+    // Operators of one operand pair each, by the pairs the loop handles itself.
+#define VM_SET_PAIRS(OPC, name)                      \
     table[VM_KEY(OPC, 0x22)] = &&name##_22;          \
     table[VM_KEY(OPC, 0x52)] = &&name##_52;          \
     table[VM_KEY(OPC, 0x25)] = &&name##_25;          \
     table[VM_KEY(OPC, 0x55)] = &&name##_55;          \
     table[VM_KEY(OPC, 0x00)] = &&name##_00;
-    VM_SET_COMPARE(OP_SLT, slt)
-    VM_SET_COMPARE(OP_SLE, sle)
-    VM_SET_COMPARE(OP_SEQ, seq)
-    VM_SET_COMPARE(OP_SNE, sne)
-    VM_SET_COMPARE(OP_SGE, sge)
-    VM_SET_COMPARE(OP_SGT, sgt)
-#undef VM_SET_COMPARE
+    VM_SET_PAIRS(OP_ADD, add)
+    VM_SET_PAIRS(OP_SUB, sub)
+    VM_SET_PAIRS(OP_MUL, mul)
+    VM_SET_PAIRS(OP_DIV, div)
+    VM_SET_PAIRS(OP_REM, rem)
+    VM_SET_PAIRS(OP_MOD, mod)
+    VM_SET_PAIRS(OP_SLT, slt)
+    VM_SET_PAIRS(OP_SLE, sle)
+    VM_SET_PAIRS(OP_SEQ, seq)
+    VM_SET_PAIRS(OP_SNE, sne)
+    VM_SET_PAIRS(OP_SGE, sge)
+    VM_SET_PAIRS(OP_SGT, sgt)
+#undef VM_SET_PAIRS
+    table[VM_KEY(OP_ADD, 0x56)] = &&add_56;
     // conv: t1 source low, t2 destination high.
     table[VM_KEY(OP_CONV, 0x52)] = &&conv_52;
     table[VM_KEY(OP_CONV, 0x50)] = &&conv_50;
@@ -259,7 +278,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   VMLoopBounds& lb = s->bounds;
   int32_t pc = s->pc;
   uint32_t word = 0;
-  const VMFused* fr = nullptr;  // the run-form record being run
+  const VMRunRecord* fr = nullptr;  // the run-form record being run
   // The stack pointer may move freely inside [lowest, top]; leaving that range (a new low, or
   // popping past the top) takes the checked path. One subtraction and compare tests both.
   lb.lowest = sp;
@@ -273,7 +292,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = g_VMAttention != 0 || g_VMGeneralDispatchOnly ? 0u : lb.limit + 1;           \
-    lb.fused = lb.end != 0 ? VM_RunFormIfBuilt(s->code) : nullptr;                       \
+    lb.records = lb.end != 0 ? VM_RunFormIfBuilt(s->code) : nullptr;                       \
   } while (0)
 
 // Takes the state back after a handler that may switch code, move pc, grow the stack or end
@@ -309,13 +328,13 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     VM_DISPATCH();                                                                         \
   } while (0)
 
-// The next instruction after a run-form record or a jump (lb.fused not null, the stack pointer
+// The next instruction after a run-form record or a jump (lb.records not null, the stack pointer
 // unchanged since the last check): a record found at pc runs at once, else the word.
-#define VM_NEXT_FUSED()                                                                    \
+#define VM_NEXT_RECORD()                                                                    \
   do {                                                                                     \
     if (static_cast<uint32_t>(pc) >= lb.end) goto next;                                    \
-    fr = lb.fused + (static_cast<uint32_t>(pc) >> 2);                                      \
-    if (fr->shape != FUSED_NONE) goto* fusedTable[fr->shape];                              \
+    fr = lb.records + (static_cast<uint32_t>(pc) >> 2);                                      \
+    if (fr->shape != RUN_NONE) goto* recordTable[fr->shape];                              \
     VM_DISPATCH();                                                                         \
   } while (0)
 
@@ -326,7 +345,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) {         \
       g_VMLinks.processMessages();                                                         \
       if (g_VMCodePatched) {                                                               \
-        lb.fused = nullptr;                                                                \
+        lb.records = nullptr;                                                                \
         PATCHED;                                                                           \
       }                                                                                    \
     }                                                                                      \
@@ -484,7 +503,7 @@ push_8:
           VM_NEXT();                                                                       \
         }                                                                                  \
         if (IsCompareOp(w2 >> 24) && (key2 & 0xff) == 0x52 && room > imm + 8)              \
-          VM_FUSED_BRANCH(w2 >> 24, x - k, pc + imm + 8);                                  \
+          VM_RECORD_BRANCH(w2 >> 24, x - k, pc + imm + 8);                                  \
       } else if (shape == kPushVar) {                                                      \
         double y;                                                                          \
         if (SimpleReal(s, VM_Operand16Signed(w1), VM_ReadU32(lb.words + pc + 4), &y)) {    \
@@ -507,7 +526,7 @@ push_8:
             VM_NEXT();                                                                     \
           }                                                                                \
           if (IsCompareOp(w3 >> 24) && (key3 & 0xff) == 0x55 && room > 12)                 \
-            VM_FUSED_BRANCH(w3 >> 24, x - y, pc + 12);                                     \
+            VM_RECORD_BRANCH(w3 >> 24, x - y, pc + 12);                                     \
           pc += 8;                                                                         \
           sp -= 32;                                                                        \
           VM_WriteReal(sp + 16, x);                                                        \
@@ -545,12 +564,12 @@ push_8:
 
 // A comparison on d = deeper - top whose bool a bt or bf at `at` would pop at once: the branch
 // is taken here (same outcome, branch count and pump as the words themselves).
-#define VM_FUSED_BRANCH(OPCODE, d, at)                                                     \
+#define VM_RECORD_BRANCH(OPCODE, d, at)                                                     \
   do {                                                                                     \
     const uint32_t following = VM_ReadU32(lb.words + (at));                                \
     const uint32_t branchOp = following >> 24;                                             \
     if (branchOp == OP_BF || branchOp == OP_BT) {                                          \
-      const bool result = Relation(OPCODE, d, g_VMEpsilon);                                \
+      const bool result = VM_Relation(OPCODE, d, g_VMEpsilon);                                \
       VM_PUMP();                                                                           \
       pc = (at) + 4;                                                                       \
       if (result == (branchOp == OP_BT)) pc += VM_BranchOffset(following) * 4 - 4;         \
@@ -568,13 +587,19 @@ push_v: {
     if (VM_ReadI32(sp + 4) == SCOPE_LOCAL) {
       VariableNode* node = FindVariable(s->locals, static_cast<int32_t>(varWord & VARWORD_ID_MASK));
       if (node != nullptr) {
-        if (RValue* element = RealElement(&node->value, VM_ReadI32(sp))) {
+        if (RValue* element = ElementAt(&node->value, VM_ReadI32(sp))) {
           ValueArray* block = node->value.pArray;
           if (block->owner == nullptr) block->owner = &node->value;
           g_ArrayAccessError.flag = 0;
           pc += 4;
           sp += 8 - 16;
-          VM_WriteReal(sp, element->val);
+          if (element->kind == VALUE_REAL) {
+            VM_WriteReal(sp, element->val);
+          } else {  // any other element is copied as the array's own read copies it
+            RValue copy{};
+            RValue_Copy(&copy, element);
+            VM_WriteValue(sp, copy);
+          }
           VM_NEXT();
         }
       }
@@ -585,12 +610,12 @@ push_v: {
   int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   if (scope == SCOPE_LOCAL) {  // the most common read: a local real
     // A run-form record here runs the whole statement, unless it has just sent its words here.
-    if (lb.fused != nullptr) {
-      const VMFused* here = lb.fused + (static_cast<uint32_t>(pc - 4) >> 2);
-      if (here->shape != FUSED_NONE && here != fr) {
+    if (lb.records != nullptr) {
+      const VMRunRecord* here = lb.records + (static_cast<uint32_t>(pc - 4) >> 2);
+      if (here->shape != RUN_NONE && here != fr) {
         fr = here;
         pc -= 4;
-        goto* fusedTable[fr->shape];
+        goto* recordTable[fr->shape];
       }
     }
     VariableNode* node = FindVariable(s->locals, id);
@@ -626,7 +651,7 @@ push_v: {
   VM_NEXT();
 }
 #undef VM_PUSH_REAL
-#undef VM_FUSED_BRANCH
+#undef VM_RECORD_BRANCH
 
 // A plain real into an element of an existing local array: index on top, then the scope, then
 // the value. An existing real element of an unshared block is overwritten in place; other
@@ -676,11 +701,11 @@ push_v: {
     uint32_t varWord = VM_ReadU32(lb.words + pc);                                          \
     int32_t scope = VM_Operand16Signed(word);                                              \
     if (VT == VMT_VAR && (varWord & kSimpleVarMask) == 0) VM_POP_ELEMENT();                \
-    if ((varWord & kSimpleVarMask) != kSimpleVar ||                                        \
-        (scope != SCOPE_LOCAL && (scope != SCOPE_SELF || s->self == nullptr)))             \
-      goto slow;                                                                           \
+    if ((varWord & kSimpleVarMask) != kSimpleVar) goto slow;                               \
     int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);                          \
-    CVariableList* list = scope == SCOPE_LOCAL ? s->locals : ListOfScope(s, scope, id);    \
+    const VarHome home = HomeOf(s, scope, id);                                             \
+    if (home == VarHome::General) goto slow;                                               \
+    CVariableList* list = ListOfHome(s, home, id);                                         \
     VariableNode* node = list != nullptr ? FindVariable(list, id) : nullptr;               \
     if (node != nullptr) {                                                                 \
     uint32_t oldKind = node->value.kind & KIND_MASK;                                       \
@@ -722,8 +747,10 @@ push_v: {
     else v.val = VM_ReadF64(sp);                                                           \
     sp += VM_StackSize(VT);                                                                \
     pc += 4;                                                                               \
-    if (scope == SCOPE_LOCAL) {                                                            \
+    if (home == VarHome::Local) {                                                          \
       VM_LocalsForWrite(s)->SetVar(id, -1, &v);                                            \
+    } else if (home == VarHome::Global) {                                                  \
+      Variable_Global_SetValue(id, -1, &v);                                                \
     } else {                                                                               \
       g_ArrayAccessError.flag = 0;                                                         \
       if (!Variable_SetValue(s->self, id, -1, &v)) {                                       \
@@ -784,12 +811,64 @@ push_v: {
   VM_ARITH(mul, *)
 #undef VM_ARITH
 
+// div, rem (the language's div) and mod of one operand pair each, through the same functions
+// as the general handler; a right operand that counts as zero takes the general path, which
+// reports it.
+#define VM_DIVIDE(name, OPCODE)                                             \
+  name##_22: {                                                              \
+    int64_t q;                                                              \
+    if (!VM_IntDivide(OPCODE, VM_ReadI32(sp + 4), VM_ReadI32(sp), &q)) goto slow; \
+    sp += 4;                                                                \
+    VM_WriteU32(sp, static_cast<uint32_t>(q));                              \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_52: { /* int on top, real value below */                          \
+    double v;                                                               \
+    if (!IsReal(sp + 4) ||                                                  \
+        !VM_RealDivide(OPCODE, VM_ReadF64(sp + 4), VM_ReadI32(sp), &v))     \
+      goto slow;                                                            \
+    sp += 4;                                                                \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_25: { /* real value on top, int below */                          \
+    double v;                                                               \
+    if (!IsReal(sp) ||                                                      \
+        !VM_RealDivide(OPCODE, VM_ReadI32(sp + 16), VM_ReadF64(sp), &v))    \
+      goto slow;                                                            \
+    sp += 4;                                                                \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_55: {                                                              \
+    double v;                                                               \
+    if (!IsReal(sp) || !IsReal(sp + 16) ||                                  \
+        !VM_RealDivide(OPCODE, VM_ReadF64(sp + 16), VM_ReadF64(sp), &v))    \
+      goto slow;                                                            \
+    sp += 16;                                                               \
+    VM_WriteReal(sp, v);                                                    \
+    VM_NEXT();                                                              \
+  }                                                                         \
+  name##_00: {                                                              \
+    double v;                                                               \
+    if (!VM_RealDivide(OPCODE, VM_ReadF64(sp + 8), VM_ReadF64(sp), &v)) goto slow; \
+    sp += 8;                                                                \
+    VM_WriteF64(sp, v);                                                     \
+    VM_NEXT();                                                              \
+  }
+
+  VM_DIVIDE(div, OP_DIV)
+  VM_DIVIDE(rem, OP_REM)
+  VM_DIVIDE(mod, OP_MOD)
+#undef VM_DIVIDE
+
 add_56: {
   // A string value below and a string slot on top: the string value grows by the slot's text.
   if (VM_ReadU32(sp + 12) != VALUE_STRING) goto slow;
   RValue left;
   VM_ReadValue(sp + 4, &left);
-  char* right = VMString_Take(VM_ReadU32(sp));
+  bool ownsRight;
+  const char* right = VMString_TakeView(VM_ReadU32(sp), &ownsRight);
   size_t ll = left.str != nullptr ? std::strlen(left.str) : 0;
   size_t rl = right != nullptr ? std::strlen(right) : 0;
   auto* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(ll + rl + 1), false));
@@ -797,7 +876,7 @@ add_56: {
   if (rl) std::memcpy(text + ll, right, rl);
   text[ll + rl] = 0;
   if (left.str != nullptr) QX_FREE(left.str);
-  if (right != nullptr) QX_FREE(right);
+  if (right != nullptr && ownsRight) QX_FREE(const_cast<char*>(right));
   sp += 4;
   VM_WriteStringValue(sp, text);
   VM_NEXT();
@@ -809,7 +888,7 @@ add_56: {
 // would pop the bool just pushed, so the outcome, the branch count and the pump are the same.
 #define VM_COMPARE_RESULT(OPCODE, d, consumed)                                   \
   {                                                                              \
-    bool result = Relation(OPCODE, d, g_VMEpsilon);                              \
+    bool result = VM_Relation(OPCODE, d, g_VMEpsilon);                              \
     sp += (consumed) - 4;                                                        \
     if (static_cast<uint32_t>(pc) < lb.end) {                                    \
       uint32_t following = VM_ReadU32(lb.words + pc);                            \
@@ -908,83 +987,121 @@ op_b:
   VM_PUMP();
   pc += VM_BranchOffset(word) * 4 - 4;
   // A loop's jump back: the code's run form is built or picked up.
-  if (lb.fused == nullptr && VM_BranchOffset(word) < 0 && lb.end != 0)
-    lb.fused = VM_RunFormOf(s->code);
-  if (lb.fused != nullptr) VM_NEXT_FUSED();
+  if (lb.records == nullptr && VM_BranchOffset(word) < 0 && lb.end != 0)
+    lb.records = VM_RunFormOf(s->code);
+  if (lb.records != nullptr) VM_NEXT_RECORD();
   VM_NEXT();
 
 // Run-form records (vm_run_form.h); fr is the record, pc the offset of its first word. A record
 // whose variables do not hold plain reals runs its words one by one from the push on (the push
 // handler sees fr there and leaves the record alone).
-fused_words:
+record_words:
   word = VM_ReadU32(lb.words + pc);
   pc += 4;
   goto push_v;
 
 // Counts the branch and pumps as the branch word would, then goes on at pc (by the words when
 // the pump wrote breakpoints into code).
-#define VM_FUSED_PUMP_NEXT()                                                               \
+#define VM_RECORD_PUMP_NEXT()                                                               \
   do {                                                                                     \
     VM_PUMP_OR(VM_NEXT());                                                                 \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   } while (0)
 
 // A local that holds a plain real, or the words run one by one.
-#define VM_FUSED_REAL(node, id)                                                            \
+#define VM_RECORD_REAL(node, id)                                                            \
   VariableNode* const node = FindVariable(s->locals, id);                                  \
-  if (node == nullptr || node->value.kind != VALUE_REAL) goto fused_words
+  if (node == nullptr || node->value.kind != VALUE_REAL) goto record_words
 
-fused_jump:
+record_jump:
   pc = fr->target;
-  VM_FUSED_PUMP_NEXT();
+  VM_RECORD_PUMP_NEXT();
 
-#define VM_FUSED_ARITH_K(label, OP)                                                        \
+#define VM_RECORD_ARITH_K(label, OP)                                                        \
   label: {                                                                                 \
-    VM_FUSED_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(a, fr->a);                                                               \
     a->value.val = a->value.val OP static_cast<double>(fr->b);                             \
     pc += fr->length;                                                                      \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   }
-#define VM_FUSED_ARITH_V(label, OP)                                                        \
+#define VM_RECORD_ARITH_V(label, OP)                                                        \
   label: {                                                                                 \
-    VM_FUSED_REAL(a, fr->a);                                                               \
-    VM_FUSED_REAL(b, fr->b);                                                               \
+    VM_RECORD_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(b, fr->b);                                                               \
     a->value.val = a->value.val OP b->value.val;                                           \
     pc += fr->length;                                                                      \
-    VM_NEXT_FUSED();                                                                       \
+    VM_NEXT_RECORD();                                                                       \
   }
-  VM_FUSED_ARITH_K(fused_add_k, +)
-  VM_FUSED_ARITH_K(fused_sub_k, -)
-  VM_FUSED_ARITH_V(fused_add_v, +)
-  VM_FUSED_ARITH_V(fused_sub_v, -)
-  VM_FUSED_ARITH_V(fused_mul_v, *)
-#undef VM_FUSED_ARITH_K
-#undef VM_FUSED_ARITH_V
+  VM_RECORD_ARITH_K(record_add_k, +)
+  VM_RECORD_ARITH_K(record_sub_k, -)
+  VM_RECORD_ARITH_V(record_add_v, +)
+  VM_RECORD_ARITH_V(record_sub_v, -)
+  VM_RECORD_ARITH_V(record_mul_v, *)
+#undef VM_RECORD_ARITH_K
+#undef VM_RECORD_ARITH_V
 
 // A test on d = a - k or a - b and its branch.
-#define VM_FUSED_COMPARE(name, OPCODE)                                                     \
-  fused_##name##_k: {                                                                      \
-    VM_FUSED_REAL(a, fr->a);                                                               \
-    const bool result = Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
+#define VM_RECORD_COMPARE(name, OPCODE)                                                     \
+  record_##name##_k: {                                                                      \
+    VM_RECORD_REAL(a, fr->a);                                                               \
+    const bool result = VM_Relation(OPCODE, a->value.val - static_cast<double>(fr->b), g_VMEpsilon); \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
-    VM_FUSED_PUMP_NEXT();                                                                  \
+    VM_RECORD_PUMP_NEXT();                                                                  \
   }                                                                                        \
-  fused_##name##_v: {                                                                      \
-    VM_FUSED_REAL(a, fr->a);                                                               \
-    VM_FUSED_REAL(b, fr->b);                                                               \
-    const bool result = Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
+  record_##name##_v: {                                                                      \
+    VM_RECORD_REAL(a, fr->a);                                                               \
+    VM_RECORD_REAL(b, fr->b);                                                               \
+    const bool result = VM_Relation(OPCODE, a->value.val - b->value.val, g_VMEpsilon);        \
     pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
-    VM_FUSED_PUMP_NEXT();                                                                  \
+    VM_RECORD_PUMP_NEXT();                                                                  \
+  }                                                                                        \
+  record_##name##_s: {                                                                     \
+    VariableNode* const a = FindVariable(s->locals, fr->a);                                \
+    if (a == nullptr || a->value.kind != VALUE_STRING) goto record_words;                  \
+    const char* const text = VM_StringConstant_Get(static_cast<uint32_t>(fr->b));          \
+    const int c = std::strcmp(a->value.str != nullptr ? a->value.str : "",                 \
+                              text != nullptr ? text : "");                                \
+    const bool result = VM_Relation(OPCODE, c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon); \
+    pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;                   \
+    VM_RECORD_PUMP_NEXT();                                                                  \
   }
-  VM_FUSED_COMPARE(slt, OP_SLT)
-  VM_FUSED_COMPARE(sle, OP_SLE)
-  VM_FUSED_COMPARE(seq, OP_SEQ)
-  VM_FUSED_COMPARE(sne, OP_SNE)
-  VM_FUSED_COMPARE(sge, OP_SGE)
-  VM_FUSED_COMPARE(sgt, OP_SGT)
-#undef VM_FUSED_COMPARE
-#undef VM_FUSED_REAL
-#undef VM_FUSED_PUMP_NEXT
+  VM_RECORD_COMPARE(slt, OP_SLT)
+  VM_RECORD_COMPARE(sle, OP_SLE)
+  VM_RECORD_COMPARE(seq, OP_SEQ)
+  VM_RECORD_COMPARE(sne, OP_SNE)
+  VM_RECORD_COMPARE(sge, OP_SGE)
+  VM_RECORD_COMPARE(sgt, OP_SGT)
+
+// A switch's case test: the value on top (left by the switch) against the record's constant and
+// the branch, without the copy the dup would make. Any other value runs the words from the dup.
+record_case_words:
+  word = VM_ReadU32(lb.words + pc);
+  pc += 4;
+  goto slow;
+
+record_case_k: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_REAL) goto record_case_words;
+  const double d = VM_ReadF64(sp) - static_cast<double>(fr->b);
+  const bool result = VM_Relation(static_cast<uint32_t>(fr->a), d, g_VMEpsilon);
+  pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
+  VM_RECORD_PUMP_NEXT();
+}
+
+record_case_s: {
+  if (lb.top - sp < 16 || VM_ReadU32(sp + 8) != VALUE_STRING) goto record_case_words;
+  RValue tested;
+  VM_ReadValue(sp, &tested);
+  const char* constant = VM_StringConstant_Get(static_cast<uint32_t>(fr->b));
+  // As the general comparison: a null string is the empty string.
+  const int c = std::strcmp(tested.str != nullptr ? tested.str : "", constant != nullptr ? constant : "");
+  const bool result =
+      VM_Relation(static_cast<uint32_t>(fr->a), c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
+  pc = result == (fr->branchWhen != 0) ? fr->target : pc + fr->length;
+  VM_RECORD_PUMP_NEXT();
+}
+#undef VM_RECORD_COMPARE
+#undef VM_RECORD_REAL
+#undef VM_RECORD_PUMP_NEXT
 
 op_bt:
   VM_PUMP();
@@ -999,13 +1116,29 @@ op_bf:
   VM_NEXT();
 
 popz_v:
-  if (!IsReal(sp)) goto slow;
+  if (!IsReal(sp)) {  // a string or array value is released, as the general handler does
+    RValue dropped;
+    VM_ReadValue(sp, &dropped);
+    RValue_Free(&dropped);
+  }
   sp += 16;
   VM_NEXT();
 
 popz_4:
   sp += 4;
   VM_NEXT();
+
+// dup of one value: a case test's record runs here; every other dup is the general handler's.
+dup_v:
+  if (lb.records != nullptr && (word & 0xffff) == 0) {
+    const VMRunRecord* here = lb.records + (static_cast<uint32_t>(pc - 4) >> 2);
+    if (here->shape == RUN_CASE_K || here->shape == RUN_CASE_S) {
+      fr = here;
+      pc -= 4;
+      goto* recordTable[fr->shape];
+    }
+  }
+  goto slow;
 
 dup_i:
   if ((word & 0xffff) != 0) goto slow;
@@ -1021,7 +1154,7 @@ dup_i:
     lb.words = s->code.words;                                                            \
     lb.limit = static_cast<uint32_t>(s->code.size - 4);                                  \
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;                                            \
-    lb.fused = nullptr; /* picked up again by the next jump back */                       \
+    lb.records = nullptr; /* picked up again by the next jump back */                       \
   } while (0)
 
 op_call: {
@@ -1036,7 +1169,7 @@ op_call: {
     lb.words = callee->words;
     lb.limit = static_cast<uint32_t>(callee->size - 4);
     lb.end = lb.end == 0 ? 0u : lb.limit + 1;
-    lb.fused = nullptr;
+    lb.records = nullptr;
     VM_NEXT();
   }
   s->operandSize = 4;
@@ -1071,7 +1204,7 @@ done:
 #undef VM_SWITCHED_CODE
 #undef VM_RELOAD
 #undef VM_NEXT
-#undef VM_NEXT_FUSED
+#undef VM_NEXT_RECORD
 #undef VM_DISPATCH
 #undef VM_PUMP
 #undef VM_PUMP_OR

@@ -9,6 +9,7 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
   out->d = 0;
   out->i = 0;
   out->str = nullptr;
+  out->ownsStr = false;
   switch (type & 15) {
     case VMT_DOUBLE:
       out->kind = VMOperandKind::Double;
@@ -32,7 +33,7 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
       return sp + 4;
     case VMT_STRING:
       out->kind = VMOperandKind::String;
-      out->str = VMString_Take(VM_ReadU32(sp));
+      out->str = const_cast<char*>(VMString_TakeView(VM_ReadU32(sp), &out->ownsStr));
       return sp + 4;
     case VMT_VAR: {
       RValue v;
@@ -46,6 +47,7 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
         case VALUE_STRING:
           out->kind = VMOperandKind::String;
           out->str = v.str;
+          out->ownsStr = true;
           break;
         case VALUE_ARRAY:
           out->kind = VMOperandKind::BadArray;
@@ -64,12 +66,17 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
 }
 
 void VM_ReleaseOperand(VMOperand* op) {
-  if (op->str != nullptr) QX_FREE(op->str);
+  if (op->str != nullptr && op->ownsStr) QX_FREE(op->str);
   op->str = nullptr;
+  op->ownsStr = false;
 }
 
 void VM_ReleaseOperandPair(VMOperand* a, VMOperand* b) {
-  if (a->str != nullptr && a->str == b->str) b->str = nullptr;
+  if (a->str != nullptr && a->str == b->str) {
+    a->ownsStr = a->ownsStr || b->ownsStr;  // one text, freed once when either owned it
+    b->str = nullptr;
+    b->ownsStr = false;
+  }
   VM_ReleaseOperand(a);
   VM_ReleaseOperand(b);
 }
@@ -86,4 +93,12 @@ double VM_OperandAsDouble(const VMOperand& op) {
     default:
       return 0.0;
   }
+}
+
+char* VM_TakeOperandText(VMOperand* op) {
+  char* text = op->str;
+  if (text != nullptr && !op->ownsStr) text = VM_StrDup(text);
+  op->str = nullptr;
+  op->ownsStr = false;
+  return text;
 }

@@ -13,7 +13,8 @@ struct VMOperand {
   bool fromVar;      // the slot was a variable value (type 5)
   double d;          // Double, Float
   int64_t i;         // Int, Long, Bool (a bool counts as the integer in its slot)
-  char* str;         // String: the text, owned by the operand until released
+  char* str;         // String: the text, until released
+  bool ownsStr;      // the operand owns str (false: a borrowed constant's text, never freed)
 };
 
 // Reads the slot of the given type at sp and returns sp past it. String slots and variable
@@ -21,6 +22,9 @@ struct VMOperand {
 // are released at once.
 uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out);
 void VM_ReleaseOperand(VMOperand* op);
+// Hands a String operand's text over to the caller as a text it owns (a borrowed text is
+// copied); the operand no longer holds it.
+char* VM_TakeOperandText(VMOperand* op);
 // Both operands of a string comparison may share one text: it is freed once.
 void VM_ReleaseOperandPair(VMOperand* a, VMOperand* b);
 // Writes a numeric operand as a double (Int, Long, Bool widen; Double, Float as they are).

@@ -6,6 +6,7 @@
 
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_operand.h"
 #include "script/vm/vm_strings.h"
 
@@ -60,15 +61,6 @@ bool IsNumber(VMOperandKind k) {
 // 32-bit and 64-bit arithmetic that wraps instead of overflowing.
 int64_t Wrap64(uint64_t v) { return static_cast<int64_t>(v); }
 int64_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-int64_t IntDivide(int64_t a, int64_t b) {
-  if (b == -1) return Wrap64(0 - static_cast<uint64_t>(a));  // INT64_MIN / -1 wraps
-  return a / b;
-}
-int64_t IntRemainder(int64_t a, int64_t b) {
-  if (b == -1) return 0;
-  return a % b;
-}
 
 char* NewText(size_t length) {
   return static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
@@ -211,34 +203,15 @@ uint8_t* VM_DoArith(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s
       else i = fit(Wrap64(static_cast<uint64_t>(li) * static_cast<uint64_t>(ri)));
       break;
     case OP_DIV:
-      if (type == Result::Double) {
-        if (std::fabs(rd) < 1e-10) return Fail(s, sp, &l, &r, texts.divideByZero);
-        d = ld / rd;
-      } else {
-        if (ri == 0) return Fail(s, sp, &l, &r, texts.divideByZero);
-        i = fit(IntDivide(li, ri));
-      }
-      break;
-    case OP_REM: {
-      // The right operand counts as zero when its 32-bit truncation is 0 (|r| < 1).
-      int32_t check = type == Result::Double ? Real_ToInt32(rd)
-                                              : static_cast<int32_t>(static_cast<uint32_t>(ri));
-      if (check == 0) return Fail(s, sp, &l, &r, texts.divideByZero);
-      int64_t a = type == Result::Double ? Real_ToInt64(ld) : li;
-      int64_t b = type == Result::Double ? Real_ToInt64(rd) : ri;
-      if (b == 0) return Fail(s, sp, &l, &r, texts.divideByZero);
-      int64_t q = IntDivide(a, b);
-      if (type == Result::Double) d = static_cast<double>(q);
-      else i = fit(q);
-      break;
-    }
+    case OP_REM:
     case OP_MOD:
+      // One body with the run loop's fast paths (vm_arith.h).
       if (type == Result::Double) {
-        if (std::fabs(rd) < 1e-10) return Fail(s, sp, &l, &r, texts.divideByZero);
-        d = std::fmod(ld, rd);
+        if (!VM_RealDivide(opcode, ld, rd, &d)) return Fail(s, sp, &l, &r, texts.divideByZero);
       } else {
-        if (ri == 0) return Fail(s, sp, &l, &r, texts.divideByZero);
-        i = fit(IntRemainder(li, ri));
+        int64_t q = 0;
+        if (!VM_IntDivide(opcode, li, ri, &q)) return Fail(s, sp, &l, &r, texts.divideByZero);
+        i = fit(q);
       }
       break;
     case OP_AND:

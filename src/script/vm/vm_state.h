@@ -13,7 +13,7 @@
 #include "script/vm/vm.h"
 
 class CVariableList;
-struct VMFused;
+struct VMRunRecord;
 
 // The value stack: a growable block; values grow downward from its top. Above the top lies a
 // zeroed guard zone so that a malformed pop past the top reads harmless zeros before the
@@ -57,7 +57,7 @@ struct VMLoopBounds {
   uint8_t* top = nullptr;
   uintptr_t span = 0;
   // The running code's run-form records (vm_run_form.h), or null: set only while end is not 0.
-  const VMFused* fused = nullptr;
+  const VMRunRecord* records = nullptr;
 };
 
 struct VMExecState {

@@ -12,10 +12,11 @@ struct StringSlot {
   char* text;
   uint32_t level;  // run nesting level that created it
   bool used;
+  bool borrowed;   // the text is not the slot's: never freed, copied when taken over
 };
 
 struct StringTable {
-  std::vector<StringSlot> slots{StringSlot{nullptr, 0, true}};  // handle 0: the null string
+  std::vector<StringSlot> slots{StringSlot{nullptr, 0, true, false}};  // handle 0: the null string
   std::vector<uint32_t> freeHandles;
   uint32_t live = 0;
   uint32_t level = 0;
@@ -26,53 +27,83 @@ StringTable& Table() {
   return table;
 }
 
-}  // namespace
+char* CopyOf(const char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
+  for (size_t i = 0; i <= n; ++i) copy[i] = text[i];
+  return copy;
+}
 
-uint32_t VMString_Adopt(char* text) {
+uint32_t NewHandle(char* text, bool borrowed) {
   if (text == nullptr) return 0;
   StringTable& t = Table();
   uint32_t handle;
   if (!t.freeHandles.empty()) {
     handle = t.freeHandles.back();
     t.freeHandles.pop_back();
-    t.slots[handle] = StringSlot{text, t.level, true};
+    t.slots[handle] = StringSlot{text, t.level, true, borrowed};
   } else {
     handle = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back(StringSlot{text, t.level, true});
+    t.slots.push_back(StringSlot{text, t.level, true, borrowed});
   }
   ++t.live;
   return handle;
 }
 
-const char* VMString_Get(uint32_t handle) {
+// The slot of a handle in use, or null.
+StringSlot* SlotOf(uint32_t handle) {
   StringTable& t = Table();
   if (handle == 0 || handle >= t.slots.size() || !t.slots[handle].used) return nullptr;
-  return t.slots[handle].text;
+  return &t.slots[handle];
 }
 
-char* VMString_Take(uint32_t handle) {
+void Release(uint32_t handle) {
   StringTable& t = Table();
-  if (handle == 0 || handle >= t.slots.size() || !t.slots[handle].used) return nullptr;
-  char* text = t.slots[handle].text;
-  t.slots[handle] = StringSlot{nullptr, 0, false};
+  t.slots[handle] = StringSlot{nullptr, 0, false, false};
   t.freeHandles.push_back(handle);
   --t.live;
+}
+
+}  // namespace
+
+uint32_t VMString_Adopt(char* text) { return NewHandle(text, false); }
+
+uint32_t VMString_Borrow(const char* text) { return NewHandle(const_cast<char*>(text), true); }
+
+const char* VMString_Get(uint32_t handle) {
+  const StringSlot* slot = SlotOf(handle);
+  return slot != nullptr ? slot->text : nullptr;
+}
+
+const char* VMString_TakeView(uint32_t handle, bool* owned) {
+  *owned = false;
+  StringSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return nullptr;
+  const char* text = slot->text;
+  *owned = !slot->borrowed;
+  Release(handle);
   return text;
 }
 
+char* VMString_Take(uint32_t handle) {
+  bool owned;
+  const char* text = VMString_TakeView(handle, &owned);
+  if (text == nullptr) return nullptr;
+  return owned ? const_cast<char*>(text) : CopyOf(text);
+}
+
 void VMString_Free(uint32_t handle) {
-  char* text = VMString_Take(handle);
-  if (text != nullptr) QX_FREE(text);
+  bool owned;
+  const char* text = VMString_TakeView(handle, &owned);
+  if (owned && text != nullptr) QX_FREE(const_cast<char*>(text));
 }
 
 uint32_t VMString_Copy(uint32_t handle) {
-  const char* text = VMString_Get(handle);
-  if (text == nullptr) return 0;
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  auto* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
-  for (size_t i = 0; i <= n; ++i) copy[i] = text[i];
-  return VMString_Adopt(copy);
+  const StringSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return 0;
+  if (slot->borrowed) return VMString_Borrow(slot->text);
+  return VMString_Adopt(CopyOf(slot->text));
 }
 
 uint32_t VMString_LiveCount() { return Table().live; }

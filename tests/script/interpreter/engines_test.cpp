@@ -52,8 +52,17 @@ const ProgramCase kPrograms[] = {
     {"exit; out(1)", ""},
     // Variables: locals, globals, arrays.
     {"var a; a = 3; out(a); globalvar g; g = 4; out(g, global.g)", "3 4 4"},
+    // Unscoped stores: a name declared global goes to the global, any other to self.
+    {"globalvar gq; gq = 1; hq = 2; for (i = 0; i < 3; i += 1) { gq += i; hq = hq * 2 } "
+     "out(gq, global.gq, hq, self.hq)",
+     "4 4 16 16"},
+    {"sq = 'a'; sq = sq + 'b'; out(sq); sq = 3; sq = 'c'; out(sq, self.sq)", "ab c c"},
     {"var i; out(i); i += 2; out(i)", "0 2"},
     {"a[2] = 5; a[0] = 1; out(a[2], a[0], a[1]); b[1, 2] = 7; out(b[1, 2])", "5 1 0 7"},
+    {"var t, u, k; t[0] = 'a'; t[1] = 'bc'; t[2] = 3; u = ''; "
+     "for (k = 0; k < 2; k += 1) { switch t[k] { case 'bc': u += '+'; case 'a': u += t[k]; } } "
+     "out(u, t[2], t[1] == 'bc')",
+     "a+bc 3 1"},
     {"self.a = 1; other.a = 2; out(a, other.a, (100002).a)", "1 2 2"},
     // with over self, other, an instance, an object's instances and noone.
     {"with (other) out(id(), other_id())", "100002 100001"},

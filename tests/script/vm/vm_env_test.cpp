@@ -64,6 +64,27 @@ TEST_F(VMEnv, GlobalAndLocalVariablesByScope) {
   EXPECT_EQ(RealOf(Run("push.v -5:100010")), 5);
 }
 
+// A global and a local of one id stay apart through every store form (a real, an int, a string
+// into an existing global) and read back alike by the scope in the word and the popped scope.
+TEST_F(VMEnv, GlobalsAndLocalsOfOneIdStayApart) {
+  Variable_Global_Declare(100014);
+  for (const char* scope : {"-5", "-6"}) {
+    const std::string g = std::string(scope) + ":100014";
+    RValue r = Run("push.e 1\npop.v.i -7:100014\n"
+                   "push.e 5\npop.v.i " + g + "\n"
+                   "push.d 7.5\npop.v.d " + g + "\n"
+                   "push.v " + g + "\npush.e 1\nadd.i.v\npop.v.v " + g + "\n"
+                   "push.v " + g + "\n"
+                   "push.e -5\npush.v stack:100014\nadd.v.v\n"
+                   "push.v -7:100014\nadd.v.v\n");
+    EXPECT_EQ(Error(), "") << scope;
+    EXPECT_EQ(RealOf(r), 8.5 + 8.5 + 1) << scope;
+    RValue t = Run("push.s \"ab\"\npop.v.s " + g + "\npush.e 2\npop.v.i -7:100014\n"
+                   "push.e -5\npush.v stack:100014\n");
+    EXPECT_EQ(TextOf(t), "ab") << scope;
+  }
+}
+
 TEST_F(VMEnv, ArrayElementsAndBothPopOrders) {
   // pop.v: index on top, value below; pop.i: value on top, index below.
   RValue r = Run(R"(

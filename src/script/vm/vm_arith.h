@@ -1,0 +1,77 @@
+// The meaning of the comparison and division operators on numbers, in one place: the general
+// handlers (vm_compare_conv.cpp, vm_operators.cpp) and the run loop's typed fast paths
+// (vm_loop.cpp) all decide through these functions, so both paths give the same results.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/number.h"
+#include "script/vm/instruction.h"
+
+// The relation a comparison opcode (slt .. sgt) tests on d = left - right with the epsilon e.
+// "Not equal" is exactly the negation of "equal", and an epsilon of 0 still lets equal values be
+// equal.
+__attribute__((always_inline)) inline bool VM_Relation(uint32_t opcode, double d, double e) {
+  switch (opcode) {
+    case OP_SLT: return d < -e;
+    case OP_SLE: return d <= e;
+    case OP_SEQ: return d == 0 || (-e < d && d < e);
+    case OP_SNE: return !(d == 0 || (-e < d && d < e));
+    case OP_SGE: return d >= -e;
+    default: return d > e;  // sgt
+  }
+}
+
+// Reals whose magnitude is below this count as zero for division and remainder.
+inline constexpr double VM_DIVIDE_ZERO = 1e-10;
+
+// Integer quotient and remainder that cannot trap (INT64_MIN by -1 wraps, its remainder is 0).
+inline int64_t VM_IntQuotient(int64_t a, int64_t b) {
+  if (b == -1) return static_cast<int64_t>(0 - static_cast<uint64_t>(a));
+  return a / b;
+}
+inline int64_t VM_IntRemainder(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+
+// The floating remainder of l by r (the sign of l, as fmod). Whole numbers within +-2^53 are
+// exact as 64-bit integers, so their remainder is taken on integers: the same value, without
+// the cost of fmod. A zero result keeps the sign of l, as fmod gives it.
+inline double VM_RealRemainder(double l, double r) {
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  if (l >= -kExact && l <= kExact && r >= -kExact && r <= kExact) {
+    const int64_t a = static_cast<int64_t>(l), b = static_cast<int64_t>(r);
+    if (static_cast<double>(a) == l && static_cast<double>(b) == r && b != 0) {
+      const double m = static_cast<double>(VM_IntRemainder(a, b));
+      return m != 0 ? m : std::copysign(0.0, l);
+    }
+  }
+  return std::fmod(l, r);
+}
+
+// div (the quotient), rem (the language's integer div) and mod of two reals. False when the
+// right operand counts as zero: the caller reports the division by zero.
+__attribute__((always_inline)) inline bool VM_RealDivide(uint32_t opcode, double l, double r,
+                                                         double* out) {
+  if (opcode == OP_REM) {
+    // The right operand counts as zero when its 32-bit truncation is 0 (|r| < 1).
+    const int64_t b = Real_ToInt64(r);
+    if (Real_ToInt32(r) == 0 || b == 0) return false;
+    *out = static_cast<double>(VM_IntQuotient(Real_ToInt64(l), b));
+    return true;
+  }
+  if (std::fabs(r) < VM_DIVIDE_ZERO) return false;
+  *out = opcode == OP_DIV ? l / r : VM_RealRemainder(l, r);
+  return true;
+}
+
+// The same on integers (32- or 64-bit operands widened; the caller narrows the result).
+__attribute__((always_inline)) inline bool VM_IntDivide(uint32_t opcode, int64_t l, int64_t r,
+                                                        int64_t* out) {
+  if (opcode == OP_REM) {
+    if (static_cast<int32_t>(static_cast<uint32_t>(r)) == 0) return false;
+  } else if (r == 0) {
+    return false;
+  }
+  *out = opcode == OP_MOD ? VM_IntRemainder(l, r) : VM_IntQuotient(l, r);
+  return true;
+}
