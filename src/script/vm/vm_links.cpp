@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "os/dialog/dialog.h"
+#include "base/console.h"
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "script/code.h"
@@ -39,7 +40,15 @@ const char* BuiltinName(int32_t id) {
 }
 
 // The value stack outgrew its limit: the run is abandoned with a message titled by the code.
-void StackOverflow(const char* codeName) { Dialog_MessageBox("Stack overflow...", codeName); }
+// The message is also written where error reports go (standard error without -output), so a
+// run without a window still says why the event stopped.
+void StackOverflow(const char* codeName) {
+  {
+    ConsoleErrorScope toErrors;
+    g_pOutputConsole->Output("Stack overflow... (%s)\n", codeName != nullptr ? codeName : "");
+  }
+  Dialog_MessageBox("Stack overflow...", codeName);
+}
 
 void FatalError(const char* message) {
   Error_Show_Runtime(message, true);
