@@ -50,6 +50,14 @@ void StackOverflow(const char* codeName) {
   Dialog_MessageBox("Stack overflow...", codeName);
 }
 
+// The pump of running code. Code in an endless loop never returns to the frame loop, so a stop
+// signal ends the process in the pump; the game is shut down first, as at a normal end, so its
+// temporary directory, highscores and open files are not left behind.
+void PumpInCode() {
+  if (Window_StopRequested() && g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
+  ProcessMessages_InCode();
+}
+
 void FatalError(const char* message) {
   Error_Show_Runtime(message, true);
   // The process ends here: the game is shut down first so nothing it holds is left behind.
@@ -65,7 +73,7 @@ VMLinks VM_DefaultLinks() {
   links.builtinName = BuiltinName;
   links.fatalError = FatalError;
   links.stackOverflow = StackOverflow;
-  links.processMessages = ProcessMessages_InCode;
+  links.processMessages = PumpInCode;
   links.sourceLine = VM_CodeSourceLine;
   links.sourceLineText = SourceLineText;
   links.variableName = Code_Variable_GetName;
