@@ -104,3 +104,13 @@ const BuiltinFamily kFamilies[] = {
 void Builtins_RegisterAll() {
   for (const BuiltinFamily& family : kFamilies) family.registerFunctions();
 }
+
+int Builtins_FamilyCount() { return static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0])); }
+
+const char* Builtins_FamilyName(int index) {
+  return index >= 0 && index < Builtins_FamilyCount() ? kFamilies[index].name : "";
+}
+
+void Builtins_RegisterFamily(int index) {
+  if (index >= 0 && index < Builtins_FamilyCount()) kFamilies[index].registerFunctions();
+}

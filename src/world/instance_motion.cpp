@@ -143,17 +143,20 @@ void CInstance::Compute_BoundingBox() {
     return;
   }
   double x = i_x, y = i_y, xs = i_imagescalex, ys = i_imagescaley;
+  // The sprite's box and origin are any 32-bit values a script sets: their differences are
+  // taken in doubles, where they cannot overflow.
+  const double bl = s.bboxLeft, bt = s.bboxTop, br = s.bboxRight, bb = s.bboxBottom;
   if (i_imageangle == 0) {
-    int32_t left = Rint((s.bboxLeft - s.xorigin) * xs + x);
-    int32_t right = Rint((s.bboxRight - s.bboxLeft + 1) * xs + left - 1);
+    int32_t left = Rint((bl - s.xorigin) * xs + x);
+    int32_t right = Rint((br - bl + 1) * xs + left - 1);
     if (left > right) std::swap(left, right);
-    int32_t top = Rint((s.bboxTop - s.yorigin) * ys + y);
-    int32_t bottom = Rint((s.bboxBottom - s.bboxTop + 1) * ys + top - 1);
+    int32_t top = Rint((bt - s.yorigin) * ys + y);
+    int32_t bottom = Rint((bb - bt + 1) * ys + top - 1);
     if (top > bottom) std::swap(top, bottom);
     i_bbox = InstanceBBox{left, top, right, bottom};
   } else {
-    double lo = std::min(s.bboxLeft, s.bboxRight), hi = std::max(s.bboxLeft, s.bboxRight);
-    double loT = std::min(s.bboxTop, s.bboxBottom), hiB = std::max(s.bboxTop, s.bboxBottom);
+    double lo = std::min(bl, br), hi = std::max(bl, br);
+    double loT = std::min(bt, bb), hiB = std::max(bt, bb);
     double xa = (lo - s.xorigin) * xs, xb = (hi - s.xorigin + 1) * xs - 1;
     double ya = (loT - s.yorigin) * ys, yb = (hiB - s.yorigin + 1) * ys - 1;
     double a = static_cast<double>(i_imageangle) * PI_F32 / 180.0;

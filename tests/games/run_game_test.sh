@@ -44,6 +44,9 @@
 #   no_output          (any content) the runs pass no -output: the player's standard output is
 #                      the output compared with expected.txt, and its standard error is compared
 #                      with expected_stderr.txt (expected_stderr.<n>.txt for run n > 1).
+#   signals.txt        one line per run: the signal (INT or TERM; "-" for none) sent to
+#                      the player once the run's output is not empty (waited for up to 10 s); the
+#                      player must then end within 1 s, else it is killed and the test fails.
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
@@ -128,6 +131,20 @@ if [ -f "$folder/args.txt" ]; then
 fi
 [ -s "$args_list" ] || echo "" >"$args_list"
 runs=$(wc -l <"$args_list")
+
+# signals.txt: per run, the signal (INT, TERM) sent once the run has written output; "-" for none.
+signals_list=""
+if [ -f "$folder/signals.txt" ]; then
+  signals_list="$work/signals.list"
+  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]//g' -e 's/^-$//' \
+    "$folder/signals.txt" >"$signals_list"
+  while IFS= read -r name; do
+    case "$name" in
+      "" | INT | TERM) ;;
+      *) give_up "signals.txt: '$name' is not INT, TERM or -" ;;
+    esac
+  done <"$signals_list"
+fi
 
 env_list="$work/env.list"
 : >"$env_list"
@@ -235,6 +252,8 @@ while [ "$n" -le "$runs" ]; do
   elif [ -f "$folder/answers.txt" ]; then
     answers="$folder/answers.txt"
   fi
+  stop_signal=""
+  [ -n "$signals_list" ] && stop_signal="$(sed -n "${n}p" "$signals_list")"
   (
     cd "$game_dir" || exit 125
     export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME="$save_base"
@@ -249,7 +268,30 @@ while [ "$n" -le "$runs" ]; do
     # shellcheck disable=SC2086
     exec "$player_cmd" $player_flags $playback_flags $extra -game "$game_dir/data.win" \
       -output "$output" -debugoutput "$debug"
-  ) </dev/null >"$logs/stdout$suffix.txt" 2>&1
+  ) </dev/null >"$logs/stdout$suffix.txt" 2>&1 &
+  player_pid=$!
+  if [ -n "$stop_signal" ]; then
+    # The signal goes once the game has written its first output (within 10 s); the player must
+    # then end within a second.
+    tries=0
+    while [ ! -s "$output" ] && running "$player_pid" && [ $tries -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    if [ ! -s "$output" ]; then
+      fail "run $n wrote no output within 10 s: SIG$stop_signal not sent"
+    else
+      kill -s "$stop_signal" "$player_pid" 2>/dev/null
+      tries=0
+      while running "$player_pid" && [ $tries -lt 10 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      running "$player_pid" && fail "run $n did not end within 1 s of SIG$stop_signal"
+    fi
+    running "$player_pid" && kill -KILL "$player_pid" 2>/dev/null
+  fi
+  wait "$player_pid"
   rc=$?
   [ -f "$output" ] || : >"$output"
   [ -f "$debug" ] || : >"$debug"

@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -160,6 +161,44 @@ TEST(ImageDecodeTest, BrokenPngsAreRefused) {
     EXPECT_EQ(PNG_Load(b.data(), static_cast<uint32_t>(b.size()), &w, &h, false), nullptr);
     EXPECT_EQ(w, -1);
     PNG_Free();
+  }
+}
+
+// A PNG that fails while its pixels are read (after the decoder took its blocks for the rows)
+// gives every block back: the error path frees what the normal end frees.
+TEST(ImageDecodeTest, PngFailingInsideItsImageDataLeavesNoBlockBehind) {
+  std::vector<uint8_t> rows(32 * 16 * 3);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
+  const std::vector<uint8_t> file = MakePng(PngSpec{32, 16, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}});
+  const uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
+  auto at = std::search(file.begin(), file.end(), kIdat, kIdat + 4);
+  ASSERT_NE(at, file.end());
+  const size_t data = static_cast<size_t>(at - file.begin()) + 4;
+  const size_t length = (size_t{file[data - 8]} << 24) | (size_t{file[data - 7]} << 16) |
+                        (size_t{file[data - 6]} << 8) | file[data - 5];
+  ASSERT_GT(length, 8u);
+  struct Damage {
+    const char* what;
+    size_t offset;   // byte inverted (or npos)
+    size_t cutAt;    // file cut to this size (or npos)
+  };
+  const size_t none = std::string::npos;
+  const Damage damages[] = {
+      {"zlib header", data, none},
+      {"compressed rows", data + length / 2, none},
+      {"chunk checksum", data + length, none},
+      {"cut inside the rows", none, data + length / 2},
+  };
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> bad = file;
+    if (d.offset != none) bad[d.offset] ^= 0xFF;
+    if (d.cutAt != none) bad.resize(d.cutAt);
+    const int64_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+    int w = 0, h = 0;
+    EXPECT_EQ(PNG_Load(bad.data(), static_cast<uint32_t>(bad.size()), &w, &h, false), nullptr) << d.what;
+    PNG_Free();
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes) << d.what;
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << d.what;
   }
 }
 

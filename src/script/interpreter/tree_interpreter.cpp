@@ -22,6 +22,7 @@
 #include "script/variables/variable_names.h"
 #include "script/variables/variables.h"
 #include "script/vm/instruction.h"
+#include "script/vm/vm.h"
 #include "script/vm/vm_links.h"
 #include "script/script_instance.h"
 
@@ -340,6 +341,9 @@ int Interpreter::Condition(const CodeNode& n, const char* message, double* value
 
 // Runs a loop body: *leave is set when the loop must end; the status to return then.
 int Interpreter::RunBody(const CodeNode& body, RValue* result, bool* leave) {
+  // Each turn counts as a branch of the VM: every 4096th pumps the window messages, so an
+  // endless loop still ends when the window closes or a stop signal comes.
+  if ((++g_VMBranchCount & 4095) == 0 && g_VMLinks.processMessages != nullptr) g_VMLinks.processMessages();
   const int s = Statement(body, result);
   *leave = false;
   if (s == STATUS_NORMAL || s == STATUS_CONTINUE) return STATUS_NORMAL;

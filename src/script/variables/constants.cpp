@@ -386,3 +386,13 @@ bool Code_Constant_CheckAll() { return Code_Constant_Prepare(); }
 void Code_Constant_Free() { FreeEntries(&Table()); }
 
 int Code_Constant_Count() { return static_cast<int>(Table().size()); }
+
+const char* Code_Constant_Name(int index) {
+  if (index < 0 || index >= Code_Constant_Count()) return nullptr;
+  return Table()[static_cast<size_t>(index)].name;
+}
+
+const RValue* Code_Constant_Value(int index) {
+  if (index < 0 || index >= Code_Constant_Count()) return nullptr;
+  return &Table()[static_cast<size_t>(index)].value;
+}

@@ -26,6 +26,9 @@ bool Code_Constant_Prepare();
 bool Code_Constant_CheckAll();
 void Code_Constant_Free();
 int Code_Constant_Count();
+// The name and value of entry index in registration order; null outside the table.
+const char* Code_Constant_Name(int index);
+const RValue* Code_Constant_Value(int index);
 // Number of built-in constants in the registration list (Steam mode included).
 int Code_Constant_BuiltinCount();
 

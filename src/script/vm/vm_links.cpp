@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "os/dialog/dialog.h"
+#include "base/console.h"
 #include "base/game_config.h"
 #include "os/window/message_pump.h"
 #include "script/code.h"
@@ -39,7 +40,23 @@ const char* BuiltinName(int32_t id) {
 }
 
 // The value stack outgrew its limit: the run is abandoned with a message titled by the code.
-void StackOverflow(const char* codeName) { Dialog_MessageBox("Stack overflow...", codeName); }
+// The message is also written where error reports go (standard error without -output), so a
+// run without a window still says why the event stopped.
+void StackOverflow(const char* codeName) {
+  {
+    ConsoleErrorScope toErrors;
+    g_pOutputConsole->Output("Stack overflow... (%s)\n", codeName != nullptr ? codeName : "");
+  }
+  Dialog_MessageBox("Stack overflow...", codeName);
+}
+
+// The pump of running code. Code in an endless loop never returns to the frame loop, so a stop
+// signal ends the process in the pump; the game is shut down first, as at a normal end, so its
+// temporary directory, highscores and open files are not left behind.
+void PumpInCode() {
+  if (Window_StopRequested() && g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
+  ProcessMessages_InCode();
+}
 
 void FatalError(const char* message) {
   Error_Show_Runtime(message, true);
@@ -56,7 +73,7 @@ VMLinks VM_DefaultLinks() {
   links.builtinName = BuiltinName;
   links.fatalError = FatalError;
   links.stackOverflow = StackOverflow;
-  links.processMessages = ProcessMessages_InCode;
+  links.processMessages = PumpInCode;
   links.sourceLine = VM_CodeSourceLine;
   links.sourceLineText = SourceLineText;
   links.variableName = Code_Variable_GetName;
