@@ -44,22 +44,30 @@ class LuaPeer {
   // Loads a file and runs its chunk once (timed); the printed text stays in Output().
   double RunFile(const std::string& path) { return Load(path) ? Call(0) : -1.0; }
 
-  // Runs the chunk of a file (not timed) that returns a function, and keeps that function for
-  // CallKept(); false when the file fails or returns no function.
+  // Runs the chunk of a file (not timed) that returns a function doing one iteration's work
+  // and, optionally, a second one preparing the next iteration (called untimed), and keeps
+  // them for CallKept(); false when the file fails or returns no function.
   bool KeepReturnedFunction(const std::string& path) {
-    if (!Load(path) || Call(1) < 0) return false;
-    if (!lua_isfunction(L_, -1)) {
+    if (!Load(path) || Call(2) < 0) return false;
+    if (!lua_isfunction(L_, -2)) {
       error_ = path + " returns no function";
-      lua_pop(L_, 1);
+      lua_pop(L_, 2);
       return false;
+    }
+    if (lua_isfunction(L_, -1)) {
+      prepare_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    } else {
+      lua_pop(L_, 1);
     }
     kept_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     return true;
   }
+  bool HasPrepare() const { return prepare_ != LUA_NOREF; }
 
-  // Calls the kept function; returns its result as a number (0 if none), or -1 on an error.
-  double CallKept() {
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, kept_);
+  // Calls the kept function (or the preparing one); returns its result as a number (0 if
+  // none), or -1 on an error.
+  double CallKept(bool prepare = false) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, prepare ? prepare_ : kept_);
     if (lua_pcall(L_, 0, 1, 0) != LUA_OK) {
       TakeError();
       return -1.0;
@@ -103,4 +111,5 @@ class LuaPeer {
   std::string output_;
   std::string error_;
   int kept_ = LUA_NOREF;
+  int prepare_ = LUA_NOREF;
 };
