@@ -1,6 +1,6 @@
 // Data-structure speed: one million string-key inserts and lookups in a map, one million adds
-// and reads in a list, and a sort of one million reals. run.sh runs the same work on Lua 5.4
-// tables and prints the ratios.
+// and reads in a list, and a sort of one million reals; beside each, the same work on Lua 5.4
+// tables embedded in this program (lua/). run.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_values.h"
+#include "lua_peer_benchmark.h"
 
 namespace {
 
@@ -74,9 +75,20 @@ void BM_ListSortReals(benchmark::State& state) {
   }
 }
 
+void BM_LuaMapStringKeys(benchmark::State& state) {
+  RunLuaPeer(state, "ds/lua/map_string_keys.lua", nullptr, 0);
+}
+void BM_LuaListAddGet(benchmark::State& state) { RunLuaPeer(state, "ds/lua/list_add_get.lua", nullptr, 0); }
+void BM_LuaListSortReals(benchmark::State& state) {
+  RunLuaPeer(state, "ds/lua/sort_reals.lua", nullptr, 0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MapStringKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListAddGet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListSortReals)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaMapStringKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaListAddGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaListSortReals)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

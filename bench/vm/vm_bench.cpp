@@ -1,9 +1,12 @@
 // Script speed against Lua 5.4: runs each program of programs/ on the virtual machine and the
-// same algorithm from lua/ with lua5.4, checks both print the same result, and prints the time
-// ratio (ours / Lua). Then compiles 5 MB of generated source and compares with `luac5.4 -p` on
-// the equivalent Lua text. Run: build/release/bench/bench_vm [program name ...]
+// same algorithm from lua/ on Lua 5.4 embedded in this process, both timed the same way (the
+// run of already compiled code), checks both print the same result, and prints the time ratio
+// (ours / Lua) and the geometric mean of the ratios. Then compiles 5 MB of generated source and
+// compares with `luac5.4 -p` on the equivalent Lua text.
+// Run: build/release/bench/bench_vm [program name ...]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/builtin_families.h"
 #include "base/memory_manager.h"
+#include "lua_peer.h"
 #include "script/code.h"
 #include "script/compiler/disassembler.h"
 #include "script/error.h"
@@ -23,6 +28,8 @@
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/bench_world_setup.h"
+#include "world/object.h"
 #include "world/script_links.h"
 #include "script_calls.h"
 
@@ -30,7 +37,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+
+// The programs run when none is named: the first five are the original set.
+const char* const kPrograms[] = {"fib",     "loop",      "strings",   "array",    "calls",
+                                 "intmath", "realmath",  "deep",      "args",     "chars",
+                                 "array1d", "globals",   "selfvars",  "othervars", "with",
+                                 "dslist",  "dsmap",     "switchnum", "switchstr", "loops"};
+
+// The room the programs see: 300 instances of "mover" (for `with`) and one of "target" (for
+// reaching another instance's variables by its object's name).
+constexpr int kMovers = 300;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,6 +58,15 @@ std::string ReadFile(const std::string& path) {
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs a Lua program on a fresh embedded state; returns what it printed and the run time of its
+// chunk (the load and compile excluded), or the error text.
+std::string RunLua(const std::string& path, double* seconds) {
+  LuaPeer lua;
+  *seconds = lua.RunFile(path);
+  if (*seconds < 0) return "<lua error> " + lua.Error();
+  return lua.Output();
 }
 
 // Runs a shell command, returns its standard output and the wall time it took.
@@ -87,14 +113,24 @@ Program Parse(const std::string& text) {
 CInstance* g_Self = nullptr;
 bool g_Disassemble = false;  // --disassemble: print the programs' bytecode before the first run
 
+void AddObject(int index, const char* name) {
+  auto* o = new CObjectQX(index);
+  o->SetName(name);
+  Object_Set(o);
+}
+
 void Setup() {
-  World_InstallScriptLinks();
-  Variable_BuiltIn_Init();
-  Variable_Global_Init();
-  Code_Constant_Init();
+  EmptyWorld_Init();
+  Builtins_RegisterAll();
   BenchRegisterScriptCalls();
-  g_ShowErrorForm = false;
-  g_Self = new CInstance(0, 0, 100001, -1, false);
+  AddObject(0, "mover");
+  AddObject(1, "target");
+  auto* room = new CRoom();
+  room->CreateRecord();
+  for (int i = 0; i < kMovers; ++i) room->AddInstanceRecord(static_cast<float>(i), 0, 0);
+  room->AddInstanceRecord(0, 0, 1);
+  BenchWorld_Start(room);
+  g_Self = new CInstance(0, 0, 200001, -1, false);
   Instance_Hash_Add(g_Self);
 }
 
@@ -162,7 +198,7 @@ void Nothing(RValue& result, ScriptInstance*, ScriptInstance*, int, RValue*) {
 int main(int argc, char** argv) {
   Setup();
   const std::string dir = std::string(QX_SOURCE_DIR) + "/bench/vm/";
-  std::vector<std::string> names = {"fib", "loop", "strings", "array", "calls"};
+  std::vector<std::string> names(std::begin(kPrograms), std::end(kPrograms));
   if (argc > 1 && std::strcmp(argv[1], "--disassemble") == 0) {
     g_Disassemble = true;
     --argc;
@@ -173,7 +209,9 @@ int main(int argc, char** argv) {
   const bool runCompile = argc <= 1 || std::find(names.begin(), names.end(), "compile") != names.end();
   bool allMatch = true;
   double worst = 0.0;
-  std::printf("%-10s %12s %12s %8s  %s\n", "program", "ours (s)", "lua5.4 (s)", "ratio", "result");
+  double logSum = 0.0;
+  int timed = 0;
+  std::printf("%-10s %12s %12s %8s  %s\n", "program", "ours (s)", "lua 5.4 (s)", "ratio", "result");
   for (const std::string& name : names) {
     if (name == "compile") continue;
     const Program p = Parse(ReadFile(dir + "programs/" + name + ".txt"));
@@ -186,19 +224,25 @@ int main(int argc, char** argv) {
       double t = 0.0;
       a = RunOurs(p, &t, g_Disassemble && run == 0);
       if (t < ours) ours = t;
-      b = RunCommand("lua5.4 " + dir + "lua/" + name + ".lua", &t);
-      if (t < lua) lua = t;
+      b = RunLua(dir + "lua/" + name + ".lua", &t);
+      if (t >= 0 && t < lua) lua = t;
     }
     const bool match = a == b;
     allMatch = allMatch && match;
     const double ratio = lua > 0 ? ours / lua : 0.0;
     if (ratio > worst) worst = ratio;
+    if (ratio > 0) {
+      logSum += std::log(ratio);
+      ++timed;
+    }
     std::printf("%-10s %12.4f %12.4f %8.2f  %s%s\n", name.c_str(), ours, lua, ratio, a.c_str(),
                 match ? "" : (" (lua: " + b + ")").c_str());
   }
 
+  const double geomean = timed > 0 ? std::exp(logSum / timed) : 0.0;
+  std::printf("%d programs: worst ratio %.2f (bar 1.5), geometric mean %.2f (bar 1.0)%s\n", timed,
+              worst, geomean, allMatch ? "" : ", RESULTS DIFFER");
   if (!runCompile) {
-    std::printf("worst run ratio %.2f (bar 2.0)%s\n", worst, allMatch ? "" : ", RESULTS DIFFER");
     return allMatch ? 0 : 1;
   }
 
@@ -242,7 +286,6 @@ int main(int argc, char** argv) {
   std::printf("%-10s %12.4f %12.4f %8.2f  %s (%zu bytes; first run %.4f / %.4f = %.2f)\n",
               "compile", compileOurs, compileLua, compileRatio, ok ? "ok" : Code_Error_LastText(),
               ours.size(), firstOurs, firstLua, firstLua > 0 ? firstOurs / firstLua : 0.0);
-  std::printf("worst run ratio %.2f (bar 2.0), compile ratio %.2f (bar 1.5)%s\n", worst,
-              compileRatio, allMatch ? "" : ", RESULTS DIFFER");
+  std::printf("compile ratio %.2f (bar 1.5)%s\n", compileRatio, allMatch ? "" : ", RESULTS DIFFER");
   return allMatch ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Collision and grid speed. BM_CollisionStep: 1,000 moving instances with a collision event for
 // an object of 1,000 walls (16 x 16 boxes, about 1 % of the movers overlapping a wall at any
 // step), 1,000 steps with no drawing. BM_GridPath: mp_grid_path across a 256 x 256 grid with a
-// wall pattern. run.sh runs the same work in Lua 5.4 and prints the ratios.
+// wall pattern. Their Lua 5.4 twins run in this program
+// (lua_peers_bench.cpp); run.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Saved-game speed: a room of 10,000 instances with 8 variables each, saved into a byte buffer
 // (game_save_buffer) and loaded back (the queued load of the next step), one after the other.
-// run_save.sh runs the same amount of packing in Lua 5.4 (10,000 tables of 8 fields packed with
-// string.pack and read back) and prints the ratio.
+// BM_LuaSaveAndLoad runs the same amount of packing on Lua 5.4 in this program (10,000 tables of
+// 8 fields packed with string.pack and read back); run_save.sh prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // World speed: a room of 10,000 instances whose step event adds to x, run for 1,000 steps with
-// no drawing. run.sh runs the same work in Lua 5.4 (10,000 tables, each with a step function
-// called once per step) and prints the per-instance-step ratio.
+// no drawing. BM_LuaWorldStep (lua_peers_bench.cpp) runs the same work on Lua 5.4 in this program (10,000
+// tables, each with a step function called once per step); run.sh prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <memory>

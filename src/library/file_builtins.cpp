@@ -273,10 +273,15 @@ bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->s
 BUILTIN(file_text_read_string) {
   FileHandle* h = Reader(argc, arg);
   if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  int32_t start = h->position, end = start;
-  while (end < h->size && h->data[end] != 13 && h->data[end] != 10) ++end;
-  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
-  h->position = end;
+  const int32_t start = h->position;
+  // The line feed is found with memchr; a carriage return can only end the line before it.
+  const uint8_t* from = h->data + start;
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(from, 10, static_cast<size_t>(h->size - start)));
+  const size_t before = feed != nullptr ? static_cast<size_t>(feed - from) : static_cast<size_t>(h->size - start);
+  const auto* ret = static_cast<const uint8_t*>(std::memchr(from, 13, before));
+  const size_t length = ret != nullptr ? static_cast<size_t>(ret - from) : before;
+  SetString(Result, reinterpret_cast<const char*>(from), length);
+  h->position = start + static_cast<int32_t>(length);
 }
 
 BUILTIN(file_text_read_real) {
@@ -296,12 +301,13 @@ BUILTIN(file_text_read_real) {
 BUILTIN(file_text_readln) {
   FileHandle* h = Reader(argc, arg);
   if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  int32_t start = h->position, end = start;
-  while (end < h->size && end - start < LINE_LIMIT) {
-    if (h->data[end++] == 10) break;
-  }
-  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
-  h->position = end;
+  const int32_t start = h->position;
+  const size_t room = static_cast<size_t>(h->size - start < LINE_LIMIT ? h->size - start : LINE_LIMIT);
+  const uint8_t* from = h->data + start;
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(from, 10, room));
+  const size_t length = feed != nullptr ? static_cast<size_t>(feed - from) + 1 : room;
+  SetString(Result, reinterpret_cast<const char*>(from), length);
+  h->position = start + static_cast<int32_t>(length);
 }
 
 BUILTIN(file_text_write_string) {

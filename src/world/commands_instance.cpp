@@ -104,7 +104,7 @@ void Command_InstanceDestroy(CInstance* inst) {
   if (inst == nullptr || inst->i_destroyperformed) return;
   inst->i_destroyperformed = 1;
   PerformEvent(inst, inst, inst->i_objindex, EVENT_DESTROY, 0);
-  inst->i_marked = 1;
+  Instance_Mark(inst);
 }
 
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents) {

@@ -1,6 +1,6 @@
 // One instance of an object in the running game: what scripts call self and other, what events
-// are dispatched to, what moves, collides and is drawn. The fields keep the order and names of
-// the instance record; the game world builds its lists, events, saving and collisions on them.
+// are dispatched to, what moves, collides and is drawn. The fields keep the names of the
+// instance record; the game world builds its lists, events, saving and collisions on them.
 #pragma once
 
 #include <cstdint>
@@ -111,68 +111,84 @@ class CInstance : public ScriptInstance {
   CInstance* GetNext() const { return i_next; }
   CInstance* GetPrev() const { return i_prev; }
 
-  RValue* i_fixedslots;  // never used: every instance keeps its variables in i_variables
-  uint8_t i_bboxdirty;
-  uint8_t i_visible;
-  uint8_t i_solid;
-  uint8_t i_persistent;
-  uint8_t i_destroyperformed;
-  uint8_t i_carriedover;
-  uint8_t i_createperformed;
+  // The fields the step's walks read for every instance come first, so that one walk costs
+  // one or two cache lines an instance: the list links, position and motion (the motion pass
+  // and the removal of destroyed instances read only the first line), then animation, path
+  // and time line state, the flags and the dispatch stamp. The saved game writes the fields
+  // one by one in its own order; nothing depends on this layout.
+  CInstance* i_next = nullptr;
+  CInstance* i_prev = nullptr;
+  float i_x = 0;
+  float i_y = 0;
+  float i_hspeed = 0;
+  float i_vspeed = 0;
+  float i_friction = 0;
+  float i_gravity = 0;
+  int32_t i_pathindex = -1;
+  float i_imageindex = 0;
+  float i_imagespeed = 1;
+  int32_t i_spriteindex = -1;
+  float i_xprevious = 0;
+  float i_yprevious = 0;
+  float i_pathposition = 0;
+  float i_pathpositionprevious = 0;
+  int32_t i_timelineindex = -1;
+  uint8_t i_timelinerunning = 0;
+  uint8_t i_bboxdirty = 1;
+  uint8_t i_visible = 0;
+  uint8_t i_solid = 0;
+  uint8_t i_persistent = 0;
+  uint8_t i_destroyperformed = 0;
+  uint8_t i_carriedover = 0;
+  uint8_t i_createperformed = 0;
   uint64_t i_createstamp;
-  int32_t i_objindex;
-  CObjectQX* i_object;
-  CPhysicsObject* i_physics;
-  int32_t i_spriteindex;
-  float i_imageindex;
-  float i_imagespeed;
-  float i_imagescalex;
-  float i_imagescaley;
-  float i_imageangle;
-  float i_imagealpha;
-  uint32_t i_imageblend;
-  int32_t i_maskindex;
-  uint8_t i_precise;
-  float i_x;
-  float i_y;
-  float i_xstart;
-  float i_ystart;
-  float i_xprevious;
-  float i_yprevious;
-  float i_direction;
-  float i_speed;
-  float i_friction;
-  float i_gravitydir;
-  float i_gravity;
-  float i_hspeed;
-  float i_vspeed;
-  InstanceBBox i_bbox;
-  int32_t i_timer[INSTANCE_ALARM_COUNT];
-  int32_t i_pathindex;
-  float i_pathposition;
-  float i_pathpositionprevious;
-  float i_pathspeed;
-  float i_pathscale;
-  float i_pathorientation;
-  int32_t i_pathend;
-  float i_pathxstart;
-  float i_pathystart;
-  int32_t i_timelineindex;
-  float i_timelineposition;
-  float i_timelinespeed;
-  uint8_t i_timelinerunning;
-  uint8_t i_timelineloop;
-  uint8_t i_outside;
-  CCode* i_creationcode;
-  CObjectQX* i_previousobject;
-  CInstance* i_next;
-  CInstance* i_prev;
-  float i_depth;
-  float i_fileddepth;
+  int32_t i_objindex = 0;
+  CObjectQX* i_object = nullptr;
+
+  RValue* i_fixedslots = nullptr;  // never used: every instance keeps its variables in i_variables
+  CPhysicsObject* i_physics = nullptr;
+  float i_imagescalex = 1;
+  float i_imagescaley = 1;
+  float i_imageangle = 0;
+  float i_imagealpha = 1;
+  uint32_t i_imageblend = INSTANCE_BLEND_WHITE;
+  int32_t i_maskindex = -1;
+  uint8_t i_precise = 0;
+  float i_xstart = 0;
+  float i_ystart = 0;
+  float i_direction = 0;
+  float i_speed = 0;
+  float i_gravitydir = 270;
+  InstanceBBox i_bbox{0, 0, 0, 0};
+  int32_t i_timer[INSTANCE_ALARM_COUNT] = {};
+  float i_pathspeed = 0;
+  float i_pathscale = 1;
+  float i_pathorientation = 0;
+  int32_t i_pathend = 0;
+  float i_pathxstart = 0;
+  float i_pathystart = 0;
+  float i_timelineposition = 0;
+  float i_timelinespeed = 1;
+  uint8_t i_timelineloop = 0;
+  uint8_t i_outside = 0;
+  CCode* i_creationcode = nullptr;
+  CObjectQX* i_previousobject = nullptr;
+  float i_depth = 0;
+  float i_fileddepth = 0;
 };
 
 // The 64-bit dispatch stamp that new instances record (raised by every dispatch loop).
 extern uint64_t g_DispatchStamp;
+
+// Set whenever an instance may have been marked for destruction (or a marked one may have
+// joined a room's active list); the step's sweep walks the room only when it is set.
+extern bool g_InstancesMarked;
+
+// Marks an instance for destruction; the sweep after the step's events removes it.
+inline void Instance_Mark(CInstance* inst) {
+  inst->i_marked = 1;
+  g_InstancesMarked = true;
+}
 
 // The game instance behind the script engine's view of one (self, other, with targets, built-in
 // variable rows): every ScriptInstance the script engine holds is a CInstance. Null stays null.

@@ -74,6 +74,7 @@ void CInstance::Assign(CInstance* other, bool linkToObject) {
   if (i_variables == nullptr) i_variables = new CVariableList();
   if (other->i_variables != nullptr) i_variables->Assign(other->i_variables);
   i_marked = other->i_marked;
+  if (i_marked) g_InstancesMarked = true;
   i_deactivated = other->i_deactivated;
   i_pathindex = other->i_pathindex;
   i_pathposition = other->i_pathposition;

@@ -85,6 +85,7 @@ bool CInstance::GameLoad(IBuffer* buffer, bool link) {
   i_persistent = r.Flag();
   for (int32_t& t : i_timer) t = r.S32();
   i_marked = r.Flag();
+  if (i_marked) g_InstancesMarked = true;
   i_pathindex = r.S32();
   float* path[] = {&i_pathposition, &i_pathpositionprevious, &i_pathspeed, &i_pathscale, &i_pathorientation};
   for (float* p : path) *p = r.F32();

@@ -131,6 +131,8 @@ class CRoom {
   // Instances.
   CInstance* AddInstance(float x, float y, int32_t object);
   void RemoveMarkedInstances();
+  // The same, skipping the walk when no instance was marked since the last such sweep.
+  void RemoveMarkedInstancesIfAny();
   void DeleteInstance(CInstance* inst);
   void UpdateActivation();
   // Enters every instance in the instance-id table and every active one in its object's lists:

@@ -188,7 +188,7 @@ void Run_EndRoom(bool gameEnd) {
     auto* copy = new CInstance(i->i_x, i->i_y, i->i_id, i->i_objindex, false);
     copy->Assign(i, false);
     g_Carried.push_back(copy);
-    i->i_marked = 1;
+    Instance_Mark(i);
   }
   room->RemoveMarkedInstances();
   int index = g_RunState.roomIndex;

@@ -40,6 +40,12 @@ void CRoom::RemoveMarkedInstances() {
   }
 }
 
+void CRoom::RemoveMarkedInstancesIfAny() {
+  if (!g_InstancesMarked) return;
+  g_InstancesMarked = false;
+  RemoveMarkedInstances();
+}
+
 void CRoom::LinkInstances() {
   for (CInstance* i = m_Active.first; i != nullptr; i = i->i_next) {
     if (i->i_object != nullptr) i->i_object->AddInstance(i);
@@ -55,6 +61,7 @@ void CRoom::UpdateActivation() {
     if (!inst->i_deactivated) {
       m_Inactive.Remove(inst);
       m_Active.Insert(inst);
+      if (inst->i_marked) g_InstancesMarked = true;
       if (inst->i_object != nullptr) inst->i_object->AddInstance(inst);
     }
     inst = next;

@@ -14,6 +14,7 @@
 #include "graphics/profiler.h"
 #include "world/saved_game.h"
 #include "world/event.h"
+#include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -35,14 +36,18 @@ void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
     inst->i_pathpositionprevious = inst->i_pathposition;
     inst->i_imageindex += inst->i_imagespeed;
     int n = inst->GetImageNumber();
-    // An instance without images (n = 0) reaches the end of its animation every step.
+    // An instance without images (n = 0) reaches the end of its animation every step. The
+    // event is looked up only when some object (or an ancestor) has one, as the other
+    // dispatchers do through the same lists.
+    bool ended = false;
     if (std::trunc(static_cast<double>(inst->i_imageindex)) >= n) {
       inst->i_imageindex -= static_cast<float>(n);
-      PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
+      ended = true;
     } else if (inst->i_imageindex < 0) {
       inst->i_imageindex += static_cast<float>(n);
-      PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
+      ended = true;
     }
+    if (ended && Object_EventList(EVENT_OTHER, 7).count > 0) PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
     if (inst->i_timelinerunning && inst->i_timelineindex >= 0) *anyTimeLine = true;
     if (inst->i_pathindex >= 0) *anyOnPath = true;
     inst = next;
@@ -88,7 +93,7 @@ void Run_Step() {
   if (room == nullptr) return;
   {
     ProfileMark mark(0xFFFF0000u, "Draw");
-    room->RemoveMarkedInstances();
+    room->RemoveMarkedInstancesIfAny();
     if (g_RunState.automaticDraw) {
       Room_Draw(room);
       Run_FlushPending();

@@ -313,6 +313,35 @@ TEST_F(StepTest, DeactivationMovesInstancesBetweenLists) {
   EXPECT_TRUE(Object_Data(0)->m_Instances.Contains(first));
 }
 
+// Destroyed instances leave the active list at the step's sweep, however they were marked:
+// by their own event, or while deactivated and then activated again.
+TEST_F(StepTest, MarkedInstancesLeaveAtTheSweepOfTheStep) {
+  AddObject(0, "A");
+  AddEvent(0, 3, 0, "if (x == 1) destroy();");
+  AddRoom(0, "r", false, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}});
+  SetOrder({0});
+  StartQuiet();
+  CRoom* room = g_RunState.room;
+  auto xs = [room] {
+    std::vector<float> out;
+    for (CInstance* i = room->m_Active.first; i != nullptr; i = i->i_next) out.push_back(i->i_x);
+    return out;
+  };
+  CInstance* third = room->m_Active.last;
+  third->i_deactivated = 1;
+  PointerArray_AddUnique(&g_ActivationChanged, third);
+  Run_Step();
+  EXPECT_EQ(xs(), (std::vector<float>{2}));
+  Instance_Mark(third);
+  Run_Step();  // its sweep finds nothing to remove in the active list
+  EXPECT_EQ(room->m_Inactive.first, third);
+  third->i_deactivated = 0;
+  PointerArray_AddUnique(&g_ActivationChanged, third);
+  Run_Step();
+  EXPECT_EQ(xs(), (std::vector<float>{2}));
+  EXPECT_EQ(room->m_Inactive.first, nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -70,7 +70,7 @@ void F_destroy(RValue& result, ScriptInstance* caller, ScriptInstance*, int, RVa
   SetReal(result, 0);
   if (self == nullptr || self->i_marked) return;
   PerformEvent(self, self, self->i_objindex, EVENT_DESTROY, 0);
-  self->i_marked = 1;
+  Instance_Mark(self);
 }
 
 void F_goto_room(RValue& result, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {

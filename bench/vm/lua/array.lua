@@ -1,22 +1,12 @@
 local a = {}
-local i = 0
-while i < 40 do
-  a[i] = {}
-  local j = 0
-  while j < 25000 do
-    a[i][j] = i + j
-    j = j + 1
-  end
-  i = i + 1
+for i = 0, 39 do
+  local row = {}
+  for j = 1, 25000 do row[j] = i + j - 1 end
+  a[i + 1] = row
 end
 local s = 0
-i = 0
-while i < 40 do
-  local j = 0
-  while j < 25000 do
-    s = s + a[i][j]
-    j = j + 1
-  end
-  i = i + 1
+for i = 1, 40 do
+  local row = a[i]
+  for j = 1, 25000 do s = s + row[j] end
 end
 print(string.format("%d", s))

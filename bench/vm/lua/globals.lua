@@ -1,9 +1,7 @@
-gx = 0
-gy = 0
-gz = 0
-for i = 0, 4999999 do
-  gx = gx + 1
-  gy = gy + gx % 3
-  gz = gz + 2
+count = 0
+total = 0
+for _ = 1, 1000000 do
+  count = count + 1
+  total = total + count % 3
 end
-print(string.format("%d", gy + gz))
+print(string.format("%d", total))

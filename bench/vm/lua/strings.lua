@@ -1,7 +1,3 @@
 local s = ""
-local i = 0
-while i < 100000 do
-  s = s .. "x"
-  i = i + 1
-end
+for _ = 1, 100000 do s = s .. "x" end
 print(#s)

@@ -1,7 +1,7 @@
 -- A breadth-first route across a 256 x 256 grid of cells with walls every 8 columns, each open
 -- at one end in turn (the grid of BM_GridPath), from the top left cell to the top right one:
--- the wave over the free cells, the trace-back, and the cleaning of the grid. Prints the CPU
--- milliseconds of one search (the average of 20) and the number of route points.
+-- the wave over the free cells, the trace-back, and the cleaning of the grid. The returned
+-- function runs one search and gives the number of route points.
 local W, H = 256, 256
 local cells = {}
 for h = 0, W - 1 do
@@ -43,7 +43,4 @@ local function search(sh, sv, gh, gv)
   for k = 0, W * H - 1 do if cells[k] > 0 then cells[k] = 0 end end
   return #points
 end
-local start = os.clock()
-local n = 0
-for r = 1, 20 do n = search(0, 0, 255, 0) end
-print(string.format("%.2f %d", (os.clock() - start) * 1000 / 20, n))
+return function() return search(0, 0, 255, 0) end

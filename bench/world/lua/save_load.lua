@@ -1,6 +1,6 @@
 -- 10,000 tables of 8 numeric fields packed with string.pack (each field as its name and its
--- value) into one string, then read back into 10,000 new tables. Prints the CPU milliseconds of
--- one pack and read (the average of five).
+-- value) into one string, then read back into 10,000 new tables. The returned function does one
+-- pack and read and gives the packed size in bytes.
 local names = { "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7" }
 local list = {}
 for i = 1, 10000 do
@@ -9,7 +9,7 @@ for i = 1, 10000 do
   list[i] = t
 end
 local pack, unpack = string.pack, string.unpack
-local function run()
+return function()
   local parts = {}
   for i = 1, #list do
     local t = list[i]
@@ -33,8 +33,5 @@ local function run()
     end
     loaded[i] = t
   end
-  return loaded
+  return #saved
 end
-local start = os.clock()
-for _ = 1, 5 do run() end
-print(string.format("%.1f", (os.clock() - start) * 1000 / 5))
