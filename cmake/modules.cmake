@@ -41,7 +41,8 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
-qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_gpu DIRS os/gpu os/gpu/gl os/gpu/recording
+  USES qx_base qx_os_window OpenGL::GL qx_shader_compiler_deps)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
   USES qx_base PkgConfig::SDL2 Freetype::Freetype)

@@ -91,6 +91,8 @@ const BuiltinFamily kFamilies[] = {
     // net: the older multiplayer functions and the network functions
     {"dplay", MPlay_Register},
     {"network", Net_Register},
+    // graphics: shaders and texture stages
+    {"shader", Gfx_RegisterShaders},
 };
 
 }  // namespace

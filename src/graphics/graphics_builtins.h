@@ -26,6 +26,7 @@ void Font_RegisterResources();
 void Background_RegisterResources();
 // The 3-D group: state, transforms, matrices, primitives, shapes, lights and models.
 void Gfx3D_RegisterBuiltins();
+void Gfx_RegisterShaders();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.

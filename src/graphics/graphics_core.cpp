@@ -1,4 +1,5 @@
 // Graphics start-up, the frame, the drawing size, the view camera and the draw colour.
+#include "graphics/shader.h"
 #include "graphics/graphics_core.h"
 
 #include <cmath>
@@ -85,6 +86,7 @@ void Graphics_FreeAll() {
   Sprite_Shutdown();
   Background_FreeAll();
   GR_D3D_Free_Debug();
+  Shader_FreeAll();
   GR_Texture_Shutdown();
   GR_Shutdown();
 }

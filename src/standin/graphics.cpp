@@ -1,6 +1,4 @@
-// Graphics stand-in: no shaders (the chunk reader accepts its chunk; the loader has already
-// checked the chunk's offset list), no vertex builder.
+// Graphics stand-in: no vertex builder.
 #include "standin/graphics.h"
 
-bool Shader_CompileAll(const GameChunk&) { return true; }
 void VertexBuilder_SetChecked(bool) {}
