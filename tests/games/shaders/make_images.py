@@ -11,4 +11,3 @@ os.chdir(os.path.dirname(os.path.abspath(__file__)))
 write_png("images/spr_quad.png", 8, 8,
           lambda x, y: [(200, 40, 40, 255), (40, 200, 40, 255), (40, 40, 200, 255), (200, 200, 40, 255)][
               (x >= 4) + 2 * (y >= 4)], level=6)
-
