@@ -294,7 +294,7 @@ class GLDevice final : public Device {
     *out = nullptr;
     if ((type == GL_VERTEX_SHADER) != (code.stage == STAGE_VERTEX)) return kErrInvalidCall;
     std::string log;
-    GLuint name = UserShader_Compile(type, code.glsl, &log);
+    GLuint name = GLSL_Compile(type, code.glsl, &log);
     if (!name) {
       std::fprintf(stderr, "gpu: translated shader failed to compile: %s\n", log.c_str());
       return kErrInvalidCall;

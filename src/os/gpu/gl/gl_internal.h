@@ -161,8 +161,9 @@ struct UserProgram {
   GLuint ubo[2] = {};
   uint32_t uploaded[2] = {};
 };
-// Compiles a stage's GLSL; 0 with the driver's log on failure.
-GLuint UserShader_Compile(GLenum type, const std::string& glsl, std::string* log);
+// Compiles GLSL of one stage (the fixed-function programs' and the games'); 0 with the
+// driver's log on failure.
+GLuint GLSL_Compile(GLenum type, const std::string& glsl, std::string* log);
 uint32_t UserShader_NextSerial();
 // Serials of shaders released since the last call.
 std::vector<uint32_t> UserShader_TakeReleased();

@@ -33,7 +33,7 @@ std::vector<uint32_t> UserShader_TakeReleased() {
   return out;
 }
 
-GLuint UserShader_Compile(GLenum type, const std::string& glsl, std::string* log) {
+GLuint GLSL_Compile(GLenum type, const std::string& glsl, std::string* log) {
   GLuint s = glCreateShader(type);
   const char* src = glsl.c_str();
   glShaderSource(s, 1, &src, nullptr);

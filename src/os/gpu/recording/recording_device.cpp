@@ -237,11 +237,6 @@ Result RecordingDevice::CreatePixelShader(const CompiledShader& code, PixelShade
   *out = new MemShader<PixelShader>(code);
   return kOk;
 }
-const CompiledShader* RecordingDevice::CodeOf(const void* shader) {
-  if (auto* v = dynamic_cast<const MemShader<VertexShader>*>(static_cast<const Resource*>(shader))) return &v->code;
-  if (auto* p = dynamic_cast<const MemShader<PixelShader>*>(static_cast<const Resource*>(shader))) return &p->code;
-  return nullptr;
-}
 Result RecordingDevice::SetVertexShader(VertexShader* shader) {
   Replace(&vertexShader, shader);
   Record("SetVertexShader", 0, 0, 0, 0, shader);

@@ -91,8 +91,6 @@ class RecordingDevice : public Device {
   PixelShader* pixelShader = nullptr;
   float floatConstants[2][kShaderFloatRegisters * 4] = {};
   int32_t intConstants[2][kShaderIntRegisters * 4] = {};
-  // The compiled stage that a shader made here was created from.
-  static const CompiledShader* CodeOf(const void* shader);
 
  private:
   void Record(const char* name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0,
