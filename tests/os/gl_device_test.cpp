@@ -428,4 +428,22 @@ TEST_F(GLShaderTest, AMatrixTranslationMovesTheQuadByThatManyPixels) {
   device_->SetPixelShader(nullptr);
 }
 
+TEST_F(GLShaderTest, TheAlphaTestAppliesToProgramsToo) {
+  float proj[16];
+  Projection(proj);
+  BindPassThrough(proj);
+  device_->SetRenderState(RS_ALPHATESTENABLE, 1);
+  device_->SetRenderState(RS_ALPHAFUNC, CMP_GREATER);
+  device_->SetRenderState(RS_ALPHAREF, 0x80);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(0, 0, 2, 2, 0x40FFFFFFu);  // alpha 0x40: not greater, discarded
+  DrawQuad(4, 0, 6, 2, 0xC0FFFFFFu);  // alpha 0xC0: drawn
+  auto px = ReadBack();
+  EXPECT_EQ(px[0], 0xFF000000u);
+  EXPECT_EQ(px[4], 0xC0FFFFFFu);
+  device_->SetRenderState(RS_ALPHATESTENABLE, 0);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
 }  // namespace

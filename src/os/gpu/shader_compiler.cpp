@@ -266,14 +266,18 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
     inputLocations.push_back(loc);
     spvc_compiler_set_decoration(c, id, SpvDecorationLocation, static_cast<unsigned>(loc));
   }
-  if (stage == STAGE_VERTEX) {
-    spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
-    for (size_t i = 0; i < count; ++i) {
-      Semantic s = ParseSemantic(spvc_compiler_get_decoration_string(c, list[i].id, kUserSemantic));
-      bool position = s.usage == DECLUSAGE_POSITION && s.index == 0;
-      spvc_compiler_set_name(c, list[i].id, position ? "qx_gpu_position" : ("qx_v_" + s.text).c_str());
-      spvc_compiler_unset_decoration(c, list[i].id, SpvDecorationLocation);
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+  for (size_t i = 0; i < count; ++i) {
+    Semantic s = ParseSemantic(spvc_compiler_get_decoration_string(c, list[i].id, kUserSemantic));
+    if (stage == STAGE_PIXEL) {
+      // The first colour output, which the alpha test reads.
+      if ((s.usage == DECLUSAGE_COLOR || s.usage == -3) && s.index == 0)
+        spvc_compiler_set_name(c, list[i].id, "qx_gpu_colour0");
+      continue;
     }
+    bool position = s.usage == DECLUSAGE_POSITION && s.index == 0;
+    spvc_compiler_set_name(c, list[i].id, position ? "qx_gpu_position" : ("qx_v_" + s.text).c_str());
+    spvc_compiler_unset_decoration(c, list[i].id, SpvDecorationLocation);
   }
   return true;
 }
@@ -294,7 +298,16 @@ bool Finish(ShaderStage stage, std::string glsl, CompiledShader* out, std::strin
   if (stage == STAGE_PIXEL) {
     ReplaceOnce(&glsl, "\nin vec2 qx_gpu_vpos;", "\n#define qx_gpu_vpos (gl_FragCoord.xy - vec2(0.5))");
     ReplaceOnce(&glsl, "\nin vec4 qx_gpu_vpos;", "\n#define qx_gpu_vpos vec4(gl_FragCoord.xy - vec2(0.5), 0.0, 1.0)");
-    glsl += "\nvoid main()\n{\n    qx_gpu_main();\n}\n";
+    // The device's alpha test applies to programs too: the function (0 for no test) and the
+    // reference byte come in uniforms.
+    glsl += "\nuniform int " + std::string(kAlphaFuncUniform) + ";\nuniform float " + kAlphaRefUniform +
+            ";\nvoid main()\n{\n    qx_gpu_main();\n";
+    if (glsl.find(" qx_gpu_colour0;") != std::string::npos)
+      glsl += "    int f = " + std::string(kAlphaFuncUniform) +
+              ";\n    float a = floor(qx_gpu_colour0.a * 255.0 + 0.5), r = " + kAlphaRefUniform +
+              ";\n    bool pass = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r : f == 5 ? a > r"
+              " : f == 6 ? a != r : f == 7 ? a >= r : f != 1;\n    if (f != 0 && !pass) discard;\n";
+    glsl += "}\n";
   } else {
     bool named = glsl.find(" qx_gpu_position;") != std::string::npos;
     glsl += "\nuniform vec2 " + std::string(kPixelOffsetUniform) + ";\nvoid main()\n{\n    qx_gpu_main();\n";

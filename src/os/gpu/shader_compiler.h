@@ -8,7 +8,8 @@
 //
 // The GLSL keeps the device's conventions: the clip position a vertex stage writes goes through
 // the same final conversion as the fixed-function programs (y flip, depth 0..1 onto -1..1, the
-// half-pixel offset, from the uniform `kPixelOffsetUniform`), varyings are named by semantic so
+// half-pixel offset, from the uniform `kPixelOffsetUniform`), the pixel stage's first colour
+// meets the alpha test (`kAlphaFuncUniform`, `kAlphaRefUniform`), varyings are named by semantic so
 // the stages link by semantic, vertex inputs sit at the attribute location of their semantic
 // (Shader_InputLocation), and VPOS reads the pixel position.
 #pragma once
@@ -21,6 +22,8 @@
 namespace gpu {
 
 constexpr const char* kPixelOffsetUniform = "qx_gpu_pixelOffset";
+constexpr const char* kAlphaFuncUniform = "qx_gpu_alphaFunc";
+constexpr const char* kAlphaRefUniform = "qx_gpu_alphaRef";
 
 // Compiles `length` bytes of HLSL. On failure answers false with the compiler's messages in
 // *errors (never empty).

@@ -847,7 +847,8 @@ bool GLDevice::UseUserProgram() {
   if (!it->second.program) return false;
   float vw = viewport_.width ? static_cast<float>(viewport_.width) : 1.0f;
   float vh = viewport_.height ? static_cast<float>(viewport_.height) : 1.0f;
-  UserProgram_Use(it->second, *vs_, *ps_, regs_, 1.0f / vw, 1.0f / vh);
+  UserProgram_Use(it->second, *vs_, *ps_, regs_, 1.0f / vw, 1.0f / vh,
+                  rs_[RS_ALPHATESTENABLE] ? rs_[RS_ALPHAFUNC] : 0, rs_[RS_ALPHAREF]);
   return true;
 }
 

@@ -157,7 +157,7 @@ struct ShaderRegisters {
 // A program linked from a vertex and a pixel shader, with a uniform buffer per stage.
 struct UserProgram {
   GLuint program = 0;
-  GLint pixelOffset = -1;
+  GLint pixelOffset = -1, alphaFunc = -1, alphaRef = -1;
   GLuint ubo[2] = {};
   uint32_t uploaded[2] = {};
 };
@@ -171,8 +171,10 @@ bool UserProgram_Link(const GLVertexShader& vs, const GLPixelShader& ps, UserPro
 void UserProgram_Delete(UserProgram* p);
 // Makes the program current, fills each stage's uniform buffer when its registers changed, and
 // binds the buffers.
+// alphaFunc is the alpha test's comparison, 0 when the test is off.
 void UserProgram_Use(UserProgram& p, const GLVertexShader& vs, const GLPixelShader& ps,
-                     const ShaderRegisters registers[2], float pixelOffsetX, float pixelOffsetY);
+                     const ShaderRegisters registers[2], float pixelOffsetX, float pixelOffsetY,
+                     uint32_t alphaFunc, uint32_t alphaRef);
 
 // Fixed-function program variants.
 struct ProgramKey {

@@ -68,6 +68,8 @@ bool UserProgram_Link(const GLVertexShader& vs, const GLPixelShader& ps, UserPro
   out->program = p;
   glUseProgram(p);
   out->pixelOffset = glGetUniformLocation(p, kPixelOffsetUniform);
+  out->alphaFunc = glGetUniformLocation(p, kAlphaFuncUniform);
+  out->alphaRef = glGetUniformLocation(p, kAlphaRefUniform);
   const CompiledShader* stages[2] = {&vs.Code(), &ps.Code()};
   for (int s = 0; s < 2; ++s) {
     for (const auto& sampler : stages[s]->samplers) {
@@ -92,9 +94,12 @@ void UserProgram_Delete(UserProgram* p) {
 }
 
 void UserProgram_Use(UserProgram& p, const GLVertexShader& vs, const GLPixelShader& ps,
-                     const ShaderRegisters registers[2], float pixelOffsetX, float pixelOffsetY) {
+                     const ShaderRegisters registers[2], float pixelOffsetX, float pixelOffsetY,
+                     uint32_t alphaFunc, uint32_t alphaRef) {
   glUseProgram(p.program);
   glUniform2f(p.pixelOffset, pixelOffsetX, pixelOffsetY);
+  glUniform1i(p.alphaFunc, static_cast<GLint>(alphaFunc));
+  glUniform1f(p.alphaRef, static_cast<float>(alphaRef & 0xFF));
   const CompiledShader* stages[2] = {&vs.Code(), &ps.Code()};
   std::vector<uint8_t> block;
   for (int s = 0; s < 2; ++s) {
