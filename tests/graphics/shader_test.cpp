@@ -266,4 +266,17 @@ TEST_F(ShaderTest, TheScreenBlitDrawsWithNoShaderAndBindsTheGamesOneAgain) {
   EXPECT_EQ(g_BaseTextureStage, 2u);
 }
 
+TEST_F(ShaderTest, AClearDrawnAsAQuadSelectsNoShader) {
+  Shader* s = LoadOne({"sh", kVertex, kPixel, {}});
+  ASSERT_NE(s, nullptr);
+  Shader_SetCurrent(s);
+  Shader_Apply();
+  g_D3D.manualClears = true;
+  device->ClearCalls();
+  GR_D3D_Clear(0x000000, 1.0f, 0, 1);
+  EXPECT_EQ(Shader_Applied(), nullptr);
+  EXPECT_EQ(device->vertexShader, nullptr);
+  EXPECT_EQ(Calls("DrawPrimitive").size(), 1u);
+}
+
 }  // namespace
