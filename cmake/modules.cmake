@@ -65,7 +65,7 @@ qx_library(qx_script
   USES qx_base qx_os_window qx_os_dialog)
 
 # graphics: the device, textures, sprites, backgrounds, primitives, fonts and text, embedded
-# images, the profiler and the debug overlay; not built yet: shaders, the vertex builder.
+# images, the profiler and the debug overlay, shaders; not built yet: the vertex builder.
 qx_library(qx_graphics DIRS graphics STANDINS graphics
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype
        PkgConfig::FONTCONFIG)

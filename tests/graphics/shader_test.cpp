@@ -214,6 +214,7 @@ TEST_F(ShaderTest, ApplyingSetsTheBuiltInUniformsAndTheDrawingStage) {
   Shader* s = LoadOne({"sh", kVertex, kPixel, {}});
   ASSERT_NE(s, nullptr);
   GR_3D_Light_DefineAmbient(0x80FF4000u);
+  GR_3D_SetLighting(true);
   const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
   GR_D3D_Set_Transform(2, world);
   Shader_SetCurrent(s);
@@ -231,6 +232,11 @@ TEST_F(ShaderTest, ApplyingSetsTheBuiltInUniformsAndTheDrawingStage) {
   EXPECT_FLOAT_EQ(Floats(1, ambient.registerIndex)[1], 64.0f / 255.0f);
   EXPECT_FLOAT_EQ(Floats(1, ambient.registerIndex)[2], 1.0f);
   EXPECT_FLOAT_EQ(Floats(1, ambient.registerIndex)[3], 128.0f / 255.0f);
+  // qx_LightingEnabled is an integer constant: the integer registers hold the switch.
+  const ShaderUniform& lighting = s->uniforms[static_cast<size_t>(s->lightingEnabled)];
+  EXPECT_EQ(lighting.registerSet, static_cast<uint32_t>(gpu::REGSET_INT4));
+  EXPECT_EQ(device->intConstants[1][lighting.registerIndex * 4], 1);
+  GR_3D_SetLighting(false);
   // A transform changed while the shader is applied reaches qx_Matrices.
   const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 9, 6, 7, 1};
   GR_D3D_Set_Transform(2, moved);
