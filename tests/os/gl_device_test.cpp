@@ -446,4 +446,50 @@ TEST_F(GLShaderTest, TheAlphaTestAppliesToProgramsToo) {
   device_->SetPixelShader(nullptr);
 }
 
+TEST_F(GLShaderTest, PixelInputsAreFittedToTheVertexOutputsOfTheirSemantic) {
+  // The vertex stage writes a float2 TEXCOORD0 and no TEXCOORD1; the pixel stage reads both as
+  // float4: the first arrives as (u, v, 0, 1), the second as 0.
+  const char* vertex = R"(
+float4x4 transform;
+struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+VSOut main(float4 pos : POSITION, float2 uv : TEXCOORD0) {
+  VSOut o;
+  o.pos = mul(transform, float4(pos.xyz, 1.0));
+  o.uv = float2(0.5, 0.25);
+  return o;
+}
+)";
+  const char* pixel = R"(
+float4 main(float4 uv : TEXCOORD0, float4 other : TEXCOORD1) : COLOR0 {
+  return float4(uv.x + other.x, uv.y + other.w, uv.z, uv.w);
+}
+)";
+  CompiledShader vs, ps;
+  std::string errors;
+  ASSERT_TRUE(Shader_CompileHLSL(STAGE_VERTEX, vertex, std::strlen(vertex), &vs, &errors)) << errors;
+  ASSERT_TRUE(Shader_CompileHLSL(STAGE_PIXEL, pixel, std::strlen(pixel), &ps, &errors)) << errors;
+  VertexShader* v = nullptr;
+  PixelShader* p = nullptr;
+  ASSERT_TRUE(Succeeded(device_->CreateVertexShader(vs, &v)));
+  ASSERT_TRUE(Succeeded(device_->CreatePixelShader(ps, &p)));
+  device_->SetVertexShader(v);
+  device_->SetPixelShader(p);
+  v->Release();
+  p->Release();
+  float proj[16];
+  Projection(proj);
+  device_->SetShaderConstantF(STAGE_VERTEX, 0, proj, 4);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
+  auto px = ReadBack();
+  // Red 0.5, green 0.25, blue 0, alpha 1.
+  uint32_t c = px[W + 1];
+  EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 128, 1);
+  EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 64, 1);
+  EXPECT_EQ(c & 0xFFu, 0u);
+  EXPECT_EQ(c >> 24, 0xFFu);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
 }  // namespace

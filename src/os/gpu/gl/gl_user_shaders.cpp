@@ -15,6 +15,67 @@ std::vector<uint32_t> g_released;
 // Uniform buffer binding points of the two stages.
 constexpr GLuint kBlockBinding[2] = {1, 2};
 
+// Components of a varying's type; 0 for types that are left as they are.
+int Components(const std::string& type) {
+  if (type == "float") return 1;
+  if (type.size() == 4 && type.compare(0, 3, "vec") == 0 && type[3] >= '2' && type[3] <= '4') return type[3] - '0';
+  return 0;
+}
+
+// The type of `out <type> <name>;` in a stage's text, "" when it has no such output.
+std::string OutputType(const std::string& glsl, const std::string& name) {
+  for (const char* type : {"float", "vec2", "vec3", "vec4"})
+    if (glsl.find(std::string("\nout ") + type + " " + name + ";") != std::string::npos) return type;
+  return "";
+}
+
+// The pixel stage's text fitted to the vertex stage's outputs, as the older device matches
+// stages by semantic: an input the vertex stage does not write reads 0, and one written with
+// fewer or more components is filled up (0, and 1 for w) or cut. Empty when nothing needs
+// fitting.
+std::string FitInputs(const std::string& vs, const std::string& ps) {
+  std::string fitted = ps, prologue;
+  bool changed = false;
+  size_t at = 0;
+  while ((at = fitted.find("\nin ", at)) != std::string::npos) {
+    size_t end = fitted.find(';', at);
+    size_t space = fitted.find(' ', at + 4);
+    if (end == std::string::npos || space == std::string::npos || space > end) break;
+    std::string type = fitted.substr(at + 4, space - at - 4), name = fitted.substr(space + 1, end - space - 1);
+    int want = Components(type);
+    std::string given = OutputType(vs, name);
+    if (want == 0 || name.compare(0, 5, "qx_v_") != 0 || given == type) {
+      at = end;
+      continue;
+    }
+    std::string line;
+    if (given.empty()) {
+      line = "\n" + type + " " + name + " = " + type + "(0.0);";
+    } else {
+      // The input keeps its name (stages link by name); the code reads a fitted copy.
+      std::string copy = "qx_fit_" + name.substr(5);
+      std::string value = name;
+      const char* fill[4] = {"", "0.0", "0.0", "1.0"};
+      int have = Components(given);
+      if (have > want) value = want == 1 ? value + ".x" : type + "(" + value + ")";
+      for (int c = have; c < want; ++c) value += std::string(", ") + fill[c];
+      if (have < want) value = type + "(" + value + ")";
+      line = "\nin " + given + " " + name + ";\n" + type + " " + copy + "_read() { return " + value + "; }\n" + type +
+             " " + copy + ";\n#define " + name + " " + copy;
+      prologue += "    " + copy + " = " + copy + "_read();\n";
+    }
+    fitted.replace(at, end + 1 - at, line);
+    at += line.size();
+    changed = true;
+  }
+  if (!changed) return "";
+  const std::string entry = "\nvoid main()\n{\n";
+  size_t main = fitted.rfind(entry);
+  if (main == std::string::npos) return "";
+  fitted.insert(main + entry.size(), prologue);
+  return fitted;
+}
+
 }  // namespace
 
 template <typename Base>
@@ -54,8 +115,11 @@ bool UserProgram_Link(const GLVertexShader& vs, const GLPixelShader& ps, UserPro
   *out = UserProgram{};
   GLuint p = glCreateProgram();
   glAttachShader(p, vs.Name());
-  glAttachShader(p, ps.Name());
+  std::string fitted = FitInputs(vs.Code().glsl, ps.Code().glsl), log;
+  GLuint fittedPs = fitted.empty() ? 0 : GLSL_Compile(GL_FRAGMENT_SHADER, fitted, &log);
+  glAttachShader(p, fittedPs ? fittedPs : ps.Name());
   glLinkProgram(p);
+  if (fittedPs) glDeleteShader(fittedPs);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
