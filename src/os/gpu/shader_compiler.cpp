@@ -99,12 +99,18 @@ struct Cross {
   }
 };
 
-// One numeric member of the globals block as the constant table and the register copies see it.
-bool DescribeMember(spvc_compiler c, spvc_type block, spvc_type_id blockId, uint32_t k, uint32_t* floatNext,
-                    uint32_t* intNext, CompiledShader* out, std::string* errors) {
+// One numeric member of the globals block: its table entry (all but the register index) and
+// where its registers go in the block.
+struct Member {
+  ShaderConstant constant;
+  int explicitRegister = -1;  // register(cN) / register(iN) of the declaration
+  uint32_t offset = 0, arrayStride = 0, matrixStride = 0, vectors = 1, vectorBytes = 0;
+};
+
+bool DescribeMember(spvc_compiler c, spvc_type block, spvc_type_id blockId, uint32_t k, Member* m) {
   spvc_type t = spvc_compiler_get_type_handle(c, spvc_type_get_member_type(block, k));
   spvc_basetype base = spvc_type_get_basetype(t);
-  ShaderConstant k2;
+  ShaderConstant& k2 = m->constant;
   k2.name = spvc_compiler_get_member_name(c, blockId, k);
   if (base == SPVC_BASETYPE_FP32) {
     k2.type = PT_FLOAT;
@@ -113,12 +119,12 @@ bool DescribeMember(spvc_compiler c, spvc_type block, spvc_type_id blockId, uint
     k2.type = base == SPVC_BASETYPE_BOOLEAN ? PT_BOOL : PT_INT;
     k2.registerSet = REGSET_INT4;
   } else {
-    return true;  // structures and other kinds have no register form here
+    return false;  // structures and other kinds have no register form here
   }
   uint32_t vec = spvc_type_get_vector_size(t), cols = spvc_type_get_columns(t);
   uint32_t dims = spvc_type_get_num_array_dimensions(t);
   k2.elements = dims ? spvc_type_get_array_dimension(t, 0) : 1;
-  if (dims > 1 || k2.elements == 0) return true;
+  if (dims > 1 || k2.elements == 0) return false;
   unsigned offset = 0, arrayStride = 0, matrixStride = 16;
   spvc_compiler_type_struct_member_offset(c, block, k, &offset);
   if (dims) spvc_compiler_type_struct_member_array_stride(c, block, k, &arrayStride);
@@ -130,24 +136,71 @@ bool DescribeMember(spvc_compiler c, spvc_type block, spvc_type_id blockId, uint
   k2.columns = vec;
   k2.parameterClass = !matrix ? (vec == 1 ? PC_SCALAR : PC_VECTOR) : rowMajor ? PC_MATRIX_COLUMNS : PC_MATRIX_ROWS;
   k2.bytes = k2.rows * k2.columns * 4 * k2.elements;
-  uint32_t vectors = !matrix ? 1 : rowMajor ? vec : cols;
-  uint32_t vectorBytes = (!matrix ? vec : rowMajor ? cols : vec) * 4;
-  k2.registerCount = vectors * k2.elements;
-  uint32_t* next = k2.registerSet == REGSET_FLOAT4 ? floatNext : intNext;
-  uint32_t limit = k2.registerSet == REGSET_FLOAT4 ? kShaderFloatRegisters : kShaderIntRegisters;
-  if (*next + k2.registerCount > limit) {
-    *errors = "too many constant registers (constant " + k2.name + ")\n";
-    return false;
-  }
-  k2.registerIndex = *next;
-  *next += k2.registerCount;
-  if (!dims) arrayStride = vectors * matrixStride;
-  for (uint32_t e = 0; e < k2.elements; ++e)
-    for (uint32_t v = 0; v < vectors; ++v)
-      out->copies.push_back({k2.registerSet, k2.registerIndex + e * vectors + v,
-                             offset + e * arrayStride + v * (matrix ? matrixStride : 0), vectorBytes});
-  out->constants.push_back(std::move(k2));
+  m->vectors = !matrix ? 1 : rowMajor ? vec : cols;
+  m->vectorBytes = (!matrix ? vec : rowMajor ? cols : vec) * 4;
+  k2.registerCount = m->vectors * k2.elements;
+  m->offset = offset;
+  m->matrixStride = matrix ? matrixStride : 0;
+  m->arrayStride = dims ? arrayStride : m->vectors * matrixStride;
   return true;
+}
+
+// Registers for the members in declaration order: a declaration's own register(cN) first, the
+// others each from the next register that starts a free run long enough. The copies follow.
+bool AssignRegisters(std::vector<Member>& members, CompiledShader* out, std::string* errors) {
+  std::vector<bool> taken[2] = {std::vector<bool>(kShaderFloatRegisters), std::vector<bool>(kShaderIntRegisters)};
+  uint32_t next[2] = {0, 0};
+  auto fits = [&](int set, uint32_t at, uint32_t n) {
+    if (at + n > taken[set].size()) return false;
+    for (uint32_t r = at; r < at + n; ++r)
+      if (taken[set][r]) return false;
+    return true;
+  };
+  auto take = [&](int set, uint32_t at, uint32_t n) {
+    for (uint32_t r = at; r < at + n; ++r) taken[set][r] = true;
+  };
+  for (Member& m : members) {
+    int set = m.constant.registerSet == REGSET_FLOAT4 ? 0 : 1;
+    if (m.explicitRegister < 0) continue;
+    uint32_t at = static_cast<uint32_t>(m.explicitRegister);
+    if (!fits(set, at, m.constant.registerCount)) {
+      *errors = "constant " + m.constant.name + " overlaps another register or the last one\n";
+      return false;
+    }
+    m.constant.registerIndex = at;
+    take(set, at, m.constant.registerCount);
+  }
+  for (Member& m : members) {
+    int set = m.constant.registerSet == REGSET_FLOAT4 ? 0 : 1;
+    if (m.explicitRegister >= 0) continue;
+    uint32_t at = next[set];
+    while (at < taken[set].size() && !fits(set, at, m.constant.registerCount)) ++at;
+    if (!fits(set, at, m.constant.registerCount)) {
+      *errors = "too many constant registers (constant " + m.constant.name + ")\n";
+      return false;
+    }
+    m.constant.registerIndex = at;
+    take(set, at, m.constant.registerCount);
+    next[set] = at + m.constant.registerCount;
+  }
+  for (Member& m : members) {
+    const ShaderConstant& k = m.constant;
+    for (uint32_t e = 0; e < k.elements; ++e)
+      for (uint32_t v = 0; v < m.vectors; ++v)
+        out->copies.push_back({k.registerSet, k.registerIndex + e * m.vectors + v,
+                               m.offset + e * m.arrayStride + v * m.matrixStride, m.vectorBytes});
+    out->constants.push_back(k);
+  }
+  return true;
+}
+
+// The register a declaration names with `register(<letter>N)`, -1 when none. The SPIR-V cannot
+// tell: every sampler without one carries binding 0 there too, and constants only an offset.
+int ExplicitRegister(const std::string& source, const std::string& name, const char* letters) {
+  std::regex pattern("\\b" + name + "\\s*(\\[[^\\]]*\\]\\s*)?:\\s*register\\s*\\(\\s*[" + letters + "]([0-9]+)\\s*\\)");
+  std::smatch m;
+  if (!std::regex_search(source, m, pattern)) return -1;
+  return static_cast<int>(std::stoul(m[2].str().substr(0, 6)));
 }
 
 // Where a sampler is declared in the text (its end when it cannot be found).
@@ -155,16 +208,6 @@ size_t DeclarationAt(const std::string& source, const std::string& name) {
   std::smatch m;
   if (!std::regex_search(source, m, std::regex("\\bsampler\\w*\\s+" + name + "\\b"))) return source.size();
   return static_cast<size_t>(m.position(0));
-}
-
-// The register a sampler's declaration names with `register(sN)`. The SPIR-V cannot tell: every
-// sampler without one carries binding 0 there too.
-bool ExplicitSampler(const std::string& source, const std::string& name, uint32_t* out) {
-  std::regex pattern("\\b" + name + "\\s*:\\s*register\\s*\\(\\s*[sS]([0-9]+)\\s*\\)");
-  std::smatch m;
-  if (!std::regex_search(source, m, pattern)) return false;
-  *out = static_cast<uint32_t>(std::stoul(m[1].str().substr(0, 6)));
-  return true;
 }
 
 bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, CompiledShader* out, std::string* errors) {
@@ -177,7 +220,6 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
   }
   const spvc_reflected_resource* list = nullptr;
   size_t count = 0;
-  uint32_t floatNext = 0, intNext = 0;
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) continue;  // every global of one stage lands in one block
@@ -187,10 +229,15 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
     spvc_compiler_get_active_buffer_ranges(c, list[i].id, &ranges, &rangeCount);
     std::set<unsigned> used;
     for (size_t r = 0; r < rangeCount; ++r) used.insert(ranges[r].index);
-    unsigned members = spvc_type_get_num_member_types(block);
-    for (unsigned k = 0; k < members; ++k)
-      if (used.count(k) && !DescribeMember(c, block, list[i].base_type_id, k, &floatNext, &intNext, out, errors))
-        return false;
+    unsigned memberCount = spvc_type_get_num_member_types(block);
+    std::vector<Member> members;
+    for (unsigned k = 0; k < memberCount; ++k) {
+      Member m;
+      if (!used.count(k) || !DescribeMember(c, block, list[i].base_type_id, k, &m)) continue;
+      m.explicitRegister = ExplicitRegister(source, m.constant.name, m.constant.registerSet == REGSET_FLOAT4 ? "cC" : "iIbB");
+      members.push_back(std::move(m));
+    }
+    if (!AssignRegisters(members, out, errors)) return false;
     size_t size = 0;
     spvc_compiler_get_declared_struct_size(c, block, &size);
     out->blockBytes = static_cast<uint32_t>(size);
@@ -207,8 +254,9 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
   std::set<uint32_t> taken;
   std::vector<int> reg(samplers.size(), -1);
   for (size_t i = 0; i < samplers.size(); ++i) {
-    uint32_t b = 0;
-    if (ExplicitSampler(source, samplers[i].name, &b)) {
+    int explicitRegister = ExplicitRegister(source, samplers[i].name, "sS");
+    if (explicitRegister >= 0) {
+      uint32_t b = static_cast<uint32_t>(explicitRegister);
       if (b >= kShaderSamplers) {
         *errors = std::string("sampler register out of range: ") + samplers[i].name + "\n";
         return false;

@@ -1,8 +1,9 @@
 // The shader compiler: HLSL text of one stage (shader model 2/3 style, entry "main") compiled to
 // GLSL 3.30 for the GL back end, with a constant table in the register numbering that games
-// see. Registers are assigned in declaration order: each numeric constant starts at a fresh
-// register of its set (floats in the float registers, integers and booleans in the integer
-// registers), one register per array element or matrix row; samplers take the register named by
+// see. A declaration's own `register(cN)` (`iN`, `bN` for integers and booleans) holds; the other
+// numeric constants are assigned in declaration order, each from a fresh register of its set
+// (floats in the float registers, integers and booleans in the integer registers) that starts a
+// free run, one register per array element or matrix row; samplers take the register named by
 // `register(sN)`, the others the lowest free ones in declaration order. Constants the code never
 // reads are left out of the table.
 //

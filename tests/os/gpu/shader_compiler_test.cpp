@@ -97,6 +97,33 @@ TEST(ShaderCompiler, EveryRegisterLandsInsideTheBlockAndScalarsDoNotShareOne) {
   EXPECT_NE(scaleAt, countAt);
 }
 
+TEST(ShaderCompiler, ADeclarationsOwnRegisterHoldsAndTheOthersGoAroundIt) {
+  CompiledShader c = Compile(STAGE_PIXEL, R"(
+float4 fixedAt : register(c4);
+float4 first;
+float4x4 m;
+float4 last;
+float4 main(float4 col : COLOR0) : COLOR0 { return mul(m, col) + first + fixedAt + last; }
+)");
+  const std::pair<const char*, uint32_t> table[] = {{"fixedAt", 4}, {"first", 0}, {"m", 5}, {"last", 9}};
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.first);
+    const ShaderConstant* k = Find(c, e.first);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->registerIndex, e.second);
+  }
+  // Register 4 goes where fixedAt lies in the block, whatever offset the block gives it.
+  uint32_t copies = 0;
+  for (const RegisterCopy& r : c.copies) copies += r.index == 4 ? 1u : 0u;
+  EXPECT_EQ(copies, 1u);
+  CompiledShader out;
+  std::string errors;
+  const char* overlap = "float4 a : register(c1); float4x4 b : register(c0);\n"
+                        "float4 main(float4 col : COLOR0) : COLOR0 { return mul(b, col) + a; }";
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, overlap, std::strlen(overlap), &out, &errors));
+  EXPECT_NE(errors.find("overlaps"), std::string::npos) << errors;
+}
+
 TEST(ShaderCompiler, SamplersTakeTheirRegisterOrTheLowestFreeOneInDeclarationOrder) {
   CompiledShader c = Compile(STAGE_PIXEL, R"(
 sampler2D first;
