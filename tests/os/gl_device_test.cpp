@@ -361,11 +361,13 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return tex2D(
 
 class GLShaderTest : public GLDeviceTest {
  protected:
-  void BindPassThrough(const float transform[16]) {
+  void BindPassThrough(const float transform[16]) { BindPair(kPassVertex, kPassPixel, transform); }
+  // Compiles and binds a pair, the transform in float registers 0 to 3.
+  void BindPair(const char* vertex, const char* pixel, const float transform[16]) {
     CompiledShader vs, ps;
     std::string errors;
-    ASSERT_TRUE(Shader_CompileHLSL(STAGE_VERTEX, kPassVertex, std::strlen(kPassVertex), &vs, &errors)) << errors;
-    ASSERT_TRUE(Shader_CompileHLSL(STAGE_PIXEL, kPassPixel, std::strlen(kPassPixel), &ps, &errors)) << errors;
+    ASSERT_TRUE(Shader_CompileHLSL(STAGE_VERTEX, vertex, std::strlen(vertex), &vs, &errors)) << errors;
+    ASSERT_TRUE(Shader_CompileHLSL(STAGE_PIXEL, pixel, std::strlen(pixel), &ps, &errors)) << errors;
     VertexShader* v = nullptr;
     PixelShader* p = nullptr;
     ASSERT_TRUE(Succeeded(device_->CreateVertexShader(vs, &v)));
@@ -464,21 +466,9 @@ float4 main(float4 uv : TEXCOORD0, float4 other : TEXCOORD1) : COLOR0 {
   return float4(uv.x + other.x, uv.y + other.w, uv.z, uv.w);
 }
 )";
-  CompiledShader vs, ps;
-  std::string errors;
-  ASSERT_TRUE(Shader_CompileHLSL(STAGE_VERTEX, vertex, std::strlen(vertex), &vs, &errors)) << errors;
-  ASSERT_TRUE(Shader_CompileHLSL(STAGE_PIXEL, pixel, std::strlen(pixel), &ps, &errors)) << errors;
-  VertexShader* v = nullptr;
-  PixelShader* p = nullptr;
-  ASSERT_TRUE(Succeeded(device_->CreateVertexShader(vs, &v)));
-  ASSERT_TRUE(Succeeded(device_->CreatePixelShader(ps, &p)));
-  device_->SetVertexShader(v);
-  device_->SetPixelShader(p);
-  v->Release();
-  p->Release();
   float proj[16];
   Projection(proj);
-  device_->SetShaderConstantF(STAGE_VERTEX, 0, proj, 4);
+  BindPair(vertex, pixel, proj);
   device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
   auto px = ReadBack();
