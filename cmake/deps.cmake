@@ -20,13 +20,28 @@ pkg_check_modules(ALUT REQUIRED IMPORTED_TARGET freealut)
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+# The shader compiler: glslang's HLSL front end and SPIRV-Cross's GLSL output.
+# glslang's package file names a validator program that Debian ships apart, so its static
+# libraries are named here directly, in link order.
+pkg_check_modules(SPIRVCROSS REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
+set(QX_GLSLANG_LIBS SPIRV glslang-default-resource-limits glslang MachineIndependent GenericCodeGen
+  MachineIndependent OGLCompiler OSDependent SPIRV-Tools-opt SPIRV-Tools)
+foreach(lib ${QX_GLSLANG_LIBS})
+  find_library(QX_LIB_${lib} NAMES ${lib} REQUIRED)
+endforeach()
+add_library(qx_shader_compiler_deps INTERFACE)
+foreach(lib ${QX_GLSLANG_LIBS})
+  target_link_libraries(qx_shader_compiler_deps INTERFACE ${QX_LIB_${lib}})
+endforeach()
+target_link_libraries(qx_shader_compiler_deps INTERFACE PkgConfig::SPIRVCROSS Threads::Threads)
+target_compile_definitions(qx_shader_compiler_deps INTERFACE ENABLE_HLSL=1)
 
 add_library(qx_deps INTERFACE)
 target_link_libraries(qx_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl
   OpenGL::GL PkgConfig::SDL2 PkgConfig::FONTCONFIG PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
   PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123 PkgConfig::FLUIDSYNTH
-  vorbisidec ${CMAKE_DL_LIBS})
+  vorbisidec qx_shader_compiler_deps ${CMAKE_DL_LIBS})
 
 # Warnings as errors for our own code only.
 add_library(qx_warnings INTERFACE)

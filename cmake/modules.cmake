@@ -41,7 +41,12 @@ qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
-qx_library(qx_os_gpu DIRS os/gpu/gl os/gpu/recording USES qx_base qx_os_window OpenGL::GL)
+qx_library(qx_os_gpu DIRS os/gpu os/gpu/gl os/gpu/recording
+  USES qx_base qx_os_window OpenGL::GL qx_shader_compiler_deps)
+# glslang is built without run-time type information, which the sanitizer's check of virtual
+# calls would need.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/os/gpu/shader_compiler.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
   USES qx_base PkgConfig::SDL2 Freetype::Freetype)
@@ -62,8 +67,8 @@ qx_library(qx_script
   USES qx_base qx_os_window qx_os_dialog)
 
 # graphics: the device, textures, sprites, backgrounds, primitives, fonts and text, embedded
-# images, the profiler and the debug overlay; not built yet: shaders, the vertex builder.
-qx_library(qx_graphics DIRS graphics STANDINS graphics
+# images, the profiler and the debug overlay, surfaces, shaders, script vertex formats and buffers.
+qx_library(qx_graphics DIRS graphics
   USES qx_script qx_os_gpu qx_os_window qx_os_dialog qx_base PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype
        PkgConfig::FONTCONFIG)
 

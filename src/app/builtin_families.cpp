@@ -61,7 +61,8 @@ const BuiltinFamily kFamilies[] = {
     {"tile", World_RegisterTiles},
     // graphics: the 3-D group
     {"3D", Gfx3D_RegisterBuiltins},
-    // graphics: script vertex formats and vertex buffers
+    // graphics: shaders and texture stages, then script vertex formats and vertex buffers
+    {"shader", Gfx_RegisterShaders},
     {"vertex", Vertex_RegisterBuiltins},
     // interaction: keyboard, mouse, io and joysticks
     {"input", Input_RegisterBuiltins},

@@ -28,7 +28,7 @@
 #include "audio/audio.h"
 #include "audio/sound.h"
 #include "extension/extension.h"
-#include "standin/graphics.h"
+#include "graphics/shader.h"
 #include "world/path.h"
 #include "extension/platform_services.h"
 #include "world/object.h"

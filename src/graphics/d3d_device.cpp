@@ -1,6 +1,7 @@
 // The device and the frame. See d3d_device.h.
 #include "graphics/dialog_window.h"
 #include "graphics/d3d_device.h"
+#include "graphics/shader.h"
 
 #include <cctype>
 #include <cstdio>
@@ -487,12 +488,18 @@ void GR_D3D_Blit_Screen() {
   g_BlitWidth = static_cast<int32_t>(w);
   g_BlitHeight = static_cast<int32_t>(h);
   GR_D3D_Set_Alpha_Stages(true);
+  // The game's image goes to the window as it is: no shader left set by the game takes part.
+  Shader_SuspendDevice();
+  uint32_t baseStage = g_BaseTextureStage;
+  g_BaseTextureStage = 0;
   auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
   v[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
   v[1] = {x + w, y, 0, 0xFFFFFFFFu, 1, 0};
   v[2] = {x + w, y + h, 0, 0xFFFFFFFFu, 1, 1};
   v[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, 1};
   GR_D3D_Flush_Batch();
+  g_BaseTextureStage = baseStage;
+  Shader_ResumeDevice();
   GR_D3D_Set_Sampler_Mode(0, 0, interp ? 0 : 1);
   GR_D3D_Set_Sampler_Mode(0, 1, interp ? 0 : 1);
   GR_D3D_Set_Transform(0, savedView);

@@ -1,4 +1,5 @@
 // Device transforms, clears, read-back, surface copies, material and lights. See the header.
+#include "graphics/shader.h"
 #include "graphics/profiler.h"
 #include "graphics/d3d_transforms.h"
 
@@ -75,6 +76,9 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
   float saved[3][16];
   for (int k = 0; k < 3; ++k) GR_D3D_Get_Transform(k, saved[k]);
   g_RenderStateBlock.Save();
+  // The quad is drawn by the fixed-function pipeline.
+  Shader_SetCurrent(nullptr);
+  Shader_Apply();
   RenderStateBlock& b = g_RenderStateBlock;
   b.SetState(ES_ZENABLE, 1);
   b.SetState(ES_ZFUNC, 8);

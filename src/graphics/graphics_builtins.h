@@ -35,6 +35,8 @@ void Background_RegisterResources();
 void Gfx3D_RegisterBuiltins();
 // Script vertex formats and vertex buffers: vertex_format_begin .. vertex_freeze.
 void Vertex_RegisterBuiltins();
+// Shaders: shader_* and the texture stage and texel built-ins.
+void Gfx_RegisterShaders();
 
 // Background drawing without the room: registered by the world's sprite drawing family, whose
 // tiled forms need the room's size.

@@ -1,4 +1,5 @@
 // Graphics start-up, the frame, the drawing size, the view camera and the draw colour.
+#include "graphics/shader.h"
 #include "graphics/graphics_core.h"
 
 #include <cmath>
@@ -94,6 +95,7 @@ void Graphics_FreeAll() {
   GR_D3D_Batch_Forget();
   VertexBuilder_FreeAll();
   VertexFormat_FreeAll();
+  Shader_FreeAll();
   GR_Texture_Shutdown();
   GR_Shutdown();
 }

@@ -17,6 +17,9 @@ class CCode;
 void Code_Report_Error(CCode* code, int position, const char* message);
 // Builds the full run-time report (object, event, line, script call stack) and shows it.
 void Error_Show_Runtime(const char* message, bool fatal);
+// The run-time report in its shader form ("FATAL ERROR in Vertex/Fragment Shader compilation"),
+// naming the shader, always fatal.
+void Error_Show_Shader(const char* shaderName, bool fragmentStage, const char* message);
 // Presents an error text once: error form, program-output console, error_last/error_occurred.
 void Error_Show(const char* text, bool abort);
 

@@ -33,7 +33,21 @@ void ApplyActionName(const char* name, int* actionNumber) {
 
 std::string Rule(char c) { return std::string(kRuleWidth, c) + "\n"; }
 
+// Set while Error_Show_Shader reports: the report takes the shader form.
+struct ShaderReport {
+  bool active = false;
+  const char* name = nullptr;
+  bool fragment = false;
+};
+ShaderReport g_shaderReport;
+
 }  // namespace
+
+void Error_Show_Shader(const char* shaderName, bool fragmentStage, const char* message) {
+  g_shaderReport = {true, shaderName, fragmentStage};
+  Error_Show_Runtime(message, true);
+  g_shaderReport = ShaderReport{};
+}
 
 void Error_Show_Runtime(const char* message, bool fatal) {
   const char* prefix = fatal ? "FATAL " : "";
@@ -41,6 +55,11 @@ void Error_Show_Runtime(const char* message, bool fatal) {
 
   ErrorEventInfo event;
   if (g_ErrorHooks.currentEvent != nullptr) g_ErrorHooks.currentEvent(&event);
+  if (g_shaderReport.active) {
+    event.marker = -1;
+    event.shaderName = g_shaderReport.name;
+    event.fragmentStage = g_shaderReport.fragment;
+  }
   int actionNumber = event.actionIndex + 1;
 
   ErrorCodeFrame current;

@@ -8,6 +8,7 @@
 
 #include "os/gpu/gpu.h"
 #include "os/gpu/gpu_factory.h"
+#include "os/gpu/shader_compiler.h"
 #include "os/window/window.h"
 
 namespace {
@@ -339,6 +340,146 @@ TEST_F(GLDeviceTest, DirectionalLightLightsFacingNormals) {
   device_->SetRenderState(RS_LIGHTING, 0);
   device_->LightEnable(0, false);
   vb->Release();
+}
+
+// Programs of games: a pass-through pair, its matrix given in constant registers.
+constexpr const char* kPassVertex = R"(
+float4x4 transform;
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+VSOut main(float4 pos : POSITION, float4 col : COLOR0, float2 uv : TEXCOORD0) {
+  VSOut o;
+  o.pos = mul(transform, float4(pos.xyz, 1.0));
+  o.col = col;
+  o.uv = uv;
+  return o;
+}
+)";
+constexpr const char* kPassPixel = R"(
+sampler2D base;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return tex2D(base, uv) * col; }
+)";
+
+class GLShaderTest : public GLDeviceTest {
+ protected:
+  void BindPassThrough(const float transform[16]) { BindPair(kPassVertex, kPassPixel, transform); }
+  // Compiles and binds a pair, the transform in float registers 0 to 3.
+  void BindPair(const char* vertex, const char* pixel, const float transform[16]) {
+    CompiledShader vs, ps;
+    std::string errors;
+    ASSERT_TRUE(Shader_CompileHLSL(STAGE_VERTEX, vertex, std::strlen(vertex), &vs, &errors)) << errors;
+    ASSERT_TRUE(Shader_CompileHLSL(STAGE_PIXEL, pixel, std::strlen(pixel), &ps, &errors)) << errors;
+    VertexShader* v = nullptr;
+    PixelShader* p = nullptr;
+    ASSERT_TRUE(Succeeded(device_->CreateVertexShader(vs, &v)));
+    ASSERT_TRUE(Succeeded(device_->CreatePixelShader(ps, &p)));
+    device_->SetVertexShader(v);
+    device_->SetPixelShader(p);
+    v->Release();
+    p->Release();
+    ASSERT_TRUE(Succeeded(device_->SetShaderConstantF(STAGE_VERTEX, 0, transform, 4)));
+  }
+  // The projection of the fixture: screen pixels to clip space, half-pixel corrected.
+  static void Projection(float out[16]) {
+    const float proj[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1.0f - 1.0f / W, 1.0f + 1.0f / H, 0, 1};
+    std::memcpy(out, proj, sizeof proj);
+  }
+};
+
+TEST_F(GLShaderTest, APassThroughPairDrawsThePixelsOfTheFixedFunctionPipeline) {
+  std::vector<uint32_t> texels(16);
+  for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x0B0D0Fu);
+  Texture* t = MakeTexture(4, 4, texels);
+  device_->SetTexture(0, t);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(1, 2, 5, 6, 0xFFC0A080u);
+  auto fixed = ReadBack();
+  float proj[16];
+  Projection(proj);
+  BindPassThrough(proj);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(1, 2, 5, 6, 0xFFC0A080u);
+  auto shaded = ReadBack();
+  EXPECT_EQ(shaded, fixed);
+  EXPECT_NE(shaded[3 * W + 2], 0xFF000000u);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+  device_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GLShaderTest, AMatrixTranslationMovesTheQuadByThatManyPixels) {
+  // Row vectors: translation (3, 2) in the last row, then the projection.
+  float proj[16], moved[16];
+  Projection(proj);
+  const float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 2, 0, 1};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      moved[r * 4 + c] = 0;
+      for (int k = 0; k < 4; ++k) moved[r * 4 + c] += translate[r * 4 + k] * proj[k * 4 + c];
+    }
+  BindPassThrough(moved);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(0, 0, 2, 2, 0xFF30C060u);
+  auto px = ReadBack();
+  for (uint32_t y = 0; y < 6; ++y)
+    for (uint32_t x = 0; x < 7; ++x) {
+      bool inside = x >= 3 && x < 5 && y >= 2 && y < 4;
+      EXPECT_EQ(px[y * W + x], inside ? 0xFF30C060u : 0xFF000000u) << x << "," << y;
+    }
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
+TEST_F(GLShaderTest, TheAlphaTestAppliesToProgramsToo) {
+  float proj[16];
+  Projection(proj);
+  BindPassThrough(proj);
+  device_->SetRenderState(RS_ALPHATESTENABLE, 1);
+  device_->SetRenderState(RS_ALPHAFUNC, CMP_GREATER);
+  device_->SetRenderState(RS_ALPHAREF, 0x80);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(0, 0, 2, 2, 0x40FFFFFFu);  // alpha 0x40: not greater, discarded
+  DrawQuad(4, 0, 6, 2, 0xC0FFFFFFu);  // alpha 0xC0: drawn
+  auto px = ReadBack();
+  EXPECT_EQ(px[0], 0xFF000000u);
+  EXPECT_EQ(px[4], 0xC0FFFFFFu);
+  device_->SetRenderState(RS_ALPHATESTENABLE, 0);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
+TEST_F(GLShaderTest, PixelInputsAreFittedToTheVertexOutputsOfTheirSemantic) {
+  // The vertex stage writes a float2 TEXCOORD0 and no TEXCOORD1; the pixel stage reads both as
+  // float4: the first arrives as (u, v, 0, 1), the second as 0.
+  const char* vertex = R"(
+float4x4 transform;
+struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+VSOut main(float4 pos : POSITION, float2 uv : TEXCOORD0) {
+  VSOut o;
+  o.pos = mul(transform, float4(pos.xyz, 1.0));
+  o.uv = float2(0.5, 0.25);
+  return o;
+}
+)";
+  const char* pixel = R"(
+float4 main(float4 uv : TEXCOORD0, float4 other : TEXCOORD1) : COLOR0 {
+  return float4(uv.x + other.x, uv.y + other.w, uv.z, uv.w);
+}
+)";
+  float proj[16];
+  Projection(proj);
+  BindPair(vertex, pixel, proj);
+  device_->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
+  auto px = ReadBack();
+  // Red 0.5, green 0.25, blue 0, alpha 1.
+  uint32_t c = px[W + 1];
+  EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 128, 1);
+  EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 64, 1);
+  EXPECT_EQ(c & 0xFFu, 0u);
+  EXPECT_EQ(c >> 24, 0xFFu);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
 }
 
 }  // namespace

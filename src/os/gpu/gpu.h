@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace gpu {
 
@@ -319,6 +321,48 @@ struct PresentParams {
   uint32_t presentationInterval = 0x80000000u;  // immediate; 0 = wait for vertical blank
 };
 
+
+// Programmable stages. A compiled stage (see shader_compiler.h) carries its GLSL text, its
+// constant table in the register numbering scripts see, and where each constant register lands
+// in the stage's uniform block. Constant registers are per stage: float registers and integer
+// registers of four components each; a sampler register is the texture stage it samples.
+enum ShaderStage : uint32_t { STAGE_VERTEX = 0, STAGE_PIXEL = 1 };
+enum RegisterSet : uint32_t { REGSET_BOOL = 0, REGSET_INT4 = 1, REGSET_FLOAT4 = 2, REGSET_SAMPLER = 3 };
+enum ParameterClass : uint32_t {
+  PC_SCALAR = 0,
+  PC_VECTOR = 1,
+  PC_MATRIX_ROWS = 2,
+  PC_MATRIX_COLUMNS = 3,
+  PC_OBJECT = 4,
+  PC_STRUCT = 5,
+};
+enum ParameterType : uint32_t { PT_VOID = 0, PT_BOOL = 1, PT_INT = 2, PT_FLOAT = 3, PT_SAMPLER2D = 12 };
+constexpr uint32_t kShaderFloatRegisters = 256;
+constexpr uint32_t kShaderIntRegisters = 256;
+constexpr uint32_t kShaderSamplers = 16;
+
+struct ShaderConstant {
+  std::string name;
+  uint32_t registerSet = REGSET_FLOAT4;
+  uint32_t registerIndex = 0, registerCount = 0;
+  uint32_t parameterClass = PC_SCALAR, type = PT_FLOAT;
+  uint32_t rows = 1, columns = 1, elements = 1, bytes = 0;
+};
+// One register's piece of the uniform block: `bytes` bytes of register `index` of `set` go to
+// byte `offset` of the block.
+struct RegisterCopy {
+  uint32_t set, index, offset, bytes;
+};
+struct CompiledShader {
+  ShaderStage stage = STAGE_VERTEX;
+  std::string glsl;
+  std::string blockName;  // the uniform block, empty when the stage has none
+  uint32_t blockBytes = 0;
+  std::vector<RegisterCopy> copies;
+  std::vector<std::pair<std::string, uint32_t>> samplers;  // GLSL name, sampler register
+  std::vector<ShaderConstant> constants;
+};
+
 // Reference-counted resources: creation gives one reference; Release drops one and deletes the
 // object at zero. The device keeps its own references to what is bound.
 class Resource {
@@ -370,6 +414,9 @@ class VertexBuffer : public Resource {
 
 class VertexDeclaration : public Resource {};
 
+class VertexShader : public Resource {};
+class PixelShader : public Resource {};
+
 class Device : public Resource {
  public:
   virtual void GetCaps(Caps* out) const = 0;
@@ -399,6 +446,16 @@ class Device : public Resource {
   virtual Result SetVertexDeclaration(VertexDeclaration* decl) = 0;
   virtual Result SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride) = 0;
   virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+
+  // Null sets no program for that stage; with either stage null the fixed-function pipeline draws.
+  virtual Result CreateVertexShader(const CompiledShader& code, VertexShader** out) = 0;
+  virtual Result CreatePixelShader(const CompiledShader& code, PixelShader** out) = 0;
+  virtual Result SetVertexShader(VertexShader* shader) = 0;
+  virtual Result SetPixelShader(PixelShader* shader) = 0;
+  // `count` registers of four values from register `start`; a range past the last register is
+  // refused whole.
+  virtual Result SetShaderConstantF(uint32_t stage, uint32_t start, const float* values, uint32_t count) = 0;
+  virtual Result SetShaderConstantI(uint32_t stage, uint32_t start, const int32_t* values, uint32_t count) = 0;
 
   virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                uint32_t format, uint32_t pool, Texture** out) = 0;

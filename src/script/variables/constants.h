@@ -51,6 +51,7 @@ enum ConstantResourceKind {
   CONSTANT_RESOURCE_TIMELINE,
   CONSTANT_RESOURCE_SCRIPT,
   CONSTANT_RESOURCE_ROOM,
+  CONSTANT_RESOURCE_SHADER,
   CONSTANT_RESOURCE_KIND_COUNT
 };
 // A finder gives the index of the resource of that name, or -1. Each subsystem installs its

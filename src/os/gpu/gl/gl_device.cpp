@@ -7,12 +7,14 @@
 // the device's y-down screen is counter-clockwise in GL's window coordinates after the flip,
 // which is why the cull modes map as they do below.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "os/gpu/gl/gl_internal.h"
 #include "os/gpu/gpu_factory.h"
+#include "os/gpu/shader_compiler.h"
 #include "os/window/window.h"
 
 namespace gpu::gl {
@@ -192,6 +194,33 @@ class GLDevice final : public Device {
   Result SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride) override;
   Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
 
+  Result CreateVertexShader(const CompiledShader& code, VertexShader** out) override {
+    return CreateStage<VertexShader>(GL_VERTEX_SHADER, code, out);
+  }
+  Result CreatePixelShader(const CompiledShader& code, PixelShader** out) override {
+    return CreateStage<PixelShader>(GL_FRAGMENT_SHADER, code, out);
+  }
+  Result SetVertexShader(VertexShader* shader) override {
+    Replace(&vs_, static_cast<GLVertexShader*>(shader));
+    return kOk;
+  }
+  Result SetPixelShader(PixelShader* shader) override {
+    Replace(&ps_, static_cast<GLPixelShader*>(shader));
+    return kOk;
+  }
+  Result SetShaderConstantF(uint32_t stage, uint32_t start, const float* values, uint32_t count) override {
+    if (stage > 1 || start > kShaderFloatRegisters || count > kShaderFloatRegisters - start) return kErrInvalidCall;
+    std::memcpy(&regs_[stage].f[start * 4], values, count * 16);
+    ++regs_[stage].generation;
+    return kOk;
+  }
+  Result SetShaderConstantI(uint32_t stage, uint32_t start, const int32_t* values, uint32_t count) override {
+    if (stage > 1 || start > kShaderIntRegisters || count > kShaderIntRegisters - start) return kErrInvalidCall;
+    std::memcpy(&regs_[stage].i[start * 4], values, count * 16);
+    ++regs_[stage].generation;
+    return kOk;
+  }
+
   Result CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, uint32_t format,
                        uint32_t pool, Texture** out) override {
     auto* t = new GLTexture(w, h, levels, usage, format, pool);
@@ -260,6 +289,20 @@ class GLDevice final : public Device {
     if (*slot) (*slot)->Release();
     *slot = value;
   }
+  template <typename Base, typename Out>
+  static Result CreateStage(GLenum type, const CompiledShader& code, Out** out) {
+    *out = nullptr;
+    if ((type == GL_VERTEX_SHADER) != (code.stage == STAGE_VERTEX)) return kErrInvalidCall;
+    std::string log;
+    GLuint name = GLSL_Compile(type, code.glsl, &log);
+    if (!name) {
+      std::fprintf(stderr, "gpu: translated shader failed to compile: %s\n", log.c_str());
+      return kErrInvalidCall;
+    }
+    *out = new GLStageShader<Base>(code, name, UserShader_NextSerial());
+    return kOk;
+  }
+  bool UseUserProgram();
   Result MakeBackBuffer();
   void BindTargets();
   void ApplyLayout();
@@ -297,6 +340,11 @@ class GLDevice final : public Device {
   uint32_t stateGeneration_ = 1;
   std::map<uint32_t, std::pair<ProgramUniforms, uint32_t>> programs_;
   uint32_t currentProgram_ = 0xFFFFFFFFu;
+  GLVertexShader* vs_ = nullptr;
+  GLPixelShader* ps_ = nullptr;
+  ShaderRegisters regs_[2];
+  std::map<std::pair<uint32_t, uint32_t>, UserProgram> userPrograms_;
+  GLuint white_ = 0;  // bound on texture units that have no texture
 };
 
 GLDevice::~GLDevice() {
@@ -309,6 +357,10 @@ GLDevice::~GLDevice() {
   if (autoDepth_) autoDepth_->Release();
   if (vb_) vb_->Release();
   if (decl_) decl_->Release();
+  if (vs_) vs_->Release();
+  if (ps_) ps_->Release();
+  for (auto& p : userPrograms_) UserProgram_Delete(&p.second);
+  glDeleteTextures(1, &white_);
   for (auto& p : programs_) glDeleteProgram(p.second.first.program);
   glDeleteSamplers(16, samplers_);
   GLuint fbos[3] = {fbo_, blitRead_, blitDraw_};
@@ -347,6 +399,15 @@ Result GLDevice::Init(const PresentParams& params) {
   glGenFramebuffers(1, &blitRead_);
   glGenFramebuffers(1, &blitDraw_);
   glGenSamplers(16, samplers_);
+  // A texture unit with no texture samples opaque white, for programs that sample every unit.
+  const uint32_t kWhite = 0xFFFFFFFFu;
+  glGenTextures(1, &white_);
+  for (uint32_t i = 0; i < 16; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    if (i == 0) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &kWhite);
+  }
+  glActiveTexture(GL_TEXTURE0);
   for (uint32_t i = 0; i < 16; ++i) {
     samp_[i][SAMP_ADDRESSU] = samp_[i][SAMP_ADDRESSV] = samp_[i][SAMP_ADDRESSW] = TADDRESS_WRAP;
     samp_[i][SAMP_MAGFILTER] = samp_[i][SAMP_MINFILTER] = TEXF_POINT;
@@ -644,7 +705,7 @@ Result GLDevice::SetTexture(uint32_t stage, Texture* texture) {
   if (t == textures_[stage]) return kOk;
   Replace(&textures_[stage], t);
   glActiveTexture(GL_TEXTURE0 + stage);
-  glBindTexture(GL_TEXTURE_2D, t ? t->Name() : 0);
+  glBindTexture(GL_TEXTURE_2D, t ? t->Name() : white_);
   glActiveTexture(GL_TEXTURE0);
   if (stage == 0) ++stateGeneration_;
   return kOk;
@@ -670,7 +731,10 @@ void GLDevice::ApplyLayout() {
   Attribute attr[16] = {};
   pretransformed_ = false;
   if (decl_) {
-    int colourSeen = 0, texSeen = 0, extra = 4;
+    // Each element at the location of its semantic; the fixed-function programs read
+    // locations 0 to 3, so the first colour and texture coordinates also fill 2 and 3 when
+    // their first index is missing.
+    Attribute firstColour{}, firstTex{};
     for (const VertexElement& e : decl_->elements) {
       Attribute a{};
       a.offset = e.offset;
@@ -684,21 +748,14 @@ void GLDevice::ApplyLayout() {
         case DECLTYPE_UBYTE4: a.size = 4; a.type = GL_UNSIGNED_BYTE; break;
         default: continue;
       }
-      int loc = -1;
-      if ((e.usage == DECLUSAGE_POSITION || e.usage == DECLUSAGE_POSITIONT) && e.usageIndex == 0) {
-        loc = 0;
-        pretransformed_ = e.usage == DECLUSAGE_POSITIONT;
-      } else if (e.usage == DECLUSAGE_NORMAL && e.usageIndex == 0) {
-        loc = 1;
-      } else if (e.usage == DECLUSAGE_COLOR && colourSeen++ == 0) {
-        loc = 2;
-      } else if (e.usage == DECLUSAGE_TEXCOORD && texSeen++ == 0) {
-        loc = 3;
-      } else if (extra < 16) {
-        loc = extra++;
-      }
-      if (loc >= 0) attr[loc] = a;
+      int loc = Shader_InputLocation(e.usage, e.usageIndex);
+      if (loc == 0) pretransformed_ = e.usage == DECLUSAGE_POSITIONT;
+      if (loc >= 0 && !attr[loc].used) attr[loc] = a;
+      if (e.usage == DECLUSAGE_COLOR && !firstColour.used) firstColour = a;
+      if (e.usage == DECLUSAGE_TEXCOORD && !firstTex.used) firstTex = a;
     }
+    if (!attr[2].used) attr[2] = firstColour;
+    if (!attr[3].used) attr[3] = firstTex;
   } else {
     uint32_t off = 0;
     if (fvf_ & FVF_XYZRHW) {
@@ -765,6 +822,33 @@ bool GLDevice::UseProgram() {
     UploadUniforms(it->second.first);
     it->second.second = stateGeneration_;
   }
+  return true;
+}
+
+bool GLDevice::UseUserProgram() {
+  for (uint32_t serial : UserShader_TakeReleased())
+    for (auto it = userPrograms_.begin(); it != userPrograms_.end();) {
+      if (it->first.first == serial || it->first.second == serial) {
+        UserProgram_Delete(&it->second);
+        it = userPrograms_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  auto key = std::make_pair(vs_->Serial(), ps_->Serial());
+  auto it = userPrograms_.find(key);
+  if (it == userPrograms_.end()) {
+    UserProgram p;
+    // A pair that does not link is remembered as such, and draws nothing.
+    UserProgram_Link(*vs_, *ps_, &p);
+    it = userPrograms_.emplace(key, p).first;
+  }
+  currentProgram_ = 0xFFFFFFFFu;
+  if (!it->second.program) return false;
+  float vw = viewport_.width ? static_cast<float>(viewport_.width) : 1.0f;
+  float vh = viewport_.height ? static_cast<float>(viewport_.height) : 1.0f;
+  UserProgram_Use(it->second, *vs_, *ps_, regs_, 1.0f / vw, 1.0f / vh,
+                  rs_[RS_ALPHATESTENABLE] ? rs_[RS_ALPHAFUNC] : 0, rs_[RS_ALPHAREF]);
   return true;
 }
 
@@ -873,7 +957,7 @@ Result GLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t cou
   if ((first + vertices) * stride_ > vb_->Length()) return kErrInvalidCall;
   BindTargets();
   ApplyLayout();
-  if (!UseProgram()) return kErrFail;
+  if (vs_ && ps_ ? !UseUserProgram() : !UseProgram()) return kErrFail;
   glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(vertices));
   return kOk;
 }

@@ -5,6 +5,7 @@
 #include <GL/glcorearb.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "os/gpu/gpu.h"
@@ -124,6 +125,56 @@ class GLVertexDeclaration final : public VertexDeclaration {
   explicit GLVertexDeclaration(const VertexElement* elements);
   std::vector<VertexElement> elements;
 };
+
+// A compiled programmable stage: the GL shader object of its GLSL and the table that says how
+// constant registers fill its uniform block. Each has a serial of its own, by which the device
+// caches the programs linked from pairs (and drops them once either shader is gone).
+template <typename Base>
+class GLStageShader final : public Base {
+ public:
+  GLStageShader(const CompiledShader& code, GLuint name, uint32_t serial)
+      : code_(code), name_(name), serial_(serial) {}
+  ~GLStageShader() override;
+  const CompiledShader& Code() const { return code_; }
+  GLuint Name() const { return name_; }
+  uint32_t Serial() const { return serial_; }
+
+ private:
+  CompiledShader code_;
+  GLuint name_;
+  uint32_t serial_;
+};
+using GLVertexShader = GLStageShader<VertexShader>;
+using GLPixelShader = GLStageShader<PixelShader>;
+
+// Constant registers of one stage.
+struct ShaderRegisters {
+  float f[kShaderFloatRegisters * 4] = {};
+  int32_t i[kShaderIntRegisters * 4] = {};
+  uint32_t generation = 1;
+};
+
+// A program linked from a vertex and a pixel shader, with a uniform buffer per stage.
+struct UserProgram {
+  GLuint program = 0;
+  GLint pixelOffset = -1, alphaFunc = -1, alphaRef = -1;
+  GLuint ubo[2] = {};
+  uint32_t uploaded[2] = {};
+};
+// Compiles GLSL of one stage (the fixed-function programs' and the games'); 0 with the
+// driver's log on failure.
+GLuint GLSL_Compile(GLenum type, const std::string& glsl, std::string* log);
+uint32_t UserShader_NextSerial();
+// Serials of shaders released since the last call.
+std::vector<uint32_t> UserShader_TakeReleased();
+bool UserProgram_Link(const GLVertexShader& vs, const GLPixelShader& ps, UserProgram* out);
+void UserProgram_Delete(UserProgram* p);
+// Makes the program current, fills each stage's uniform buffer when its registers changed, and
+// binds the buffers.
+// alphaFunc is the alpha test's comparison, 0 when the test is off.
+void UserProgram_Use(UserProgram& p, const GLVertexShader& vs, const GLPixelShader& ps,
+                     const ShaderRegisters registers[2], float pixelOffsetX, float pixelOffsetY,
+                     uint32_t alphaFunc, uint32_t alphaRef);
 
 // Fixed-function program variants.
 struct ProgramKey {

@@ -172,19 +172,9 @@ void main() {
 )";
 
 GLuint Compile(GLenum type, const std::string& text) {
-  GLuint s = glCreateShader(type);
-  const char* src = text.c_str();
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "gpu: fixed-function shader failed to compile: %s\n", log);
-    glDeleteShader(s);
-    return 0;
-  }
+  std::string log;
+  GLuint s = GLSL_Compile(type, text, &log);
+  if (!s) std::fprintf(stderr, "gpu: fixed-function shader failed to compile: %s\n", log.c_str());
   return s;
 }
 

@@ -99,6 +99,13 @@ class MemVertexBuffer final : public VertexBuffer {
 
 class MemDeclaration final : public VertexDeclaration {};
 
+template <typename Base>
+class MemShader final : public Base {
+ public:
+  explicit MemShader(const CompiledShader& code) : code(code) {}
+  CompiledShader code;
+};
+
 template <typename T>
 void Replace(T** slot, T* value) {
   if (value) value->AddRef();
@@ -120,6 +127,8 @@ RecordingDevice::~RecordingDevice() {
   if (depth_) depth_->Release();
   if (backBuffer_) backBuffer_->Release();
   if (stream_) stream_->Release();
+  if (vertexShader) vertexShader->Release();
+  if (pixelShader) pixelShader->Release();
 }
 
 void RecordingDevice::Record(const char* name, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
@@ -218,6 +227,38 @@ Result RecordingDevice::CreateVertexDeclaration(const VertexElement* elements, V
   return kOk;
 }
 Result RecordingDevice::SetFVF(uint32_t fvf) { Record("SetFVF", fvf); return kOk; }
+Result RecordingDevice::CreateVertexShader(const CompiledShader& code, VertexShader** out) {
+  Record("CreateVertexShader");
+  *out = new MemShader<VertexShader>(code);
+  return kOk;
+}
+Result RecordingDevice::CreatePixelShader(const CompiledShader& code, PixelShader** out) {
+  Record("CreatePixelShader");
+  *out = new MemShader<PixelShader>(code);
+  return kOk;
+}
+Result RecordingDevice::SetVertexShader(VertexShader* shader) {
+  Replace(&vertexShader, shader);
+  Record("SetVertexShader", 0, 0, 0, 0, shader);
+  return kOk;
+}
+Result RecordingDevice::SetPixelShader(PixelShader* shader) {
+  Replace(&pixelShader, shader);
+  Record("SetPixelShader", 0, 0, 0, 0, shader);
+  return kOk;
+}
+Result RecordingDevice::SetShaderConstantF(uint32_t stage, uint32_t start, const float* values, uint32_t count) {
+  Record("SetShaderConstantF", stage, start, count);
+  if (stage > 1 || start > kShaderFloatRegisters || count > kShaderFloatRegisters - start) return kErrInvalidCall;
+  std::memcpy(&floatConstants[stage][start * 4], values, count * 16);
+  return kOk;
+}
+Result RecordingDevice::SetShaderConstantI(uint32_t stage, uint32_t start, const int32_t* values, uint32_t count) {
+  Record("SetShaderConstantI", stage, start, count);
+  if (stage > 1 || start > kShaderIntRegisters || count > kShaderIntRegisters - start) return kErrInvalidCall;
+  std::memcpy(&intConstants[stage][start * 4], values, count * 16);
+  return kOk;
+}
 Result RecordingDevice::SetVertexDeclaration(VertexDeclaration* d) {
   Record("SetVertexDeclaration", 0, 0, 0, 0, d);
   return kOk;

@@ -64,6 +64,12 @@ class RecordingDevice : public Device {
   Result SetVertexDeclaration(VertexDeclaration* decl) override;
   Result SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride) override;
   Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  Result CreateVertexShader(const CompiledShader& code, VertexShader** out) override;
+  Result CreatePixelShader(const CompiledShader& code, PixelShader** out) override;
+  Result SetVertexShader(VertexShader* shader) override;
+  Result SetPixelShader(PixelShader* shader) override;
+  Result SetShaderConstantF(uint32_t stage, uint32_t start, const float* values, uint32_t count) override;
+  Result SetShaderConstantI(uint32_t stage, uint32_t start, const int32_t* values, uint32_t count) override;
   Result CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, uint32_t format,
                        uint32_t pool, Texture** out) override;
   Result CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multiSample,
@@ -80,6 +86,11 @@ class RecordingDevice : public Device {
   Result GetBackBuffer(Surface** out) override;
 
   Result nextCooperativeLevel = kOk;
+  // The bound programs (null for none) and each stage's constant registers.
+  VertexShader* vertexShader = nullptr;
+  PixelShader* pixelShader = nullptr;
+  float floatConstants[2][kShaderFloatRegisters * 4] = {};
+  int32_t intConstants[2][kShaderIntRegisters * 4] = {};
 
  private:
   void Record(const char* name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0,

@@ -1,0 +1,3 @@
+float4 main(float4 col : COLOR0) : COLOR0 {
+  return col * missing_tint;
+}

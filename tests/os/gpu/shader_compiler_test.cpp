@@ -1,0 +1,198 @@
+// The shader compiler's constant tables and register assignment on real compiles, its failures,
+// and the GLSL conventions the GL back end relies on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "os/gpu/shader_compiler.h"
+
+namespace {
+
+using namespace gpu;
+
+CompiledShader Compile(ShaderStage stage, const std::string& text) {
+  CompiledShader out;
+  std::string errors;
+  EXPECT_TRUE(Shader_CompileHLSL(stage, text.c_str(), text.size(), &out, &errors)) << errors;
+  return out;
+}
+
+const ShaderConstant* Find(const CompiledShader& c, const std::string& name) {
+  for (const ShaderConstant& k : c.constants)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+const char* kVertex = R"(
+float4x4 qx_Matrices[5];
+float scale;
+float unusedOne;
+float4 offsets[3];
+int count;
+float3x3 turn;
+struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+VSOut main(VSIn i) {
+  VSOut o;
+  float3 p = mul(turn, i.pos.xyz) * scale + offsets[2].xyz * count;
+  o.pos = mul(qx_Matrices[4], float4(p, 1.0));
+  o.col = i.col;
+  o.uv = i.uv;
+  return o;
+}
+)";
+
+struct Expected {
+  const char* name;
+  uint32_t set, index, count, parameterClass, type, rows, columns, elements, bytes;
+};
+
+TEST(ShaderCompiler, ConstantTableGivesEachConstantFreshRegistersInDeclarationOrder) {
+  CompiledShader c = Compile(STAGE_VERTEX, kVertex);
+  const Expected table[] = {
+      {"qx_Matrices", REGSET_FLOAT4, 0, 20, PC_MATRIX_COLUMNS, PT_FLOAT, 4, 4, 5, 320},
+      {"scale", REGSET_FLOAT4, 20, 1, PC_SCALAR, PT_FLOAT, 1, 1, 1, 4},
+      {"offsets", REGSET_FLOAT4, 21, 3, PC_VECTOR, PT_FLOAT, 1, 4, 3, 48},
+      {"count", REGSET_INT4, 0, 1, PC_SCALAR, PT_INT, 1, 1, 1, 4},
+      {"turn", REGSET_FLOAT4, 24, 3, PC_MATRIX_COLUMNS, PT_FLOAT, 3, 3, 1, 36},
+  };
+  EXPECT_EQ(c.constants.size(), std::size(table));
+  EXPECT_EQ(Find(c, "unusedOne"), nullptr) << "a constant the code never reads is left out";
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.name);
+    const ShaderConstant* k = Find(c, e.name);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->registerSet, e.set);
+    EXPECT_EQ(k->registerIndex, e.index);
+    EXPECT_EQ(k->registerCount, e.count);
+    EXPECT_EQ(k->parameterClass, e.parameterClass);
+    EXPECT_EQ(k->type, e.type);
+    EXPECT_EQ(k->rows, e.rows);
+    EXPECT_EQ(k->columns, e.columns);
+    EXPECT_EQ(k->elements, e.elements);
+    EXPECT_EQ(k->bytes, e.bytes);
+  }
+}
+
+TEST(ShaderCompiler, EveryRegisterLandsInsideTheBlockAndScalarsDoNotShareOne) {
+  CompiledShader c = Compile(STAGE_VERTEX, kVertex);
+  ASSERT_FALSE(c.blockName.empty());
+  uint32_t floatRegisters = 0;
+  for (const RegisterCopy& r : c.copies) {
+    EXPECT_LE(r.offset + r.bytes, c.blockBytes);
+    EXPECT_LE(r.bytes, 16u);
+    if (r.set == REGSET_FLOAT4) ++floatRegisters;
+  }
+  EXPECT_EQ(floatRegisters, 27u);  // 20 + 1 + 3 + 3
+  // Register 20 (scale) and register 0 of the integers (count) copy 4 bytes each to places of
+  // their own.
+  uint32_t scaleAt = ~0u, countAt = ~0u;
+  for (const RegisterCopy& r : c.copies) {
+    if (r.set == REGSET_FLOAT4 && r.index == 20) scaleAt = r.offset;
+    if (r.set == REGSET_INT4 && r.index == 0) countAt = r.offset;
+  }
+  EXPECT_NE(scaleAt, ~0u);
+  EXPECT_NE(countAt, ~0u);
+  EXPECT_NE(scaleAt, countAt);
+}
+
+TEST(ShaderCompiler, ADeclarationsOwnRegisterHoldsAndTheOthersGoAroundIt) {
+  CompiledShader c = Compile(STAGE_PIXEL, R"(
+float4 fixedAt : register(c4);
+float4 first;
+float4x4 m;
+float4 last;
+float4 main(float4 col : COLOR0) : COLOR0 { return mul(m, col) + first + fixedAt + last; }
+)");
+  const std::pair<const char*, uint32_t> table[] = {{"fixedAt", 4}, {"first", 0}, {"m", 5}, {"last", 9}};
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.first);
+    const ShaderConstant* k = Find(c, e.first);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->registerIndex, e.second);
+  }
+  // Register 4 goes where fixedAt lies in the block, whatever offset the block gives it.
+  uint32_t copies = 0;
+  for (const RegisterCopy& r : c.copies) copies += r.index == 4 ? 1u : 0u;
+  EXPECT_EQ(copies, 1u);
+  CompiledShader out;
+  std::string errors;
+  const char* overlap = "float4 a : register(c1); float4x4 b : register(c0);\n"
+                        "float4 main(float4 col : COLOR0) : COLOR0 { return mul(b, col) + a; }";
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, overlap, std::strlen(overlap), &out, &errors));
+  EXPECT_NE(errors.find("overlaps"), std::string::npos) << errors;
+}
+
+TEST(ShaderCompiler, SamplersTakeTheirRegisterOrTheLowestFreeOneInDeclarationOrder) {
+  CompiledShader c = Compile(STAGE_PIXEL, R"(
+sampler2D first;
+sampler2D fixedOne : register(s1);
+sampler2D third;
+sampler2D unusedSampler;
+float4 tint;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
+  return tex2D(first, uv) * tex2D(fixedOne, uv) * tex2D(third, uv) * col * tint;
+}
+)");
+  const std::pair<const char*, uint32_t> table[] = {{"first", 0}, {"fixedOne", 1}, {"third", 2}};
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.first);
+    const ShaderConstant* k = Find(c, e.first);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->registerSet, REGSET_SAMPLER);
+    EXPECT_EQ(k->registerIndex, e.second);
+    EXPECT_EQ(k->type, PT_SAMPLER2D);
+  }
+  EXPECT_EQ(Find(c, "unusedSampler"), nullptr);
+  EXPECT_EQ(c.samplers.size(), 3u);
+  ASSERT_NE(Find(c, "tint"), nullptr);
+  EXPECT_EQ(Find(c, "tint")->registerIndex, 0u);
+}
+
+TEST(ShaderCompiler, StagesNameTheirBlocksApartAndVaryingsBySemantic) {
+  CompiledShader v = Compile(STAGE_VERTEX, kVertex);
+  CompiledShader p = Compile(STAGE_PIXEL, R"(
+float4 tint;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0, float2 at : VPOS) : COLOR0 {
+  return col * tint + float4(uv, at);
+}
+)");
+  EXPECT_NE(v.blockName, p.blockName);
+  for (const char* varying : {"qx_v_COLOR0", "qx_v_TEXCOORD0"}) {
+    EXPECT_NE(v.glsl.find(std::string("out ") + (varying[5] == 'C' ? "vec4 " : "vec2 ") + varying), std::string::npos)
+        << varying << "\n" << v.glsl;
+    EXPECT_NE(p.glsl.find(varying), std::string::npos) << varying << "\n" << p.glsl;
+  }
+  EXPECT_NE(v.glsl.find("gl_Position"), std::string::npos);
+  EXPECT_NE(v.glsl.find(kPixelOffsetUniform), std::string::npos);
+  EXPECT_NE(p.glsl.find("gl_FragCoord"), std::string::npos) << "VPOS reads the pixel position";
+}
+
+TEST(ShaderCompiler, FailuresGiveTheCompilersMessage) {
+  const char* table[] = {
+      "float4 main(float4 p : POSITION) : POSITION { return undefined_thing * p; }",
+      "float4 main(float4 p : POSITION) : POSITION { return p +; }",
+      "",
+  };
+  for (const char* text : table) {
+    SCOPED_TRACE(text);
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text, std::strlen(text), &out, &errors));
+    EXPECT_FALSE(errors.empty());
+  }
+}
+
+TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
+  const struct {
+    uint32_t usage, index;
+    int location;
+  } table[] = {{DECLUSAGE_POSITION, 0, 0}, {DECLUSAGE_POSITIONT, 0, 0}, {DECLUSAGE_NORMAL, 0, 1},
+               {DECLUSAGE_COLOR, 0, 2},    {DECLUSAGE_TEXCOORD, 0, 3},  {DECLUSAGE_COLOR, 1, 4},
+               {DECLUSAGE_TEXCOORD, 1, 5}, {DECLUSAGE_TEXCOORD, 7, 11}, {DECLUSAGE_TEXCOORD, 8, -1},
+               {DECLUSAGE_TANGENT, 0, 14}, {DECLUSAGE_FOG, 0, -1}};
+  for (const auto& e : table) EXPECT_EQ(Shader_InputLocation(e.usage, e.index), e.location) << e.usage << "/" << e.index;
+}
+
+}  // namespace
