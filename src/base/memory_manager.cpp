@@ -25,8 +25,50 @@ struct MemoryBlockHeader {
 };
 static_assert(sizeof(MemoryBlockHeader) == 16);
 
-std::atomic<int64_t> g_bytesInUse{0};
-std::atomic<int64_t> g_blocksInUse{0};
+// The running totals are kept per thread: each of the first kCounterSlots threads that allocates
+// takes a slot of its own and changes it with plain loads and stores (no locked instruction on
+// the allocation path); later threads share the last slot and change it atomically. A total is
+// the sum over the slots; a block freed by another thread than the one that made it moves the
+// counts between slots, and the sum stays right. A slot stays counted after its thread ends.
+constexpr int kCounterSlots = 64;
+struct alignas(64) CounterSlot {
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int64_t> blocks{0};
+};
+CounterSlot g_counters[kCounterSlots];
+std::atomic<int> g_nextSlot{0};
+thread_local int t_slot = -1;
+
+void Count(int64_t bytes, int64_t blocks) {
+  int slot = t_slot;
+  if (slot < 0) {
+    slot = g_nextSlot.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kCounterSlots - 1) slot = kCounterSlots - 1;
+    t_slot = slot;
+  }
+  CounterSlot& c = g_counters[slot];
+  if (slot == kCounterSlots - 1) {
+    c.bytes.fetch_add(bytes, std::memory_order_relaxed);
+    c.blocks.fetch_add(blocks, std::memory_order_relaxed);
+    return;
+  }
+  // Only this thread writes its slot; readers on other threads see each store whole.
+  c.bytes.store(c.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  c.blocks.store(c.blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+}
+
+int64_t SumBytes() {
+  int64_t sum = 0;
+  for (const CounterSlot& c : g_counters) sum += c.bytes.load(std::memory_order_relaxed);
+  return sum;
+}
+
+int64_t SumBlocks() {
+  int64_t sum = 0;
+  for (const CounterSlot& c : g_counters) sum += c.blocks.load(std::memory_order_relaxed);
+  return sum;
+}
+
 std::atomic<uint32_t> g_frameCounter{0};
 
 [[noreturn]] void OutOfMemory() {
@@ -86,8 +128,7 @@ void WriteHeader(MemoryBlockHeader* h, uint32_t sizeWord) {
 }
 
 void ReleaseBlock(MemoryBlockHeader* h) {
-  g_bytesInUse.fetch_sub(h->size & ~kTopBit, std::memory_order_relaxed);
-  g_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
+  Count(-static_cast<int64_t>(h->size & ~kTopBit), -1);
   // Clearing the guards makes a second Free of the same pointer look foreign rather than ours.
   h->guard1 = 0;
   h->guard2 = 0;
@@ -103,8 +144,7 @@ void* Alloc(uint32_t size, const char* file, int line, bool clear) {
   if (size > kMaxBlockSize) OutOfMemory();
   auto* h = static_cast<MemoryBlockHeader*>(TakeFromHeap(uint64_t(size) + sizeof(MemoryBlockHeader)));
   WriteHeader(h, size);
-  g_bytesInUse.fetch_add(size, std::memory_order_relaxed);
-  g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+  Count(size, 1);
   void* p = h + 1;
   if (clear) memset(p, 0, size);
   return p;
@@ -125,8 +165,7 @@ void* AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line
   // so that ReAlloc refuses it even when the rounding left the pointer right behind the header
   // and no distance word stands in front of it.
   WriteHeader(h, static_cast<uint32_t>(sizeWord) | kTopBit);
-  g_bytesInUse.fetch_add(static_cast<int64_t>(sizeWord), std::memory_order_relaxed);
-  g_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+  Count(static_cast<int64_t>(sizeWord), 1);
   uint8_t* headerEnd = reinterpret_cast<uint8_t*>(h + 1);
   // The whole area behind the header is cleared (not only its first `size` bytes), so the
   // caller's bytes are zero wherever the rounding put them, and no stale guard words remain.
@@ -190,7 +229,7 @@ void* ReAlloc(void* p, uint32_t size, const char* file, int line) {
   auto* grown = static_cast<MemoryBlockHeader*>(std::realloc(h, uint64_t(size) + sizeof(MemoryBlockHeader)));
   if (grown == nullptr) OutOfMemory();
   WriteHeader(grown, size);
-  g_bytesInUse.fetch_add(int64_t(size) - int64_t(current), std::memory_order_relaxed);
+  Count(int64_t(size) - int64_t(current), 0);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(grown + 1);
   memset(bytes + current, 0, size - current);
   return bytes;
@@ -215,7 +254,7 @@ uint32_t GetSize(const void* p) {
 }
 
 void DumpMemory() {
-  int64_t bytes = g_bytesInUse.load(std::memory_order_relaxed);
+  int64_t bytes = SumBytes();
   g_pDebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
                           static_cast<unsigned long>(bytes));
 }
@@ -224,7 +263,7 @@ void NextFrame() { g_frameCounter.fetch_add(1, std::memory_order_relaxed); }
 
 void DumpStats(int limit, const char* title) {}
 
-int64_t BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
-int64_t BlocksInUse() { return g_blocksInUse.load(std::memory_order_relaxed); }
+int64_t BytesInUse() { return SumBytes(); }
+int64_t BlocksInUse() { return SumBlocks(); }
 
 }  // namespace MemoryManager

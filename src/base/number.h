@@ -20,8 +20,15 @@ inline int64_t Real_ToInt64(double d) {
 }
 
 // Rounds to the nearest integer, halves to even (the FPU's default rounding), with the same
-// out-of-range result.
-inline int32_t Real_RoundToInt32(double d) { return Real_ToInt32(std::nearbyint(d)); }
+// out-of-range result. A whole number in range (ids, indices, counts: most arguments) is taken
+// as it stands, without the library's rounding call.
+inline int32_t Real_RoundToInt32(double d) {
+  if (d > -2147483649.0 && d < 2147483648.0) {
+    int32_t whole = static_cast<int32_t>(d);
+    if (static_cast<double>(whole) == d) return whole;
+  }
+  return Real_ToInt32(std::nearbyint(d));
+}
 
 // A 64-bit sum or product brought back into the 32-bit range, saturating at its ends: fields a
 // script may set near 2^31 are added in 64 bits and never wrap.

@@ -2,6 +2,8 @@
 // (text entry 0). Every name goes through the save-area rule of file_tables.h once; the path it
 // gives is then opened as it stands. Nothing is ever written into the game directory: a file
 // found only there is copied into the save area before it is written.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -269,19 +271,23 @@ BUILTIN(file_text_eoln) {
 
 bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->size; }
 
+// Bytes of `text[0..length)` before the first line break (carriage return or line feed): the
+// line feed is found with memchr, then a carriage return is looked for only before it.
+size_t LineLength(const uint8_t* text, size_t length) {
+  const void* feed = std::memchr(text, 10, length);
+  size_t line = feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - text) : length;
+  const void* cr = std::memchr(text, 13, line);
+  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : line;
+}
+
 // The rest of the line without its break; the break stays unread (eoln then reports 1).
 BUILTIN(file_text_read_string) {
   FileHandle* h = Reader(argc, arg);
   if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  const int32_t start = h->position;
-  // The line feed is found with memchr; a carriage return can only end the line before it.
-  const uint8_t* from = h->data + start;
-  const auto* feed = static_cast<const uint8_t*>(std::memchr(from, 10, static_cast<size_t>(h->size - start)));
-  const size_t before = feed != nullptr ? static_cast<size_t>(feed - from) : static_cast<size_t>(h->size - start);
-  const auto* ret = static_cast<const uint8_t*>(std::memchr(from, 13, before));
-  const size_t length = ret != nullptr ? static_cast<size_t>(ret - from) : before;
-  SetString(Result, reinterpret_cast<const char*>(from), length);
-  h->position = start + static_cast<int32_t>(length);
+  int32_t start = h->position;
+  int32_t end = start + static_cast<int32_t>(LineLength(h->data + start, static_cast<size_t>(h->size - start)));
+  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
+  h->position = end;
 }
 
 BUILTIN(file_text_read_real) {
@@ -301,13 +307,13 @@ BUILTIN(file_text_read_real) {
 BUILTIN(file_text_readln) {
   FileHandle* h = Reader(argc, arg);
   if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  const int32_t start = h->position;
-  const size_t room = static_cast<size_t>(h->size - start < LINE_LIMIT ? h->size - start : LINE_LIMIT);
-  const uint8_t* from = h->data + start;
-  const auto* feed = static_cast<const uint8_t*>(std::memchr(from, 10, room));
-  const size_t length = feed != nullptr ? static_cast<size_t>(feed - from) + 1 : room;
-  SetString(Result, reinterpret_cast<const char*>(from), length);
-  h->position = start + static_cast<int32_t>(length);
+  int32_t start = h->position;
+  size_t limit = std::min(static_cast<size_t>(h->size - start), static_cast<size_t>(LINE_LIMIT));
+  const void* feed = std::memchr(h->data + start, 10, limit);
+  int32_t end = start + static_cast<int32_t>(feed != nullptr ? static_cast<const uint8_t*>(feed) - (h->data + start) + 1
+                                                             : static_cast<ptrdiff_t>(limit));
+  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
+  h->position = end;
 }
 
 BUILTIN(file_text_write_string) {

@@ -279,6 +279,12 @@ bool RValue_GetArrayElementAt(RValue* dest, RValue* arrayValue, int row, int col
 }
 
 void RValue_SetArrayElement(RValue* dest, RValue* src, int index) {
+  if (index == -1 && RValue_GetKind(dest) != VALUE_ARRAY && RValue_GetKind(src) != VALUE_ARRAY) {
+    // Neither side holds an array, so the source cannot live inside the destination: copied
+    // in place, a string reusing the destination's text block when it is large enough.
+    RValue_Copy(dest, src);
+    return;
+  }
   if (index == -1) {
     if (RValue_GetKind(src) == VALUE_ARRAY && src->pArray != nullptr &&
         src->pArray->owner == nullptr)

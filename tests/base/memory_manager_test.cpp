@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/console.h"
 #include "support/test_files.h"
@@ -40,6 +42,34 @@ TEST(MemoryManager, AllocWritesTheHeaderAndCountsTheBlock) {
   EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 10);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);
   MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// Totals kept per thread: more threads than the counters have slots, running at once, each
+// keeping half of its blocks for another thread to free; every count must come back.
+TEST(MemoryManager, TotalsStayExactAcrossManyThreads) {
+  int64_t bytes = MemoryManager::BytesInUse();
+  int64_t blocks = MemoryManager::BlocksInUse();
+  constexpr int kWaves = 4, kThreads = 25, kBlocks = 400;
+  std::vector<std::vector<void*>> kept(kWaves * kThreads);
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&kept, index = wave * kThreads + t] {
+        for (int i = 0; i < kBlocks; ++i) {
+          void* p = QX_ALLOC(8, false);
+          if (i % 2 == 0) kept[index].push_back(p);
+          else QX_FREE(p);
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes + int64_t(kWaves) * kThreads * kBlocks / 2 * 8);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + int64_t(kWaves) * kThreads * kBlocks / 2);
+  for (std::vector<void*>& list : kept)
+    for (void* p : list) QX_FREE(p);
   EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }

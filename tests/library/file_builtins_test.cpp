@@ -133,6 +133,13 @@ TEST_F(FileBuiltins, TextReadingEdges) {
       {"inf nan", {{"file_text_read_real", nullptr, 0}, {"file_text_read_string", "inf nan", 0}}},
       {"", {{"file_text_eof", nullptr, 1}, {"file_text_read_string", "", 0}, {"file_text_read_real", nullptr, 0}}},
       {"\xFF\xFEz", {{"file_text_read_string", "\xFF\xFEz", 0}}},
+      {"a\rb\nc",
+       {{"file_text_read_string", "a", 0},
+        {"file_text_readln", "\rb\n", 0},
+        {"file_text_readln", "c", 0},
+        {"file_text_eof", nullptr, 1},
+        {"file_text_readln", "", 0}}},
+      {"\nx\r", {{"file_text_read_string", "", 0}, {"file_text_readln", "\n", 0}, {"file_text_read_string", "x", 0}}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -159,6 +166,20 @@ TEST_F(FileBuiltins, ALongLineIsReadWholeAndReadlnStopsAt1024Bytes) {
   Call("file_text_close", {R(id)});
   id = Num("file_text_open_read", {T("long.txt")});
   EXPECT_EQ(Str("file_text_readln", {R(id)}).size(), 1024u);
+  Call("file_text_close", {R(id)});
+  // Around the limit: a line feed as the 1024th byte is taken, one after it waits for the next call.
+  struct Case {
+    size_t letters;
+    size_t first;         // bytes of the first readln
+    const char* second;   // the next readln
+  } cases[] = {{1023, 1024, "end"}, {1024, 1024, "\n"}, {1025, 1024, "q\n"}};
+  for (const Case& c : cases) {
+    WriteSave("edge.txt", std::string(c.letters, 'q') + "\nend");
+    id = Num("file_text_open_read", {T("edge.txt")});
+    EXPECT_EQ(Str("file_text_readln", {R(id)}).size(), c.first) << c.letters;
+    EXPECT_EQ(Str("file_text_readln", {R(id)}), c.second) << c.letters;
+    Call("file_text_close", {R(id)});
+  }
 }
 
 TEST_F(FileBuiltins, OpenedStringsReadAsFiles) {

@@ -67,6 +67,31 @@ TEST_F(BuiltinArgs, RoundingEdges) {
   EXPECT_FALSE(Bool(5, args, 2));
   EXPECT_EQ(Nearest(5, args, 3), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(Trunc(5, args, 4), std::numeric_limits<int32_t>::min());
+  // Whole numbers, halves to even and the ends of the 32-bit range.
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    double value;
+    int32_t nearest;
+  } cases[] = {{7, 7},
+               {-7, -7},
+               {-0.0, 0},
+               {2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-0.5, 0},
+               {1.0000001, 1},
+               {2147483647, 2147483647},
+               {2147483647.4, 2147483647},
+               {2147483647.5, kMin},
+               {-2147483648.0, kMin},
+               {-2147483648.5, kMin},
+               {-2147483648.6, kMin},
+               {std::numeric_limits<double>::infinity(), kMin},
+               {-std::numeric_limits<double>::infinity(), kMin}};
+  for (const Case& c : cases) {
+    RValue v = R(c.value);
+    EXPECT_EQ(Nearest(1, &v, 0), c.nearest) << c.value;
+  }
 }
 
 TEST_F(BuiltinArgs, TextsOfArguments) {

@@ -186,6 +186,38 @@ TEST(RValueTest, WholeValueWriteCanTakeItsOwnElement) {
   RValue_Free(&s);
 }
 
+TEST(RValueTest, WholeValueWritesOfPlainValues) {
+  // Each write replaces what the variable held; a text is copied, never shared, and no block is
+  // left behind.
+  struct Case {
+    const char* before;  // null: the variable holds the real 5
+    const char* value;   // null: the real 7 is written; "" an empty text
+  } cases[] = {{"a long text held before", "short"}, {"ab", "a longer text than before"},
+               {nullptr, "text over a real"},       {"text", nullptr},
+               {nullptr, nullptr},                  {"old", ""}};
+  for (const Case& c : cases) {
+    int64_t blocks = MemoryManager::BlocksInUse();
+    RValue variable = c.before != nullptr ? String(c.before) : Real(5);
+    RValue value = c.value != nullptr ? String(c.value) : Real(7);
+    RValue_SetArrayElement(&variable, &value, -1);
+    if (c.value != nullptr) {
+      ASSERT_EQ(RValue_GetKind(&variable), VALUE_STRING);
+      EXPECT_STREQ(variable.str, c.value);
+      EXPECT_NE(variable.str, value.str);
+    } else {
+      ASSERT_EQ(RValue_GetKind(&variable), VALUE_REAL);
+      EXPECT_EQ(variable.val, 7);
+    }
+    RValue_SetArrayElement(&variable, &variable, -1);  // onto itself: unchanged
+    if (c.value != nullptr) {
+      EXPECT_STREQ(variable.str, c.value);
+    }
+    RValue_Free(&value);
+    RValue_Free(&variable);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << (c.value ? c.value : "real");
+  }
+}
+
 TEST(RValueTest, ElementSlotUnsharesAndDeepCopyDuplicatesOneLevel) {
   RValue a{};
   RValue v = Real(1);

@@ -6,6 +6,8 @@
 // which keeps render targets, textures and read-backs top-down. A triangle that is clockwise on
 // the device's y-down screen is counter-clockwise in GL's window coordinates after the flip,
 // which is why the cull modes map as they do below.
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1012,9 +1014,33 @@ Result GLDevice::StretchRect(Surface* source, const Rect* sr, Surface* destinati
 
 namespace gpu {
 
+namespace {
+
+// A software rasteriser allocates its per-pass working memory (bins, vertex data, a few hundred
+// KiB) from the C heap at every render pass and frees it when the pass ends. With the heap's
+// default thresholds those blocks sit at its top, so each free hands the pages back to the
+// system and the next pass faults them in again, cleared: about a hundred page faults each time
+// drawing changes target, which made a frame through a surface cost a third more than the same
+// frame on the screen. The freed top of the heap is kept mapped (up to 64 MiB), and blocks up to
+// 4 MiB come from the heap rather than from a mapping of their own.
+constexpr int kHeapTrimThreshold = 64 << 20;
+constexpr int kHeapMapThreshold = 4 << 20;
+
+void KeepHeapForRenderPasses() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 Device* Gpu_CreateGLDevice(const PresentParams& params, Result* result) {
   const oswin::WindowBackend& w = oswin::Window_Backend();
   *result = kErrFail;
+  KeepHeapForRenderPasses();
   if (!w.HasWindow() || !w.GL_CreateContext(3, 3)) return nullptr;
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
