@@ -1,6 +1,8 @@
 // The OpenGL device back end against its conventions: clears, exact texel-to-pixel coverage with
 // the half-pixel-corrected projection, top-down render targets, blend factors, culling and the
 // opaque white of an unbound stage. Runs headless (SDL offscreen video).
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -340,6 +342,80 @@ TEST_F(GLDeviceTest, DirectionalLightLightsFacingNormals) {
   device_->SetRenderState(RS_LIGHTING, 0);
   device_->LightEnable(0, false);
   vb->Release();
+}
+
+// Plain coloured drawing (no light, no fog, nothing on stage 0) runs a program that carries no
+// texture coordinates. Each case draws the same triangles in a state that needs the general
+// program: one that still gives the same pixels must give exactly them, and every one of them
+// must read texture coordinates again.
+TEST_F(GLDeviceTest, PlainColouredDrawingTakesItsOwnProgramAndDrawsAlike) {
+  const VertexPCT tris[6] = {{0.5f, 0.25f, 0, 0xFF0000FFu, 0, 0},    {15.5f, 3.75f, 0, 0x8000FF00u, 1, 0},
+                             {2.25f, 14.5f, 0, 0xC0FF0000u, 0, 1},   {9, 2, 0.5f, 0x40FFFFFFu, 0, 0},
+                             {16, 16, 0.5f, 0xFF123456u, 1, 1},      {4.75f, 12.25f, 0.5f, 0x80ABCDEFu, 0, 1}};
+  Texture* white = MakeTexture(1, 1, {0xFFFFFFFFu});
+  auto draw = [&](bool* readsTexCoords) {
+    void* p = nullptr;
+    ASSERT_TRUE(Succeeded(vb_->Lock(0, 0, &p, LOCK_DISCARD)));
+    std::memcpy(p, tris, sizeof tris);
+    vb_->Unlock();
+    device_->Clear(CLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+    device_->SetFVF(0x142);
+    device_->SetStreamSource(0, vb_, 0, sizeof(VertexPCT));
+    ASSERT_TRUE(Succeeded(device_->DrawPrimitive(PT_TRIANGLELIST, 0, 2)));
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    ASSERT_NE(program, 0);
+    *readsTexCoords = glGetAttribLocation(static_cast<GLuint>(program), "a_tex") >= 0;
+  };
+  device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+  device_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+  device_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+  device_->SetRenderState(RS_SHADEMODE, SHADE_GOURAUD);
+  bool readsTexCoords = true;
+  draw(&readsTexCoords);
+  EXPECT_FALSE(readsTexCoords);
+  const std::vector<uint32_t> plain = ReadBack();
+  EXPECT_NE(plain[8 * W + 8], 0xFF203040u);
+
+  struct Case {
+    const char* name;
+    bool texture, fog, light, samePixels;
+  };
+  const Case cases[] = {
+      {"a white texture on stage 0", true, false, false, true},
+      {"fog on, its colour never reached", false, true, false, true},
+      {"lighting on", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_->SetTexture(0, c.texture ? white : nullptr);
+    // Linear vertex fog from 100 to 200 leaves depth 0 to 0.5 unfogged.
+    device_->SetRenderState(RS_FOGENABLE, c.fog);
+    device_->SetRenderState(RS_FOGVERTEXMODE, c.fog ? FOG_LINEAR : FOG_NONE);
+    device_->SetRenderState(RS_FOGCOLOR, 0xFF000000u);
+    float start = 100, end = 200;
+    uint32_t bits;
+    std::memcpy(&bits, &start, 4);
+    device_->SetRenderState(RS_FOGSTART, bits);
+    std::memcpy(&bits, &end, 4);
+    device_->SetRenderState(RS_FOGEND, bits);
+    device_->SetRenderState(RS_LIGHTING, c.light);
+    draw(&readsTexCoords);
+    EXPECT_TRUE(readsTexCoords);
+    if (c.samePixels) {
+      EXPECT_EQ(ReadBack(), plain);
+    }
+  }
+  device_->SetTexture(0, nullptr);
+  device_->SetRenderState(RS_FOGENABLE, 0);
+  device_->SetRenderState(RS_FOGVERTEXMODE, FOG_NONE);
+  device_->SetRenderState(RS_LIGHTING, 0);
+  bool again = true;
+  draw(&again);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(ReadBack(), plain);
+  device_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+  white->Release();
 }
 
 // Programs of games: a pass-through pair, its matrix given in constant registers.

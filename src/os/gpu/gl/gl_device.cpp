@@ -809,6 +809,7 @@ bool GLDevice::UseProgram() {
                       (t[TSS_COLORARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_COLORARG2]) &&
                       (t[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE && diffuse(t[TSS_ALPHAARG2]) &&
                       !rs_[RS_ALPHATESTENABLE] && !rs_[RS_FOGENABLE];
+  key.noTexCoords = !key.lighting && !rs_[RS_FOGENABLE] && textures_[0] == nullptr;
   uint32_t bits = key.Bits();
   auto it = programs_.find(bits);
   if (it == programs_.end()) {

@@ -185,9 +185,12 @@ struct ProgramKey {
   // Stage 0 is texture times diffuse for colour and alpha (or plain diffuse with no texture),
   // with no alpha test and no fog: the common 2-D case, whose fragment stage needs no choices.
   bool plainModulate = false;
+  // No light, no fog and no texture on stage 0: nothing reads texture coordinates, so neither
+  // stage carries them.
+  bool noTexCoords = false;
   uint32_t Bits() const {
     return (lighting ? 1u : 0u) | (vertexFog ? 2u : 0u) | (pretransformed ? 4u : 0u) | (flat ? 8u : 0u) |
-           (plainModulate ? 16u : 0u);
+           (plainModulate ? 16u : 0u) | (noTexCoords ? 32u : 0u);
   }
 };
 

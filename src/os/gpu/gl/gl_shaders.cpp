@@ -1,8 +1,11 @@
 // Generated programs that stand in for the fixed-function pipeline.
 //
 // Variants differ in what costs per-vertex work (lighting, vertex fog, pre-transformed
-// positions) and in flat shading, which needs a qualifier; everything else (texture-stage
-// operations, alpha test, pixel fog) is chosen by uniforms. The vertex stage turns the
+// positions, texture coordinates) and in flat shading, which needs a qualifier; everything else
+// (texture-stage operations, alpha test, pixel fog) is chosen by uniforms. Plain coloured
+// drawing (no light, no fog, nothing bound to stage 0) gets a vertex stage that only transforms
+// the position and passes the colour on: on a software rasteriser every value handed from the
+// vertex to the fragment stage costs set-up work per triangle on the drawing thread. The vertex stage turns the
 // device's conventions into GL's: positions go through the row-vector world-view-projection
 // product, then y is flipped (render targets are top-down), depth 0..1 is mapped onto GL's
 // -1..1, and the geometry moves half a pixel so that pixel centres on whole coordinates land on
@@ -17,15 +20,17 @@ namespace {
 
 const char* kVertex = R"(
 layout(location = 0) in vec4 a_pos;
-layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_colour;
+#ifndef NO_TEXCOORDS
 layout(location = 3) in vec2 a_tex;
+#endif
 uniform mat4 u_wvp;
 uniform mat4 u_world;
 uniform mat4 u_worldView;
 uniform vec2 u_pixelOffset;
 uniform vec4 u_viewport;
 #ifdef LIGHTING
+layout(location = 1) in vec3 a_normal;
 uniform vec4 u_ambient;
 uniform vec4 u_materialDiffuse;
 uniform vec4 u_materialAmbient;
@@ -45,7 +50,9 @@ uniform int u_rangeFog;
 out float v_fog;
 #endif
 FLAT out vec4 v_colour;
+#ifndef NO_TEXCOORDS
 out vec2 v_tex;
+#endif
 void main() {
 #ifdef PRETRANSFORMED
   float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;
@@ -92,14 +99,18 @@ void main() {
   v_fog = clamp(f, 0.0, 1.0);
 #endif
   v_colour = colour;
+#ifndef NO_TEXCOORDS
   v_tex = a_tex;
+#endif
   gl_Position = vec4(p.x + u_pixelOffset.x * p.w, -p.y + u_pixelOffset.y * p.w, 2.0 * p.z - p.w, p.w);
 }
 )";
 
 const char* kFragment = R"(
 FLAT in vec4 v_colour;
+#ifndef NO_TEXCOORDS
 in vec2 v_tex;
+#endif
 #ifdef VERTEX_FOG
 in float v_fog;
 #endif
@@ -148,11 +159,20 @@ bool Compare(int func, float a, float b) {
 }
 
 void main() {
+#ifdef NO_TEXCOORDS
+  // Nothing is bound to stage 0, which samples as opaque white.
+  vec4 tex = vec4(1.0);
+#else
+  vec4 tex = u_hasTexture != 0 ? texture(u_sampler, v_tex) : vec4(1.0);
+#endif
 #ifdef PLAIN_MODULATE
-  o_colour = u_hasTexture != 0 ? texture(u_sampler, v_tex) * v_colour : v_colour;
+#ifdef NO_TEXCOORDS
+  o_colour = v_colour;
+#else
+  o_colour = u_hasTexture != 0 ? tex * v_colour : v_colour;
+#endif
   return;
 #endif
-  vec4 tex = u_hasTexture != 0 ? texture(u_sampler, v_tex) : vec4(1.0);
   vec3 rgb = Combine(u_colourOp, Arg(u_colourArg.x, tex), Arg(u_colourArg.y, tex)).rgb;
   float a = Combine(u_alphaOp, Arg(u_alphaArg.x, tex), Arg(u_alphaArg.y, tex)).a;
   if (u_alphaTest != 0 && !Compare(u_alphaFunc, floor(a * 255.0 + 0.5), u_alphaRef)) discard;
@@ -186,6 +206,7 @@ bool Program_Build(const ProgramKey& key, ProgramUniforms* out) {
   if (key.vertexFog) head += "#define VERTEX_FOG 1\n";
   if (key.pretransformed) head += "#define PRETRANSFORMED 1\n";
   if (key.plainModulate) head += "#define PLAIN_MODULATE 1\n";
+  if (key.noTexCoords) head += "#define NO_TEXCOORDS 1\n";
   head += key.flat ? "#define FLAT flat\n" : "#define FLAT\n";
   GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragment);
