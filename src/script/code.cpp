@@ -63,9 +63,9 @@ CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
 CCode* g_LiveFirst = nullptr;
 CCode* g_LiveLast = nullptr;
-uint8_t g_ActionRelative = 0;
-
 }  // namespace
+
+uint8_t g_CodeActionRelative = 0;
 
 VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
     : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns),
@@ -77,20 +77,28 @@ VMBuffer::~VMBuffer() {
   m_pBuffer = nullptr;
 }
 
+namespace {
+
+// Out of line: the first run of code that came from outside. Precompiled code is untrusted: a
+// value read as another type than it was pushed as, or a branch out of the code, would hand the
+// machine forged pointers.
+__attribute__((noinline)) const VMBuffer* VerifyBytecode(VMBuffer* vm, const char* name) {
+  std::string why;
+  vm->m_checked = VM_VerifyCode(vm->m_pBuffer, vm->m_size, &why) ? 1 : -1;
+  if (vm->m_checked > 0) return vm;
+  std::string text = "Bytecode of " + std::string(name) + " refused: " + why;
+  g_pDebugConsole->Output("%s\n", text.c_str());
+  if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
+  return nullptr;
+}
+
+}  // namespace
+
 const VMBuffer* CCode::RunnableBytecode() {
   VMBuffer* vm = m_pVM;
   if (vm == nullptr || vm->m_pBuffer == nullptr) return nullptr;
   if (vm->m_checked > 0) return vm;
-  if (vm->m_checked == 0) {
-    // Precompiled code is untrusted: a value read as another type than it was pushed as, or a
-    // branch out of the code, would hand the machine forged pointers.
-    std::string why;
-    vm->m_checked = VM_VerifyCode(vm->m_pBuffer, vm->m_size, &why) ? 1 : -1;
-    if (vm->m_checked > 0) return vm;
-    std::string text = "Bytecode of " + std::string(GetName()) + " refused: " + why;
-    g_pDebugConsole->Output("%s\n", text.c_str());
-    if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
-  }
+  if (vm->m_checked == 0) return VerifyBytecode(vm, GetName());
   return nullptr;
 }
 
@@ -249,8 +257,6 @@ CCode* Code_List_First() { return g_CodeList; }
 CCode* Code_Live_First() { return g_LiveFirst; }
 int Code_List_Count() { return g_CodeListCount; }
 
-bool Code_GetActionRelative() { return g_ActionRelative == 1; }
-void Code_SetActionRelative(int value) { g_ActionRelative = value == 1 ? 1 : 0; }
 
 bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RValue* result) {
   Code_Error_Clear();

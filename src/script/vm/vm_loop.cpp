@@ -647,7 +647,10 @@ push_v: {
   }
   pc += 4;
   sp -= 16;
-  VM_WriteValue(sp, v);
+  // A real is moved as its number: the getter wrote the value's parts one by one, and loading
+  // them back as one 16-byte block would wait for those stores to reach the cache.
+  if (v.kind == VALUE_REAL && v.spare == 0) VM_WriteReal(sp, v.val);
+  else VM_WriteValue(sp, v);
   VM_NEXT();
 }
 #undef VM_PUSH_REAL
