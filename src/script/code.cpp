@@ -94,28 +94,39 @@ __attribute__((noinline)) const VMBuffer* VerifyBytecode(VMBuffer* vm, const cha
 
 }  // namespace
 
-const VMBuffer* CCode::RunnableBytecode() {
-  VMBuffer* vm = m_pVM;
+namespace {
+
+// The bodies of RunnableBytecode and MakeVMCodeRef, inline so that running an event's code
+// (Code_Execute) fills the machine's view of it without further calls.
+__attribute__((always_inline)) inline const VMBuffer* Runnable(CCode* code) {
+  VMBuffer* vm = code->m_pVM;
   if (vm == nullptr || vm->m_pBuffer == nullptr) return nullptr;
   if (vm->m_checked > 0) return vm;
-  if (vm->m_checked == 0) return VerifyBytecode(vm, GetName());
+  if (vm->m_checked == 0) return VerifyBytecode(vm, code->GetName());
   return nullptr;
 }
 
-bool CCode::MakeVMCodeRef(VMCodeRef* out) {
-  const VMBuffer* vm = RunnableBytecode();
+__attribute__((always_inline)) inline bool FillCodeRef(CCode* code, VMCodeRef* out) {
+  const VMBuffer* vm = Runnable(code);
   if (vm == nullptr) return false;
   // Every field written once (this runs on every script call).
   out->words = vm->m_pBuffer;
   out->size = vm->m_size;
-  out->name = GetName();
-  const bool hasLines = m_pLineInfo != nullptr && m_pLineInfo->m_pBuffer != nullptr;
-  out->lines = hasLines ? reinterpret_cast<const int32_t*>(m_pLineInfo->m_pBuffer) : nullptr;
-  out->lineCount = hasLines ? m_pLineInfo->m_size / 8 : 0;
-  out->source = this;
-  out->runForm = &m_pVM->m_pRunForm;
+  out->name = code->GetName();
+  const VMBuffer* lineInfo = code->m_pLineInfo;
+  const bool hasLines = lineInfo != nullptr && lineInfo->m_pBuffer != nullptr;
+  out->lines = hasLines ? reinterpret_cast<const int32_t*>(lineInfo->m_pBuffer) : nullptr;
+  out->lineCount = hasLines ? lineInfo->m_size / 8 : 0;
+  out->source = code;
+  out->runForm = &code->m_pVM->m_pRunForm;
   return true;
 }
+
+}  // namespace
+
+const VMBuffer* CCode::RunnableBytecode() { return Runnable(this); }
+
+bool CCode::MakeVMCodeRef(VMCodeRef* out) { return FillCodeRef(this, out); }
 
 void CCode::LinkLive() {
   m_pLivePrev = g_LiveLast;
@@ -270,7 +281,7 @@ bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RVal
       }
     } else {
       VMCodeRef ref;
-      if (code->MakeVMCodeRef(&ref)) VM_ExecCode(ref, self, other, result);
+      if (FillCodeRef(code, &ref)) VM_ExecCode(ref, self, other, result);
     }
     return true;
   }
