@@ -3,6 +3,7 @@
 // Script calls of the virtual machine and of the tree interpreter save, fill and restore them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "script/rvalue.h"
@@ -42,7 +43,21 @@ class ArgumentFrame {
 };
 
 // Sets the mark from what the slots hold (one past the last slot that is not all zero bytes).
+// Every run of code recounts, so the usual case (all slots cleared) is one pass of wide ORs.
 inline void Arguments_Recount() {
+  static_assert(sizeof(RValue) % 8 == 0);
+  constexpr int kWords = SCRIPT_ARGUMENT_COUNT * static_cast<int>(sizeof(RValue)) / 8;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(g_Arguments);
+  uint64_t any = 0;
+  for (int i = 0; i < kWords; ++i) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    any |= word;
+  }
+  if (any == 0) {
+    g_ArgumentMark = 0;
+    return;
+  }
   static const RValue cleared{};
   int mark = SCRIPT_ARGUMENT_COUNT;
   while (mark > 0 && std::memcmp(&g_Arguments[mark - 1], &cleared, sizeof(RValue)) == 0) --mark;

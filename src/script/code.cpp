@@ -63,9 +63,9 @@ CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
 CCode* g_LiveFirst = nullptr;
 CCode* g_LiveLast = nullptr;
-uint8_t g_ActionRelative = 0;
-
 }  // namespace
+
+uint8_t g_CodeActionRelative = 0;
 
 VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
     : m_size(size), m_pBuffer(const_cast<uint8_t*>(words)), m_ownsWords(owns),
@@ -77,37 +77,56 @@ VMBuffer::~VMBuffer() {
   m_pBuffer = nullptr;
 }
 
-const VMBuffer* CCode::RunnableBytecode() {
-  VMBuffer* vm = m_pVM;
-  if (vm == nullptr || vm->m_pBuffer == nullptr) return nullptr;
+namespace {
+
+// Out of line: the first run of code that came from outside. Precompiled code is untrusted: a
+// value read as another type than it was pushed as, or a branch out of the code, would hand the
+// machine forged pointers.
+__attribute__((noinline)) const VMBuffer* VerifyBytecode(VMBuffer* vm, const char* name) {
+  std::string why;
+  vm->m_checked = VM_VerifyCode(vm->m_pBuffer, vm->m_size, &why) ? 1 : -1;
   if (vm->m_checked > 0) return vm;
-  if (vm->m_checked == 0) {
-    // Precompiled code is untrusted: a value read as another type than it was pushed as, or a
-    // branch out of the code, would hand the machine forged pointers.
-    std::string why;
-    vm->m_checked = VM_VerifyCode(vm->m_pBuffer, vm->m_size, &why) ? 1 : -1;
-    if (vm->m_checked > 0) return vm;
-    std::string text = "Bytecode of " + std::string(GetName()) + " refused: " + why;
-    g_pDebugConsole->Output("%s\n", text.c_str());
-    if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
-  }
+  std::string text = "Bytecode of " + std::string(name) + " refused: " + why;
+  g_pDebugConsole->Output("%s\n", text.c_str());
+  if (g_VMLinks.fatalError != nullptr) g_VMLinks.fatalError(text.c_str());
   return nullptr;
 }
 
-bool CCode::MakeVMCodeRef(VMCodeRef* out) {
-  const VMBuffer* vm = RunnableBytecode();
+}  // namespace
+
+namespace {
+
+// The bodies of RunnableBytecode and MakeVMCodeRef, inline so that running an event's code
+// (Code_Execute) fills the machine's view of it without further calls.
+__attribute__((always_inline)) inline const VMBuffer* Runnable(CCode* code) {
+  VMBuffer* vm = code->m_pVM;
+  if (vm == nullptr || vm->m_pBuffer == nullptr) return nullptr;
+  if (vm->m_checked > 0) return vm;
+  if (vm->m_checked == 0) return VerifyBytecode(vm, code->GetName());
+  return nullptr;
+}
+
+__attribute__((always_inline)) inline bool FillCodeRef(CCode* code, VMCodeRef* out) {
+  const VMBuffer* vm = Runnable(code);
   if (vm == nullptr) return false;
   // Every field written once (this runs on every script call).
   out->words = vm->m_pBuffer;
   out->size = vm->m_size;
-  out->name = GetName();
-  const bool hasLines = m_pLineInfo != nullptr && m_pLineInfo->m_pBuffer != nullptr;
-  out->lines = hasLines ? reinterpret_cast<const int32_t*>(m_pLineInfo->m_pBuffer) : nullptr;
-  out->lineCount = hasLines ? m_pLineInfo->m_size / 8 : 0;
-  out->source = this;
-  out->runForm = &m_pVM->m_pRunForm;
+  out->name = code->GetName();
+  const VMBuffer* lineInfo = code->m_pLineInfo;
+  const bool hasLines = lineInfo != nullptr && lineInfo->m_pBuffer != nullptr;
+  out->lines = hasLines ? reinterpret_cast<const int32_t*>(lineInfo->m_pBuffer) : nullptr;
+  out->lineCount = hasLines ? lineInfo->m_size / 8 : 0;
+  out->source = code;
+  out->runForm = &code->m_pVM->m_pRunForm;
   return true;
 }
+
+}  // namespace
+
+const VMBuffer* CCode::RunnableBytecode() { return Runnable(this); }
+
+bool CCode::MakeVMCodeRef(VMCodeRef* out) { return FillCodeRef(this, out); }
 
 void CCode::LinkLive() {
   m_pLivePrev = g_LiveLast;
@@ -249,8 +268,6 @@ CCode* Code_List_First() { return g_CodeList; }
 CCode* Code_Live_First() { return g_LiveFirst; }
 int Code_List_Count() { return g_CodeListCount; }
 
-bool Code_GetActionRelative() { return g_ActionRelative == 1; }
-void Code_SetActionRelative(int value) { g_ActionRelative = value == 1 ? 1 : 0; }
 
 bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RValue* result) {
   Code_Error_Clear();
@@ -264,7 +281,7 @@ bool Code_Execute(ScriptInstance* self, ScriptInstance* other, CCode* code, RVal
       }
     } else {
       VMCodeRef ref;
-      if (code->MakeVMCodeRef(&ref)) VM_ExecCode(ref, self, other, result);
+      if (FillCodeRef(code, &ref)) VM_ExecCode(ref, self, other, result);
     }
     return true;
   }

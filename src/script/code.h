@@ -119,8 +119,9 @@ CCode* Code_Live_First();
 extern bool g_fUseVM;
 
 // The action relative flag (built-in variable argument_relative).
-bool Code_GetActionRelative();
-void Code_SetActionRelative(int value);
+extern uint8_t g_CodeActionRelative;  // 1 or 0 (events read and set it around every run)
+inline bool Code_GetActionRelative() { return g_CodeActionRelative == 1; }
+inline void Code_SetActionRelative(int value) { g_CodeActionRelative = value == 1 ? 1 : 0; }
 
 // Runs the code with self and other into result (may be null). Clears the error flag first.
 // True unless the tree interpreter failed (the virtual machine reports its own errors).

@@ -76,7 +76,7 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
   Code_SetActionRelative(0);
   RValue result{};
   bool ok = Code_Execute_ShowError(self, other, m_pCode, &result);
-  RValue_Free(&result);
+  if (RValue_GetKind(&result) != VALUE_REAL) RValue_Free(&result);
   Code_SetActionRelative(relative ? 1 : 0);
   return ok;
 }

@@ -35,6 +35,14 @@ inline constexpr int32_t VM_SCRIPT_CACHE_SIZE = 256;  // a power of two
 extern VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
 extern uint32_t g_VMScriptCacheEpoch;
 
+// Empties every entry and starts the epochs again (when the epoch wrapped, old entries could
+// match again).
+void VM_ResetScriptCache();
+// Drops the scripts the call path has kept (every run's start and end does this).
+inline void VM_ForgetScripts() {
+  if (++g_VMScriptCacheEpoch == 0) [[unlikely]] VM_ResetScriptCache();
+}
+
 // Out of line: the rare steps, so the common path saves few registers.
 void VM_GrowLocalPool();
 void VM_ClearLocals(CVariableList* list);
@@ -85,10 +93,9 @@ inline void VM_ReleaseCallLocals(VMExecState* s) {
   if (s->locals != g_VMNoLocals) VM_ReleaseLocals();
 }
 
-// 16 bytes moved as one vector. The moves below are spelled out by count so that they stay a
-// handful of register moves: a loop over a run of slots may become a library copy or fill call,
-// which costs more than the one or two slots a call usually moves.
-typedef int64_t VMSlot16 __attribute__((vector_size(16), aligned(1), may_alias));
+// The moves below are spelled out by count so that they stay a handful of register moves
+// (VMSlot16: 16 bytes moved as one vector): a loop over a run of slots may become a library copy
+// or fill call, which costs more than the one or two slots a call usually moves.
 
 #define QX_SLOT_CASE(n) \
   case n:               \

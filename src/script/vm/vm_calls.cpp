@@ -106,11 +106,9 @@ uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
 
 void VM_RestoreCallerArguments(const VMFrame& f) { VM_RestoreArgumentsInline(f); }
 
-void VM_ForgetScripts() {
-  if (++g_VMScriptCacheEpoch == 0) {  // wrapped: old entries could match again
-    for (VMCachedScript& entry : g_VMScriptCache) entry = VMCachedScript{};
-    g_VMScriptCacheEpoch = 1;
-  }
+void VM_ResetScriptCache() {
+  for (VMCachedScript& entry : g_VMScriptCache) entry = VMCachedScript{};
+  g_VMScriptCacheEpoch = 1;
 }
 
 CVariableList* VM_PushCallFrame() { return VM_TakeLocals(); }

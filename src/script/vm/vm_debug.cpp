@@ -96,11 +96,6 @@ void VM_UnwindAfterError(VMExecState* s) {
 }
 
 // --- single step ---------------------------------------------------------------------------
-void VM_UpdateAttention() {
-  g_VMAttention = (g_VMInstructionTrace ? 1u : 0u) | (g_VMSingleStep ? 2u : 0u) |
-                  (g_VMBreakPending ? 4u : 0u);
-}
-
 void VM_SetInstructionTrace(bool on) {
   g_VMInstructionTrace = on;
   VM_UpdateAttention();

@@ -15,7 +15,11 @@ extern bool g_VMBreakPending;
 // Nonzero while instruction trace, single step or break pending is on: the run loop then takes
 // its checked path. Recomputed from the three switches by VM_UpdateAttention.
 extern uint32_t g_VMAttention;
-void VM_UpdateAttention();
+extern bool g_VMInstructionTrace;
+inline void VM_UpdateAttention() {
+  g_VMAttention = (g_VMInstructionTrace ? 1u : 0u) | (g_VMSingleStep ? 2u : 0u) |
+                  (g_VMBreakPending ? 4u : 0u);
+}
 void VM_SetInstructionTrace(bool on);
 
 void VM_StartSingleStep(const void* source, int32_t line);

@@ -55,38 +55,78 @@ int32_t LineOf(const VMCodeRef& code, int32_t pc) {
   return position;
 }
 
-// First-size stack blocks of finished runs, kept for the next runs: code runs for every event of
-// every instance, and a fresh zeroed block each time would cost more than the code itself.
-std::vector<uint8_t*>& SpareStacks() {
-  static auto* spare = new std::vector<uint8_t*>();
-  return *spare;
+// Run states by nesting level (index = level; 0 is never used). Code runs for every event of
+// every instance, so entering it must cost little: a level's state, its first-size stack block
+// and its frame records are kept for the next run at that level instead of being built, zeroed
+// and freed each time. A run sets only the fields it reads before writing them.
+std::vector<VMExecState*>* const g_LevelStates = new std::vector<VMExecState*>(1, nullptr);
+
+// Levels up to this keep their stack block between runs; deeper ones (recursion through events
+// or built-ins) give it back at the end so that one deep moment does not hold memory for good.
+constexpr uint32_t kKeptStackLevels = 16;
+// A state keeps at most this many frame records between runs (a deep script recursion's frames
+// go back at the end of its run).
+constexpr size_t kKeptFrames = 64;
+
+// Out of line: the first run at a level. The error report reads the running code through
+// hooks; start-up installs them through VM_Init, and the first run of all does so when nothing
+// else has.
+__attribute__((noinline)) VMExecState* NewLevelState(uint32_t level) {
+  static bool hooksInstalled = false;
+  if (!hooksInstalled) {
+    hooksInstalled = true;
+    if (g_ErrorHooks.currentCode == nullptr) VM_InstallErrorHooks();
+  }
+  std::vector<VMExecState*>& states = *g_LevelStates;
+  while (states.size() <= level) states.push_back(new VMExecState());
+  return states[level];
 }
 
-// Spare blocks keep a guard zone of zeros (ReleaseStack restores it), so taking one costs nothing.
-uint8_t* TakeStack() {
-  std::vector<uint8_t*>& spare = SpareStacks();
-  if (spare.empty()) return static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
-  uint8_t* block = spare.back();
-  spare.pop_back();
-  return block;
+inline VMExecState* LevelState(uint32_t level) {
+  const std::vector<VMExecState*>& states = *g_LevelStates;
+  return level < states.size() ? states[level] : NewLevelState(level);
 }
 
-// Gives a finished run's block back; finalSp is where its stack pointer ended. Only the guard
-// zone above the top must read as zeros for the next run. A handler writes its result (16 bytes
-// at most) at the stack pointer it leaves, and every instruction but the last is checked for
-// leaving the stack: so a run that ended without error and with its stack pointer inside the
-// stack can have written only the guard's first 16 bytes (a result where the stack ended
-// empty); any other run clears the whole zone.
-void ReleaseStack(uint8_t* block, uint32_t size, bool stopped, const uint8_t* finalSp) {
-  std::vector<uint8_t*>& spare = SpareStacks();
-  if (size != VM_STACK_STEP || spare.size() >= 16) {
+// The caller has usually just written the code reference field by field; copying it field by
+// field too lets each load take its value straight from its store (a wider load spanning
+// several recent stores waits for them to reach the cache). The empty asm statements keep the
+// compiler from merging neighbouring fields into such wide loads.
+inline void CopyCodeRef(VMCodeRef* to, const VMCodeRef& from) {
+  to->words = from.words;
+  to->size = from.size;
+  asm("" ::: "memory");
+  to->name = from.name;
+  asm("" ::: "memory");
+  to->lines = from.lines;
+  to->lineCount = from.lineCount;
+  asm("" ::: "memory");
+  to->source = from.source;
+  asm("" ::: "memory");
+  to->runForm = from.runForm;
+}
+
+// A zeroed first-size block (its guard zone reads as zeros).
+__attribute__((noinline)) uint8_t* NewStack() {
+  return static_cast<uint8_t*>(QX_ALLOC(VM_STACK_STEP + VM_STACK_GUARD, true));
+}
+
+// Ends a run's hold on its stack block; finalSp is where its stack pointer ended. A first-size
+// block stays with the level's state, and then only the guard zone above the top must read as
+// zeros for the next run. A handler writes its result (16 bytes at most) at the stack pointer
+// it leaves, and every instruction but the last is checked for leaving the stack: so a run that
+// ended without error and with its stack pointer inside the stack can have written only the
+// guard's first 16 bytes (a result where the stack ended empty); any other run clears the whole
+// zone. Grown blocks, and blocks of deep levels, are freed.
+void ReleaseStack(VMExecState* s, bool stopped, const uint8_t* finalSp) {
+  uint8_t* block = s->stackBase;
+  if (s->stackSize != VM_STACK_STEP || s->level > kKeptStackLevels) {
     QX_FREE(block);
+    s->stackBase = nullptr;
     return;
   }
   uint8_t* guard = block + VM_STACK_STEP;
   if (stopped || finalSp > guard) std::memset(guard, 0, VM_STACK_GUARD);
   else if ((VM_ReadI64(guard) | VM_ReadI64(guard + 8)) != 0) std::memset(guard, 0, 16);
-  spare.push_back(block);
 }
 
 }  // namespace
@@ -284,24 +324,22 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   if (code.words == nullptr || code.size < 4) return;
   if (g_VMDisassembleOnEntry)
     g_pDebugConsole->Output("%s", VM_DisassembleAllText(code.words, code.size).c_str());
-  VM_UpdateAttention();  // picks up switches written directly since the last run
-  // The error report reads the running code through hooks; start-up installs them through
-  // VM_Init, and the first run does so when nothing else has.
-  static bool hooksInstalled = false;
-  if (!hooksInstalled) {
-    hooksInstalled = true;
-    if (g_ErrorHooks.currentCode == nullptr) VM_InstallErrorHooks();
-  }
+  // The debugger switches written directly since the last run are picked up by the run loop,
+  // whose first instruction takes its checked path.
 
-  VMExecState st;
-  st.level = ++g_ExecLevel;
-  VMString_SetLevel(st.level);
+  const uint32_t level = ++g_ExecLevel;
+  VMExecState& st = *LevelState(level);
+  st.level = level;
+  VMString_SetLevel(level);
+  if (st.stackBase == nullptr) st.stackBase = NewStack();
   st.stackSize = VM_STACK_STEP;
-  st.stackBase = TakeStack();
   st.stackTop = st.stackBase + VM_STACK_STEP;
   st.self = self;
   st.other = other;
-  st.code = code;
+  CopyCodeRef(&st.code, code);
+  st.pc = 0;
+  st.callDepth = 0;
+  st.stopped = false;
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
   Arguments_Recount();  // the slots may have been written directly since the last run
@@ -318,7 +356,13 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   g_ArgumentCount = savedArgumentCount;
   if (!stopped && result != nullptr && sp < st.stackTop - 16) VM_ReadValue(sp, result);
   VM_ReleaseCallLocals(&st);
-  ReleaseStack(st.stackBase, st.stackSize, stopped, sp);
+  ReleaseStack(&st, stopped, sp);
+  // With-records left by an exit inside a with go now, as they would with a fresh state.
+  if (!st.withRecords.empty()) st.withRecords.clear();
+  if (st.frames.size() > kKeptFrames) {
+    std::vector<VMFrame>().swap(st.frames);
+    st.frameCapacity = 0;
+  }
   g_pCurrentExec = outer;
   --g_ExecLevel;
   VMString_SetLevel(g_ExecLevel);

@@ -67,13 +67,19 @@ inline int ArgumentOfRow(int32_t id) { return g_ArgumentRows[id] - 1; }
 // globals (unspecified: the global when the name was declared global, else self's); anything
 // else (other, instances, objects, a missing self) is the general path's.
 enum class VarHome : uint8_t { General, Local, Self, Global };
+// Whether an unspecified name means the declared global: only user names can be declared, so
+// built-in variables (the commonest unspecified names in events) need no lookup.
+inline bool DeclaredGlobal(int32_t id) {
+  return id >= VM_VARIABLE_ID_USER_BASE && Variable_Global_IsDeclared(id);
+}
+
 __attribute__((always_inline)) inline VarHome HomeOf(const VMExecState* s, int32_t scope, int32_t id) {
   switch (scope) {
     case SCOPE_LOCAL: return VarHome::Local;
     case SCOPE_GLOBAL: return VarHome::Global;
     case SCOPE_SELF: return s->self != nullptr ? VarHome::Self : VarHome::General;
     case SCOPE_UNSPECIFIED:
-      if (Variable_Global_IsDeclared(id)) return VarHome::Global;
+      if (DeclaredGlobal(id)) return VarHome::Global;
       return s->self != nullptr ? VarHome::Self : VarHome::General;
     default: return VarHome::General;
   }
@@ -352,7 +358,9 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   } while (0)
 #define VM_PUMP() VM_PUMP_OR((void)0)
 
-  VM_SET_END();
+  // The first instruction takes the checked path below, which sets the rest of the bounds after
+  // picking up the debugger switches.
+  lb.limit = static_cast<uint32_t>(s->code.size - 4);
 
 next:
   if (static_cast<uint32_t>(pc) > lb.limit) {
@@ -638,7 +646,7 @@ push_v: {
   bool ok;
   if (scope == SCOPE_LOCAL) ok = s->locals->GetVar(id, -1, &v);
   else if (scope == SCOPE_SELF && s->self != nullptr) ok = Variable_GetValue(s->self, id, -1, &v);
-  else if (scope == SCOPE_UNSPECIFIED && s->self != nullptr && !Variable_Global_IsDeclared(id))
+  else if (scope == SCOPE_UNSPECIFIED && s->self != nullptr && !DeclaredGlobal(id))
     ok = Variable_GetValue(s->self, id, -1, &v);
   else goto slow;
   if (!ok) {
@@ -647,7 +655,10 @@ push_v: {
   }
   pc += 4;
   sp -= 16;
-  VM_WriteValue(sp, v);
+  // A real is moved as its number: the getter wrote the value's parts one by one, and loading
+  // them back as one 16-byte block would wait for those stores to reach the cache.
+  if (v.kind == VALUE_REAL && v.spare == 0) VM_WriteReal(sp, v.val);
+  else VM_WriteValue(sp, v);
   VM_NEXT();
 }
 #undef VM_PUSH_REAL

@@ -2,6 +2,7 @@
 // with-records, and the inline helpers that read and write typed slots of the value stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -116,12 +117,17 @@ inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, &v, size
 // A bool slot: the low byte of a 4-byte slot.
 inline bool VM_ReadBool(const uint8_t* p) { return p[0] != 0; }
 inline void VM_WriteBool(uint8_t* p, bool b) { VM_WriteI32(p, b ? 1 : 0); }
+// 16 bytes moved as one vector.
+typedef int64_t VMSlot16 __attribute__((vector_size(16), aligned(1), may_alias));
+// A real value written with one 16-byte store: the next instruction often reads the whole value
+// back at once, and a load spanning several recent smaller stores waits for them to reach the
+// cache instead of taking its bytes straight from the store.
 inline void VM_WriteReal(uint8_t* p, double d) {
-  RValue v;
-  v.val = d;
-  v.kind = VALUE_REAL;
-  v.spare = 0;
-  VM_WriteValue(p, v);
+  static_assert(VALUE_REAL == 0 && sizeof(RValue) == 16 && offsetof(RValue, kind) == 8);
+  int64_t bits;
+  std::memcpy(&bits, &d, 8);
+  const VMSlot16 v = {bits, 0};  // kind VALUE_REAL, spare 0
+  std::memcpy(p, &v, 16);
 }
 inline void VM_WriteStringValue(uint8_t* p, char* text) {
   RValue v;
@@ -143,8 +149,6 @@ uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s);
 // Releases the callee's argument slots and puts the caller's (saved in the frame) back.
 void VM_RestoreCallerArguments(const VMFrame& f);
-// Drops the scripts the call path has kept (every run's start and end does this).
-void VM_ForgetScripts();
 // The end of a script's code: return real 0 to the caller.
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s);
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);

@@ -287,3 +287,50 @@ TEST_F(VMEnv, CaughtErrorInsideWithLeavesNoEnvironmentBehind) {
   EXPECT_EQ(visits, (Visits{{12, 1}, {11, 1}, {10, 1}}));
   EXPECT_EQ(after, std::make_pair(1, 2));
 }
+
+// Runs reuse the state of their nesting level: an exit inside a with block, and a run nested in
+// a built-in called from inside a with block (itself exiting inside its own with block), leave
+// nothing for the next run, and the outer run goes on in its own environment.
+TEST_F(VMEnv, ExitInsideWithAndNestedRunsLeaveNoEnvironmentBehind) {
+  objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
+  const std::string exitInsideWith = R"(
+        push.i 6
+        pushenv next
+      start:
+        call.i 7 0
+        popz.v
+        exit.i
+      next:
+        popenv start
+  )";
+  Run(exitInsideWith, FakeInstance(1), FakeInstance(2));
+  EXPECT_EQ(visits, (Visits{{12, 1}}));
+  visits.clear();
+  EXPECT_EQ(RealOf(RunWith(6)), 9);
+  EXPECT_EQ(visits, (Visits{{12, 1}, {11, 1}, {10, 1}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+
+  // 20 runs the exiting code nested, from whatever self the caller has.
+  AddBuiltin(20, [&](RValue&, ScriptInstance* self, ScriptInstance* other, int, RValue*) {
+    Run(exitInsideWith, self, other);
+  });
+  visits.clear();
+  RValue r = Run(R"(
+        push.e 9
+        push.i 6
+        pushenv next
+      start:
+        call.i 20 0
+        popz.v
+      next:
+        popenv start
+        call.i 8 0
+        popz.v
+        conv.i.v
+  )", FakeInstance(1), FakeInstance(2));
+  EXPECT_EQ(RealOf(r), 9);
+  // Each of the three outer visits ran the nested code, which stopped in its first instance.
+  EXPECT_EQ(visits, (Visits{{12, 12}, {12, 11}, {12, 10}}));
+  EXPECT_EQ(after, std::make_pair(1, 2));
+  EXPECT_EQ(Error(), "");
+}
