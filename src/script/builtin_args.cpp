@@ -68,8 +68,7 @@ void SetString(RValue& result, const char* text) {
 
 void SetOwnedString(RValue& result, char* text) {
   RValue_Free(&result);
-  result.kind = VALUE_STRING;
-  result.str = text;
+  RValue_AdoptText(&result, text);
 }
 
 void DeleteResource(RValue& result, int index, bool (*exists)(int), bool (*remove)(int), const char* kind) {

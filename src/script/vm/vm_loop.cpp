@@ -719,21 +719,13 @@ push_v: {
     }                                                                                      \
     if ((VT == VMT_STRING || (VT == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING)) &&     \
         (oldKind == VALUE_REAL || oldKind == VALUE_STRING)) {                              \
-      char* text;                                                                          \
-      if (VT == VMT_STRING) {                                                              \
-        text = VMString_Take(VM_ReadU32(sp));                                              \
-      } else {                                                                             \
-        RValue moved;                                                                      \
-        VM_ReadValue(sp, &moved);                                                          \
-        text = moved.str;                                                                  \
-      }                                                                                    \
+      RValue moved;                                                                        \
+      if (VT == VMT_STRING) RValue_AdoptText(&moved, VMString_Take(VM_ReadU32(sp)));       \
+      else VM_ReadValue(sp, &moved); /* a shared text moves with its reference */          \
       sp += VM_StackSize(VT);                                                              \
       pc += 4;                                                                             \
       RValue_Free(&node->value);                                                           \
-      node->value.ptr = nullptr;                                                           \
-      node->value.str = text;                                                              \
-      node->value.kind = VALUE_STRING;                                                     \
-      node->value.spare = 0;                                                               \
+      node->value = moved;                                                                 \
       VM_NEXT();                                                                           \
     }                                                                                      \
     }                                                                                      \
@@ -875,7 +867,7 @@ add_56: {
   if (ll) std::memcpy(text, left.str, ll);
   if (rl) std::memcpy(text + ll, right, rl);
   text[ll + rl] = 0;
-  if (left.str != nullptr) QX_FREE(left.str);
+  RValue_Free(&left);
   if (right != nullptr && ownsRight) QX_FREE(const_cast<char*>(right));
   sp += 4;
   VM_WriteStringValue(sp, text);
