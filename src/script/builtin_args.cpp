@@ -54,12 +54,15 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
 
 void SetString(RValue& result, const char* text, size_t length) {
   // Blocks are sized in 32 bits; a longer text never reaches here (callers cap their sizes).
-  if (length > 0x7FFFFFF0u) length = 0;
-  char* block = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  if (length > 0 && text != nullptr) memcpy(block, text, length);
-  block[length] = '\0';
-  // The copy is made before the old value goes: the text may be the result's own.
-  SetOwnedString(result, block);
+  if (length > 0x7FFFFFF0u || text == nullptr) length = 0;
+  // A shared text, so that the variable the result goes to is read without copies. The copy
+  // is made before the old value goes: the text may be the result's own.
+  RValue copy{};
+  copy.kind = VALUE_STRING;
+  copy.str = SharedText_New(text, length);
+  copy.spare = TEXT_SHARED_MARK;
+  RValue_Free(&result);
+  result = copy;
 }
 
 void SetString(RValue& result, const char* text) {

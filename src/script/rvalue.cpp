@@ -194,13 +194,20 @@ void SharedText_Release(char* text) {
   if (--header->refCount == 0) QX_FREE(header);
 }
 
+RValue RValue_MakeText(const char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  if (text != nullptr) {
+    v.str = SharedText_New(text, strlen(text));
+    v.spare = TEXT_SHARED_MARK;
+  }
+  return v;
+}
+
 void RValue_SetText(RValue* v, const char* text) {
-  char* copy = text != nullptr ? SharedText_New(text, strlen(text)) : nullptr;
+  RValue copy = RValue_MakeText(text);  // made first: the text may be v's own
   RValue_Free(v);
-  v->ptr = nullptr;
-  v->str = copy;
-  v->kind = VALUE_STRING;
-  v->spare = copy != nullptr ? TEXT_SHARED_MARK : 0;
+  *v = copy;
 }
 
 char* RValue_WritableText(RValue* v) {

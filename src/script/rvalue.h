@@ -122,6 +122,8 @@ inline void RValue_AdoptText(RValue* v, char* text) {
   v->kind = VALUE_STRING;
   v->spare = 0;
 }
+// A string value holding a new shared copy of `text` (null gives a string without text).
+RValue RValue_MakeText(const char* text);
 // Makes v a string value holding a copy of `text` (what it held is released first).
 void RValue_SetText(RValue* v, const char* text);
 // The string value's text, made the value's own first so it may be written in place (a text

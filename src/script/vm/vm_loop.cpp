@@ -720,8 +720,15 @@ push_v: {
     if ((VT == VMT_STRING || (VT == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING)) &&     \
         (oldKind == VALUE_REAL || oldKind == VALUE_STRING)) {                              \
       RValue moved;                                                                        \
-      if (VT == VMT_STRING) RValue_AdoptText(&moved, VMString_Take(VM_ReadU32(sp)));       \
-      else VM_ReadValue(sp, &moved); /* a shared text moves with its reference */          \
+      if (VT == VMT_STRING) {                                                              \
+        /* stored as a shared text, so that reading the variable copies nothing */         \
+        bool ownedText;                                                                    \
+        const char* slotText = VMString_TakeView(VM_ReadU32(sp), &ownedText);              \
+        moved = RValue_MakeText(slotText);                                                 \
+        if (ownedText && slotText != nullptr) QX_FREE(const_cast<char*>(slotText));        \
+      } else {                                                                             \
+        VM_ReadValue(sp, &moved); /* a shared text moves with its reference */             \
+      }                                                                                    \
       sp += VM_StackSize(VT);                                                              \
       pc += 4;                                                                             \
       RValue_Free(&node->value);                                                           \
