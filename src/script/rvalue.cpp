@@ -177,15 +177,20 @@ void RValue_Free(RValue* v) {
   }
 }
 
-char* SharedText_New(const char* text, size_t length) {
+char* SharedText_Alloc(size_t length) {
   auto* block = static_cast<char*>(
       QX_ALLOC(static_cast<uint32_t>(sizeof(SharedTextHeader) + length + 1), false));
   auto* header = reinterpret_cast<SharedTextHeader*>(block);
   header->refCount = 1;
   header->length = static_cast<uint32_t>(length);
   char* chars = block + sizeof(SharedTextHeader);
-  if (length != 0) memcpy(chars, text, length);
   chars[length] = 0;
+  return chars;
+}
+
+char* SharedText_New(const char* text, size_t length) {
+  char* chars = SharedText_Alloc(length);
+  if (length != 0) memcpy(chars, text, length);
   return chars;
 }
 
@@ -195,13 +200,12 @@ void SharedText_Release(char* text) {
 }
 
 RValue RValue_MakeText(const char* text) {
-  RValue v{};
-  v.kind = VALUE_STRING;
-  if (text != nullptr) {
-    v.str = SharedText_New(text, strlen(text));
-    v.spare = TEXT_SHARED_MARK;
+  if (text == nullptr) {
+    RValue none{};
+    none.kind = VALUE_STRING;
+    return none;
   }
-  return v;
+  return RValue_FromSharedText(SharedText_New(text, strlen(text)));
 }
 
 void RValue_SetText(RValue* v, const char* text) {

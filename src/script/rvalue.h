@@ -59,13 +59,24 @@ static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 constexpr uint32_t TEXT_SHARED_MARK = 0x53545852u;
 struct SharedTextHeader {
   uint32_t refCount;
-  uint32_t length;  // bytes before the terminating zero
+  uint32_t length;  // bytes of the block before its last zero (a written zero may end it sooner)
 };
 inline SharedTextHeader* SharedText_Header(const char* text) {
   return reinterpret_cast<SharedTextHeader*>(const_cast<char*>(text) - sizeof(SharedTextHeader));
 }
 // A new shared text of `length` bytes copied from `text` (reference count 1).
 char* SharedText_New(const char* text, size_t length);
+// A new shared text of `length` bytes for the caller to fill before any other holder sees it
+// (reference count 1; only the terminating zero is written).
+char* SharedText_Alloc(size_t length);
+// A string value that takes over a shared text of reference count 1 from SharedText_Alloc.
+inline RValue RValue_FromSharedText(char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = text;
+  v.spare = TEXT_SHARED_MARK;
+  return v;
+}
 // Gives up one reference; the last frees the block.
 void SharedText_Release(char* text);
 inline bool RValue_HasSharedText(const RValue* v) {

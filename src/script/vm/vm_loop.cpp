@@ -870,14 +870,14 @@ add_56: {
   const char* right = VMString_TakeView(VM_ReadU32(sp), &ownsRight);
   size_t ll = left.str != nullptr ? std::strlen(left.str) : 0;
   size_t rl = right != nullptr ? std::strlen(right) : 0;
-  auto* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(ll + rl + 1), false));
+  // A shared text, so that the variable it is stored in is pushed again without a copy.
+  char* text = SharedText_Alloc(ll + rl);
   if (ll) std::memcpy(text, left.str, ll);
   if (rl) std::memcpy(text + ll, right, rl);
-  text[ll + rl] = 0;
   RValue_Free(&left);
   if (right != nullptr && ownsRight) QX_FREE(const_cast<char*>(right));
   sp += 4;
-  VM_WriteStringValue(sp, text);
+  VM_WriteValue(sp, RValue_FromSharedText(text));
   VM_NEXT();
 }
 
