@@ -22,8 +22,7 @@ namespace {
 // The result starts as a string without text; false unless there is exactly one string.
 const char* OneText(RValue& result, int argc, RValue* arg) {
   RValue_Free(&result);
-  result.kind = VALUE_STRING;
-  result.str = nullptr;
+  RValue_AdoptText(&result, nullptr);
   return argc == 1 && IsString(arg[0]) ? Text(arg[0]) : nullptr;
 }
 

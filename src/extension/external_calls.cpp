@@ -156,8 +156,7 @@ void DLL_Call(int id, int argc, const RValue* args, RValue* result) {
   b.backend->Call(b.form.get(), b.entry, reals, texts, &out);
   if (b.resultKind == DLL_KIND_TEXT) {
     // The library keeps its text; the script gets its own copy (none for a null pointer).
-    result->kind = VALUE_STRING;
-    result->str = nullptr;
+    RValue_AdoptText(result, nullptr);
     if (out.text != nullptr) SetString(*result, out.text);
   } else {
     result->val = out.real;

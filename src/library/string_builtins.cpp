@@ -171,13 +171,14 @@ BUILTIN(string_set_byte_at) {
   SetString(Result, text);
   if (argc != 3 || !IsString(arg[0]) || !IsReal(arg[1]) || !IsReal(arg[2]))
     return;
-  int64_t length = static_cast<int64_t>(strlen(Result.str));
+  char* written = RValue_WritableText(&Result);
+  int64_t length = written != nullptr ? static_cast<int64_t>(strlen(written)) : 0;
   int64_t p = static_cast<int64_t>(Nearest(arg[1])) - 1;
   if (p < 0 || p >= length) {
     Builtin_ReportRuntime("string_set_byte_at : index beyond end of string", false);
     return;
   }
-  Result.str[p] = static_cast<char>(Trunc(arg[2]) & 255);
+  written[p] = static_cast<char>(Trunc(arg[2]) & 255);
 }
 
 }  // namespace

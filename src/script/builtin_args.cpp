@@ -54,12 +54,12 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
 
 void SetString(RValue& result, const char* text, size_t length) {
   // Blocks are sized in 32 bits; a longer text never reaches here (callers cap their sizes).
-  if (length > 0x7FFFFFF0u) length = 0;
-  char* block = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
-  if (length > 0 && text != nullptr) memcpy(block, text, length);
-  block[length] = '\0';
-  // The copy is made before the old value goes: the text may be the result's own.
-  SetOwnedString(result, block);
+  if (length > 0x7FFFFFF0u || text == nullptr) length = 0;
+  // A shared text, so that the variable the result goes to is read without copies. The copy
+  // is made before the old value goes: the text may be the result's own.
+  RValue copy = RValue_FromSharedText(SharedText_New(text, length));
+  RValue_Free(&result);
+  result = copy;
 }
 
 void SetString(RValue& result, const char* text) {
@@ -68,8 +68,7 @@ void SetString(RValue& result, const char* text) {
 
 void SetOwnedString(RValue& result, char* text) {
   RValue_Free(&result);
-  result.kind = VALUE_STRING;
-  result.str = text;
+  RValue_AdoptText(&result, text);
 }
 
 void DeleteResource(RValue& result, int index, bool (*exists)(int), bool (*remove)(int), const char* kind) {

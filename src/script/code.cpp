@@ -328,8 +328,7 @@ bool Code_Execute_ErrorString(ScriptInstance* self, ScriptInstance* other, CCode
   if (Code_Execute(self, other, code, result)) return true;
   if (result == nullptr) return false;
   RValue_Free(result);
-  result->kind = VALUE_STRING;
-  result->str = Text_Copy("ERROR");
+  RValue_SetText(result, "ERROR");
   return false;
 }
 

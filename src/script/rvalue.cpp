@@ -155,9 +155,11 @@ void RValue_Free(RValue* v) {
   switch (RValue_GetKind(v)) {
     case VALUE_STRING:
       if (v->str != nullptr) {
-        QX_FREE(v->str);
+        if (v->spare == TEXT_SHARED_MARK) SharedText_Release(v->str);
+        else QX_FREE(v->str);
         v->str = nullptr;
       }
+      v->spare = 0;
       break;
     case VALUE_ARRAY: {
       ValueArray* block = v->pArray;
@@ -175,6 +177,65 @@ void RValue_Free(RValue* v) {
   }
 }
 
+char* SharedText_Alloc(size_t length) {
+  auto* block = static_cast<char*>(
+      QX_ALLOC(static_cast<uint32_t>(sizeof(SharedTextHeader) + length + 1), false));
+  auto* header = reinterpret_cast<SharedTextHeader*>(block);
+  header->refCount = 1;
+  header->length = static_cast<uint32_t>(length);
+  char* chars = block + sizeof(SharedTextHeader);
+  chars[length] = 0;
+  return chars;
+}
+
+char* SharedText_New(const char* text, size_t length) {
+  char* chars = SharedText_Alloc(length);
+  if (length != 0) memcpy(chars, text, length);
+  return chars;
+}
+
+void SharedText_Release(char* text) {
+  SharedTextHeader* header = SharedText_Header(text);
+  if (--header->refCount == 0) QX_FREE(header);
+}
+
+RValue RValue_MakeText(const char* text) {
+  if (text == nullptr) {
+    RValue none{};
+    none.kind = VALUE_STRING;
+    return none;
+  }
+  return RValue_FromSharedText(SharedText_New(text, strlen(text)));
+}
+
+void RValue_SetText(RValue* v, const char* text) {
+  RValue copy = RValue_MakeText(text);  // made first: the text may be v's own
+  RValue_Free(v);
+  *v = copy;
+}
+
+char* RValue_WritableText(RValue* v) {
+  if (!RValue_HasSharedText(v) || SharedText_Header(v->str)->refCount == 1) return v->str;
+  char* shared = v->str;
+  v->str = SharedText_New(shared, SharedText_Header(shared)->length);
+  SharedText_Release(shared);
+  return v->str;
+}
+
+char* RValue_TakeText(RValue* v) {
+  char* text = v->str;
+  if (RValue_HasSharedText(v)) {
+    size_t length = SharedText_Header(text)->length;
+    auto* plain = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+    memcpy(plain, text, length + 1);
+    SharedText_Release(text);
+    text = plain;
+  }
+  v->str = nullptr;
+  v->spare = 0;
+  return text;
+}
+
 void RValue_Copy(RValue* dest, const RValue* src) {
   if (dest == src) return;
   if (RValue_GetKind(dest) == VALUE_ARRAY) {
@@ -186,38 +247,35 @@ void RValue_Copy(RValue* dest, const RValue* src) {
     *dest = copy;
     return;
   }
-  // The destination's storage is a text block only when it is a string.
-  char* oldText = RValue_GetKind(dest) == VALUE_STRING ? dest->str : nullptr;
-
   uint32_t kind = src->kind;
+  RValue copy{};
+  copy.kind = kind;
   switch (kind & KIND_MASK) {
     case VALUE_STRING:
+      // Shared texts gain a reference; an owned or borrowed one is copied once into a shared
+      // block (the source keeps its own text).
       if (src->str != nullptr) {
-        size_t length = strlen(src->str);
-        char* text = oldText;
-        if (text == nullptr || MemoryManager::GetSize(text) < length + 1) {
-          QX_FREE(oldText);
-          text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
+        if (src->spare == TEXT_SHARED_MARK) {
+          ++SharedText_Header(src->str)->refCount;
+          copy.str = src->str;
+        } else {
+          copy.str = SharedText_New(src->str, strlen(src->str));
         }
-        memmove(text, src->str, length + 1);
-        dest->str = text;
-      } else {
-        QX_FREE(oldText);
-        dest->str = nullptr;
+        copy.spare = TEXT_SHARED_MARK;
       }
       break;
     case VALUE_ARRAY:
-      QX_FREE(oldText);
-      dest->pArray = src->pArray;
-      if (dest->pArray != nullptr) ++dest->pArray->refCount;
+      copy.pArray = src->pArray;
+      if (copy.pArray != nullptr) ++copy.pArray->refCount;
       break;
     default:
       // A real, or a kind this code does not know: the payload is copied as it stands.
-      QX_FREE(oldText);
-      dest->ptr = src->ptr;
+      copy.ptr = src->ptr;
       break;
   }
-  dest->kind = kind;
+  // Released after the new reference is taken: the old text may be the one being copied.
+  if (RValue_GetKind(dest) == VALUE_STRING) RValue_Free(dest);
+  *dest = copy;
 }
 
 void RValue_CopyDeep(RValue* dest, const RValue* src) {
@@ -228,7 +286,7 @@ void RValue_CopyDeep(RValue* dest, const RValue* src) {
   }
   ValueArray* copy = ValueArray_Copy(src->pArray, dest);
   if (RValue_GetKind(dest) == VALUE_STRING) {
-    QX_FREE(dest->str);
+    RValue_Free(dest);
   } else if (RValue_GetKind(dest) == VALUE_ARRAY) {
     // The new block was made with `dest` as owner; releasing the old one must not clear that.
     RValue old = *dest;

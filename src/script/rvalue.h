@@ -2,6 +2,7 @@
 // and that variables, data structures and buffers hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class IBuffer;
@@ -39,7 +40,7 @@ struct ValueArray {
 struct RValue {
   union {
     double val;           // kind 0: the number
-    char* str;            // kind 1: owned UTF-8 text, or null
+    char* str;            // kind 1: UTF-8 text (owned, shared or borrowed; see below), or null
     ValueArray* pArray;   // kind 2: shared block, or null
     void* ptr;
   };
@@ -47,6 +48,40 @@ struct RValue {
   uint32_t spare;
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
+
+// String texts. A string value's text is one of three things, told apart by the spare word:
+// - shared (spare == TEXT_SHARED_MARK): an immutable block with a reference count in a header
+//   just before the characters; copies of the value share it, the last release frees it;
+// - owned (spare 0): a plain block of the memory manager that the value alone frees;
+// - borrowed (RValue_BorrowText): read in place and never released by its holder.
+// Copying any string value gives a shared text, so only the first copy of an owned or borrowed
+// text allocates. A value's text is written only through RValue_WritableText.
+constexpr uint32_t TEXT_SHARED_MARK = 0x53545852u;
+struct SharedTextHeader {
+  uint32_t refCount;
+  uint32_t length;  // bytes of the block before its last zero (a written zero may end it sooner)
+};
+inline SharedTextHeader* SharedText_Header(const char* text) {
+  return reinterpret_cast<SharedTextHeader*>(const_cast<char*>(text) - sizeof(SharedTextHeader));
+}
+// A new shared text of `length` bytes copied from `text` (reference count 1).
+char* SharedText_New(const char* text, size_t length);
+// A new shared text of `length` bytes for the caller to fill before any other holder sees it
+// (reference count 1; only the terminating zero is written).
+char* SharedText_Alloc(size_t length);
+// A string value that takes over a shared text of reference count 1 from SharedText_Alloc.
+inline RValue RValue_FromSharedText(char* text) {
+  RValue v{};
+  v.kind = VALUE_STRING;
+  v.str = text;
+  v.spare = TEXT_SHARED_MARK;
+  return v;
+}
+// Gives up one reference; the last frees the block.
+void SharedText_Release(char* text);
+inline bool RValue_HasSharedText(const RValue* v) {
+  return (v->kind & KIND_MASK) == VALUE_STRING && v->spare == TEXT_SHARED_MARK && v->str != nullptr;
+}
 
 // Out-of-range element access record: filled by element reads and writes that miss.
 struct ArrayAccessError {
@@ -90,6 +125,24 @@ inline RValue RValue_BorrowText(const char* text) {
   v.str = const_cast<char*>(text);
   return v;
 }
+// Makes v (whatever it held is not released) a string value owning the plain block `text`
+// (from the memory manager; null gives a string without text).
+inline void RValue_AdoptText(RValue* v, char* text) {
+  v->ptr = nullptr;
+  v->str = text;
+  v->kind = VALUE_STRING;
+  v->spare = 0;
+}
+// A string value holding a new shared copy of `text` (null gives a string without text).
+RValue RValue_MakeText(const char* text);
+// Makes v a string value holding a copy of `text` (what it held is released first).
+void RValue_SetText(RValue* v, const char* text);
+// The string value's text, made the value's own first so it may be written in place (a text
+// shared with other values is copied). Null for a value without text.
+char* RValue_WritableText(RValue* v);
+// Hands the string value's text to the caller as a plain block of the memory manager that the
+// caller frees (a shared text is copied and released); v keeps no text. Null for no text.
+char* RValue_TakeText(RValue* v);
 void RValue_Copy(RValue* dest, const RValue* src);
 void RValue_CopyDeep(RValue* dest, const RValue* src);
 // Element access by one index (row * 32000 + column; -1 reads or writes the whole value).

@@ -155,7 +155,7 @@ bool Read(RValue* v, IBuffer* buffer, int depth, ReadBudget* budget) {
       char* text = IBuffer_ReadString(buffer);
       v->kind = kind;
       if (kind == VALUE_STRING) {
-        v->str = text;
+        RValue_AdoptText(v, text);
       } else {
         QX_FREE(text);  // a real has no text of its own
         v->val = d;

@@ -221,6 +221,15 @@ TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
   EXPECT_EQ(Str("string_set_byte_at", {arg, R(1), R('Z')}), "ZXbX");
   EXPECT_EQ(Str("string_upper", {arg}), "AXBX");
   EXPECT_STREQ(text, "aXbX");
+  // An argument whose text other values share keeps it too.
+  RValue shared{}, holder{};
+  RValue_Copy(&shared, &arg);
+  RValue_Copy(&holder, &shared);
+  EXPECT_EQ(Str("string_set_byte_at", {shared, R(2), R('Y')}), "aYbX");
+  EXPECT_STREQ(holder.str, "aXbX");
+  EXPECT_EQ(holder.str, shared.str);
+  RValue_Free(&shared);
+  RValue_Free(&holder);
 }
 
 TEST(StringOps, HashToNewlineWorksOnACopy) {

@@ -39,19 +39,48 @@ TEST(RValueTest, ReleasedStringKeepsKindAndReleasedArrayBecomesRealZero) {
   EXPECT_EQ(a.val, 0.0);
 }
 
-TEST(RValueTest, CopyDuplicatesTextsSharesArraysAndKeepsMarks) {
-  RValue s = String("hello");
-  RValue d{};
-  RValue_Copy(&d, &s);
-  ASSERT_NE(d.str, s.str);
-  EXPECT_STREQ(d.str, "hello");
+TEST(RValueTest, CopiesShareOneTextThatTheLastHolderFrees) {
+  // Whatever text the source holds (its own block, a borrowed text, a shared one), its copies
+  // share one text: only the first copy allocates, and the text lives until its last holder.
+  RValue owned = String("hello");
+  RValue sharedSource{};
+  RValue_Copy(&sharedSource, &owned);
+  const RValue sources[] = {owned, RValue_BorrowText("hello"), sharedSource};
+  for (const RValue& source : sources) {
+    RValue first{};
+    RValue_Copy(&first, &source);
+    ASSERT_TRUE(RValue_HasSharedText(&first));
+    EXPECT_STREQ(first.str, "hello");
+    const int64_t blocks = MemoryManager::BlocksInUse();
+    RValue second{}, third = Real(1);
+    RValue_Copy(&second, &first);
+    RValue_Copy(&third, &second);
+    RValue_Copy(&second, &third);  // a copy over a holder of the same text keeps it alive
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    EXPECT_EQ(second.str, first.str);
+    EXPECT_EQ(third.str, first.str);
+    RValue_Free(&first);
+    RValue_Free(&second);
+    EXPECT_STREQ(third.str, "hello");
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    RValue_Free(&third);
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks - (source.str == sharedSource.str ? 0 : 1));
+  }
+  EXPECT_STREQ(owned.str, "hello");
+  RValue_Free(&owned);
+  EXPECT_STREQ(sharedSource.str, "hello");  // its own reference, apart from the owned block
 
-  // A long enough text block of the destination is reused; a short one is replaced.
-  RValue small = String("hi");
-  char* before = d.str;
-  RValue_Copy(&d, &small);
-  EXPECT_EQ(d.str, before);
-  EXPECT_STREQ(d.str, "hi");
+  // A real copied over a shared text releases it; a string without text stays without.
+  RValue real = Real(2);
+  RValue_Copy(&sharedSource, &real);
+  EXPECT_EQ(RValue_GetKind(&sharedSource), VALUE_REAL);
+  EXPECT_EQ(sharedSource.val, 2.0);
+  RValue none{};
+  none.kind = VALUE_STRING;
+  RValue noneCopy = Real(3);
+  RValue_Copy(&noneCopy, &none);
+  EXPECT_EQ(RValue_GetKind(&noneCopy), VALUE_STRING);
+  EXPECT_EQ(noneCopy.str, nullptr);
 
   RValue marked = Real(4);
   marked.kind = KIND_MAP_MARK | VALUE_REAL;
@@ -59,10 +88,35 @@ TEST(RValueTest, CopyDuplicatesTextsSharesArraysAndKeepsMarks) {
   RValue_Copy(&m, &marked);
   EXPECT_EQ(m.kind, KIND_MAP_MARK | VALUE_REAL);
   EXPECT_EQ(m.val, 4.0);
+}
 
-  RValue_Free(&s);
-  RValue_Free(&d);
-  RValue_Free(&small);
+TEST(RValueTest, WritingOrTakingASharedTextLeavesItsOtherHoldersAlone) {
+  RValue a = String("hello");
+  RValue b{}, c{};
+  RValue_Copy(&b, &a);
+  RValue_Copy(&c, &b);
+  char* written = RValue_WritableText(&c);
+  ASSERT_NE(written, b.str);
+  written[0] = 'j';
+  EXPECT_STREQ(c.str, "jello");
+  EXPECT_STREQ(b.str, "hello");
+  EXPECT_STREQ(a.str, "hello");
+  EXPECT_EQ(RValue_WritableText(&c), written);  // its only holder writes in place
+
+  // A taken text is a plain block the caller frees; the value keeps no text.
+  RValue d{};
+  RValue_Copy(&d, &b);
+  char* taken = RValue_TakeText(&d);
+  EXPECT_STREQ(taken, "hello");
+  EXPECT_EQ(d.str, nullptr);
+  QX_FREE(taken);
+  EXPECT_STREQ(b.str, "hello");
+
+  RValue_SetText(&d, "abc");
+  EXPECT_TRUE(RValue_HasSharedText(&d));
+  RValue_SetText(&d, d.str);  // from its own text
+  EXPECT_STREQ(d.str, "abc");
+  for (RValue* v : {&a, &b, &c, &d}) RValue_Free(v);
 }
 
 TEST(RValueTest, CopyOnWriteFromOwnerAndFromOtherHolder) {

@@ -163,8 +163,7 @@ void BufferPriv_SetString(RValue* out, const uint8_t* bytes, int length) {
   char* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length) + 1, false));
   if (length > 0) std::memcpy(text, bytes, static_cast<size_t>(length));
   text[length] = 0;
-  out->kind = VALUE_STRING;
-  out->str = text;
+  RValue_AdoptText(out, text);
 }
 
 IBuffer::IBuffer() {
@@ -279,8 +278,7 @@ void IBuffer::ReadWrappedString(RValue* out) {
   text[length] = 0;
   if (length < m_Size) WrapStep(this);  // past the zero byte
   RValue_Free(out);
-  out->kind = VALUE_STRING;
-  out->str = text;
+  RValue_AdoptText(out, text);
 }
 
 int IBuffer::Read(int type, RValue* out) {
@@ -430,8 +428,7 @@ int IBuffer::WriteString(IBuffer* buffer, const char* text) {
   static const char kNullText[] = "\x04";
   const char* t = text ? text : kNullText;
   RValue_Free(&buffer->m_Scratch);
-  buffer->m_Scratch.kind = VALUE_STRING;
-  buffer->m_Scratch.str = const_cast<char*>(t);
+  buffer->m_Scratch = RValue_BorrowText(t);
   int r = buffer->Write(BUFFER_STRING, &buffer->m_Scratch);
   // The scratch value only borrowed the text.
   buffer->m_Scratch.str = nullptr;
@@ -446,11 +443,10 @@ char* IBuffer_ReadString(IBuffer* buffer) {
   char* result = nullptr;
   if (RValue_GetKind(&buffer->m_Scratch) == VALUE_STRING && buffer->m_Scratch.str != nullptr) {
     if (!(buffer->m_Scratch.str[0] == 4 && buffer->m_Scratch.str[1] == 0)) {
-      result = buffer->m_Scratch.str;  // hand the fresh block to the caller
+      result = RValue_TakeText(&buffer->m_Scratch);  // hand the text to the caller
     } else {
-      QX_FREE(buffer->m_Scratch.str);
+      RValue_Free(&buffer->m_Scratch);
     }
-    buffer->m_Scratch.str = nullptr;
   }
   buffer->m_Scratch.kind = VALUE_REAL;
   buffer->m_Scratch.val = 0.0;

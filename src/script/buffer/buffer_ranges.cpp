@@ -133,8 +133,7 @@ void IBuffer::Base64Encode(RValue* out, int offset, int size) {
   char* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(need), true));
   Base64_Encode(m_pData + r.offset, static_cast<int32_t>(r.count), text);
   RValue_Free(out);
-  out->kind = VALUE_STRING;
-  out->str = text;
+  RValue_AdoptText(out, text);
 }
 
 bool IBuffer::Base64Decode(const char* text, int destOffset, int size) {
@@ -166,8 +165,7 @@ void ForRange(IBuffer* b, int offset, int size, bool wraps, F feed) {
 void SetText(RValue* out, char* text) {
   if (text == nullptr) return;
   RValue_Free(out);
-  out->kind = VALUE_STRING;
-  out->str = text;
+  RValue_AdoptText(out, text);
 }
 
 }  // namespace

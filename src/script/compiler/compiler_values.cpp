@@ -14,8 +14,7 @@ void CompilerValue_SetString(RValue* v, const char* text, size_t length) {
   char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length + 1), false));
   if (length > 0) std::memcpy(copy, text, length);
   copy[length] = '\0';
-  v->str = copy;
-  v->kind = VALUE_STRING;
+  RValue_AdoptText(v, copy);
 }
 
 void CompilerValue_Free(RValue* v) {

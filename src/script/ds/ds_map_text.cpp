@@ -57,8 +57,7 @@ bool ReadSide(const char* text, size_t& pos, bool isText, RValue* out) {
       QX_FREE(s);
       return false;
     }
-    out->kind = VALUE_STRING;
-    out->str = s;
+    RValue_AdoptText(out, s);
     return true;
   }
   if (bytes.size() > 8) return false;

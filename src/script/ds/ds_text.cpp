@@ -87,14 +87,13 @@ bool DS_RecordReader::Value(RValue* out, int depth) {
     case VALUE_STRING: {
       int32_t length = Int();
       if (m_Failed || !CanHold(length, 1)) return false;
-      out->kind = VALUE_STRING;
-      out->str = nullptr;
+      RValue_AdoptText(out, nullptr);
       if (length > 0) {
         char* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(length) + 1, false));
         std::memcpy(text, m_Bytes.data() + m_Pos, static_cast<size_t>(length));
         text[length] = 0;
         m_Pos += static_cast<size_t>(length);
-        out->str = text;
+        RValue_AdoptText(out, text);
       }
       return true;
     }

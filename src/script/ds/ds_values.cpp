@@ -54,8 +54,8 @@ void DS_ValueOperate(int op, RValue* target, const RValue* source) {
         if (la) std::memcpy(text, target->str, la);
         if (lb) std::memcpy(text + la, source->str, lb);
         text[la + lb] = 0;
-        if (target->str) QX_FREE(target->str);
-        target->str = text;
+        RValue_Free(target);
+        RValue_AdoptText(target, text);
         return;
       }
       DS_StoreCopy(target, source);

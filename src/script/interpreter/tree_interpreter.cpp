@@ -266,8 +266,7 @@ int Interpreter::Evaluate(const CodeNode& n, RValue* out) {
         if (text != nullptr && text[0] != '\0') {
           CompilerValue_SetString(out, text, std::strlen(text));
         } else {
-          out->kind = VALUE_STRING;
-          out->str = nullptr;
+          RValue_AdoptText(out, nullptr);
         }
       } else {
         CompilerValue_Copy(out, &n.constant);

@@ -90,8 +90,7 @@ OperatorResult Add(RValue* left, const RValue* right) {
     std::memcpy(joined + la, TextOf(right), lb);
     joined[la + lb] = '\0';
     CompilerValue_Free(left);
-    left->str = joined;
-    left->kind = VALUE_STRING;
+    RValue_AdoptText(left, joined);
     return kOk;
   }
   return Fail("Wrong type of arguments to +.");
@@ -112,8 +111,7 @@ OperatorResult Multiply(RValue* left, const RValue* right) {
     char* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(total + 1), false));
     for (size_t i = 0; i < times; ++i) std::memcpy(text + i * length, piece, length);
     text[total] = '\0';
-    left->str = text;
-    left->kind = VALUE_STRING;
+    RValue_AdoptText(left, text);
     return kOk;
   }
   return Fail("Wrong type of arguments to *.");

@@ -9,11 +9,7 @@
 namespace builtin_vars {
 
 void SetString(RValue* out, const char* text) {
-  char* copy = Text_Copy(text);
-  RValue_Free(out);
-  if (RValue_GetKind(out) == VALUE_STRING && out->str != nullptr) QX_FREE(out->str);
-  out->kind = VALUE_STRING;
-  out->str = copy;
+  RValue_SetText(out, text);
 }
 
 char* CopyValueText(const RValue* v) {

@@ -185,8 +185,7 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecStat
     case VMT_LONG: v.val = static_cast<double>(VM_ReadI64(valueAt)); break;
     case VMT_BOOL: v.val = VM_ReadBool(valueAt) ? 1.0 : 0.0; break;
     case VMT_STRING:
-      v.str = VMString_Take(VM_ReadU32(valueAt));
-      v.kind = VALUE_STRING;
+      RValue_AdoptText(&v, VMString_Take(VM_ReadU32(valueAt)));
       break;
     case VMT_VAR: VM_ReadValue(valueAt, &v); break;
     default:

@@ -730,21 +730,20 @@ push_v: {
     }                                                                                      \
     if ((VT == VMT_STRING || (VT == VMT_VAR && VM_ReadU32(sp + 8) == VALUE_STRING)) &&     \
         (oldKind == VALUE_REAL || oldKind == VALUE_STRING)) {                              \
-      char* text;                                                                          \
+      RValue moved;                                                                        \
       if (VT == VMT_STRING) {                                                              \
-        text = VMString_Take(VM_ReadU32(sp));                                              \
+        /* stored as a shared text, so that reading the variable copies nothing */         \
+        bool ownedText;                                                                    \
+        const char* slotText = VMString_TakeView(VM_ReadU32(sp), &ownedText);              \
+        moved = RValue_MakeText(slotText);                                                 \
+        if (ownedText && slotText != nullptr) QX_FREE(const_cast<char*>(slotText));        \
       } else {                                                                             \
-        RValue moved;                                                                      \
-        VM_ReadValue(sp, &moved);                                                          \
-        text = moved.str;                                                                  \
+        VM_ReadValue(sp, &moved); /* a shared text moves with its reference */             \
       }                                                                                    \
       sp += VM_StackSize(VT);                                                              \
       pc += 4;                                                                             \
       RValue_Free(&node->value);                                                           \
-      node->value.ptr = nullptr;                                                           \
-      node->value.str = text;                                                              \
-      node->value.kind = VALUE_STRING;                                                     \
-      node->value.spare = 0;                                                               \
+      node->value = moved;                                                                 \
       VM_NEXT();                                                                           \
     }                                                                                      \
     }                                                                                      \
@@ -882,14 +881,14 @@ add_56: {
   const char* right = VMString_TakeView(VM_ReadU32(sp), &ownsRight);
   size_t ll = left.str != nullptr ? std::strlen(left.str) : 0;
   size_t rl = right != nullptr ? std::strlen(right) : 0;
-  auto* text = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(ll + rl + 1), false));
+  // A shared text, so that the variable it is stored in is pushed again without a copy.
+  char* text = SharedText_Alloc(ll + rl);
   if (ll) std::memcpy(text, left.str, ll);
   if (rl) std::memcpy(text + ll, right, rl);
-  text[ll + rl] = 0;
-  if (left.str != nullptr) QX_FREE(left.str);
+  RValue_Free(&left);
   if (right != nullptr && ownsRight) QX_FREE(const_cast<char*>(right));
   sp += 4;
-  VM_WriteStringValue(sp, text);
+  VM_WriteValue(sp, RValue_FromSharedText(text));
   VM_NEXT();
 }
 

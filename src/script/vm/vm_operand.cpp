@@ -10,6 +10,7 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
   out->i = 0;
   out->str = nullptr;
   out->ownsStr = false;
+  out->sharedStr = false;
   switch (type & 15) {
     case VMT_DOUBLE:
       out->kind = VMOperandKind::Double;
@@ -48,6 +49,7 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
           out->kind = VMOperandKind::String;
           out->str = v.str;
           out->ownsStr = true;
+          out->sharedStr = RValue_HasSharedText(&v);
           break;
         case VALUE_ARRAY:
           out->kind = VMOperandKind::BadArray;
@@ -66,13 +68,17 @@ uint8_t* VM_FetchOperand(uint32_t type, uint8_t* sp, VMOperand* out) {
 }
 
 void VM_ReleaseOperand(VMOperand* op) {
-  if (op->str != nullptr && op->ownsStr) QX_FREE(op->str);
+  if (op->str != nullptr && op->ownsStr) {
+    if (op->sharedStr) SharedText_Release(op->str);
+    else QX_FREE(op->str);
+  }
   op->str = nullptr;
   op->ownsStr = false;
+  op->sharedStr = false;
 }
 
 void VM_ReleaseOperandPair(VMOperand* a, VMOperand* b) {
-  if (a->str != nullptr && a->str == b->str) {
+  if (a->str != nullptr && a->str == b->str && !a->sharedStr && !b->sharedStr) {
     a->ownsStr = a->ownsStr || b->ownsStr;  // one text, freed once when either owned it
     b->str = nullptr;
     b->ownsStr = false;
@@ -97,8 +103,12 @@ double VM_OperandAsDouble(const VMOperand& op) {
 
 char* VM_TakeOperandText(VMOperand* op) {
   char* text = op->str;
-  if (text != nullptr && !op->ownsStr) text = VM_StrDup(text);
+  if (text != nullptr && (!op->ownsStr || op->sharedStr)) {
+    text = VM_StrDup(text);
+    VM_ReleaseOperand(op);  // a shared text gives up its reference; a borrowed one stays
+  }
   op->str = nullptr;
   op->ownsStr = false;
+  op->sharedStr = false;
   return text;
 }

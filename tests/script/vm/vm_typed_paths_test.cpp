@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/memory_manager.h"
 #include "script/vm/vm.h"
 #include "script/vm/vm_strings.h"
 #include "support/vm_test_host.h"
@@ -238,6 +239,45 @@ TEST_F(VMTypedPaths, SwitchCaseTestsMatchTheGeneralHandlers) {
       EXPECT_EQ(std::bit_cast<double>(fast.bits), c.expected) << c.name;
     }
   }
+}
+
+// A string copied from one local into another shares its text: switching on the copy, comparing
+// the two and growing one of them leave the other as it was, and every text is released when
+// the run ends, both the fast way and through the general handlers alone.
+TEST_F(VMTypedPaths, CopiedStringsShareTheirTextUntilOneIsWritten) {
+  const std::string twoLocals =
+      "push.s \"3\"\npop.v.s -7:100003\npush.v -7:100003\npop.v.v -7:100004\n";
+  const std::string stringTests =
+      "dup.v\npush.s \"1\"\nseq.s.v\nbt c1\n"
+      "dup.v\npush.s \"3\"\nseq.s.v\nbt c3\n"
+      "dup.v\npush.s \"4\"\nsgt.s.v\nbt c5\n";
+  const std::string switched = twoLocals + SwitchLoop("push.v -7:100004\n", stringTests);
+  const std::string compared = twoLocals + "push.v -7:100003\npush.v -7:100004\nseq.v.v\nconv.b.v\n";
+  const std::string grown = twoLocals +
+                            "push.v -7:100004\npush.s \"x\"\nadd.s.v\npop.v.v -7:100004\n"
+                            "push.v -7:100004\npop.v.v -7:100005\n"
+                            "push.v -7:100003\npush.v -7:100005\nadd.v.v\n";
+  const uint32_t live = VMString_LiveCount();
+  int64_t blocks = 0;
+  // The first round keeps the assembled code and its run forms; the second must leave no
+  // block behind.
+  for (int round = 0; round < 4; ++round) {
+    const bool general = round % 2 == 1;
+    if (round == 2) blocks = MemoryManager::BlocksInUse();
+    g_VMGeneralDispatchOnly = general;
+    RValue sum = Run(switched);
+    RValue same = Run(compared);
+    RValue text = Run(grown);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(RealOf(sum), 600.0) << general;
+    EXPECT_EQ(RealOf(same), 1.0) << general;
+    EXPECT_EQ(TextOf(text), "33x") << general;
+    RValue_Free(&sum);
+    RValue_Free(&same);
+  }
+  EXPECT_EQ(VMString_LiveCount(), live);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 
 // Tests of a string local against a constant inside a loop run from the run form, reading the
