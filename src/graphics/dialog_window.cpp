@@ -39,6 +39,15 @@ void Text(float x, float y, const std::string& text, uint32_t colour) {
   GR_Text_Draw(x, y, text.c_str(), -1, -1);
 }
 
+// A mouse message's point (signed client pixels in lParam) on the screen the forms are laid out on.
+void ClickPoint(const oswin::WindowMessage& m, float* x, float* y) {
+  int32_t sx, sy;
+  GR_Window_To_Surface(static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF), &sx,
+                       &sy);
+  *x = static_cast<float>(sx);
+  *y = static_cast<float>(sy);
+}
+
 // The window's message queue, when one is up.
 bool QueueMessage(oswin::WindowMessage* out) {
   const oswin::WindowBackend* backend = oswin::Window_PumpBackend();
@@ -264,11 +273,10 @@ bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& for
       return true;
     }
     case WM_LBUTTONDOWN: {
-      int32_t sx, sy;
-      GR_Window_To_Surface(static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF),
-                           &sx, &sy);
+      float x, y;
+      ClickPoint(m, &x, &y);
       out->kind = DialogFormEvent::Click;
-      out->target = DialogWindow_HitTest(form, layout, static_cast<float>(sx), static_cast<float>(sy));
+      out->target = DialogWindow_HitTest(form, layout, x, y);
       return true;
     }
     case WM_MOUSEMOVE:
@@ -350,10 +358,9 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   DialogFormLayout layout = ModelessLayout();
   bool mouse = m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEWHEEL;
   if (mouse) {
-    int32_t sx, sy;
-    GR_Window_To_Surface(static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF), &sx,
-                         &sy);
-    if (!layout.panel.Contains(static_cast<float>(sx), static_cast<float>(sy))) return false;
+    float x, y;
+    ClickPoint(m, &x, &y);
+    if (!layout.panel.Contains(x, y)) return false;
   }
   DialogFormEvent event;
   if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;

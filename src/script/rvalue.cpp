@@ -339,7 +339,7 @@ bool RValue_GetArrayElementAt(RValue* dest, RValue* arrayValue, int row, int col
 void RValue_SetArrayElement(RValue* dest, RValue* src, int index) {
   if (index == -1 && RValue_GetKind(dest) != VALUE_ARRAY && RValue_GetKind(src) != VALUE_ARRAY) {
     // Neither side holds an array, so the source cannot live inside the destination: copied
-    // in place, a string reusing the destination's text block when it is large enough.
+    // in place (a string shares the source's text).
     RValue_Copy(dest, src);
     return;
   }

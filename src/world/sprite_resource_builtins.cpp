@@ -12,9 +12,7 @@
 #include "graphics/image_decode.h"
 #include "graphics/sprite.h"
 #include "script/builtin_args.h"
-#include "world/instance.h"
-#include "world/room.h"
-#include "world/run_state.h"
+#include "world/commands.h"
 #include "world/world_builtins.h"
 
 using namespace builtin_args;
@@ -23,15 +21,6 @@ namespace {
 
 CSprite* SpriteArg(int argc, RValue* arg, int i = 0) { return Sprite_Data(Nearest(argc, arg, i)); }
 
-// Marks the bounding boxes of the current room's instances (active and inactive) drawn with
-// sprite `index` as stale.
-void MarkBoxesStale(int index) {
-  CRoom* room = g_RunState.room;
-  if (room == nullptr) return;
-  for (InstanceActiveList* list : {&room->m_Active, &room->m_Inactive})
-    for (CInstance* i = list->first; i != nullptr; i = i->GetNext())
-      if (i->i_spriteindex == index) i->i_bboxdirty = 1;
-}
 
 BUILTIN(sprite_exists) { SetReal(Result, Sprite_Exists(Nearest(argc, arg, 0)) ? 1 : 0); }
 BUILTIN(sprite_get_name) { SetString(Result, Sprite_Name(Nearest(argc, arg, 0))); }
@@ -76,7 +65,7 @@ SPRITE_GETTER(sprite_get_precise, s->m_precise)
     CSprite* s = SpriteArg(argc, arg);   \
     if (s == nullptr) return;            \
     statement;                           \
-    MarkBoxesStale(Nearest(argc, arg, 0)); \
+    Command_MarkSpriteBoxesStale(Nearest(argc, arg, 0)); \
   }
 
 SPRITE_CHANGE(sprite_set_offset, (s->m_xorigin = Nearest(argc, arg, 1), s->m_yorigin = Nearest(argc, arg, 2)))
@@ -144,7 +133,7 @@ BUILTIN(sprite_replace) {
   bool ok = Sprite_Replace(index, Text(arg[1]), Nearest(argc, arg, 2), f.precise, f.transparent, f.smooth,
                            f.preload, Nearest(argc, arg, at), Nearest(argc, arg, at + 1));
   SetReal(Result, ok ? 1 : 0);
-  MarkBoxesStale(index);
+  Command_MarkSpriteBoxesStale(index);
 }
 
 BUILTIN(sprite_merge) {
@@ -214,7 +203,7 @@ void AddFromRect(RValue& Result, int argc, RValue* arg, bool fromSurface) {
   s->AddFrameFromBitmap(ViewOf(*bitmap), withFlags && Bool(argc, arg, flags), withFlags && Bool(argc, arg, flags + 1),
                         fromSurface);
   delete bitmap;
-  MarkBoxesStale(index);
+  Command_MarkSpriteBoxesStale(index);
 }
 
 BUILTIN(sprite_add_from_screen) { AddFromRect(Result, argc, arg, false); }
@@ -289,7 +278,7 @@ BUILTIN(sprite_collision_mask) {
   s->m_precise = 1;
   s->SetCollisionMask(Real(argc, arg, 1) > 0.5, Nearest(argc, arg, 2), Nearest(argc, arg, 3), Nearest(argc, arg, 4),
                       Nearest(argc, arg, 5), Nearest(argc, arg, 6), Nearest(argc, arg, 7), Nearest(argc, arg, 8));
-  MarkBoxesStale(index);
+  Command_MarkSpriteBoxesStale(index);
 }
 
 // Accepted for older games; there is nothing behind them.
