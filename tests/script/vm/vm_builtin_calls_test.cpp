@@ -89,11 +89,17 @@ TEST_P(VMBuiltinCalls, ArgumentsResultsAndReleases) {
 }
 
 TEST_P(VMBuiltinCalls, UnknownIdReportsAndGivesRealZero) {
-  const int missing = Function_Count() + 40;
-  DebugConsoleCapture capture;
-  RValue r = Run(Call(missing, "push.s \"x\"\nconv.s.v\n", 1));
-  EXPECT_EQ(RealOf(r), 0);
-  EXPECT_EQ(capture.console.text, "call to non-existent function " + std::to_string(missing) + "\n");
+  // Beyond the table, below it, and a record without a routine.
+  const int withoutRoutine = Function_Count();
+  Function_Add("test_without_routine", nullptr, 1);
+  for (int id : {Function_Count() + 40, -5, withoutRoutine}) {
+    SCOPED_TRACE(id);
+    DebugConsoleCapture capture;
+    RValue r = Run(Call(id, "push.s \"x\"\nconv.s.v\n", 1));
+    EXPECT_EQ(RealOf(r), 0);
+    const std::string expected = "call to non-existent function " + std::to_string(id) + "\n";
+    EXPECT_EQ(capture.console.text, expected);
+  }
 }
 
 TEST_P(VMBuiltinCalls, CallTraceNamesEachBuiltin) {
