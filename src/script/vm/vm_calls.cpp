@@ -95,7 +95,12 @@ inline RValue RealZero() {
 // The values do not lie on an 8-byte boundary: the function gets an aligned copy of them, and
 // the copies are what is released afterwards.
 __attribute__((noinline)) uint8_t* CallWithCopiedArguments(int32_t id, int count, uint8_t* sp,
-                                                           const VMExecState* s) {
+                                                           VMExecState* s) {
+  // The call instruction checks the count; the copy's own bound is checked here all the same.
+  if (count < 0 || count > VM_MAX_CALL_ARGUMENTS) {
+    VM_Error(s, "DoCall :: Execution Engine - bad argument count %d", count);
+    return sp;
+  }
   RValue args[VM_MAX_CALL_ARGUMENTS];
   std::memcpy(args, sp, 16 * static_cast<size_t>(count));
   RValue result = RealZero();
