@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kGrowStep = 500;
 
-BuiltinFunction* g_Functions = nullptr;
-int g_FunctionCount = 0;
-int g_FunctionCapacity = 0;
-
 // Name -> first record of that name. The compiler resolves every call through the table, and
 // about two thousand names are registered, so lookups go through a hash index rather than a
 // walk of the records. Only the first record of a name is entered, which keeps the
@@ -38,26 +34,27 @@ int FindRecord(const char* name) {
 
 }  // namespace
 
+FunctionTable g_FunctionTable;
 bool g_FunctionProfiling = false;
 
 void Function_Add(const char* name, TRoutine function, int argCount) {
   if (name == nullptr) return;
-  if (g_FunctionCount >= g_FunctionCapacity) {
-    int capacity = g_FunctionCapacity + kGrowStep;
+  if (g_FunctionTable.count >= g_FunctionTable.capacity) {
+    int capacity = g_FunctionTable.capacity + kGrowStep;
     // ReAlloc zero-fills the new space.
-    g_Functions = static_cast<BuiltinFunction*>(
-        QX_REALLOC(g_Functions, static_cast<uint32_t>(capacity) * sizeof(BuiltinFunction)));
-    g_FunctionCapacity = capacity;
+    g_FunctionTable.records = static_cast<BuiltinFunction*>(
+        QX_REALLOC(g_FunctionTable.records, static_cast<uint32_t>(capacity) * sizeof(BuiltinFunction)));
+    g_FunctionTable.capacity = capacity;
   }
-  BuiltinFunction& record = g_Functions[g_FunctionCount];
+  BuiltinFunction& record = g_FunctionTable.records[g_FunctionTable.count];
   // Names longer than 63 characters are cut: the record holds 64 bytes with the terminator.
   strncpy(record.name, name, sizeof record.name - 1);
   record.name[sizeof record.name - 1] = '\0';
   record.function = function;
   record.argCount = argCount;
   record.callCount = -1;
-  g_FunctionIndex.emplace(record.name, g_FunctionCount);
-  ++g_FunctionCount;
+  g_FunctionIndex.emplace(record.name, g_FunctionTable.count);
+  ++g_FunctionTable.count;
 }
 
 void Function_AddAll(const BuiltinSpec* rows, size_t count) {
@@ -67,7 +64,7 @@ void Function_AddAll(const BuiltinSpec* rows, size_t count) {
 void Function_Replace(const char* name, TRoutine function) {
   if (name == nullptr) return;
   int index = FindRecord(name);
-  if (index >= 0) g_Functions[index].function = function;
+  if (index >= 0) g_FunctionTable.records[index].function = function;
 }
 
 bool Function_Find(const char* name, int* id) {
@@ -94,13 +91,13 @@ int Function_GetArgCount(int id) {
   if (id >= FUNCTION_ID_EXTENSION_BASE)
     return g_ScriptExtensionHooks.functionArgCount(id - FUNCTION_ID_EXTENSION_BASE);
   if (id >= FUNCTION_ID_SCRIPT_BASE) return -1;
-  if (id < 0 || id >= g_FunctionCount) return -100;
-  return g_Functions[id].argCount;
+  if (id < 0 || id >= g_FunctionTable.count) return -100;
+  return g_FunctionTable.records[id].argCount;
 }
 
 bool Function_GetInfo(int id, const char** name, TRoutine* function, int* argCount) {
-  if (id < 0 || id >= g_FunctionCount) return false;
-  const BuiltinFunction& record = g_Functions[id];
+  if (id < 0 || id >= g_FunctionTable.count) return false;
+  const BuiltinFunction& record = g_FunctionTable.records[id];
   if (name != nullptr) *name = record.name;
   if (function != nullptr) *function = record.function;
   if (argCount != nullptr) *argCount = record.argCount;
@@ -108,20 +105,20 @@ bool Function_GetInfo(int id, const char** name, TRoutine* function, int* argCou
 }
 
 void Function_Free() {
-  QX_FREE(g_Functions);
-  g_Functions = nullptr;
+  QX_FREE(g_FunctionTable.records);
+  g_FunctionTable.records = nullptr;
   g_FunctionIndex.clear();
-  g_FunctionCount = 0;
-  g_FunctionCapacity = 0;
+  g_FunctionTable.count = 0;
+  g_FunctionTable.capacity = 0;
 }
 
-int Function_Count() { return g_FunctionCount; }
+int Function_Count() { return g_FunctionTable.count; }
 
-int Function_Capacity() { return g_FunctionCapacity; }
+int Function_Capacity() { return g_FunctionTable.capacity; }
 
-BuiltinFunction* Function_Record(int id) {
-  if (id < 0 || id >= g_FunctionCount) return nullptr;
-  return &g_Functions[id];
+bool Function_CallBuiltin(int32_t id, RValue* result, ScriptInstance* self, ScriptInstance* other, int argc,
+                          RValue* args) {
+  return Function_CallRoutine(id, result, self, other, argc, args);
 }
 
 void Function_Profile_Dump() {
@@ -130,15 +127,15 @@ void Function_Profile_Dump() {
   for (;;) {
     int best = -1;
     uint32_t bestCount = 0;
-    for (int i = 0; i < g_FunctionCount; ++i) {
-      uint32_t count = static_cast<uint32_t>(g_Functions[i].callCount);
+    for (int i = 0; i < g_FunctionTable.count; ++i) {
+      uint32_t count = static_cast<uint32_t>(g_FunctionTable.records[i].callCount);
       if (count >= 1 && count <= 0xFFFFFFFEu && count > bestCount) {
         best = i;
         bestCount = count;
       }
     }
     if (best < 0) return;
-    g_pDebugConsole->Output("%s    %d\n", g_Functions[best].name, g_Functions[best].callCount);
-    g_Functions[best].callCount = -1;
+    g_pDebugConsole->Output("%s    %d\n", g_FunctionTable.records[best].name, g_FunctionTable.records[best].callCount);
+    g_FunctionTable.records[best].callCount = -1;
   }
 }

@@ -44,7 +44,32 @@ void Function_Free();
 void Function_Profile_Dump();
 int Function_Count();
 int Function_Capacity();  // records the table has room for (grows in steps of 500)
-BuiltinFunction* Function_Record(int id);  // null outside 0..count-1
+// The records in registration order (a record's index is its function id); they move when the
+// table grows, so the pointer is read afresh on every lookup.
+struct FunctionTable {
+  BuiltinFunction* records = nullptr;
+  int count = 0;
+  int capacity = 0;
+};
+extern FunctionTable g_FunctionTable;
+// Null outside 0..count-1. Inline: every built-in call from a script looks its routine up here.
+inline BuiltinFunction* Function_Record(int id) {
+  return static_cast<uint32_t>(id) < static_cast<uint32_t>(g_FunctionTable.count) ? &g_FunctionTable.records[id]
+                                                                                   : nullptr;
+}
+
+// Calls the routine of built-in `id`: false when the id names none (or a record without one).
+// The game world installs this as the virtual machine's built-in call; the machine recognises it
+// and makes the same call inline.
+inline bool Function_CallRoutine(int32_t id, RValue* result, ScriptInstance* self, ScriptInstance* other,
+                                 int argc, RValue* args) {
+  const BuiltinFunction* record = Function_Record(id);
+  if (record == nullptr || record->function == nullptr) return false;
+  record->function(*result, self, other, argc, args);
+  return true;
+}
+bool Function_CallBuiltin(int32_t id, RValue* result, ScriptInstance* self, ScriptInstance* other, int argc,
+                          RValue* args);
 
 // Profiling switch of the tree interpreter: when set, the dump runs after each built-in call.
 // No setting of this build turns it on.

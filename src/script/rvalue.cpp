@@ -151,7 +151,7 @@ ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner) {
   return copy;
 }
 
-void RValue_Free(RValue* v) {
+void RValue_FreeHeld(RValue* v) {
   switch (RValue_GetKind(v)) {
     case VALUE_STRING:
       if (v->str != nullptr) {

@@ -104,10 +104,16 @@ inline int RValue_GetKind(const RValue* v) { return static_cast<int>(v->kind & K
 
 ValueArray* ValueArray_Create(RValue* owner);
 ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner);
-void RValue_Free(RValue* v);
+// Releases what a string or array value holds (the text or the array block); out of line.
+void RValue_FreeHeld(RValue* v);
+// Releases what the value holds. A real holds nothing: the test is inline, so the release of
+// plain reals (most arguments, results and popped values) costs no call.
+inline void RValue_Free(RValue* v) {
+  if ((v->kind & KIND_MASK) != VALUE_REAL) RValue_FreeHeld(v);
+}
 // Replaces whatever v holds with the real d (a string or array it held is released first).
 inline void RValue_SetReal(RValue* v, double d) {
-  if (RValue_GetKind(v) != VALUE_REAL) RValue_Free(v);
+  if (RValue_GetKind(v) != VALUE_REAL) RValue_FreeHeld(v);
   v->kind = VALUE_REAL;
   v->val = d;
 }

@@ -27,15 +27,6 @@ bool CollectCandidates(int32_t target, std::vector<ScriptInstance*>* out) {
   return target == SCOPE_ALL || Object_Data(target) != nullptr;
 }
 
-// The built-in routines take the world's instance type.
-bool CallBuiltin(int32_t id, RValue* result, ScriptInstance* self, ScriptInstance* other,
-                 int argc, RValue* args) {
-  BuiltinFunction* record = Function_Record(id);
-  if (record == nullptr || record->function == nullptr) return false;
-  record->function(*result, Instance_From(self), Instance_From(other), argc, args);
-  return true;
-}
-
 }  // namespace
 
 void World_AddBuiltinVariables() {
@@ -46,7 +37,9 @@ void World_AddBuiltinVariables() {
 void World_AddScriptLinks(VMLinks* links) {
   links->findInstance = FindInstance;
   links->collectCandidates = CollectCandidates;
-  links->callBuiltin = CallBuiltin;
+  // The routines take ScriptInstance*, whose object is the CInstance itself (its only base), so
+  // the function table's own call serves, and the virtual machine makes it inline.
+  links->callBuiltin = Function_CallBuiltin;
 }
 
 void World_InstallScriptLinks() {

@@ -11,19 +11,17 @@
 namespace {
 
 CVariableList* g_GlobalList = nullptr;
-uint8_t* g_DeclaredFlags = nullptr;
-int g_DeclaredLength = 0;
 
 void SetDeclaredLength(int length) {
   uint8_t* flags = nullptr;
   if (length > 0) {
     flags = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length), true));
-    int keep = length < g_DeclaredLength ? length : g_DeclaredLength;
-    if (keep > 0) memcpy(flags, g_DeclaredFlags, static_cast<size_t>(keep));
+    int keep = length < g_GlobalDeclared.length ? length : g_GlobalDeclared.length;
+    if (keep > 0) memcpy(flags, g_GlobalDeclared.flags, static_cast<size_t>(keep));
   }
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = flags;
-  g_DeclaredLength = length > 0 ? length : 0;
+  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
+  g_GlobalDeclared.flags = flags;
+  g_GlobalDeclared.length = length > 0 ? length : 0;
 }
 
 CVariableList* GlobalList() {
@@ -33,23 +31,25 @@ CVariableList* GlobalList() {
 
 }  // namespace
 
+GlobalDeclaredFlags g_GlobalDeclared;
+
 void Variable_Global_Init() {
   // Runs when the game is loaded: the options chunk has been read by now.
   Variable_SetMissingVariablesFail(g_GameOptions.missingVariablesFail != 0);
   delete g_GlobalList;
   g_GlobalList = new CVariableList();
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = nullptr;
-  g_DeclaredLength = 0;
+  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
+  g_GlobalDeclared.flags = nullptr;
+  g_GlobalDeclared.length = 0;
   SetDeclaredLength(VARIABLE_GLOBAL_FLAGS_INITIAL);
 }
 
 void Variable_Global_Free() {
   delete g_GlobalList;
   g_GlobalList = nullptr;
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = nullptr;
-  g_DeclaredLength = 0;
+  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
+  g_GlobalDeclared.flags = nullptr;
+  g_GlobalDeclared.length = 0;
 }
 
 CVariableList* Variable_Global_List() { return GlobalList(); }
@@ -65,32 +65,26 @@ void Variable_Global_SetValue(int id, int index, RValue* value) {
 void Variable_Global_Declare(int id) {
   if (id < VARIABLE_ID_USER_BASE) return;
   int slot = id - VARIABLE_ID_USER_BASE;
-  if (slot >= g_DeclaredLength) {
+  if (slot >= g_GlobalDeclared.length) {
     // Grow in whole steps until the id fits: one step alone would leave a far id outside.
-    int length = g_DeclaredLength;
+    int length = g_GlobalDeclared.length;
     while (slot >= length) length += VARIABLE_GLOBAL_FLAGS_STEP;
     SetDeclaredLength(length);
   }
-  g_DeclaredFlags[slot] = 1;
+  g_GlobalDeclared.flags[slot] = 1;
   GlobalList()->Declare(id);
 }
 
-bool Variable_Global_IsDeclared(int id) {
-  int slot = id - VARIABLE_ID_USER_BASE;
-  if (slot < 0 || slot >= g_DeclaredLength) return false;
-  return g_DeclaredFlags[slot] != 0;
-}
-
-int Variable_Global_DeclaredLength() { return g_DeclaredLength; }
+int Variable_Global_DeclaredLength() { return g_GlobalDeclared.length; }
 
 void Variable_Global_Serialise(IBuffer* buffer) {
   GlobalList()->Serialise(buffer);
   buffer->m_Scratch.kind = VALUE_REAL;
-  buffer->m_Scratch.val = static_cast<double>(g_DeclaredLength);
+  buffer->m_Scratch.val = static_cast<double>(g_GlobalDeclared.length);
   buffer->Write(BUFFER_S32, &buffer->m_Scratch);
-  for (int i = 0; i < g_DeclaredLength; ++i) {
+  for (int i = 0; i < g_GlobalDeclared.length; ++i) {
     buffer->m_Scratch.kind = VALUE_REAL;
-    buffer->m_Scratch.val = g_DeclaredFlags[i] != 0 ? 1.0 : 0.0;
+    buffer->m_Scratch.val = g_GlobalDeclared.flags[i] != 0 ? 1.0 : 0.0;
     buffer->Write(BUFFER_S32, &buffer->m_Scratch);
   }
 }
@@ -139,9 +133,9 @@ void Variable_Global_CommitStage(GlobalVariablesStage* stage) {
   if (stage->list == nullptr) return;
   delete g_GlobalList;
   g_GlobalList = stage->list;
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = stage->declared;
-  g_DeclaredLength = stage->declaredLength;
+  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
+  g_GlobalDeclared.flags = stage->declared;
+  g_GlobalDeclared.length = stage->declaredLength;
   *stage = GlobalVariablesStage{};
 }
 

@@ -83,7 +83,17 @@ void Variable_Global_SetValue(int id, int index, RValue* value);
 // Marks a user id as declared with globalvar (growing the flags until the id fits) and creates
 // the global variable holding real 0 unless it exists.
 void Variable_Global_Declare(int id);
-bool Variable_Global_IsDeclared(int id);
+// The declared-global flags, one byte per user id from VARIABLE_ID_USER_BASE (length bytes).
+struct GlobalDeclaredFlags {
+  uint8_t* flags = nullptr;
+  int length = 0;
+};
+extern GlobalDeclaredFlags g_GlobalDeclared;
+// Inline: the virtual machine asks this on every access of a user variable by bare name.
+inline bool Variable_Global_IsDeclared(int id) {
+  const uint32_t slot = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_USER_BASE);
+  return slot < static_cast<uint32_t>(g_GlobalDeclared.length) && g_GlobalDeclared.flags[slot] != 0;
+}
 int Variable_Global_DeclaredLength();
 // The global list in the variable-list format, then the declared flags (s32 count, s32 each).
 void Variable_Global_Serialise(IBuffer* buffer);

@@ -1,11 +1,13 @@
 // call, ret, exit and the end of a script's code: built-in and extension functions run at once;
 // a script call saves the caller in a frame and switches the state to the script's code, so
 // scripts nest on the value stack without native recursion.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/console.h"
+#include "script/function_table.h"
 #include "script/vm/vm_links.h"
 #include "script/variables/variable_list.h"
 #include "script/vm/vm_state.h"
@@ -19,33 +21,93 @@ uint32_t g_VMScriptCacheEpoch = 1;
 
 namespace {
 
-void FreeArguments(uint8_t* sp, int count) {
+// Releases the strings and arrays among the `count` values at p. Each is read as a copy (the
+// stack slots may lie on a 4-byte boundary).
+__attribute__((noinline)) void FreeHeldValues(const uint8_t* p, int count) {
   for (int i = 0; i < count; ++i) {
     RValue v;
-    VM_ReadValue(sp + 16 * i, &v);
+    VM_ReadValue(p + 16 * i, &v);
     RValue_Free(&v);
   }
 }
 
-// Runs a function that takes the argument array: the values are handed over 8-byte aligned (a
-// copy when the stack slot is not), freed afterwards, and the result replaces them.
-template <typename Call>
-uint8_t* CallWithArguments(uint8_t* sp, int count, Call&& call) {
-  RValue result;
-  result.ptr = nullptr;
-  result.kind = VALUE_REAL;
-  result.spare = 0;
-  if ((reinterpret_cast<uintptr_t>(sp) & 7) == 0) {
-    call(&result, reinterpret_cast<RValue*>(sp));
-    FreeArguments(sp, count);
-  } else {
-    RValue args[VM_MAX_CALL_ARGUMENTS];
-    std::memcpy(args, sp, 16 * static_cast<size_t>(count));
-    call(&result, args);
-    for (int i = 0; i < count; ++i) RValue_Free(&args[i]);
+// Releases the call's values after the call: one pass over their kind words tells whether any
+// holds more than a real, and only then are they released one by one.
+inline void FreeValues(const uint8_t* p, int count) {
+  uint32_t kinds = 0;
+  for (int i = 0; i < count; ++i) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
+    kinds |= kind;
   }
+  if ((kinds & KIND_MASK) != VALUE_REAL) FreeHeldValues(p, count);
+}
+
+// The result goes onto the stack as one 16-byte store, its fields read at the widths a built-in
+// writes them (a real's number, then its kind word). A 16-byte load of a value written by
+// several smaller stores moments before waits for them to reach the cache; the next
+// instruction reads the slot whole, so it gets one store it can take its bytes from.
+inline void StoreResult(uint8_t* p, const RValue& result) {
+  static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 8 && offsetof(RValue, spare) == 12);
+  uint64_t bits;
+  std::memcpy(&bits, &result, 8);
+  uint32_t kind = result.kind;
+  uint32_t spare = result.spare;
+  // Held in registers: the compiler would otherwise merge the three loads into one wide load.
+  asm("" : "+r"(bits), "+r"(kind), "+r"(spare));
+  const VMSlot16 v = {static_cast<int64_t>(bits), static_cast<int64_t>((static_cast<uint64_t>(spare) << 32) | kind)};
+  std::memcpy(p, &v, 16);
+}
+
+__attribute__((noinline, cold)) void TraceBuiltin(int32_t id) {
+  const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
+  g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
+}
+
+__attribute__((noinline, cold)) void ReportMissingFunction(int32_t id) {
+  g_pDebugConsole->Output("call to non-existent function %d\n", id);
+}
+
+// Runs the built-in or extension function `id` on the argument array (8-byte aligned); the
+// result is real 0 unless the function writes it.
+inline void RunFunction(int32_t id, int count, RValue* args, RValue* result, const VMExecState* s) {
+  if (id >= FUNCTION_ID_EXTENSION_BASE) {
+    if (g_VMLinks.callExtension != nullptr)
+      g_VMLinks.callExtension(id - FUNCTION_ID_EXTENSION_BASE, count, args, result);
+    return;
+  }
+  if (g_VMCallTrace) [[unlikely]] TraceBuiltin(id);
+  // The function table's own call, as the game world installs it, is made inline: one indirect
+  // call (the routine) instead of two. Any other hook is called as it stands.
+  const auto hook = g_VMLinks.callBuiltin;
+  const bool called = hook == Function_CallBuiltin
+                          ? Function_CallRoutine(id, result, s->self, s->other, count, args)
+                          : hook != nullptr && hook(id, result, s->self, s->other, count, args);
+  if (!called) [[unlikely]] ReportMissingFunction(id);
+}
+
+inline RValue RealZero() {
+  RValue v;
+  std::memset(&v, 0, sizeof v);  // kind VALUE_REAL, spare 0: one store
+  return v;
+}
+
+// The values do not lie on an 8-byte boundary: the function gets an aligned copy of them, and
+// the copies are what is released afterwards.
+__attribute__((noinline)) uint8_t* CallWithCopiedArguments(int32_t id, int count, uint8_t* sp,
+                                                           VMExecState* s) {
+  // The call instruction checks the count; the copy's own bound is checked here all the same.
+  if (count < 0 || count > VM_MAX_CALL_ARGUMENTS) {
+    VM_Error(s, "DoCall :: Execution Engine - bad argument count %d", count);
+    return sp;
+  }
+  RValue args[VM_MAX_CALL_ARGUMENTS];
+  std::memcpy(args, sp, 16 * static_cast<size_t>(count));
+  RValue result = RealZero();
+  RunFunction(id, count, args, &result, s);
+  FreeValues(reinterpret_cast<const uint8_t*>(args), count);
   sp += 16 * count - 16;
-  VM_WriteValue(sp, result);
+  StoreResult(sp, result);
   return sp;
 }
 
@@ -81,27 +143,24 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index) {
 }
 
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
-  return CallWithArguments(sp, count, [](RValue*, RValue*) {});
+  FreeValues(sp, count);
+  sp += 16 * count - 16;
+  VM_WriteReal(sp, 0.0);
+  return sp;
 }
 
+// The values on the stack are the argument array itself (no copy when the stack pointer is
+// 8-byte aligned, as it is after whole values); after the call they are released and the
+// result takes their place.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
-  if (id >= FUNCTION_ID_EXTENSION_BASE) {
-    int32_t index = id - FUNCTION_ID_EXTENSION_BASE;
-    return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
-      if (g_VMLinks.callExtension != nullptr) g_VMLinks.callExtension(index, count, args, result);
-    });
-  }
-  if (g_VMCallTrace) {
-    const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
-    g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
-  }
-  ScriptInstance* self = s->self;
-  ScriptInstance* other = s->other;
-  return CallWithArguments(sp, count, [&](RValue* result, RValue* args) {
-    bool called = g_VMLinks.callBuiltin != nullptr &&
-                  g_VMLinks.callBuiltin(id, result, self, other, count, args);
-    if (!called) g_pDebugConsole->Output("call to non-existent function %d\n", id);
-  });
+  if ((reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
+    return CallWithCopiedArguments(id, count, sp, s);
+  RValue result = RealZero();
+  RunFunction(id, count, reinterpret_cast<RValue*>(sp), &result, s);
+  FreeValues(sp, count);
+  sp += 16 * count - 16;
+  StoreResult(sp, result);
+  return sp;
 }
 
 void VM_RestoreCallerArguments(const VMFrame& f) { VM_RestoreArgumentsInline(f); }

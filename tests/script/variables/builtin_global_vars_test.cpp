@@ -2,6 +2,7 @@
 // registered on their own, and the table and global scope they live in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/builtin_rows.h"
@@ -149,6 +150,9 @@ TEST(GlobalScopeTest, DeclaredFlagsGrowUntilTheIdFits) {
   EXPECT_TRUE(Variable_Global_IsDeclared(110000));
   Variable_Global_Declare(50);  // below the user ids: ignored
   EXPECT_FALSE(Variable_Global_IsDeclared(50));
+  // Ids far outside the flags on either side are never declared (and never read out of bounds).
+  for (int id : {-1, -100000, INT32_MIN, INT32_MAX, 100000 + 26000})
+    EXPECT_FALSE(Variable_Global_IsDeclared(id)) << id;
 }
 
 TEST(GlobalScopeTest, LoadingTheGameTakesTheMissingVariableOption) {
