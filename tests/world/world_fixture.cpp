@@ -123,6 +123,12 @@ void WorldTest::SetUp() {
     World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Code_Constant_Init();
+    g_Ready = true;
+  }
+  // Tests of built-in families in the same program empty the function table; the fixture's
+  // own functions are added again whenever they are missing.
+  int logId = 0;
+  if (!Function_Find("log", &logId)) {
     Function_Add("log", F_log, -1);
     Function_Add("make", F_make, 3);
     Function_Add("change", F_change, 1);
@@ -132,7 +138,6 @@ void WorldTest::SetUp() {
     Function_Add("restart_game", F_restart_game, 0);
     Function_Add("user", F_user, 1);
     Function_Add("nesting", F_nesting, 0);
-    g_Ready = true;
   }
   Variable_Global_Init();
   g_ShowErrorForm = false;
