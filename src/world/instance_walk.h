@@ -31,52 +31,59 @@ inline void Prefetch(const CInstance* inst) {
   __builtin_prefetch(at + 64);
 }
 
+// The instance of an array entry, and the walk along the links from an entry on (each next
+// link read before the visit).
+inline CInstance* ItemOf(CInstance* entry) { return entry; }
+inline CInstance* ItemOf(const ObjectInstanceEntry& entry) { return entry.item; }
+
+template <typename Visit>
+void FollowLinks(CInstance* from, Visit& visit) {
+  for (CInstance* inst = from; inst != nullptr;) {
+    CInstance* next = inst->i_next;
+    visit(inst);
+    inst = next;
+  }
+}
+
+template <typename Visit>
+void FollowLinks(const ObjectInstanceEntry& from, Visit& visit) {
+  for (InstanceListNode* node = from.node; node != nullptr;) {
+    InstanceListNode* next = node->next;
+    visit(node->item);
+    node = next;
+  }
+}
+
+// Visits the instances of a snapshot array, fetching them `Ahead` places ahead.
+template <size_t Ahead, typename Entry, typename Visit>
+void Walk(const std::vector<Entry>& order, Visit& visit) {
+  const Entry* items = order.data();
+  const size_t count = order.size();
+  const uint64_t edits = g_InstanceListEdits;
+  for (size_t k = 0; k < Ahead && k < count; ++k) Prefetch(ItemOf(items[k]));
+  for (size_t k = 0; k + 1 < count; ++k) {
+    Entry next = items[k + 1];
+    if (k + Ahead < count) Prefetch(ItemOf(items[k + Ahead]));
+    visit(ItemOf(items[k]));
+    if (g_InstanceListEdits == edits) continue;
+    // An event changed a list: the array may be stale (or remade); follow the links.
+    FollowLinks(next, visit);
+    return;
+  }
+  if (count > 0) visit(ItemOf(items[count - 1]));
+}
+
 }  // namespace instance_walk
 
-// Visits every instance of the active list in order; `ahead` is how many places ahead the
+// Visits every instance of the active list in order; `Ahead` is how many places ahead the
 // instances are fetched (more for short visits, fewer for visits that run events).
 template <size_t Ahead, typename Visit>
 void ActiveList_ForEach(InstanceActiveList& list, Visit visit) {
-  const std::vector<CInstance*>& order = ActiveList_Order(list);
-  CInstance* const* items = order.data();
-  const size_t count = order.size();
-  const uint64_t edits = g_InstanceListEdits;
-  for (size_t k = 0; k < Ahead && k < count; ++k) instance_walk::Prefetch(items[k]);
-  for (size_t k = 0; k < count; ++k) {
-    CInstance* inst = items[k];
-    CInstance* next = k + 1 < count ? items[k + 1] : nullptr;
-    if (k + Ahead < count) instance_walk::Prefetch(items[k + Ahead]);
-    visit(inst);
-    if (g_InstanceListEdits == edits) continue;
-    // An event changed a list: the array may be stale (or remade); follow the links.
-    while (next != nullptr) {
-      inst = next;
-      next = inst->i_next;
-      visit(inst);
-    }
-    return;
-  }
+  instance_walk::Walk<Ahead>(ActiveList_Order(list), visit);
 }
 
 // Visits every instance of the object's own list in order, like ActiveList_ForEach.
 template <size_t Ahead, typename Visit>
 void ObjectInstances_ForEach(CObjectQX* object, Visit visit) {
-  const std::vector<ObjectInstanceEntry>& order = Object_InstanceOrder(object);
-  const ObjectInstanceEntry* items = order.data();
-  const size_t count = order.size();
-  const uint64_t edits = g_InstanceListEdits;
-  for (size_t k = 0; k < Ahead && k < count; ++k) instance_walk::Prefetch(items[k].item);
-  for (size_t k = 0; k < count; ++k) {
-    CInstance* inst = items[k].item;
-    InstanceListNode* next = k + 1 < count ? items[k + 1].node : nullptr;
-    if (k + Ahead < count) instance_walk::Prefetch(items[k + Ahead].item);
-    visit(inst);
-    if (g_InstanceListEdits == edits) continue;
-    while (next != nullptr) {
-      InstanceListNode* node = next;
-      next = node->next;
-      visit(node->item);
-    }
-    return;
-  }
+  instance_walk::Walk<Ahead>(Object_InstanceOrder(object), visit);
 }
