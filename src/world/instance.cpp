@@ -11,6 +11,7 @@
 
 uint64_t g_DispatchStamp = 0;
 bool g_InstancesMarked = false;
+uint64_t g_InstanceListEdits = 0;
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool linkToObject)
     : i_createstamp(g_DispatchStamp) {

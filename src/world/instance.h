@@ -180,6 +180,10 @@ class CInstance : public ScriptInstance {
 // The 64-bit dispatch stamp that new instances record (raised by every dispatch loop).
 extern uint64_t g_DispatchStamp;
 
+// Raised by every change to a room's instance list or an object's own instance list: a walk
+// over a snapshot of a list sees through it that an event changed the list under it.
+extern uint64_t g_InstanceListEdits;
+
 // Set whenever an instance may have been marked for destruction (or a marked one may have
 // joined a room's active list); the step's sweep walks the room only when it is set.
 extern bool g_InstancesMarked;

@@ -12,6 +12,7 @@
 #include "world/event.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
+#include "world/instance_walk.h"
 #include "world/run_state.h"
 
 namespace {
@@ -58,6 +59,9 @@ void CObjectQX::Reset() {
   m_PointCount = 0;
   m_Instances.Clear(kHashKeepValue);
   m_InstancesRecursive.Clear(kHashKeepValue);
+  m_InstanceOrder.clear();
+  m_InstanceOrderStale = true;
+  ++g_InstanceListEdits;
   m_Flags = OBJECT_FLAG_VISIBLE;
   m_SpriteIndex = -1;
   m_Depth = 0;
@@ -84,6 +88,8 @@ void CObjectQX::SetNameOwned(char* text) {
 
 void CObjectQX::AddInstance(CInstance* inst) {
   m_Instances.Add(inst);
+  m_InstanceOrderStale = true;
+  ++g_InstanceListEdits;
   CObjectQX* o = this;
   for (int guard = 0; o != nullptr && guard < OBJECT_PARENT_LIMIT; ++guard) {
     o->m_InstancesRecursive.Add(inst);
@@ -93,11 +99,24 @@ void CObjectQX::AddInstance(CInstance* inst) {
 
 void CObjectQX::RemoveInstanceAll(CInstance* inst) {
   m_Instances.Remove(inst);
+  m_InstanceOrderStale = true;
+  ++g_InstanceListEdits;
   CObjectQX* o = this;
   for (int guard = 0; o != nullptr && guard < OBJECT_PARENT_LIMIT; ++guard) {
     o->m_InstancesRecursive.Remove(inst);
     o = o->m_pParent;
   }
+}
+
+const std::vector<ObjectInstanceEntry>& Object_InstanceOrder(CObjectQX* object) {
+  if (object->m_InstanceOrderStale) {
+    object->m_InstanceOrder.clear();
+    object->m_InstanceOrder.reserve(static_cast<size_t>(object->m_Instances.Count()));
+    for (InstanceListNode* n = object->m_Instances.First(); n != nullptr; n = n->next)
+      object->m_InstanceOrder.push_back(ObjectInstanceEntry{n, n->item});
+    object->m_InstanceOrderStale = false;
+  }
+  return object->m_InstanceOrder;
 }
 
 CEvent* CObjectQX::GetEvent(int type, int sub) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/linked_list.h"
 
@@ -17,6 +18,11 @@ class CEvent;
 // The instances of an object, in the order they were added.
 using InstanceList = SLinkedList<CInstance>;
 using InstanceListNode = InstanceList::Node;
+// One entry of the snapshot of an object's own instance list: the node and its instance.
+struct ObjectInstanceEntry {
+  InstanceListNode* node;
+  CInstance* item;
+};
 
 // Bits of the object's flags word.
 enum : uint32_t {
@@ -114,6 +120,9 @@ class CObjectQX {
   CObjectQX* m_pParent = nullptr;    // resolved by Object_LinkParents
   ObjectEventTable m_Events[EVENT_TYPE_COUNT];
   InstanceList m_Instances;           // instances of exactly this object
+  // m_Instances in order, remade by Object_InstanceOrder after any change (see instance_walk.h).
+  std::vector<ObjectInstanceEntry> m_InstanceOrder;
+  bool m_InstanceOrderStale = true;
   InstanceList m_InstancesRecursive;  // instances of this object and of its descendants
 };
 

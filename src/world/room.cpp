@@ -231,6 +231,8 @@ void CRoom::ScrollBackgrounds() {
 }
 
 void InstanceActiveList::Insert(CInstance* inst) {
+  orderStale = true;
+  ++g_InstanceListEdits;
   ++count;
   inst->i_fileddepth = inst->i_depth;
   if (first == nullptr) {
@@ -260,6 +262,8 @@ void InstanceActiveList::Insert(CInstance* inst) {
 }
 
 void InstanceActiveList::Append(CInstance* inst) {
+  orderStale = true;
+  ++g_InstanceListEdits;
   ++count;
   inst->i_prev = last;
   inst->i_next = nullptr;
@@ -268,10 +272,20 @@ void InstanceActiveList::Append(CInstance* inst) {
 }
 
 void InstanceActiveList::Remove(CInstance* inst) {
+  orderStale = true;
+  ++g_InstanceListEdits;
   if (inst->i_prev != nullptr) inst->i_prev->i_next = inst->i_next; else if (first == inst) first = inst->i_next;
   if (inst->i_next != nullptr) inst->i_next->i_prev = inst->i_prev; else if (last == inst) last = inst->i_prev;
   inst->i_next = inst->i_prev = nullptr;
   --count;
+}
+
+void InstanceActiveList::Reset() {
+  first = last = nullptr;
+  count = 0;
+  order.clear();
+  orderStale = true;
+  ++g_InstanceListEdits;
 }
 
 bool CRoom::SetCode(const char* text) {

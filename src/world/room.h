@@ -89,10 +89,15 @@ struct InstanceActiveList {
   CInstance* first = nullptr;
   CInstance* last = nullptr;
   int32_t count = 0;
+  // The instances in list order, remade by ActiveList_Order after any change (the step's walks
+  // read this array instead of chasing the links; see instance_walk.h).
+  std::vector<CInstance*> order;
+  bool orderStale = true;
 
   void Insert(CInstance* inst);
   void Remove(CInstance* inst);  // unlinks only
   void Append(CInstance* inst);  // at the end, whatever its depth (inactive list)
+  void Reset();                  // empties the list (the instances are left alone)
 };
 
 class CRoom {

@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/instance_walk.h"
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_state.h"
@@ -89,10 +90,20 @@ void DeleteAll(InstanceActiveList& list) {
     delete inst;
     inst = next;
   }
-  list = InstanceActiveList{};
+  list.Reset();
 }
 
 }  // namespace
+
+const std::vector<CInstance*>& ActiveList_Order(InstanceActiveList& list) {
+  if (list.orderStale) {
+    list.order.clear();
+    list.order.reserve(static_cast<size_t>(list.count > 0 ? list.count : 0));
+    for (CInstance* i = list.first; i != nullptr; i = i->i_next) list.order.push_back(i);
+    list.orderStale = false;
+  }
+  return list.order;
+}
 
 void CRoom::DeleteActiveInstances() { DeleteAll(m_Active); }
 void CRoom::DeleteInactiveInstances() { DeleteAll(m_Inactive); }

@@ -13,6 +13,7 @@
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance.h"
+#include "world/instance_walk.h"
 #include "world/object.h"
 #include "world/resource_query.h"
 #include "world/room.h"
@@ -35,18 +36,14 @@ void DispatchList(int type, int sub, uint64_t stamp, Filter filter) {
     // during the phase is still in this list and looks its own event up).
     int defining = index;
     CEvent* event = Event_FindInHierarchy(index, type, sub, &defining);
-    InstanceListNode* n = o->m_Instances.First();
-    while (n != nullptr) {
-      InstanceListNode* next = n->next;
-      CInstance* inst = n->item;
+    ObjectInstances_ForEach<2>(o, [&](CInstance* inst) {
       if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst)) {
         if (inst->i_objindex == index)
           PerformFoundEvent(inst, inst, event, defining, type, sub);
         else
           PerformInstanceEvent(inst, inst, type, sub);
       }
-      n = next;
-    }
+    });
   }
 }
 
@@ -71,16 +68,12 @@ void Run_DoAlarmEvents() {
     for (int32_t k = 0; k < list.count; ++k) {
       CObjectQX* o = Object_Data(list.objects[k]);
       if (o == nullptr) continue;
-      InstanceListNode* n = o->m_Instances.First();
-      while (n != nullptr) {
-        InstanceListNode* next = n->next;
-        CInstance* inst = n->item;
+      ObjectInstances_ForEach<4>(o, [&](CInstance* inst) {
         if (inst->IsLive() && inst->i_createstamp <= stamp && inst->i_timer[a] >= 0) {
           --inst->i_timer[a];
           if (inst->i_timer[a] == 0) PerformInstanceEvent(inst, inst, EVENT_ALARM, a);
         }
-        n = next;
-      }
+      });
     }
   }
 }
@@ -122,13 +115,10 @@ void DispatchMouse(int sub, Filter filter) {
     uint64_t stamp = Run_NextStamp();
     CObjectQX* o = Object_Data(list.objects[k]);
     if (o == nullptr) continue;
-    for (InstanceListNode* n = o->m_Instances.First(); n != nullptr;) {
-      InstanceListNode* next = n->next;
-      CInstance* inst = n->item;
+    ObjectInstances_ForEach<2>(o, [&](CInstance* inst) {
       if (inst->IsLive() && inst->i_createstamp <= stamp && filter(inst))
         PerformInstanceEvent(inst, inst, EVENT_MOUSE, sub);
-      n = next;
-    }
+    });
   }
 }
 
@@ -215,17 +205,14 @@ bool Run_UpdateMotion(bool anyOnPath) {
     return true;
   }
   uint64_t stamp = Run_NextStamp();
-  CInstance* inst = room->m_Active.first;
-  while (inst != nullptr) {
-    CInstance* next = inst->i_next;
+  ActiveList_ForEach<8>(room->m_Active, [&](CInstance* inst) {
     // Most instances have no friction, gravity or path: skip the calls that would do nothing.
     if (inst->i_friction != 0 || inst->i_gravity != 0) inst->ApplyFrictionAndGravity();
     if (inst->i_pathindex >= 0 && inst->AdvancePath() && inst->i_createstamp <= stamp)
       PerformInstanceEvent(inst, inst, EVENT_OTHER, 8);
     if (inst->i_hspeed != 0 || inst->i_vspeed != 0)
       inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
-    inst = next;
-  }
+  });
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include "world/event_lists.h"
 #include "world/extension_hooks.h"
 #include "world/instance.h"
+#include "world/instance_walk.h"
 #include "world/object.h"
 #include "world/room.h"
 #include "world/run_loop.h"
@@ -28,14 +29,15 @@ namespace {
 // Animation of every instance of the active list (marked ones included). Reports whether any
 // instance runs a time line and whether any follows a path.
 void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
-  CInstance* inst = room->m_Active.first;
-  while (inst != nullptr) {
-    CInstance* next = inst->i_next;
+  // The animation-end lists live as long as the game: read the count afresh for each instance.
+  const EventObjectList& animationEnd = Object_EventList(EVENT_OTHER, 7);
+  ActiveList_ForEach<8>(room->m_Active, [&](CInstance* inst) {
     inst->i_xprevious = inst->i_x;
     inst->i_yprevious = inst->i_y;
     inst->i_pathpositionprevious = inst->i_pathposition;
     inst->i_imageindex += inst->i_imagespeed;
-    int n = inst->GetImageNumber();
+    // No sprite (an index below 0) has no images.
+    int n = inst->i_spriteindex >= 0 ? inst->GetImageNumber() : 0;
     // An instance without images (n = 0) reaches the end of its animation every step. The
     // event is looked up only when some object (or an ancestor) has one, as the other
     // dispatchers do through the same lists.
@@ -47,11 +49,10 @@ void AnimateInstances(CRoom* room, bool* anyTimeLine, bool* anyOnPath) {
       inst->i_imageindex += static_cast<float>(n);
       ended = true;
     }
-    if (ended && Object_EventList(EVENT_OTHER, 7).count > 0) PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
+    if (ended && animationEnd.count > 0) PerformInstanceEvent(inst, inst, EVENT_OTHER, 7);
     if (inst->i_timelinerunning && inst->i_timelineindex >= 0) *anyTimeLine = true;
     if (inst->i_pathindex >= 0) *anyOnPath = true;
-    inst = next;
-  }
+  });
 }
 
 // A profiler mark open for the life of the scope.

@@ -409,4 +409,25 @@ TEST_F(StepTest, AnimationEndWrapsTheImageIndexAndFiresEvenWithoutImages) {
   }
 }
 
+// The animation pass walks the room's list as it is linked while it runs: an instance made by
+// an animation-end event behind the one running is animated in the same pass, one filed in
+// front of it only from the next step.
+TEST_F(StepTest, InstancesMadeDuringTheAnimationPassAreMetWhereTheyAreFiled) {
+  AddObject(0, "maker");
+  AddObject(1, "front", -1, 2, -10);
+  AddObject(2, "back", -1, 2, 10);
+  AddEvent(0, 0, 0, "made = 0;");
+  AddEvent(0, 7, 7, "log(\"maker\", x); if (x == 0 && made == 0) { made = 1; make(1, 0, 0); make(2, 0, 0); }");
+  AddEvent(1, 7, 7, "log(\"front\");");
+  AddEvent(2, 7, 7, "log(\"back\");");
+  AddRoom(0, "r", false, {{0, 0, 0}, {0, 1, 0}});
+  SetOrder({0});
+  StartQuiet();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"maker 0", "maker 1", "back"}));
+  Log().clear();
+  Run_Step();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"front", "maker 0", "maker 1", "back"}));
+}
+
 }  // namespace
