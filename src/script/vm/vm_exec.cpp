@@ -102,7 +102,7 @@ inline void CopyCodeRef(VMCodeRef* to, const VMCodeRef& from) {
   asm("" ::: "memory");
   to->source = from.source;
   asm("" ::: "memory");
-  to->runForm = from.runForm;
+  to->decoded = from.decoded;
 }
 
 // A zeroed first-size block (its guard zone reads as zeros).

@@ -25,10 +25,10 @@ class VMDebug : public VMTestHost {
     VMTestHost::TearDown();
   }
   RValue RunWords(std::vector<uint32_t>& words, const int32_t* lines = nullptr, int lineCount = 0,
-                  VMRunForm** runForm = nullptr) {
+                  VMDecodedCode** decoded = nullptr) {
     RValue r{};
     VMCodeRef code;
-    code.runForm = runForm;
+    code.decoded = decoded;
     code.words = reinterpret_cast<const uint8_t*>(words.data());
     code.size = static_cast<int32_t>(words.size() * 4);
     code.lines = lines;
@@ -193,7 +193,7 @@ TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
   VMAssembly a = VM_Assemble(kSumLoop);
   ASSERT_TRUE(a.ok()) << a.error;
   std::vector<uint32_t> words = a.words;
-  VMRunForm* form = nullptr;
+  VMDecodedCode* form = nullptr;
   EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
   ASSERT_NE(form, nullptr);  // built by the first run, kept for the next
   // On a word in the middle of the statement: the words run, and pause there on every pass.
@@ -206,7 +206,7 @@ TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
   VM_RemoveBreakpoints();
   EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
   EXPECT_EQ(pauseCount, 10000);
-  VM_FreeRunForm(form);
+  VM_FreeDecoded(form);
 }
 
 TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
@@ -222,12 +222,12 @@ TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
     g_VMBranchCount = 0;
     pauseCount = 0;
     g_VMGeneralDispatchOnly = general;
-    VMRunForm* form = nullptr;
+    VMDecodedCode* form = nullptr;
     EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
     g_VMGeneralDispatchOnly = false;
     VM_RemoveBreakpoints();
     VM_ClearAllBreakpoints();
-    VM_FreeRunForm(form);
+    VM_FreeDecoded(form);
     return pauseCount;
   };
   const int fast = pausesOfOneRun(false);
