@@ -158,7 +158,7 @@ TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
   EXPECT_EQ(RealOf(r), 7);
 }
 
-// A loop whose statements run from the code's run form: sums 0 .. 9999 into local 100002.
+// A loop whose statements run from the code's decoded form: sums 0 .. 9999 into local 100002.
 const char* const kSumLoop = R"(
     push.e 0
     pop.v.i -7:100001
@@ -189,7 +189,7 @@ size_t AddWordOf(const std::vector<uint32_t>& words) {
   return 0;
 }
 
-TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
+TEST_F(VMDebug, BreakpointInsideAFusedStatementPausesOnEveryPass) {
   VMAssembly a = VM_Assemble(kSumLoop);
   ASSERT_TRUE(a.ok()) << a.error;
   std::vector<uint32_t> words = a.words;
@@ -209,7 +209,7 @@ TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
   VM_FreeDecoded(form);
 }
 
-TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
+TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheDecodedForm) {
   // The pump (every 4096 branches) writes the breakpoint in while the loop runs from its run
   // form: from then on every pass pauses, exactly as when every word runs on its own.
   VMAssembly a = VM_Assemble(kSumLoop);
