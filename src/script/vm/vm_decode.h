@@ -96,8 +96,8 @@ enum VMTail : uint8_t {
 struct VMEntry {
   const void* handler;  // the handler's address (filled by the run loop)
   double k;             // constant operand
-  // The node the variable was last found at, good while the list and generation are the same.
-  CVariableList* cacheList;
+  // The node the variable was last found at, good while its list has this generation (0:
+  // none; lists start at 1).
   VariableNode* cacheNode;
   uint64_t cacheGeneration;
   uint32_t word;        // the instruction word

@@ -27,13 +27,14 @@ inline VariableNode* VM_FindNode(const CVariableList* list, int32_t id) {
   return nullptr;
 }
 
-// The node of the entry's variable in `list`, through the entry's cache.
+// The node of the entry's variable in `list`, through the entry's cache. A generation names
+// one list between two clears (no two lists ever share one), so it alone tells that the cached
+// node is this list's.
 __attribute__((always_inline)) inline VariableNode* VM_CachedNode(VMEntry* e, CVariableList* list) {
-  if (e->cacheList == list && e->cacheGeneration == list->m_generation) [[likely]]
+  if (e->cacheGeneration == list->m_generation) [[likely]]
     return e->cacheNode;
   VariableNode* node = VM_FindNode(list, e->id);
   if (node != nullptr) {
-    e->cacheList = list;
     e->cacheGeneration = list->m_generation;
     e->cacheNode = node;
   }
