@@ -218,6 +218,13 @@ void Fuse(VMDecodedCode* d, size_t i) {
     return;
   }
   if (!IsSimplePush(e)) return;
+  // A variable taken as an int, maybe checked as an array index at once.
+  if (e1.plain == VMD_CONV_25) {
+    e.op = VMD_PUSH_VAR_INT;
+    e.span = 2;
+    if (i + 2 < n && d->entries[i + 2].plain == VMD_CHECK_INDEX) e.span = 3;
+    return;
+  }
   // A variable, then a constant and an operator, or a second variable and an operator.
   if (i + 2 < n) {
     const VMEntry& e2 = d->entries[i + 2];

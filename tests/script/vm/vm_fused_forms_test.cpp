@@ -340,6 +340,36 @@ const Case kCases[] = {
         conv.v.i
         conv.i.v
         add.v.v)", 13, false},
+    // An index converted from a variable and checked at once: out of range either way, the
+    // check reports.
+    {"ConvertedIndexPastTheEnd", R"(
+        push.i 32000
+        pop.v.i -7:100001
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, true},
+    {"ConvertedIndexNegative", R"(
+        push.d -0.5
+        pop.v.d -7:100001
+        push.e -1
+        pop.v.i -7:100003
+        push.e -7
+        push.v -7:100003
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, true},
+    // A string index is converted by the general body (the element of an unset local
+    // reads as 0).
+    {"ConvertedIndexOfAString", R"(
+        push.s "1"
+        pop.v.s -7:100001
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, false},
     // Row and column from variables: row * 32000 + column, as compiled element indices are.
     {"TwoDimensionalIndex", R"(
         push.e 2
