@@ -22,13 +22,14 @@ VMVarHome HomeOf(uint32_t word, uint32_t varWord) {
     // Built-in rows of self: the argument slots are read directly, other rows through their
     // getters and setters (a local with such an id is a list entry like any other).
     if (scope == SCOPE_LOCAL) return VMH_LOCAL;
-    if (id < VM_VARIABLE_ID_BUILTIN_LIMIT && (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED))
-      return VMH_BUILTIN;
-    return VMH_NONE;
+    if (id >= VM_VARIABLE_ID_BUILTIN_LIMIT) return VMH_NONE;
+    if (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED) return VMH_BUILTIN;
+    return scope == SCOPE_OTHER ? VMH_BUILTIN_OTHER : VMH_NONE;
   }
   switch (scope) {
     case SCOPE_LOCAL: return VMH_LOCAL;
     case SCOPE_SELF: return VMH_SELF;
+    case SCOPE_OTHER: return VMH_OTHER;
     case SCOPE_GLOBAL: return VMH_GLOBAL;
     case SCOPE_UNSPECIFIED: return VMH_UNSPEC;
     default: return VMH_NONE;

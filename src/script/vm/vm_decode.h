@@ -79,12 +79,14 @@ enum VMDecodedOp : uint16_t {
 
 // Where a simple variable lives.
 enum VMVarHome : uint8_t {
-  VMH_NONE,      // not a simple variable
-  VMH_LOCAL,     // the current call's locals
-  VMH_SELF,      // self's variables
-  VMH_GLOBAL,    // the globals
-  VMH_UNSPEC,    // the global when the name is declared global, else self's
-  VMH_BUILTIN,   // a built-in row of self (self or unspecified): an argument slot, or the row
+  VMH_NONE,           // not a simple variable
+  VMH_LOCAL,          // the current call's locals
+  VMH_SELF,           // self's variables
+  VMH_OTHER,          // other's variables
+  VMH_GLOBAL,         // the globals
+  VMH_UNSPEC,         // the global when the name is declared global, else self's
+  VMH_BUILTIN,        // a built-in row of self (self or unspecified): an argument slot, or the row
+  VMH_BUILTIN_OTHER,  // a built-in row of other
 };
 
 // What a fused entry does with its result.

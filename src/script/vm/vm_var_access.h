@@ -47,13 +47,15 @@ inline bool VM_DeclaredGlobal(int32_t id) {
 }
 
 // Where a store or read of a simple variable goes now.
-enum class VMWhere : uint8_t { General, Local, Self, Global };
+enum class VMWhere : uint8_t { General, Local, Self, Other, Global };
 __attribute__((always_inline)) inline VMWhere VM_WhereOf(const VMExecState* s, const VMEntry* e) {
   switch (e->home) {
     case VMH_LOCAL: return VMWhere::Local;
     case VMH_GLOBAL: return VMWhere::Global;
     case VMH_SELF:
     case VMH_BUILTIN: return s->self != nullptr ? VMWhere::Self : VMWhere::General;
+    case VMH_OTHER:
+    case VMH_BUILTIN_OTHER: return s->other != nullptr ? VMWhere::Other : VMWhere::General;
     case VMH_UNSPEC:
       if (VM_DeclaredGlobal(e->id)) return VMWhere::Global;
       return s->self != nullptr ? VMWhere::Self : VMWhere::General;
@@ -61,11 +63,17 @@ __attribute__((always_inline)) inline VMWhere VM_WhereOf(const VMExecState* s, c
   }
 }
 
+// The instance a built-in row or an instance variable of a place belongs to.
+inline ScriptInstance* VM_InstanceOf(const VMExecState* s, VMWhere where) {
+  return where == VMWhere::Other ? s->other : s->self;
+}
+
 // The list of user variables a place names, or null.
 __attribute__((always_inline)) inline CVariableList* VM_ListOf(VMExecState* s, VMWhere where) {
   switch (where) {
     case VMWhere::Local: return s->locals;
     case VMWhere::Self: return s->self->GetVariables();
+    case VMWhere::Other: return s->other->GetVariables();
     case VMWhere::Global: return Variable_Global_List();
     default: return nullptr;
   }
@@ -75,7 +83,7 @@ __attribute__((always_inline)) inline CVariableList* VM_ListOf(VMExecState* s, V
 // or null for a built-in row or the general path.
 __attribute__((always_inline)) inline CVariableList* VM_HomeList(VMExecState* s, const VMEntry* e) {
   if (e->home == VMH_LOCAL) [[likely]] return s->locals;
-  if (e->home == VMH_BUILTIN) return nullptr;
+  if (e->home >= VMH_BUILTIN) return nullptr;  // built-in rows are no list entries
   return VM_ListOf(s, VM_WhereOf(s, e));
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "script/script_instance.h"
+#include "script/variables/variable_list.h"
 #include "script/vm/vm.h"
 #include "support/vm_test_host.h"
 
@@ -1020,9 +1022,87 @@ std::vector<Case> AllCases() {
   return out;
 }
 
+class VMFusedFormsOnInstances : public VMTestHost {};
+
 INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// An instance with a variable list of its own (or none).
+struct ListInstance : ScriptInstance {
+  explicit ListInstance(bool withList) {
+    if (withList) i_variables = new CVariableList();
+  }
+  ~ListInstance() { delete i_variables; }
+  double Real(int id) {
+    RValue v{};
+    i_variables->GetVar(id, -1, &v);
+    return v.val;
+  }
+};
+
+// Self's and other's variables in fused forms, through the decoded code and the general
+// handlers alike; an instance without a variable list takes the general bodies.
+TEST_F(VMFusedFormsOnInstances, SelfAndOtherVariables) {
+  const std::string program = R"(
+      push.e 3
+      pop.v.i -1:100001
+      push.e 4
+      pop.v.i -2:100001
+      push.e 0
+      pop.v.i -7:100009
+    top:
+      push.v -7:100009
+      push.e 50
+      sge.i.v
+      bt done
+      push.v -1:100001
+      push.v -2:100001
+      add.v.v
+      pop.v.v -1:100001
+      push.v -2:100001
+      push.e 7
+      mod.i.v
+      pop.v.v -2:100002
+      push.v -2:100001
+      push.e 1
+      add.i.v
+      pop.v.v -2:100001
+      push.v -7:100009
+      push.e 1
+      add.i.v
+      pop.v.v -7:100009
+      b top
+    done:
+      push.v -1:100001
+      push.v -2:100002
+      add.v.v
+  )";
+  double results[2];
+  for (int general = 0; general < 2; ++general) {
+    ListInstance self(true), other(true);
+    g_VMGeneralDispatchOnly = general == 1;
+    RValue r = Run(program, &self, &other);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(Error(), "");
+    results[general] = RealOf(r);
+    EXPECT_EQ(self.Real(100001), 3 + 4 * 50 + 49 * 50 / 2);
+    EXPECT_EQ(other.Real(100001), 54);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], 3 + 4 * 50 + 49 * 50 / 2 + 53 % 7);
+  // No list at all: the stores and reads are the general bodies' (which report or skip).
+  ListInstance bare(false);
+  RValue fast = Run("push.e 1\npop.v.i -1:100001\npush.v -1:100001\npush.e 2\nadd.i.v", &bare);
+  const std::string fastError = Error();
+  g_VMGeneralDispatchOnly = true;
+  RValue general = Run("push.e 1\npop.v.i -1:100001\npush.v -1:100001\npush.e 2\nadd.i.v", &bare);
+  g_VMGeneralDispatchOnly = false;
+  EXPECT_EQ(fastError, Error());
+  EXPECT_EQ(RValue_GetKind(&fast), RValue_GetKind(&general));
+  RValue_Free(&fast);
+  RValue_Free(&general);
+}
 
 }  // namespace
