@@ -82,6 +82,7 @@ uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
         case 0x45: return VMD_CONV_45;
         case 0x25: return VMD_CONV_25;
         case 0x02: return VMD_CONV_02;
+        case 0x42: return VMD_CONV_42;
         default: return VMD_GENERAL;
       }
     case OP_B: return VMD_B;
@@ -170,6 +171,16 @@ void Fuse(VMDecodedCode* d, size_t i) {
   const VMEntry& e1 = d->entries[i + 1];
   const uint32_t op1 = VM_Opcode(e1.word), types1 = VM_Types(e1.word);
 
+  // An int taken as a bool and tested at once.
+  if (e.plain == VMD_CONV_42) {
+    if ((e1.plain == VMD_BT || e1.plain == VMD_BF) && e1.target >= 0) {
+      e.tail = VMTAIL_BRANCH;
+      e.branchWhen = e1.plain == VMD_BT ? 1 : 0;
+      e.target = e1.target;
+      e.span = 2;
+    }
+    return;
+  }
   // An operator on the stack's operands, then its tail.
   if (e.plain >= VMD_ADD_55 && (e.plain - VMD_ADD_55) % 7 < 2) {  // 55 and 52 forms
     FuseTail(d, i, i);

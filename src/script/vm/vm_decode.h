@@ -64,6 +64,7 @@ struct VariableNode;
   X(DUP_CMP_S)    /* dup.v; push.s k; compare.s.v: the same, the value left in place     */ \
   X(DUP_CMP_K)    /* dup.v; push k; compare: a real value against a constant, left       */ \
   X(CONV_52) X(CONV_50) X(CONV_54) X(CONV_45) X(CONV_25) X(CONV_02)                     \
+  X(CONV_42)      /* conv.i.b (; bt/bf): an int as a bool, maybe tested at once           */ \
   X(B) X(BT) X(BF)                                                                          \
   X(POPZ_V) X(POPZ_4) X(DUP_I) X(DUP_V)                                                     \
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \

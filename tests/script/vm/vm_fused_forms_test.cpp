@@ -342,6 +342,29 @@ const Case kCases[] = {
         conv.v.i
         conv.i.v
         add.v.v)", 13, false},
+    // A repeat loop's int counter taken as a bool and tested at once.
+    {"IntCounterTestedAsABool", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.i 5
+      again:
+        push.v -7:100001
+        push.e 3
+        add.i.v
+        pop.v.v -7:100001
+        push.i 1
+        sub.i.i
+        dup.i
+        conv.i.b
+        bt again
+        popz.i
+        push.i 0
+        conv.i.b
+        bf zero
+        push.e 100
+        pop.v.i -7:100001
+      zero:
+        push.v -7:100001)", 15, false},
     // An index converted from a variable and checked at once: out of range either way, the
     // check reports.
     {"ConvertedIndexPastTheEnd", R"(
