@@ -161,6 +161,11 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
   } else if (next.plain == VMD_POP_V && next.home != VMH_NONE) {
     h.tail = VMTAIL_STORE;
     ++h.span;
+    const VMEntry& after = d->entries[op + 2];  // the END entry at the latest
+    if (after.plain == VMD_B && after.target >= 0) {
+      h.tail = VMTAIL_STORE_JUMP;
+      h.target = after.target;
+    }
   }
 }
 

@@ -7,7 +7,8 @@
 // in a general way: a push of a constant or of a simple variable followed by an operator (the
 // operator then reads its operand from the entry), an operator followed by a store into a
 // simple variable or, for a comparison, by bt/bf, and a dup followed by a test of the copy
-// against a constant (the copy is then never made). The entries of the fused instructions stay as
+// against a constant (the copy is then never made). A store followed by `b` (a loop's last
+// statement) goes on at the branch's target at once. The entries of the fused instructions stay as
 // they are: a fused entry whose operands turn out not to be plain reals at run time runs its own
 // instruction the plain way and goes on with the next entry, so behaviour is the same as word
 // by word.
@@ -92,9 +93,10 @@ enum VMVarHome : uint8_t {
 
 // What a fused entry does with its result.
 enum VMTail : uint8_t {
-  VMTAIL_PUSH,    // pushed
-  VMTAIL_STORE,   // stored into the simple variable of the entry span - 1 on
-  VMTAIL_BRANCH,  // (comparisons) the branch of the entry span - 1 on taken on it
+  VMTAIL_PUSH,        // pushed
+  VMTAIL_BRANCH,      // (comparisons) the branch of the entry span - 1 on taken on it
+  VMTAIL_STORE,       // stored into the simple variable of the entry span - 1 on
+  VMTAIL_STORE_JUMP,  // stored so, then the `b` right after the store taken (to target)
 };
 
 struct VMEntry {

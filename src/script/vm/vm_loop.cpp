@@ -119,15 +119,23 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 // A fused entry whose operands are not what it covers: its own instruction the plain way.
 #define VM_PLAIN() VM_DISPATCH_OP(e->plain)
 
-// An operator's real result: stored by a fused store (the variable holds a plain real), else
-// pushed (and a fused store then runs as its own instruction). SAME: the handler consumed
+// An operator's real result: stored by a fused store (the variable holds a plain real; a
+// fused jump after it then taken), else pushed (and a fused store then runs as its own
+// instruction). SAME: the handler consumed
 // nothing from the stack, so a store leaves the stack pointer where it was.
 #define VM_RESULT_REAL(v, SAME)                               \
   do {                                                        \
     const double result_ = (v);                               \
-    if (e->tail == VMTAIL_STORE) {                            \
+    if (e->tail >= VMTAIL_STORE) {                            \
       VMEntry* const store_ = e + e->span - 1;                \
       if (VM_StoreReal(s, store_, result_)) {                 \
+        if (e->tail == VMTAIL_STORE_JUMP) {                   \
+          /* the b after the store, counted and pumped */     \
+          e = entries + e->target;                            \
+          VM_PUMP();                                          \
+          if (SAME) VM_NEXT_SAME(0);                          \
+          VM_NEXT(0);                                         \
+        }                                                     \
         if (SAME) VM_NEXT_SAME(e->span);                      \
         VM_NEXT(e->span);                                     \
       }                                                       \
