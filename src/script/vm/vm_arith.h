@@ -23,6 +23,16 @@ __attribute__((always_inline)) inline bool VM_Relation(uint32_t opcode, double d
   }
 }
 
+// A real taken as a bool: true above one half.
+inline bool VM_RealIsTrue(double d) { return d > 0.5; }
+
+// The order of two texts as the difference a relation tests (-1, 0 or 1); a null text is the
+// empty text.
+inline double VM_TextOrder(const char* left, const char* right) {
+  const int c = __builtin_strcmp(left != nullptr ? left : "", right != nullptr ? right : "");
+  return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0;
+}
+
 // Reals whose magnitude is below this count as zero for division and remainder.
 inline constexpr double VM_DIVIDE_ZERO = 1e-10;
 

@@ -186,14 +186,11 @@ void Fuse(VMDecodedCode* d, size_t i) {
     }
     return;
   }
-  // An operator on the stack's operands, then its tail.
-  if (e.plain >= VMD_ADD_55 && (e.plain - VMD_ADD_55) % 7 < 2) {  // 55 and 52 forms
-    FuseTail(d, i, i);
-    return;
-  }
-  if (e.plain >= VMD_ADD_55 && ((e.plain - VMD_ADD_55) % 7 == 2 || (e.plain - VMD_ADD_55) % 7 == 3) &&
-      IsCompare(VM_Opcode(e.word))) {  // 22 and 00 tests
-    FuseTail(d, i, i);
+  // An operator on the stack's operands, then its tail: a real result (55 and 52 forms) or a
+  // test of any form.
+  if (e.plain >= VMD_ADD_55) {
+    const int form = (e.plain - VMD_ADD_55) % 7;
+    if (form < 2 || (form < 4 && IsCompare(VM_Opcode(e.word)))) FuseTail(d, i, i);
     return;
   }
   // A constant and an operator with the constant on top of a real value.
@@ -310,7 +307,8 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   // Branch targets as entries; a branch to anywhere else takes the general body.
   for (VMEntry& e : d->entries) {
     if (e.plain != VMD_B && e.plain != VMD_BT && e.plain != VMD_BF) continue;
-    const int64_t to = static_cast<int64_t>(e.pc) + 4 * static_cast<int64_t>(VM_BranchOffset(e.word));
+    const int64_t to =
+        static_cast<int64_t>(e.pc) + 4 * static_cast<int64_t>(VM_BranchOffset(e.word));
     int32_t index = -1;
     if (to >= 0 && to <= d->size && (to & 3) == 0 && (to < d->size || (bytes & 3) == 0))
       index = d->entryAt[static_cast<size_t>(to) / 4];
