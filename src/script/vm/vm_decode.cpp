@@ -128,7 +128,7 @@ uint16_t FormsOf(uint32_t opcode) {
 #undef VM_X_FORMS
   return 0;
 }
-constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6;
+constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6, kFormK22 = 7;
 
 bool IsCompare(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
 bool IsSimplePush(const VMEntry& e) { return e.plain == VMD_PUSH_VAR && e.home != VMH_NONE; }
@@ -189,7 +189,7 @@ void Fuse(VMDecodedCode* d, size_t i) {
   // An operator on the stack's operands, then its tail: a real result (55 and 52 forms) or a
   // test of any form.
   if (e.plain >= VMD_ADD_55) {
-    const int form = (e.plain - VMD_ADD_55) % 7;
+    const int form = (e.plain - VMD_ADD_55) % VM_DECODED_FORM_COUNT;
     if (form < 2 || (form < 4 && IsCompare(VM_Opcode(e.word)))) FuseTail(d, i, i);
     return;
   }
@@ -199,6 +199,15 @@ void Fuse(VMDecodedCode* d, size_t i) {
       e.op = static_cast<uint16_t>(forms + kFormVK);
       e.span = 2;
       FuseTail(d, i, i + 1);
+      return;
+    }
+  }
+  // An int constant and an operator on two ints.
+  if (IsNumberConstant(e) && ConstantType(e) == VMT_INT && types1 == 0x22) {
+    if (const uint16_t forms = FormsOf(op1)) {
+      e.op = static_cast<uint16_t>(forms + kFormK22);
+      e.span = 2;
+      if (IsCompare(op1)) FuseTail(d, i, i + 1);
       return;
     }
   }
@@ -219,7 +228,8 @@ void Fuse(VMDecodedCode* d, size_t i) {
   }
   // A dup whose copy a test against a constant consumes at once: the test reads the original.
   if (e.plain == VMD_DUP_V) {
-    const bool testK = e1.op >= VMD_SLT_55 && (e1.op - VMD_SLT_55) % 7 == kFormVK;
+    const bool testK =
+        e1.op >= VMD_SLT_55 && (e1.op - VMD_SLT_55) % VM_DECODED_FORM_COUNT == kFormVK;
     if (e1.op == VMD_CMP_S || testK) {
       e.op = e1.op == VMD_CMP_S ? VMD_DUP_CMP_S : VMD_DUP_CMP_K;
       e.id = e1.op == VMD_CMP_S ? e1.id : static_cast<int32_t>(VM_Opcode(d->entries[i + 2].word));

@@ -39,9 +39,11 @@ struct VariableNode;
 
 // Operand forms of a binary operator's handler: 55 both real values on the stack, 52 an int on
 // top of a real value, 22 two ints, 00 two doubles; fused: VK a real value on the stack and a
-// constant, XK a variable and a constant, XY two variables (the pushes fused in).
+// constant, XK a variable and a constant, XY two variables (the pushes fused in), K22 an int on
+// the stack and an int constant.
 #define VM_DECODED_FORMS(X, name, opcode) X(name##_55) X(name##_52) X(name##_22) \
-  X(name##_00) X(name##_VK) X(name##_XK) X(name##_XY)
+  X(name##_00) X(name##_VK) X(name##_XK) X(name##_XY) X(name##_K22)
+inline constexpr int VM_DECODED_FORM_COUNT = 8;
 
 // Every handler of the decoded form.
 #define VM_DECODED_OP_LIST(X)                                                               \

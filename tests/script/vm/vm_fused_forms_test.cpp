@@ -365,6 +365,39 @@ const Case kCases[] = {
         pop.v.i -7:100001
       zero:
         push.v -7:100001)", 15, false},
+    // Ints against int constants: the operator and the constant fused, a test with its branch.
+    {"IntsWithIntConstants", R"(
+        push.i 0
+        push.i 0
+      again:
+        push.i 3
+        add.i.i
+        dup.i
+        push.i 7
+        mul.i.i
+        push.i -2147483648
+        xor.i.i
+        popz.i
+        dup.i
+        push.i 30
+        slt.i.i
+        bt again
+        dup.i
+        push.e 30
+        seq.i.i
+        bf wrong
+        push.i 4
+        rem.i.i
+        conv.i.v
+        b out
+      wrong:
+        conv.i.v
+      out:)", 7, false},
+    {"IntDivideByAZeroConstant", R"(
+        push.i 5
+        push.i 0
+        mod.i.i
+        conv.i.v)", 0, true},
     // An index converted from a variable and checked at once: out of range either way, the
     // check reports.
     {"ConvertedIndexPastTheEnd", R"(
