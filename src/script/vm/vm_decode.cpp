@@ -211,6 +211,12 @@ void Fuse(VMDecodedCode* d, size_t i) {
       return;
     }
   }
+  // A short int (an array's scope) pushed before a variable taken as an index.
+  if (e.plain == VMD_PUSH_E && e1.op == VMD_PUSH_VAR_INT) {
+    e.op = VMD_PUSH_E_VAR_INT;
+    e.span = static_cast<uint8_t>(1 + e1.span);
+    return;
+  }
   if (e.plain == VMD_PUSH_E && op1 == OP_CONV && types1 == 0x52) {
     e.op = VMD_PUSH_E_REAL;
     e.span = 2;
