@@ -248,6 +248,12 @@ void Fuse(VMDecodedCode* d, size_t i) {
     return;
   }
   if (!IsSimplePush(e)) return;
+  // A variable returned at once.
+  if (e1.plain == VMD_RET_V) {
+    e.op = VMD_PUSH_VAR_RET;
+    e.span = 2;
+    return;
+  }
   // A variable taken as an int, maybe checked as an array index at once.
   if (e1.plain == VMD_CONV_25) {
     e.op = VMD_PUSH_VAR_INT;

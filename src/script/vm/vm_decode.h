@@ -57,6 +57,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(PUSH_VAR2)    /* two pushes of simple variables                                      */ \
   X(PUSH_VAR_INT) /* push.v; conv.v.i (; break index check): a variable as an int         */ \
   X(PUSH_E_VAR_INT) /* push.e k, then the above: a scope and an index pushed at once    */ \
+  X(PUSH_VAR_RET) /* push.v; ret.v: a script returns a simple variable's real            */ \
   X(PUSH_ELEMENT) /* push.v of an element of a local array (index and scope popped)      */ \
   X(POP_V)        /* pop.v.v into a simple variable                                      */ \
   X(POP_I)        /* pop.v.i                                                             */ \

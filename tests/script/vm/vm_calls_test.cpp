@@ -347,6 +347,8 @@ TEST_F(VMCalls, LocalsOfRepeatedAndNestedCallsStayApart) {
       push.v -7:100001
       push.v -7:100002
       add.v.v
+      pop.v.v -7:100001
+      push.v -7:100001
       ret.v
   )");
   // Main: the sum of f(3) over 50 calls, with a local of its own between them.
