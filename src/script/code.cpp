@@ -72,7 +72,7 @@ VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool owns)
       m_checked(owns ? 1 : 0) {}
 
 VMBuffer::~VMBuffer() {
-  VM_FreeRunForm(m_pRunForm);
+  VM_FreeDecoded(m_pDecoded);
   if (m_ownsWords) QX_FREE(m_pBuffer);
   m_pBuffer = nullptr;
 }
@@ -118,7 +118,7 @@ __attribute__((always_inline)) inline bool FillCodeRef(CCode* code, VMCodeRef* o
   out->lines = hasLines ? reinterpret_cast<const int32_t*>(lineInfo->m_pBuffer) : nullptr;
   out->lineCount = hasLines ? lineInfo->m_size / 8 : 0;
   out->source = code;
-  out->runForm = &code->m_pVM->m_pRunForm;
+  out->decoded = &code->m_pVM->m_pDecoded;
   return true;
 }
 

@@ -10,7 +10,7 @@
 class ScriptInstance;
 struct CodeNode;
 struct VMCodeRef;
-struct VMRunForm;
+struct VMDecodedCode;
 
 // Code kinds.
 enum : int32_t {
@@ -35,7 +35,7 @@ class VMBuffer {
   // Words from the game data file are checked (VM_VerifyCode) before their first run; the
   // player's own generator makes sound code, so its buffers start out checked.
   int8_t m_checked = 1;          // 1 sound, 0 not checked yet, -1 refused
-  VMRunForm* m_pRunForm = nullptr;  // the VM's decoded form of the words (built on first use)
+  VMDecodedCode* m_pDecoded = nullptr;  // the VM's decoded form of the words (built on first use)
 };
 
 class CCode {

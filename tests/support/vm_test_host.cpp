@@ -43,7 +43,7 @@ void VMTestHost::SetUp() {
     code->size = found->second.size();
     code->name = "test_script";
     code->source = &found->second;
-    code->runForm = &current_->scriptForms_[index];
+    code->decoded = &current_->scriptDecoded_[index];
     return true;
   };
   links.findInstance = [](int32_t id) -> ScriptInstance* {
@@ -71,8 +71,8 @@ void VMTestHost::SetUp() {
 }
 
 void VMTestHost::DropScriptForms() {
-  for (auto& entry : scriptForms_) VM_FreeRunForm(entry.second);
-  scriptForms_.clear();
+  for (auto& entry : scriptDecoded_) VM_FreeDecoded(entry.second);
+  scriptDecoded_.clear();
 }
 
 void VMTestHost::TearDown() {
@@ -85,10 +85,10 @@ void VMTestHost::TearDown() {
 void VMTestHost::AddScript(int index, const std::string& text) {
   VMAssembly a = VM_Assemble(text);
   ASSERT_TRUE(a.ok()) << a.error;
-  auto form = scriptForms_.find(index);
-  if (form != scriptForms_.end()) {
-    VM_FreeRunForm(form->second);
-    scriptForms_.erase(form);
+  auto form = scriptDecoded_.find(index);
+  if (form != scriptDecoded_.end()) {
+    VM_FreeDecoded(form->second);
+    scriptDecoded_.erase(form);
   }
   scripts_[index] = std::move(a);
 }
@@ -106,11 +106,11 @@ RValue VMTestHost::Run(const std::string& text, ScriptInstance* self, ScriptInst
   code.size = kept_.back().size();
   code.name = "test";
   code.source = &kept_.back();
-  // The code gets a run form as a code object's does, dropped with the run.
-  VMRunForm* form = nullptr;
-  code.runForm = &form;
+  // The code gets a decoded form as a code object's does, dropped with the run.
+  VMDecodedCode* form = nullptr;
+  code.decoded = &form;
   VM_ExecCode(code, self, other, &result);
-  VM_FreeRunForm(form);
+  VM_FreeDecoded(form);
   return result;
 }
 

@@ -36,7 +36,7 @@ class VMTestHost : public ::testing::Test {
 
   void AddBuiltin(int id, Builtin fn) { builtins_[id] = std::move(fn); }
   void AddScript(int index, const std::string& text);
-  // Drops the run forms the scripts' code got (as a code object's own form goes with it).
+  // Drops the decoded forms the scripts' code got (as a code object's own form goes with it).
   void DropScriptForms();
   // Candidates of all (-3) or an object index; instances by id (100000 and above).
   std::map<int, std::vector<ScriptInstance*>> objects;
@@ -50,7 +50,7 @@ class VMTestHost : public ::testing::Test {
   static VMTestHost* current_;
   std::map<int, Builtin> builtins_;
   std::map<int, VMAssembly> scripts_;
-  std::map<int, VMRunForm*> scriptForms_;  // the scripts' run forms, as code objects keep them
+  std::map<int, VMDecodedCode*> scriptDecoded_;  // the scripts' decoded forms, as code objects keep them
   std::vector<VMAssembly> kept_;
   std::string error_;
   VMLinks saved_;

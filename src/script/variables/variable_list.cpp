@@ -62,7 +62,13 @@ void Variable_SetMissingVariablesFail(bool fail) { g_MissingVariablesFail = fail
 bool Variable_GetMissingVariablesFail() { return g_MissingVariablesFail; }
 int VariableList_FreeNodeCount() { return g_FreeNodeCount; }
 
-CVariableList::CVariableList() : m_buckets{}, m_chain(nullptr), m_count(0) {}
+namespace {
+// Process-wide: every list and every clear takes a new value, so no two ever share one.
+uint64_t g_NextGeneration = 0;
+}  // namespace
+
+CVariableList::CVariableList()
+    : m_buckets{}, m_chain(nullptr), m_count(0), m_generation(++g_NextGeneration) {}
 
 CVariableList::~CVariableList() { Clear(); }
 
@@ -120,6 +126,7 @@ void CVariableList::Clear() {
   for (VariableNode*& head : m_buckets) head = nullptr;
   m_chain = nullptr;
   m_count = 0;
+  m_generation = ++g_NextGeneration;
 }
 
 void CVariableList::FreeValues() {

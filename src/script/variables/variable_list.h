@@ -64,6 +64,10 @@ class CVariableList {
   VariableNode* m_buckets[BUCKET_COUNT];
   VariableNode* m_chain;  // every node of the list, newest first
   int32_t m_count;
+  // Changes whenever nodes leave the list (Clear) and differs between any two lists ever
+  // made: a node found in this list stays its node while the list and generation are the same
+  // (nodes are never moved or removed one by one), so readers may keep node pointers.
+  uint64_t m_generation;
 
  private:
   VariableNode* FindNode(int id) const;

@@ -8,7 +8,7 @@
 
 class ScriptInstance;
 class CVariableList;
-struct VMRunForm;
+struct VMDecodedCode;
 
 // The code a run or a script call executes, as the VM sees it.
 struct VMCodeRef {
@@ -18,13 +18,13 @@ struct VMCodeRef {
   const int32_t* lines = nullptr;  // line table: pairs {code offset, source position}
   int32_t lineCount = 0;           // pairs in the line table
   const void* source = nullptr;    // source identity (single stepping compares it)
-  // The code object's place for its run form (vm_run_form.h): the VM builds the form there on
-  // first use and the owner frees it with VM_FreeRunForm. Null: the code gets no run form.
-  VMRunForm** runForm = nullptr;
+  // The code object's place for its decoded form (vm_decode.h): the VM makes the form there on
+  // first use and the owner frees it with VM_FreeDecoded. Null: the code runs word by word.
+  VMDecodedCode** decoded = nullptr;
 };
 
-// Frees a run form the VM built (null does nothing).
-void VM_FreeRunForm(VMRunForm* form);
+// Frees a decoded form the VM made (null does nothing).
+void VM_FreeDecoded(VMDecodedCode* form);
 
 // Runs code from offset 0 with the given self and other. When result is given and the code
 // leaves a value on the stack, the 16 bytes at the stack pointer are moved into it.

@@ -23,6 +23,16 @@ __attribute__((always_inline)) inline bool VM_Relation(uint32_t opcode, double d
   }
 }
 
+// A real taken as a bool: true above one half.
+inline bool VM_RealIsTrue(double d) { return d > 0.5; }
+
+// The order of two texts as the difference a relation tests (-1, 0 or 1); a null text is the
+// empty text.
+inline double VM_TextOrder(const char* left, const char* right) {
+  const int c = __builtin_strcmp(left != nullptr ? left : "", right != nullptr ? right : "");
+  return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0;
+}
+
 // Reals whose magnitude is below this count as zero for division and remainder.
 inline constexpr double VM_DIVIDE_ZERO = 1e-10;
 
@@ -74,4 +84,59 @@ __attribute__((always_inline)) inline bool VM_IntDivide(uint32_t opcode, int64_t
   }
   *out = opcode == OP_MOD ? VM_IntRemainder(l, r) : VM_IntQuotient(l, r);
   return true;
+}
+
+// add .. shr of two reals (a real-valued result): bit operations and shifts work on the 64-bit
+// truncations, a shift counts modulo 32. False when a division's right operand counts as zero:
+// the caller reports it.
+__attribute__((always_inline)) inline bool VM_RealArith(uint32_t opcode, double l, double r,
+                                                        double* out) {
+  switch (opcode) {
+    case OP_ADD: *out = l + r; return true;
+    case OP_SUB: *out = l - r; return true;
+    case OP_MUL: *out = l * r; return true;
+    case OP_DIV:
+    case OP_REM:
+    case OP_MOD: return VM_RealDivide(opcode, l, r, out);
+    case OP_AND: *out = static_cast<double>(Real_ToInt64(l) & Real_ToInt64(r)); return true;
+    case OP_OR: *out = static_cast<double>(Real_ToInt64(l) | Real_ToInt64(r)); return true;
+    case OP_XOR: *out = static_cast<double>(Real_ToInt64(l) ^ Real_ToInt64(r)); return true;
+    case OP_SHL:
+    case OP_SHR: {
+      const int64_t a = Real_ToInt64(l);
+      const unsigned count = static_cast<unsigned>(Real_ToInt64(r)) & 31;
+      const int64_t v = opcode == OP_SHL
+                            ? static_cast<int64_t>(static_cast<uint64_t>(a) << count)
+                            : (a >> count);
+      *out = static_cast<double>(v);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The same on two 32-bit ints (an int result): sums, differences and products wrap, shifts
+// count modulo 32. False when a division's right operand is zero.
+__attribute__((always_inline)) inline bool VM_Int32Arith(uint32_t opcode, int32_t l, int32_t r,
+                                                         int32_t* out) {
+  const uint32_t a = static_cast<uint32_t>(l), b = static_cast<uint32_t>(r);
+  switch (opcode) {
+    case OP_ADD: *out = static_cast<int32_t>(a + b); return true;
+    case OP_SUB: *out = static_cast<int32_t>(a - b); return true;
+    case OP_MUL: *out = static_cast<int32_t>(a * b); return true;
+    case OP_DIV:
+    case OP_REM:
+    case OP_MOD: {
+      int64_t q;
+      if (!VM_IntDivide(opcode, l, r, &q)) return false;
+      *out = static_cast<int32_t>(static_cast<uint32_t>(q));
+      return true;
+    }
+    case OP_AND: *out = static_cast<int32_t>(a & b); return true;
+    case OP_OR: *out = static_cast<int32_t>(a | b); return true;
+    case OP_XOR: *out = static_cast<int32_t>(a ^ b); return true;
+    case OP_SHL: *out = static_cast<int32_t>(a << (b & 31)); return true;
+    case OP_SHR: *out = l >> (b & 31); return true;
+    default: return false;
+  }
 }

@@ -49,9 +49,7 @@ uint8_t* VM_DoSet(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s) 
     }
   }
   if (l.kind == VMOperandKind::String && r.kind == VMOperandKind::String) {
-    // A null string is the empty string.
-    int c = std::strcmp(l.str ? l.str : "", r.str ? r.str : "");
-    result = VM_Relation(opcode, c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0, g_VMEpsilon);
+    result = VM_Relation(opcode, VM_TextOrder(l.str, r.str), g_VMEpsilon);
     VM_ReleaseOperandPair(&l, &r);
   } else if (IsIntegral(l.kind) && IsIntegral(r.kind)) {
     __int128 diff = static_cast<__int128>(l.i) - static_cast<__int128>(r.i);
@@ -129,7 +127,8 @@ uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s) {
     case VMT_BOOL: {
       bool b;
       if (isString) b = std::strcmp(text, "true") == 0;
-      else if (v.kind == VMOperandKind::Double || v.kind == VMOperandKind::Float) b = v.d > 0.5;
+      else if (v.kind == VMOperandKind::Double || v.kind == VMOperandKind::Float)
+        b = VM_RealIsTrue(v.d);
       else b = v.i != 0;
       VM_WriteBool(sp, b);
       break;

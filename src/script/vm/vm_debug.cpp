@@ -10,7 +10,7 @@
 #include "script/vm/vm_error_hooks.h"
 #include "script/vm/vm_call_path.h"
 #include "script/vm/vm_links.h"
-#include "script/vm/vm_run_form.h"
+#include "script/vm/vm_decode.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
 
@@ -155,7 +155,7 @@ void VM_ClearAllBreakpoints() {
   for (Breakpoint& b : g_Breakpoints) b = Breakpoint{0, nullptr};
 }
 
-// While breakpoint words lie in code, no run form is used (its records describe the words as
+// While breakpoint words lie in code, no decoded form is used (it describes the words as
 // compiled).
 void VM_InsertBreakpoints() {
   for (Breakpoint& b : g_Breakpoints) {

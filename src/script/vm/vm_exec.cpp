@@ -1,6 +1,6 @@
-// The run loop of the virtual machine and the dispatch of one instruction. Hot operations (the
-// common operand pairs of arithmetic and comparisons, constant pushes, branches) are handled in
-// the dispatch itself; everything else goes to the handlers of the other vm_*.cpp files.
+// Entering and leaving a run of the virtual machine, and the general dispatch of one
+// instruction (VM_ExecOne) to the handlers of the other vm_*.cpp files: the run loop
+// (vm_loop.cpp) runs decoded code and hands every instruction its handlers do not cover here.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -102,7 +102,7 @@ inline void CopyCodeRef(VMCodeRef* to, const VMCodeRef& from) {
   asm("" ::: "memory");
   to->source = from.source;
   asm("" ::: "memory");
-  to->runForm = from.runForm;
+  to->decoded = from.decoded;
 }
 
 // A zeroed first-size block (its guard zone reads as zeros).

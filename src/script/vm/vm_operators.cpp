@@ -189,6 +189,23 @@ uint8_t* VM_DoArith(uint32_t opcode, uint32_t types, uint8_t* sp, VMExecState* s
   int64_t i = 0;
   auto fit = [&](int64_t v) { return type == Result::Int ? Wrap32(v) : v; };
 
+  // Reals: one body with the run loop's typed paths (vm_arith.h).
+  if (type == Result::Double) {
+    if (!VM_RealArith(opcode, ld, rd, &d)) {
+      if (opcode == OP_DIV || opcode == OP_REM || opcode == OP_MOD)
+        return Fail(s, sp, &l, &r, texts.divideByZero);
+    }
+    return WriteResult(sp, asVar, type, d, i, nullptr);
+  }
+  if (type == Result::Int) {
+    int32_t v = 0;
+    if (!VM_Int32Arith(opcode, static_cast<int32_t>(li), static_cast<int32_t>(ri), &v)) {
+      if (opcode == OP_DIV || opcode == OP_REM || opcode == OP_MOD)
+        return Fail(s, sp, &l, &r, texts.divideByZero);
+    }
+    return WriteResult(sp, asVar, type, d, v, nullptr);
+  }
+
   switch (opcode) {
     case OP_ADD:
       if (type == Result::Double) d = ld + rd;

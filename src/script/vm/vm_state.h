@@ -14,7 +14,6 @@
 #include "script/vm/vm.h"
 
 class CVariableList;
-struct VMRunRecord;
 
 // The value stack: a growable block; values grow downward from its top. Above the top lies a
 // zeroed guard zone so that a malformed pop past the top reads harmless zeros before the
@@ -49,16 +48,11 @@ struct VMWithRecord {
   ScriptInstance* pending;            // pair form: the instance still to visit
 };
 
-// The run loop's view of the code and stack range (see vm_loop.cpp).
+// The run loop's view of the stack range (see vm_loop.cpp).
 struct VMLoopBounds {
-  const uint8_t* words = nullptr;
-  uint32_t limit = 0;  // last offset an instruction word can start at
-  uint32_t end = 0;    // limit + 1, or 0 while every instruction must take the checked path
   uint8_t* lowest = nullptr;
   uint8_t* top = nullptr;
   uintptr_t span = 0;
-  // The running code's run-form records (vm_run_form.h), or null: set only while end is not 0.
-  const VMRunRecord* records = nullptr;
 };
 
 struct VMExecState {

@@ -91,6 +91,25 @@ TEST_F(VariableListTest, ReleasedNodesAreReusedByAnyList) {
   EXPECT_EQ(VariableList_FreeNodeCount(), freeBefore + 1);
 }
 
+// Readers may keep a node while the list and its generation stay: adding keeps the generation,
+// a clear (nodes leave, and may be reused by any list) changes it, and no two lists share one.
+TEST_F(VariableListTest, GenerationChangesOnlyWhenNodesLeave) {
+  CVariableList a, b;
+  EXPECT_NE(a.m_generation, b.m_generation);
+  const uint64_t start = a.m_generation;
+  RValue v = Real(1);
+  a.SetVar(100001, -1, &v);
+  a.Declare(100002);
+  a.FreeValues();
+  EXPECT_EQ(a.m_generation, start);
+  a.Clear();
+  EXPECT_NE(a.m_generation, start);
+  EXPECT_NE(a.m_generation, b.m_generation);
+  const uint64_t cleared = a.m_generation;
+  a.Assign(&b);  // replaces the contents: its nodes left too
+  EXPECT_NE(a.m_generation, cleared);
+}
+
 TEST_F(VariableListTest, DeclareKeepsAnExistingValue) {
   CVariableList list;
   list.Declare(100010);

@@ -320,4 +320,63 @@ TEST_F(VMCalls, EachCallKeepsItsOwnLocals) {
   EXPECT_EQ(g_VMLocalDepth, poolDepth);
 }
 
+// A script's locals live in a list taken per call and cleared on return, whose nodes any later
+// list may reuse: reads and writes of the same code's locals across many calls, at several
+// depths, each see their own call's variables.
+TEST_F(VMCalls, LocalsOfRepeatedAndNestedCallsStayApart) {
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  // Script 2: local 100001 = argument0 * 10; if argument0 > 0, local 100001 += f(argument0 - 1);
+  // returns local 100001 + local 100002 (never stored: 0).
+  AddScript(2, R"(
+      call.i 5 0
+      push.e 10
+      mul.i.v
+      pop.v.v -7:100001
+      call.i 5 0
+      push.e 0
+      sle.i.v
+      bt leaf
+      push.v -7:100001
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100002 1
+      add.v.v
+      pop.v.v -7:100001
+    leaf:
+      push.v -7:100001
+      push.v -7:100002
+      add.v.v
+      pop.v.v -7:100001
+      push.v -7:100001
+      ret.v
+  )");
+  // Main: the sum of f(3) over 50 calls, with a local of its own between them.
+  RValue r = Run(R"(
+      push.e 0
+      pop.v.i -7:100001
+      push.e 0
+      pop.v.i -7:100003
+    top:
+      push.v -7:100003
+      push.e 50
+      sge.i.v
+      bt done
+      push.v -7:100001
+      push.e 3
+      conv.i.v
+      call.i 100002 1
+      add.v.v
+      pop.v.v -7:100001
+      push.v -7:100003
+      push.e 1
+      add.i.v
+      pop.v.v -7:100003
+      b top
+    done:
+      push.v -7:100001)");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(RealOf(r), 50 * (30 + 20 + 10 + 0));
+}
+
 }  // namespace

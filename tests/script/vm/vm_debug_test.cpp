@@ -25,10 +25,10 @@ class VMDebug : public VMTestHost {
     VMTestHost::TearDown();
   }
   RValue RunWords(std::vector<uint32_t>& words, const int32_t* lines = nullptr, int lineCount = 0,
-                  VMRunForm** runForm = nullptr) {
+                  VMDecodedCode** decoded = nullptr) {
     RValue r{};
     VMCodeRef code;
-    code.runForm = runForm;
+    code.decoded = decoded;
     code.words = reinterpret_cast<const uint8_t*>(words.data());
     code.size = static_cast<int32_t>(words.size() * 4);
     code.lines = lines;
@@ -158,7 +158,7 @@ TEST_F(VMDebug, SingleStepBreaksAtTheFirstInstructionOfTheNextLine) {
   EXPECT_EQ(RealOf(r), 7);
 }
 
-// A loop whose statements run from the code's run form: sums 0 .. 9999 into local 100002.
+// A loop whose statements run from the code's decoded form: sums 0 .. 9999 into local 100002.
 const char* const kSumLoop = R"(
     push.e 0
     pop.v.i -7:100001
@@ -189,11 +189,11 @@ size_t AddWordOf(const std::vector<uint32_t>& words) {
   return 0;
 }
 
-TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
+TEST_F(VMDebug, BreakpointInsideAFusedStatementPausesOnEveryPass) {
   VMAssembly a = VM_Assemble(kSumLoop);
   ASSERT_TRUE(a.ok()) << a.error;
   std::vector<uint32_t> words = a.words;
-  VMRunForm* form = nullptr;
+  VMDecodedCode* form = nullptr;
   EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
   ASSERT_NE(form, nullptr);  // built by the first run, kept for the next
   // On a word in the middle of the statement: the words run, and pause there on every pass.
@@ -206,10 +206,10 @@ TEST_F(VMDebug, BreakpointInsideARunFormStatementPausesOnEveryPass) {
   VM_RemoveBreakpoints();
   EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
   EXPECT_EQ(pauseCount, 10000);
-  VM_FreeRunForm(form);
+  VM_FreeDecoded(form);
 }
 
-TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
+TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheDecodedForm) {
   // The pump (every 4096 branches) writes the breakpoint in while the loop runs from its run
   // form: from then on every pass pauses, exactly as when every word runs on its own.
   VMAssembly a = VM_Assemble(kSumLoop);
@@ -222,12 +222,12 @@ TEST_F(VMDebug, BreakpointWrittenByThePumpStopsTheRunForm) {
     g_VMBranchCount = 0;
     pauseCount = 0;
     g_VMGeneralDispatchOnly = general;
-    VMRunForm* form = nullptr;
+    VMDecodedCode* form = nullptr;
     EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 49995000);
     g_VMGeneralDispatchOnly = false;
     VM_RemoveBreakpoints();
     VM_ClearAllBreakpoints();
-    VM_FreeRunForm(form);
+    VM_FreeDecoded(form);
     return pauseCount;
   };
   const int fast = pausesOfOneRun(false);

@@ -1,13 +1,15 @@
-// The run loop takes the commonest statement shapes after a push of a real variable at once
-// (x += k, x op= y, a test and its branch), and reads and writes real elements of local arrays
-// directly; inside loops (after the first jump back) the same statements of locals run from the
-// code's run form. Each program here runs through the run loop and through the general
-// handlers alone; both must give the same value, error and branch count.
+// The run loop runs code from its decoded form, where pushes of constants and simple variables,
+// operators, stores and tests are fused with their neighbours (x += k, x op= y, a test and its
+// branch, a switch's case test), and reads and writes real elements of local arrays directly.
+// Each program here runs through the decoded form and through the general handlers alone;
+// both must give the same value, error and branch count.
 // Loop counters step through unfused forms, so a fault in a fused form fails rather than hangs.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "script/script_instance.h"
+#include "script/variables/variable_list.h"
 #include "script/vm/vm.h"
 #include "support/vm_test_host.h"
 
@@ -60,8 +62,8 @@ TEST_P(VMFusedForms, SameOutcomeAsTheGeneralHandlers) {
   }
 }
 
-// Words after the last statement keep the shapes away from the end of the code, so the
-// look-ahead applies to them.
+// Words after the last statement keep the statements away from the end of the code, so every
+// fusion applies to them.
 const char* const kTail = "\npush.e 0\npopz.i\npush.e 0\npopz.i\npush.e 0\npopz.i\n";
 
 std::string WithTail(const char* program) { return std::string(program) + kTail; }
@@ -340,6 +342,92 @@ const Case kCases[] = {
         conv.v.i
         conv.i.v
         add.v.v)", 13, false},
+    // A repeat loop's int counter taken as a bool and tested at once.
+    {"IntCounterTestedAsABool", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.i 5
+      again:
+        push.v -7:100001
+        push.e 3
+        add.i.v
+        pop.v.v -7:100001
+        push.i 1
+        sub.i.i
+        dup.i
+        conv.i.b
+        bt again
+        popz.i
+        push.i 0
+        conv.i.b
+        bf zero
+        push.e 100
+        pop.v.i -7:100001
+      zero:
+        push.v -7:100001)", 15, false},
+    // Ints against int constants: the operator and the constant fused, a test with its branch.
+    {"IntsWithIntConstants", R"(
+        push.i 0
+        push.i 0
+      again:
+        push.i 3
+        add.i.i
+        dup.i
+        push.i 7
+        mul.i.i
+        push.i -2147483648
+        xor.i.i
+        popz.i
+        dup.i
+        push.i 30
+        slt.i.i
+        bt again
+        dup.i
+        push.e 30
+        seq.i.i
+        bf wrong
+        push.i 4
+        rem.i.i
+        conv.i.v
+        b out
+      wrong:
+        conv.i.v
+      out:)", 7, false},
+    {"IntDivideByAZeroConstant", R"(
+        push.i 5
+        push.i 0
+        mod.i.i
+        conv.i.v)", 0, true},
+    // An index converted from a variable and checked at once: out of range either way, the
+    // check reports.
+    {"ConvertedIndexPastTheEnd", R"(
+        push.i 32000
+        pop.v.i -7:100001
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, true},
+    {"ConvertedIndexNegative", R"(
+        push.d -0.5
+        pop.v.d -7:100001
+        push.e -1
+        pop.v.i -7:100003
+        push.e -7
+        push.v -7:100003
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, true},
+    // A string index is converted by the general body (the element of an unset local
+    // reads as 0).
+    {"ConvertedIndexOfAString", R"(
+        push.s "1"
+        pop.v.s -7:100001
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100002[])", 0, false},
     // Row and column from variables: row * 32000 + column, as compiled element indices are.
     {"TwoDimensionalIndex", R"(
         push.e 2
@@ -428,8 +516,8 @@ const Case kCases[] = {
         push.e 2
         conv.i.v)", 0, true},
     // The variable holds a real, not an array: the element read takes the general path.
-    // Every run-form shape inside a loop, with wide constants at the ends of the int range.
-    {"RunFormShapesInALoop", R"(
+    // Every fused statement inside a loop, with wide constants at the ends of the int range.
+    {"FusedStatementsInALoop", R"(
         push.e 0
         pop.v.i -7:100001
         push.e 0
@@ -479,7 +567,7 @@ const Case kCases[] = {
         add.v.v)", 15 + 6 * (2147483647.0 + 2147483648.0 - 3 + 7) + 729, false},
     // Each relation against a constant (branch when false) and against a variable (branch when
     // true) for i = 0 .. 4 against 2; each relation counts with its own weight.
-    {"RunFormRelationsInALoop", R"(
+    {"FusedRelationsInALoop", R"(
         push.e 0
         pop.v.i -7:100001
         push.e 0
@@ -625,8 +713,8 @@ const Case kCases[] = {
         mul.i.v
         push.v -7:100003
         add.v.v)", 234132.0 * 1000000 + 234132, false},
-    // Reals that differ by less than the epsilon are equal in a run-form test as in the words.
-    {"RunFormTestUsesTheEpsilon", R"(
+    // Reals that differ by less than the epsilon are equal in a fused test as in the words.
+    {"FusedTestUsesTheEpsilon", R"(
         push.e 0
         pop.v.i -7:100001
         push.d 1e-20
@@ -659,7 +747,7 @@ const Case kCases[] = {
       done:
         push.v -7:100004)", 3, false},
     // A loop variable that turns into a string: its record runs the words, which report.
-    {"RunFormVariableTurnsIntoAString", R"(
+    {"FusedVariableTurnsIntoAString", R"(
         push.e 0
         pop.v.i -7:100001
       top:
@@ -683,7 +771,7 @@ const Case kCases[] = {
         push.v -7:100001)", 0, true},
     // The second variable of a record is never set: its record runs the words, which read it as
     // they always do.
-    {"RunFormSecondVariableUnset", R"(
+    {"FusedSecondVariableUnset", R"(
         push.e 0
         pop.v.i -7:100001
         push.e 0
@@ -711,7 +799,7 @@ const Case kCases[] = {
       done:
         push.v -7:100002)", 0, false},
     // A 64-bit integer in the bound and the sum: those records run the words.
-    {"RunFormInt64Variables", R"(
+    {"FusedInt64Variables", R"(
         push.e 0
         pop.v.i -7:100001
         push.l 4
@@ -737,7 +825,7 @@ const Case kCases[] = {
       done:
         push.v -7:100003)", 10, false},
     // The loop bound is an array: the test's record runs the words, which report.
-    {"RunFormArrayInATest", R"(
+    {"FusedArrayInATest", R"(
         push.e 0
         pop.v.i -7:100001
         push.e 9
@@ -764,6 +852,213 @@ const Case kCases[] = {
         b top
       done:
         push.v -7:100001)", 0, true},
+    // Every operator in each fused form of the decoded code: a variable and a constant (XK),
+    // two variables (XY), a value and a constant (VK), each with its result stored at once, and
+    // the plain forms on the stack (55, 52). Integral reals take mod, div and bit operations.
+    {"EveryOperatorInEveryForm", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 29
+        pop.v.i -7:100002
+        push.e 6
+        pop.v.i -7:100003
+        push.v -7:100002
+        push.e 5
+        mod.i.v
+        pop.v.v -7:100004
+        push.v -7:100002
+        push.v -7:100003
+        rem.v.v
+        pop.v.v -7:100005
+        push.v -7:100002
+        push.v -7:100003
+        and.v.v
+        push.e 3
+        shl.i.v
+        push.v -7:100003
+        or.v.v
+        pop.v.v -7:100006
+        push.v -7:100002
+        push.e 2
+        shr.i.v
+        push.v -7:100003
+        xor.v.v
+        push.v -7:100004
+        add.v.v
+        push.v -7:100005
+        mul.v.v
+        push.v -7:100006
+        sub.v.v
+        push.v -7:100002
+        push.v -7:100003
+        div.v.v
+        push.v -7:100003
+        div.v.v
+        mul.v.v
+        push.e 7
+        div.i.v
+        pop.v.v -7:100001
+        push.v -7:100001)", (((((29 >> 2) ^ 6) + 4) * 4 - (((29 & 6) << 3) | 6)) * (29.0 / 6 / 6)) / 7,
+     false},
+    // Negative and fractional operands of mod and div, and shifts by counts past 31.
+    {"ModDivOfNegativesAndFractions", R"(
+        push.d -7.5
+        pop.v.d -7:100001
+        push.e -3
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        mod.v.v
+        push.v -7:100001
+        push.e 2
+        rem.i.v
+        add.v.v
+        push.v -7:100002
+        push.e 33
+        shl.i.v
+        add.v.v
+        pop.v.v -7:100003
+        push.v -7:100003)", -1.5 + -3.0 + -6.0, false},
+    // A division by zero in each fused form is the general body's error.
+    {"DivideByZeroWithAConstant", R"(
+        push.e 5
+        pop.v.i -7:100001
+        push.v -7:100001
+        push.e 0
+        mod.i.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 0, true},
+    {"DivideByZeroOfTwoVariables", R"(
+        push.e 5
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        rem.v.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 0, true},
+    {"DivideByZeroOfAValue", R"(
+        push.e 5
+        conv.i.v
+        push.e 0
+        div.i.v)", 0, true},
+    // A fused store whose variable holds a string: the value is pushed and stored the plain way.
+    {"FusedStoreIntoAStringVariable", R"(
+        push.e 4
+        pop.v.i -7:100001
+        push.s "text"
+        pop.v.s -7:100002
+        push.v -7:100001
+        push.e 3
+        add.i.v
+        pop.v.v -7:100002
+        push.v -7:100002)", 7, false},
+    // A fused operand that holds a string: the plain push, then the operator's general body.
+    {"FusedOperandHoldingAString", R"(
+        push.s "a"
+        pop.v.s -7:100001
+        push.e 2
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        sub.v.v
+        pop.v.v -7:100003
+        push.v -7:100003)", 0, true},
+    // Variables never stored read as 0 through every fused form.
+    {"FusedOperandsNeverStored", R"(
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v
+        push.v -7:100003
+        push.e 5
+        sub.i.v
+        add.v.v
+        pop.v.v -7:100004
+        push.v -7:100004)", -5, false},
+    // Globals and unspecified names (self is none: the unspecified name must be a declared
+    // global or take the general body) in fused forms.
+    {"GlobalsInFusedForms", R"(
+        push.e 2
+        pop.v.i -5:100021
+        push.e 0
+        pop.v.i -5:100022
+      top:
+        push.v -5:100022
+        push.e 100
+        sge.i.v
+        bt done
+        push.v -5:100021
+        push.v -5:100022
+        add.v.v
+        pop.v.v -5:100021
+        push.v -5:100022
+        push.e 1
+        add.i.v
+        pop.v.v -5:100022
+        b top
+      done:
+        push.v -5:100021)", 2 + 4950, false},
+    // Two pushes of variables fused, one holding a string: both pushed the plain way.
+    {"TwoPushesOneString", R"(
+        push.s "x"
+        pop.v.s -7:100001
+        push.e 1
+        pop.v.i -7:100002
+        push.v -7:100002
+        push.v -7:100001
+        popz.v
+        popz.v
+        push.v -7:100002)", 1, false},
+    // A switch's case tests on a number and on a string (the dup and the test fused): the value
+    // tested stays on the stack.
+    {"CaseTestsOnANumberAndAString", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100003
+      top:
+        push.v -7:100001
+        push.e 30
+        sge.i.v
+        bt done
+        push.v -7:100001
+        push.e 3
+        mod.i.v
+        dup.v
+        push.e 1
+        seq.i.v
+        bt one
+        popz.v
+        push.s "b"
+        pop.v.s -7:100002
+        b strings
+      one:
+        popz.v
+        push.s "a"
+        pop.v.s -7:100002
+      strings:
+        push.v -7:100002
+        dup.v
+        push.s "a"
+        seq.s.v
+        bt isA
+        popz.v
+        b next
+      isA:
+        popz.v
+        push.v -7:100003
+        push.e 1
+        add.i.v
+        pop.v.v -7:100003
+      next:
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100003)", 10, false},
     {"ElementOfANonArray", R"(
         push.e 1
         pop.v.i -7:100001
@@ -783,9 +1078,87 @@ std::vector<Case> AllCases() {
   return out;
 }
 
+class VMFusedFormsOnInstances : public VMTestHost {};
+
 INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// An instance with a variable list of its own (or none).
+struct ListInstance : ScriptInstance {
+  explicit ListInstance(bool withList) {
+    if (withList) i_variables = new CVariableList();
+  }
+  ~ListInstance() { delete i_variables; }
+  double Real(int id) {
+    RValue v{};
+    i_variables->GetVar(id, -1, &v);
+    return v.val;
+  }
+};
+
+// Self's and other's variables in fused forms, through the decoded code and the general
+// handlers alike; an instance without a variable list takes the general bodies.
+TEST_F(VMFusedFormsOnInstances, SelfAndOtherVariables) {
+  const std::string program = R"(
+      push.e 3
+      pop.v.i -1:100001
+      push.e 4
+      pop.v.i -2:100001
+      push.e 0
+      pop.v.i -7:100009
+    top:
+      push.v -7:100009
+      push.e 50
+      sge.i.v
+      bt done
+      push.v -1:100001
+      push.v -2:100001
+      add.v.v
+      pop.v.v -1:100001
+      push.v -2:100001
+      push.e 7
+      mod.i.v
+      pop.v.v -2:100002
+      push.v -2:100001
+      push.e 1
+      add.i.v
+      pop.v.v -2:100001
+      push.v -7:100009
+      push.e 1
+      add.i.v
+      pop.v.v -7:100009
+      b top
+    done:
+      push.v -1:100001
+      push.v -2:100002
+      add.v.v
+  )";
+  double results[2];
+  for (int general = 0; general < 2; ++general) {
+    ListInstance self(true), other(true);
+    g_VMGeneralDispatchOnly = general == 1;
+    RValue r = Run(program, &self, &other);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(Error(), "");
+    results[general] = RealOf(r);
+    EXPECT_EQ(self.Real(100001), 3 + 4 * 50 + 49 * 50 / 2);
+    EXPECT_EQ(other.Real(100001), 54);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], 3 + 4 * 50 + 49 * 50 / 2 + 53 % 7);
+  // No list at all: the stores and reads are the general bodies' (which report or skip).
+  ListInstance bare(false);
+  RValue fast = Run("push.e 1\npop.v.i -1:100001\npush.v -1:100001\npush.e 2\nadd.i.v", &bare);
+  const std::string fastError = Error();
+  g_VMGeneralDispatchOnly = true;
+  RValue general = Run("push.e 1\npop.v.i -1:100001\npush.v -1:100001\npush.e 2\nadd.i.v", &bare);
+  g_VMGeneralDispatchOnly = false;
+  EXPECT_EQ(fastError, Error());
+  EXPECT_EQ(RValue_GetKind(&fast), RValue_GetKind(&general));
+  RValue_Free(&fast);
+  RValue_Free(&general);
+}
 
 }  // namespace

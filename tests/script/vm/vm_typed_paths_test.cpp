@@ -1,8 +1,10 @@
-// The run loop's typed paths of div, rem (the language's div) and mod: every operand pair the
-// loop handles itself, over values that take each branch of the operation (whole numbers of
-// both signs, a zero result whose sign shows, fractions, numbers past 2^53, divisors that count
-// as zero), must give exactly what the general handler gives: the same bits, the same error.
-// Likewise a switch's case tests, which inside loops run from the code's run form.
+// The run loop's typed paths of the binary operators (div, rem (the language's div) and mod,
+// the bit operations and shifts, add, sub, mul): every operand form the decoded code handles
+// itself (on the stack, or fused with a constant or with variables), over values that take each
+// branch of the operation (whole numbers of both signs, a zero result whose sign shows,
+// fractions, numbers past 2^53, divisors that count as zero), must give exactly what the
+// general handler gives: the same bits, the same error.
+// Likewise a switch's case tests, whose dup and test are fused in the decoded form.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -37,10 +39,15 @@ class VMTypedPaths : public VMTestHost {
   }
 };
 
-// Pushes a value as the type of a suffix: an int, a double, or a variable value holding it.
-std::string PushAs(char type, const std::string& value) {
+// Pushes a value as the type of a suffix: an int, a double, a variable value holding it, or
+// (x) the local `id` holding it.
+std::string PushAs(char type, const std::string& value, int id = 100001) {
   if (type == 'i') return "push.i " + value + "\n";
   if (type == 'd') return "push.d " + value + "\n";
+  if (type == 'x') {
+    const std::string local = "-7:" + std::to_string(id);
+    return "push.d " + value + "\npop.v.d " + local + "\npush.v " + local + "\n";
+  }
   return "push.d " + value + "\nconv.d.v\n";
 }
 
@@ -62,10 +69,13 @@ const Operands kOperands[] = {
     {"123456789012", "1000", false},   {"2", "9007199254740992", false},
 };
 
-TEST_F(VMTypedPaths, DivRemModMatchTheGeneralHandler) {
-  const char* const ops[] = {"div", "rem", "mod"};
-  // deeper operand type, top operand type: the pairs the loop handles itself.
-  const char* const pairs[] = {"ii", "vi", "iv", "vv", "dd"};
+TEST_F(VMTypedPaths, BinaryOperatorsMatchTheGeneralHandler) {
+  const char* const ops[] = {"div", "rem", "mod", "and", "or", "xor", "shl", "shr",
+                             "add", "sub", "mul"};
+  // deeper operand type, top operand type: the pairs the loop handles itself; x is a local
+  // (a value read from it), so xi and xx are the fused forms of a variable and a constant and
+  // of two variables.
+  const char* const pairs[] = {"ii", "vi", "iv", "vv", "dd", "xi", "xx"};
   int checked = 0;
   for (const char* op : ops) {
     for (const char* pair : pairs) {
@@ -73,8 +83,14 @@ TEST_F(VMTypedPaths, DivRemModMatchTheGeneralHandler) {
       const bool ints = deeper == 'i' || top == 'i';
       for (const Operands& o : kOperands) {
         if (ints && !o.whole) continue;
-        std::string program = PushAs(deeper, o.left) + PushAs(top, o.right) + op + "." + top +
-                              "." + deeper + "\n";
+        // A local pushed second is stored before the first is pushed (its store would
+        // otherwise sit between them).
+        std::string program =
+            top == 'x' ? "push.d " + std::string(o.right) + "\npop.v.d -7:100002\n" +
+                             PushAs(deeper, o.left) + "push.v -7:100002\n"
+                       : PushAs(deeper, o.left) + PushAs(top, o.right, 100002);
+        const char topType = top == 'x' ? 'v' : top, deeperType = deeper == 'x' ? 'v' : deeper;
+        program += std::string(op) + "." + topType + "." + deeperType + "\n";
         if (deeper == 'i' && top == 'i') program += "conv.i.v\n";
         if (deeper == 'd') program += "conv.d.v\n";
         const std::string where = std::string(op) + " " + pair + " " + o.left + ", " + o.right;
@@ -87,7 +103,7 @@ TEST_F(VMTypedPaths, DivRemModMatchTheGeneralHandler) {
       }
     }
   }
-  EXPECT_GT(checked, 150);
+  EXPECT_GT(checked, 900);
 }
 
 // The values themselves on real operands, where the remainder is taken on integers.
@@ -168,7 +184,7 @@ TEST_F(VMTypedPaths, StringConstantsAreNeverChangedByTheirTakers) {
   EXPECT_EQ(VMString_LiveCount(), live);
 }
 
-// A switch inside a loop: the case tests of the second and later passes run from the run form.
+// A switch inside a loop: the case tests run fused, the value tested left on the stack.
 // Each program runs the fast way and through the general handlers alone: the same value, the
 // same error, the same branch count.
 struct SwitchCase {
@@ -259,7 +275,7 @@ TEST_F(VMTypedPaths, CopiedStringsShareTheirTextUntilOneIsWritten) {
                             "push.v -7:100003\npush.v -7:100005\nadd.v.v\n";
   const uint32_t live = VMString_LiveCount();
   int64_t blocks = 0;
-  // The first round keeps the assembled code and its run forms; the second must leave no
+  // The first round keeps the assembled code and its decoded forms; the second must leave no
   // block behind.
   for (int round = 0; round < 4; ++round) {
     const bool general = round % 2 == 1;
@@ -280,7 +296,7 @@ TEST_F(VMTypedPaths, CopiedStringsShareTheirTextUntilOneIsWritten) {
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 
-// Tests of a string local against a constant inside a loop run from the run form, reading the
+// Tests of a string local against a constant inside a loop run fused, reading the
 // local in place; a local that turns into a number runs the words, which report.
 TEST_F(VMTypedPaths, StringTestsMatchTheGeneralHandlers) {
   const std::string storeText = "push.v -7:100001\nconv.v.s\npop.v.s -7:100003\n";

@@ -1,0 +1,345 @@
+// Decoding a piece of code into its decoded form (see vm_decode.h): the entries, the map of
+// word offsets, branch targets as entry indices, and the fused neighbours.
+#include "script/vm/vm_decode.h"
+
+#include <cstring>
+
+#include "script/vm/vm_state.h"
+
+bool g_VMCodePatched = false;
+
+namespace {
+
+constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
+constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
+
+// Where the simple variable of a variable word with scope operand lives, or VMH_NONE.
+VMVarHome HomeOf(uint32_t word, uint32_t varWord) {
+  if ((varWord & kSimpleVarMask) != kSimpleVar) return VMH_NONE;
+  const int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+  const int32_t scope = VM_Operand16Signed(word);
+  if (id < VM_VARIABLE_ID_USER_BASE) {
+    // Built-in rows of self: the argument slots are read directly, other rows through their
+    // getters and setters (a local with such an id is a list entry like any other).
+    if (scope == SCOPE_LOCAL) return VMH_LOCAL;
+    if (id >= VM_VARIABLE_ID_BUILTIN_LIMIT) return VMH_NONE;
+    if (scope == SCOPE_SELF || scope == SCOPE_UNSPECIFIED) return VMH_BUILTIN;
+    return scope == SCOPE_OTHER ? VMH_BUILTIN_OTHER : VMH_NONE;
+  }
+  switch (scope) {
+    case SCOPE_LOCAL: return VMH_LOCAL;
+    case SCOPE_SELF: return VMH_SELF;
+    case SCOPE_OTHER: return VMH_OTHER;
+    case SCOPE_GLOBAL: return VMH_GLOBAL;
+    case SCOPE_UNSPECIFIED: return VMH_UNSPEC;
+    default: return VMH_NONE;
+  }
+}
+
+// The plain handler of one instruction (its operand lies inside the code).
+uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
+  const uint32_t opcode = VM_Opcode(word), types = VM_Types(word), t1 = types & 15;
+  switch (opcode) {
+    case OP_PUSH:
+      switch (t1) {
+        case VMT_NONE: e->k = VM_Operand16Signed(word); return VMD_PUSH_E;
+        case VMT_INT: e->k = VM_ReadI32(operand); return VMD_PUSH_4;
+        case VMT_FLOAT:
+        case VMT_BOOL: return VMD_PUSH_4;
+        case VMT_DOUBLE: e->k = VM_ReadF64(operand); return VMD_PUSH_8;
+        case VMT_LONG: return VMD_PUSH_8;
+        case VMT_VAR: {
+          const uint32_t varWord = VM_ReadU32(operand);
+          e->id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+          e->home = HomeOf(word, varWord);
+          if (e->home != VMH_NONE) return VMD_PUSH_VAR;
+          if ((varWord & kSimpleVarMask) == 0) return VMD_PUSH_ELEMENT;
+          return VMD_GENERAL;
+        }
+        default: return VMD_GENERAL;
+      }
+    case OP_POP: {
+      if (t1 != VMT_VAR) return VMD_GENERAL;
+      const uint32_t varWord = VM_ReadU32(operand);
+      e->id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
+      e->home = HomeOf(word, varWord);
+      const uint32_t t2 = types >> 4;
+      if (e->home == VMH_NONE)
+        return t2 == VMT_VAR && (varWord & kSimpleVarMask) == 0 ? VMD_POP_ELEMENT : VMD_GENERAL;
+      switch (t2) {
+        case VMT_VAR: return VMD_POP_V;
+        case VMT_INT: return VMD_POP_I;
+        case VMT_DOUBLE: return VMD_POP_D;
+        case VMT_STRING: return VMD_POP_S;
+        default: return VMD_GENERAL;
+      }
+    }
+    case OP_CONV:
+      switch (types) {
+        case 0x52: return VMD_CONV_52;
+        case 0x50: return VMD_CONV_50;
+        case 0x54: return VMD_CONV_54;
+        case 0x45: return VMD_CONV_45;
+        case 0x25: return VMD_CONV_25;
+        case 0x02: return VMD_CONV_02;
+        case 0x42: return VMD_CONV_42;
+        default: return VMD_GENERAL;
+      }
+    case OP_B: return VMD_B;
+    case OP_BT: return VMD_BT;
+    case OP_BF: return VMD_BF;
+    case OP_POPZ:
+      if (t1 == VMT_VAR) return VMD_POPZ_V;
+      return t1 == VMT_INT || t1 == VMT_BOOL ? VMD_POPZ_4 : VMD_GENERAL;
+    case OP_DUP:
+      if (VM_Operand16(word) != 0) return VMD_GENERAL;
+      return t1 == VMT_INT ? VMD_DUP_I : t1 == VMT_VAR ? VMD_DUP_V : VMD_GENERAL;
+    case OP_CALL: return t1 == VMT_INT ? VMD_CALL : VMD_GENERAL;
+    case OP_RET: return t1 == VMT_VAR ? VMD_RET_V : VMD_GENERAL;
+    case OP_BREAK: return VM_Operand16(word) == BREAK_CHECK_INDEX ? VMD_CHECK_INDEX : VMD_GENERAL;
+    case OP_ADD:
+      if (types == 0x56) return VMD_ADD_56;
+      break;
+    default: break;
+  }
+  // Binary operators by operand pair.
+  int pair;
+  switch (types) {
+    case 0x55: pair = 0; break;
+    case 0x52: pair = 1; break;
+    case 0x22: pair = 2; break;
+    case 0x00: pair = 3; break;
+    default: return VMD_GENERAL;
+  }
+#define VM_X_PLAIN(A, name, opc) \
+  if (opcode == opc) return static_cast<uint16_t>(VMD_##name##_55 + pair);
+  VM_DECODED_ARITH_LIST(VM_X_PLAIN, _)
+  VM_DECODED_COMPARE_LIST(VM_X_PLAIN, _)
+#undef VM_X_PLAIN
+  return VMD_GENERAL;
+}
+
+// The first handler of an operator's forms (its 55 form), or 0 when it has none.
+uint16_t FormsOf(uint32_t opcode) {
+#define VM_X_FORMS(A, name, opc) \
+  if (opcode == opc) return VMD_##name##_55;
+  VM_DECODED_ARITH_LIST(VM_X_FORMS, _)
+  VM_DECODED_COMPARE_LIST(VM_X_FORMS, _)
+#undef VM_X_FORMS
+  return 0;
+}
+constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6, kFormK22 = 7;
+
+bool IsCompare(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
+bool IsSimplePush(const VMEntry& e) { return e.plain == VMD_PUSH_VAR && e.home != VMH_NONE; }
+// A constant push whose value an operator with t1 = its type reads as a number.
+bool IsNumberConstant(const VMEntry& e) {
+  const uint32_t t1 = VM_Type1(e.word);
+  return VM_Opcode(e.word) == OP_PUSH && (t1 == VMT_NONE || t1 == VMT_INT || t1 == VMT_DOUBLE);
+}
+// The operand type an operator names for a constant push (a short immediate is an int).
+uint32_t ConstantType(const VMEntry& e) {
+  const uint32_t t1 = VM_Type1(e.word);
+  return t1 == VMT_NONE ? static_cast<uint32_t>(VMT_INT) : t1;
+}
+
+// The tail an operator's entry at `at` (result a real value or a bool) can take over from the
+// entry after it: a store of the value into a simple variable, or a test's branch.
+void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
+  VMEntry& h = d->entries[head];
+  const size_t n = d->entries.size() - 1;  // the END entry is no instruction
+  if (op + 1 >= n) return;
+  const VMEntry& next = d->entries[op + 1];
+  const uint32_t opcode = VM_Opcode(d->entries[op].word);
+  if (IsCompare(opcode)) {
+    if ((next.plain == VMD_BT || next.plain == VMD_BF) && next.target >= 0) {
+      h.tail = VMTAIL_BRANCH;
+      h.branchWhen = next.plain == VMD_BT ? 1 : 0;
+      h.target = next.target;
+      ++h.span;
+    }
+  } else if (next.plain == VMD_POP_V && next.home != VMH_NONE) {
+    h.tail = VMTAIL_STORE;
+    ++h.span;
+    const VMEntry& after = d->entries[op + 2];  // the END entry at the latest
+    if (after.plain == VMD_B && after.target >= 0) {
+      h.tail = VMTAIL_STORE_JUMP;
+      h.target = after.target;
+    }
+  }
+}
+
+void Fuse(VMDecodedCode* d, size_t i) {
+  VMEntry& e = d->entries[i];
+  const size_t n = d->entries.size() - 1;
+  if (i + 1 >= n) return;
+  const VMEntry& e1 = d->entries[i + 1];
+  const uint32_t op1 = VM_Opcode(e1.word), types1 = VM_Types(e1.word);
+
+  // An int taken as a bool and tested at once.
+  if (e.plain == VMD_CONV_42) {
+    if ((e1.plain == VMD_BT || e1.plain == VMD_BF) && e1.target >= 0) {
+      e.tail = VMTAIL_BRANCH;
+      e.branchWhen = e1.plain == VMD_BT ? 1 : 0;
+      e.target = e1.target;
+      e.span = 2;
+    }
+    return;
+  }
+  // An operator on the stack's operands, then its tail: a real result (55 and 52 forms) or a
+  // test of any form.
+  if (e.plain >= VMD_ADD_55) {
+    const int form = (e.plain - VMD_ADD_55) % VM_DECODED_FORM_COUNT;
+    if (form < 2 || (form < 4 && IsCompare(VM_Opcode(e.word)))) FuseTail(d, i, i);
+    return;
+  }
+  // A constant and an operator with the constant on top of a real value.
+  if (IsNumberConstant(e) && (types1 >> 4) == VMT_VAR && (types1 & 15) == ConstantType(e)) {
+    if (const uint16_t forms = FormsOf(op1)) {
+      e.op = static_cast<uint16_t>(forms + kFormVK);
+      e.span = 2;
+      FuseTail(d, i, i + 1);
+      return;
+    }
+  }
+  // An int constant and an operator on two ints.
+  if (IsNumberConstant(e) && ConstantType(e) == VMT_INT && types1 == 0x22) {
+    if (const uint16_t forms = FormsOf(op1)) {
+      e.op = static_cast<uint16_t>(forms + kFormK22);
+      e.span = 2;
+      if (IsCompare(op1)) FuseTail(d, i, i + 1);
+      return;
+    }
+  }
+  // A short int (an array's scope) pushed before a variable taken as an index.
+  if (e.plain == VMD_PUSH_E && e1.op == VMD_PUSH_VAR_INT) {
+    e.op = VMD_PUSH_E_VAR_INT;
+    e.span = static_cast<uint8_t>(1 + e1.span);
+    return;
+  }
+  if (e.plain == VMD_PUSH_E && op1 == OP_CONV && types1 == 0x52) {
+    e.op = VMD_PUSH_E_REAL;
+    e.span = 2;
+    return;
+  }
+  // A string constant compared with the string value below it.
+  if (VM_Opcode(e.word) == OP_PUSH && VM_Type1(e.word) == VMT_STRING && IsCompare(op1) &&
+      types1 == 0x56) {
+    e.op = VMD_CMP_S;
+    e.span = 2;
+    e.id = static_cast<int32_t>(op1);                    // the relation
+    e.k = VM_ReadU32(d->words + e.pc + 4);               // the constant's index
+    FuseTail(d, i, i + 1);
+    return;
+  }
+  // A dup whose copy a test against a constant consumes at once: the test reads the original.
+  if (e.plain == VMD_DUP_V) {
+    const bool testK =
+        e1.op >= VMD_SLT_55 && (e1.op - VMD_SLT_55) % VM_DECODED_FORM_COUNT == kFormVK;
+    if (e1.op == VMD_CMP_S || testK) {
+      e.op = e1.op == VMD_CMP_S ? VMD_DUP_CMP_S : VMD_DUP_CMP_K;
+      e.id = e1.op == VMD_CMP_S ? e1.id : static_cast<int32_t>(VM_Opcode(d->entries[i + 2].word));
+      e.k = e1.k;
+      e.span = static_cast<uint8_t>(1 + e1.span);
+      e.tail = e1.tail;
+      e.branchWhen = e1.branchWhen;
+      e.target = e1.target;
+    }
+    return;
+  }
+  if (!IsSimplePush(e)) return;
+  // A variable returned at once.
+  if (e1.plain == VMD_RET_V) {
+    e.op = VMD_PUSH_VAR_RET;
+    e.span = 2;
+    return;
+  }
+  // A variable taken as an int, maybe checked as an array index at once.
+  if (e1.plain == VMD_CONV_25) {
+    e.op = VMD_PUSH_VAR_INT;
+    e.span = 2;
+    if (i + 2 < n && d->entries[i + 2].plain == VMD_CHECK_INDEX) e.span = 3;
+    return;
+  }
+  // A variable, then a constant and an operator, or a second variable and an operator.
+  if (i + 2 < n) {
+    const VMEntry& e2 = d->entries[i + 2];
+    const uint32_t op2 = VM_Opcode(e2.word), types2 = VM_Types(e2.word);
+    const uint16_t forms = FormsOf(op2);
+    if (forms != 0 && IsNumberConstant(e1) && (types2 >> 4) == VMT_VAR &&
+        (types2 & 15) == ConstantType(e1)) {
+      e.op = static_cast<uint16_t>(forms + kFormXK);
+      e.k = e1.k;
+      e.span = 3;
+      FuseTail(d, i, i + 2);
+      return;
+    }
+    if (forms != 0 && IsSimplePush(e1) && types2 == 0x55) {
+      e.op = static_cast<uint16_t>(forms + kFormXY);
+      e.span = 3;
+      FuseTail(d, i, i + 2);
+      return;
+    }
+  }
+  if (IsSimplePush(e1)) {
+    e.op = VMD_PUSH_VAR2;
+    e.span = 2;
+  }
+}
+
+}  // namespace
+
+VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
+  auto* d = new VMDecodedCode();
+  d->words = words;
+  d->size = size < 0 ? 0 : size;
+  const uint32_t bytes = static_cast<uint32_t>(d->size);
+  d->entryAt.assign(bytes / 4 + 1, -1);
+  uint32_t pc = 0;
+  while (pc + 4 <= bytes) {
+    VMEntry e;
+    std::memset(&e, 0, sizeof e);
+    e.word = VM_ReadU32(words + pc);
+    e.pc = static_cast<int32_t>(pc);
+    e.span = 1;
+    e.target = -1;
+    const uint32_t length = static_cast<uint32_t>(VM_InstructionSize(e.word));
+    d->entryAt[pc / 4] = static_cast<int32_t>(d->entries.size());
+    if (length > bytes - pc) {
+      // The operand runs past the end: the general body reports it.
+      e.op = e.plain = VMD_GENERAL;
+      d->entries.push_back(e);
+      break;
+    }
+    e.op = e.plain = PlainOp(e.word, words + pc + 4, &e);
+    d->entries.push_back(e);
+    pc += length;
+  }
+  // The END entry, where the code's end (and any branch to it) lands.
+  VMEntry end;
+  std::memset(&end, 0, sizeof end);
+  end.op = end.plain = VMD_END;
+  end.pc = d->size;
+  end.span = 1;
+  end.target = -1;
+  d->entryAt[bytes / 4] = static_cast<int32_t>(d->entries.size());
+  if ((bytes & 3) != 0) end.pc = static_cast<int32_t>(bytes & ~3u);  // only reached by the map
+  d->entries.push_back(end);
+
+  // Branch targets as entries; a branch to anywhere else takes the general body.
+  for (VMEntry& e : d->entries) {
+    if (e.plain != VMD_B && e.plain != VMD_BT && e.plain != VMD_BF) continue;
+    const int64_t to =
+        static_cast<int64_t>(e.pc) + 4 * static_cast<int64_t>(VM_BranchOffset(e.word));
+    int32_t index = -1;
+    if (to >= 0 && to <= d->size && (to & 3) == 0 && (to < d->size || (bytes & 3) == 0))
+      index = d->entryAt[static_cast<size_t>(to) / 4];
+    if (index < 0) e.op = e.plain = VMD_GENERAL;
+    else e.target = index;
+  }
+  // From the last entry back, so that an entry sees what its successor fused.
+  for (size_t i = d->entries.size() - 1; i-- > 0;) Fuse(d, i);
+  return d;
+}
+
+void VM_FreeDecoded(VMDecodedCode* form) { delete form; }
