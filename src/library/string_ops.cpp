@@ -9,6 +9,8 @@
 #include "library/utf8.h"
 #include "base/files.h"
 #include "base/number.h"
+#include "script/builtin_args.h"
+#include "script/rvalue.h"
 
 double String_ToReal(const char* text) {
   if (text == nullptr) return 0.0;
@@ -91,4 +93,22 @@ std::string String_Printf(const char* format, double value) {
   std::snprintf(out.data(), out.size(), format, value);
   out.resize(static_cast<size_t>(n));
   return out;
+}
+
+MeasuredText String_Measure(const RValue& value) {
+  if (RValue_HasSharedText(&value)) {
+    bool oneByte = false;
+    int32_t chars = SharedText_Measure(value.str, &oneByte);
+    return MeasuredText{value.str, chars, oneByte};
+  }
+  const char* text = RValue_GetKind(&value) == VALUE_STRING && value.str != nullptr ? value.str : "";
+  return MeasuredText{text, UTF8_Length(text), false};
+}
+
+void String_SetPart(RValue& result, const RValue& source, const char* start, const char* end) {
+  if (RValue_HasSharedText(&source) && start == source.str && *end == '\0') {
+    RValue_Copy(&result, &source);
+    return;
+  }
+  builtin_args::SetString(result, start, static_cast<size_t>(end - start));
 }

@@ -17,6 +17,22 @@ const char kGrin[] = "\xF0\x9F\x98\x80";
 const char kE[] = "\xC3\xA9";
 const char kEuro[] = "\xE2\x82\xAC";
 
+// The arguments again with every string as a shared text (as scripts pass them), released at
+// the end: the built-ins measure such a text once and index it without a walk.
+struct SharedArgs {
+  explicit SharedArgs(const std::vector<RValue>& args) {
+    for (const RValue& a : args) {
+      RValue v{};
+      RValue_Copy(&v, &a);
+      values.push_back(v);
+    }
+  }
+  ~SharedArgs() {
+    for (RValue& v : values) RValue_Free(&v);
+  }
+  std::vector<RValue> values;
+};
+
 TEST(UTF8, DecodeEncodeAndCount) {
   struct Case {
     const char* text;
@@ -113,6 +129,9 @@ TEST_F(LibraryTest, StringTableOfResults) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    for (int round = 0; round < 2; ++round)  // measured, then from the kept measure
+      EXPECT_EQ(Str(c.name, shared.values), c.expected) << c.name << " (shared texts)";
   }
   EXPECT_TRUE(Reports().empty()) << Reports()[0];
 }
@@ -142,6 +161,9 @@ TEST_F(LibraryTest, StringNumbersAndPositions) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    for (int round = 0; round < 2; ++round)
+      EXPECT_EQ(Num(c.name, shared.values), c.expected) << c.name << " (shared texts)";
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -172,7 +194,11 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
       {"chr", {R(0x10000)}, "\xF0\x90\x80\x80"},
       {"chr", {R(0xFFFF)}, "\xEF\xBF\xBF"},
   };
-  for (const Case& c : texts) EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+  for (const Case& c : texts) {
+    EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    EXPECT_EQ(Str(c.name, shared.values), c.expected) << c.name << " (shared texts)";
+  }
   struct Number {
     const char* name;
     std::vector<RValue> args;
@@ -189,7 +215,11 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
       {"ord", {T("\xF4\x8F\xBF\xBF")}, 0x10FFFF},
       {"real", {T(number.c_str())}, 12},
   };
-  for (const Number& c : numbers) EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+  for (const Number& c : numbers) {
+    EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    EXPECT_EQ(Num(c.name, shared.values), c.expected) << c.name << " (shared texts)";
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -230,6 +260,36 @@ TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
   EXPECT_EQ(holder.str, shared.str);
   RValue_Free(&shared);
   RValue_Free(&holder);
+}
+
+// Characters of one byte come from the shared table, a whole copy shares the argument's text:
+// the common results make no block. Writing such a result copies it first.
+TEST_F(LibraryTest, CharacterResultsShareTheirTexts) {
+  SharedArgs text({T("the quick"), T("h\xC3\xA9llo")});
+  const RValue& ascii = text.values[0];
+  const int64_t blocks = MemoryManager::BlocksInUse();
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(Call("string_char_at", {ascii, R(i)}).str,
+              SharedText_OneByte(static_cast<unsigned char>("the quick"[i - 1]))) << i;
+    EXPECT_EQ(Call("string_copy", {ascii, R(i), R(1)}).str,
+              SharedText_OneByte(static_cast<unsigned char>("the quick"[i - 1]))) << i;
+  }
+  EXPECT_EQ(Call("string_char_at", {ascii, R(10)}).str, SharedText_OneByte(0));
+  EXPECT_EQ(Call("string_copy", {ascii, R(1), R(9)}).str, ascii.str);
+  EXPECT_EQ(Call("string_copy", {ascii, R(0), R(99)}).str, ascii.str);
+  EXPECT_EQ(Call("chr", {R('A')}).str, SharedText_OneByte('A'));
+  EXPECT_EQ(Call("chr", {R(0)}).str, SharedText_OneByte(0));
+  EXPECT_EQ(Call("string_char_at", {text.values[1], R(1)}).str, SharedText_OneByte('h'));
+  EXPECT_EQ(Call("string_copy", {text.values[1], R(3), R(3)}).str, std::string("llo"));
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);  // only the last, "llo"
+  // A byte of 128 or more is no character on its own: its own text, not the table's.
+  EXPECT_EQ(Str("ansi_char", {R(200)}), "\xC8");
+  EXPECT_EQ(Str("string_set_byte_at", {T("a"), R(1), R('b')}), "b");
+  EXPECT_EQ(Str("string_set_byte_at", {ascii, R(1), R('T')}), "The quick");
+  EXPECT_STREQ(SharedText_OneByte('a'), "a");
+  EXPECT_STREQ(ascii.str, "the quick");
+  EXPECT_EQ(Num("string_length", {ascii}), 9);
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST(StringOps, HashToNewlineWorksOnACopy) {
