@@ -39,6 +39,20 @@ BUILTIN(string) {
     SetString(Result, "");
     return;
   }
+  // The common cases without the growable text: an integral real in 32 bits (the form its
+  // text takes below too), and a string whose shared text the result shares.
+  const RValue& value = arg[0];
+  if (value.kind == VALUE_REAL) {
+    int32_t whole = Real_RoundToInt32(value.val);
+    if (static_cast<double>(whole) == value.val) {
+      char digits[16];
+      SetString(Result, digits, String_FormatInt(whole, digits));
+      return;
+    }
+  } else if (value.kind == VALUE_STRING && RValue_HasSharedText(&value)) {
+    RValue_Copy(&Result, &value);
+    return;
+  }
   char* text = RValue_ToText(&arg[0]);
   SetString(Result, text);
   QX_FREE(text);

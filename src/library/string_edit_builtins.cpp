@@ -23,19 +23,34 @@ void SetStd(RValue& result, const std::string& text) {
   SetString(result, text.data(), text.size());
 }
 
+// Argument i measured (a value that is no string reads as "").
+MeasuredText MeasuredArg(int argc, const RValue* arg, int i) {
+  if (i >= argc || arg == nullptr) return MeasuredText{"", 0, true};
+  return String_Measure(arg[i]);
+}
+
+// The text of argument i unchanged as the result: a shared text is shared, not copied.
+void SetUnchanged(RValue& result, int argc, const RValue* arg, int i, const char* text) {
+  if (i < argc && arg != nullptr && arg[i].kind == VALUE_STRING && RValue_HasSharedText(&arg[i])) {
+    RValue_Copy(&result, &arg[i]);
+    return;
+  }
+  SetString(result, text);
+}
+
 BUILTIN(string_delete) {
-  const char* text = TextArg(argc, arg, 0);
-  if (text == nullptr) text = "";
+  const MeasuredText measured = MeasuredArg(argc, arg, 0);
+  const char* text = measured.text;
   int64_t s = static_cast<int64_t>(Nearest(argc, arg, 1)) - 1;
   int64_t count = Nearest(argc, arg, 2);
-  int64_t length = UTF8_Length(text);
+  int64_t length = measured.chars;
   if (s < 0 || s >= length || count <= 0) {
-    SetString(Result, text);
+    SetUnchanged(Result, argc, arg, 0, text);
     return;
   }
   int64_t last = s + count < length ? s + count : length;
-  const char* cut = UTF8_Skip(text, static_cast<int>(s));
-  const char* rest = UTF8_Skip(cut, static_cast<int>(last - s));
+  const char* cut = String_CharPtr(measured, s);
+  const char* rest = measured.oneByte ? text + last : UTF8_Skip(cut, static_cast<int>(last - s));
   std::string out(text, static_cast<size_t>(cut - text));
   out.append(rest);
   SetStd(Result, out);
@@ -43,17 +58,17 @@ BUILTIN(string_delete) {
 
 BUILTIN(string_insert) {
   const char* sub = TextArg(argc, arg, 0);
-  const char* text = TextArg(argc, arg, 1);
-  if (text == nullptr) text = "";
+  const MeasuredText measured = MeasuredArg(argc, arg, 1);
+  const char* text = measured.text;
   if (sub == nullptr || *sub == '\0') {
-    SetString(Result, text);
+    SetUnchanged(Result, argc, arg, 1, text);
     return;
   }
-  int64_t length = UTF8_Length(text);
+  int64_t length = measured.chars;
   int64_t p = static_cast<int64_t>(Nearest(argc, arg, 2)) - 1;
   if (p < 0) p = 0;
   if (p > length) p = length;
-  const char* at = UTF8_Skip(text, static_cast<int>(p));
+  const char* at = String_CharPtr(measured, p);
   std::string out(text, static_cast<size_t>(at - text));
   out.append(sub);
   out.append(at);
@@ -125,20 +140,36 @@ void Replace(RValue& result, int argc, RValue* arg, bool all) {
     SetString(result, text);
     return;
   }
-  int n = UTF8_Length(sub);
   std::string out;
   const char* p = text;
   bool replaced = false;
+  // Appends `with` for one match; false (reported, the result made empty) once too long.
+  auto appendWith = [&]() {
+    out.append(with);
+    replaced = true;
+    if (out.size() <= kMaxResultBytes) return true;
+    g_pDebugConsole->Output("string_replace_all: result is too long\n");
+    SetString(result, "");
+    return false;
+  };
+  if (String_Measure(arg[0]).oneByte) {
+    // Over one-byte characters the first match by code points is the first match by bytes
+    // (a sub with longer characters matches nowhere: no byte of theirs occurs in the text).
+    const size_t subBytes = strlen(sub);
+    for (const char* hit; (all || !replaced) && (hit = strstr(p, sub)) != nullptr;) {
+      out.append(p, static_cast<size_t>(hit - p));
+      if (!appendWith()) return;
+      p = hit + subBytes;
+    }
+    out.append(p);
+    SetStd(result, out);
+    return;
+  }
+  int n = UTF8_Length(sub);
   while (*p != '\0') {
     if ((all || !replaced) && UTF8_CompareN(p, sub, n) == 0) {
-      out.append(with);
+      if (!appendWith()) return;
       p = UTF8_Skip(p, n);
-      replaced = true;
-      if (out.size() > kMaxResultBytes) {
-        g_pDebugConsole->Output("string_replace_all: result is too long\n");
-        SetString(result, "");
-        return;
-      }
       continue;
     }
     const char* next = p;

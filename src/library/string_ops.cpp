@@ -112,3 +112,18 @@ void String_SetPart(RValue& result, const RValue& source, const char* start, con
   }
   builtin_args::SetString(result, start, static_cast<size_t>(end - start));
 }
+
+size_t String_FormatInt(int32_t n, char* out) {
+  // Digits from the last, of the magnitude as 64 bits so that INT32_MIN has one too.
+  char reversed[12];
+  size_t count = 0;
+  uint64_t magnitude = n < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (n < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}

@@ -42,3 +42,6 @@ inline const char* String_CharPtr(const MeasuredText& m, int64_t index) {
 // Makes result the part [start, end) of the string value source's text: the whole text is
 // shared with source (nothing copied), any other part is a new text.
 void String_SetPart(RValue& result, const RValue& source, const char* start, const char* end);
+// Writes the decimal text of n (as "%d" gives it) into out, at least 12 bytes, without the
+// terminating zero; gives the bytes written.
+size_t String_FormatInt(int32_t n, char* out);

@@ -84,7 +84,10 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string", {R(3000000000.0)}, "3000000000.00"}, {"string", {R(NAN)}, "NaN"},
       {"string", {R(INFINITY)}, "inf"}, {"string", {R(-INFINITY)}, "-inf"},
       {"string", {R(1e20)}, "100000000000000000000.00"}, {"string", {R(-0.001)}, "-0.00"},
-      {"string", {T("t")}, "t"},
+      {"string", {T("t")}, "t"}, {"string", {T("")}, ""},
+      {"string", {R(-2147483648.0)}, "-2147483648"}, {"string", {R(2147483647)}, "2147483647"},
+      {"string", {R(2147483648.0)}, "2147483648.00"}, {"string", {R(-7)}, "-7"},
+      {"string", {R(1e9)}, "1000000000"}, {"string", {R(10)}, "10"},
       {"string_format", {R(3.14159), R(5), R(2)}, "3.14"},
       {"string_format", {R(7), R(7), R(2)}, " 7.00"},
       {"string_format", {R(1234.5678), R(10), R(3)}, "1234.568"},
@@ -126,6 +129,10 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_replace_all", {T("aaa"), T("a"), T("aa")}, "aaaaaa"},
       {"string_replace_all", {T("abc"), T(""), T("z")}, "abc"},
       {"string_replace_all", {T(grinText.c_str()), T(kGrin), T(kE)}, std::string("a") + kE + "b"},
+      {"string_replace_all", {T("abc"), T(kE), T("z")}, "abc"},
+      {"string_replace_all", {T("abcb"), T("b"), T("")}, "ac"},
+      {"string_replace", {T("abab"), T("ab"), T(kE)}, std::string(kE) + "ab"},
+      {"string_replace_all", {T("xyz"), T("xyz"), T("")}, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
@@ -282,6 +289,12 @@ TEST_F(LibraryTest, CharacterResultsShareTheirTexts) {
   EXPECT_EQ(Call("string_char_at", {text.values[1], R(1)}).str, SharedText_OneByte('h'));
   EXPECT_EQ(Call("string_copy", {text.values[1], R(3), R(3)}).str, std::string("llo"));
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);  // only the last, "llo"
+  // Results equal to a shared argument share its text.
+  EXPECT_EQ(Call("string", {ascii}).str, ascii.str);
+  EXPECT_EQ(Call("string_delete", {ascii, R(99), R(1)}).str, ascii.str);
+  EXPECT_EQ(Call("string_insert", {T(""), ascii, R(1)}).str, ascii.str);
+  EXPECT_EQ(Str("string_delete", {ascii, R(4), R(6)}), "the");
+  EXPECT_EQ(Str("string_insert", {T("-"), ascii, R(4)}), "the- quick");
   // A byte of 128 or more is no character on its own: its own text, not the table's.
   EXPECT_EQ(Str("ansi_char", {R(200)}), "\xC8");
   EXPECT_EQ(Str("string_set_byte_at", {T("a"), R(1), R('b')}), "b");
