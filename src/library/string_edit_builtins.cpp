@@ -75,14 +75,27 @@ BUILTIN(string_insert) {
   SetStd(Result, out);
 }
 
+// A new shared text of `length` bytes that fill() writes, made the result (one block, no
+// intermediate copy).
+template <typename Fill>
+void SetFilled(RValue& result, size_t length, Fill fill) {
+  char* text = SharedText_Alloc(length);
+  fill(text);
+  RValue_Free(&result);
+  result = RValue_FromSharedText(text);
+}
+
 // Only the ASCII letters change; bytes of other characters are copied as they are.
 void MapCase(RValue& result, const char* text, bool upper) {
-  std::string out(text != nullptr ? text : "");
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  SetStd(result, out);
+  if (text == nullptr) text = "";
+  SetFilled(result, strlen(text), [&](char* out) {
+    for (char* o = out; *text != '\0'; ++text, ++o) {
+      char c = *text;
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      *o = c;
+    }
+  });
 }
 
 BUILTIN(string_lower) { MapCase(Result, TextArg(argc, arg, 0), false); }
@@ -101,10 +114,9 @@ BUILTIN(string_repeat) {
     SetString(Result, "");
     return;
   }
-  std::string out;
-  out.reserve(length * static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) out.append(text, length);
-  SetStd(Result, out);
+  SetFilled(Result, length * static_cast<size_t>(count), [&](char* out) {
+    for (int32_t i = 0; i < count; ++i) std::memcpy(out + length * static_cast<size_t>(i), text, length);
+  });
 }
 
 enum Keep { KEEP_LETTERS = 1, KEEP_DIGITS = 2 };

@@ -14,13 +14,20 @@
 
 double String_ToReal(const char* text) {
   if (text == nullptr) return 0.0;
-  // Keep the code points below 128 only.
-  std::string ascii;
-  for (const char* p = text; *p != '\0';) {
-    uint32_t c = UTF8_DecodeChar(&p);
-    if (c < 128) ascii.push_back(static_cast<char>(c));
+  // Keep the code points below 128 only: a text without longer characters is read in place.
+  std::string filtered;
+  const char* ascii = text;
+  size_t size = 0;
+  while (text[size] != '\0' && static_cast<unsigned char>(text[size]) < 0x80) ++size;
+  if (text[size] != '\0') {
+    for (const char* p = text; *p != '\0';) {
+      uint32_t c = UTF8_DecodeChar(&p);
+      if (c < 128) filtered.push_back(static_cast<char>(c));
+    }
+    ascii = filtered.data();
+    size = filtered.size();
   }
-  size_t begin = 0, end = ascii.size();
+  size_t begin = 0, end = size;
   while (begin < end && static_cast<unsigned char>(ascii[begin]) < 33) ++begin;
   while (end > begin && static_cast<unsigned char>(ascii[end - 1]) < 33) --end;
   // The leading decimal number: [sign] digits [. digits] [exponent]. Parsed here so that the
@@ -41,7 +48,15 @@ double String_ToReal(const char* text) {
     while (j < end && ascii[j] >= '0' && ascii[j] <= '9') ++j, ++expDigits;
     if (expDigits > 0) i = j;
   }
-  std::string number = ascii.substr(begin, i - begin);
+  // strtod reads the number alone, from a zero-terminated copy (on the stack when short).
+  const size_t length = i - begin;
+  char small[64];
+  if (length < sizeof small) {
+    std::memcpy(small, ascii + begin, length);
+    small[length] = '\0';
+    return strtod(small, nullptr);
+  }
+  std::string number(ascii + begin, length);
   return strtod(number.c_str(), nullptr);
 }
 

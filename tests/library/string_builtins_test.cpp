@@ -121,6 +121,8 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_lower", {T(mixedCase.c_str())}, std::string("abc") + kE},
       {"string_upper", {T("h\xC3\xA9llo")}, "H\xC3\xA9LLO"},
       {"string_repeat", {T("ab"), R(3)}, "ababab"}, {"string_repeat", {T("ab"), R(0)}, ""},
+      {"string_repeat", {T("x"), R(1)}, "x"}, {"string_upper", {T("")}, ""},
+      {"string_lower", {R(3)}, ""}, {"string_upper", {T("a\xC3\xA9z")}, "A\xC3\xA9Z"},
       {"string_letters", {T("a1-B\xC3\xA9z")}, "aBz"},
       {"string_digits", {T("a1-B2\xC3\xA9z3")}, "123"},
       {"string_lettersdigits", {T("a1-B2!")}, "a1B2"},
@@ -144,6 +146,7 @@ TEST_F(LibraryTest, StringTableOfResults) {
 }
 
 TEST_F(LibraryTest, StringNumbersAndPositions) {
+  const std::string longNumber = "1" + std::string(79, '0') + "x";
   std::string hello = "h\xC3\xA9llo";
   std::string grinText = std::string("a") + kGrin + "b";
   struct Case {
@@ -165,6 +168,8 @@ TEST_F(LibraryTest, StringNumbersAndPositions) {
       {"real", {T("12abc")}, 12}, {"real", {T("abc")}, 0}, {"real", {T(" 1e3 ")}, 1000},
       {"real", {T("-2.5e-1x")}, -0.25}, {"real", {T("0x10")}, 0}, {"real", {T("inf")}, 0},
       {"real", {T("")}, 0}, {"real", {R(7.5)}, 7.5}, {"real", {T(".5")}, 0.5},
+      {"real", {T("+3.5e")}, 3.5}, {"real", {T("\xC3\xA9-1.5\xE2\x82\xAC ")}, -1.5},
+      {"real", {T(longNumber.c_str())}, 1e79},  // longer than a short copy
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
