@@ -110,12 +110,7 @@ std::string String_Printf(const char* format, double value) {
   return out;
 }
 
-MeasuredText String_Measure(const RValue& value) {
-  if (RValue_HasSharedText(&value)) {
-    bool oneByte = false;
-    int32_t chars = SharedText_Measure(value.str, &oneByte);
-    return MeasuredText{value.str, chars, oneByte};
-  }
+MeasuredText String_MeasureWalking(const RValue& value) {
   const char* text = RValue_GetKind(&value) == VALUE_STRING && value.str != nullptr ? value.str : "";
   return MeasuredText{text, UTF8_Length(text), false};
 }

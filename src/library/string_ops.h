@@ -5,8 +5,7 @@
 #include <string>
 
 #include "library/utf8.h"
-
-struct RValue;
+#include "script/rvalue.h"
 
 // real(text): only code points below 128 are kept, blanks (below 33) are cut from both ends and
 // the leading decimal number is converted ("12abc" is 12, "abc" is 0). Hexadecimal, "inf" and
@@ -34,7 +33,16 @@ struct MeasuredText {
   int32_t chars;  // code points before the terminating zero
   bool oneByte;   // every code point is one byte: character i is byte i
 };
-MeasuredText String_Measure(const RValue& value);
+// The walk for a value without a shared text.
+MeasuredText String_MeasureWalking(const RValue& value);
+inline MeasuredText String_Measure(const RValue& value) {
+  if (RValue_HasSharedText(&value)) {
+    bool oneByte = false;
+    int32_t chars = SharedText_Measure(value.str, &oneByte);
+    return MeasuredText{value.str, chars, oneByte};
+  }
+  return String_MeasureWalking(value);
+}
 // The start of code point `index` (from 0; at most m.chars, which gives the terminating zero).
 inline const char* String_CharPtr(const MeasuredText& m, int64_t index) {
   return m.oneByte ? m.text + index : UTF8_Skip(m.text, static_cast<int>(index));

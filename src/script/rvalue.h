@@ -89,9 +89,16 @@ void SharedText_Release(char* text);
 // holders, so taking and giving up references works as for any shared text and never frees
 // them, and a write always copies them first (their count is never 1).
 char* SharedText_OneByte(unsigned char c);
-// Measures a shared text once (see SharedTextHeader::charCount) and gives its code points;
-// *oneByte tells whether every one is one byte.
-int32_t SharedText_Measure(char* text, bool* oneByte);
+// Counts a shared text's code points into its header (see SharedTextHeader::charCount).
+void SharedText_Count(char* text);
+// Measures a shared text once and gives its code points; *oneByte tells whether every one is
+// one byte.
+inline int32_t SharedText_Measure(char* text, bool* oneByte) {
+  SharedTextHeader* header = SharedText_Header(text);
+  if (header->charCount < 0) SharedText_Count(text);
+  *oneByte = header->oneByte != 0;
+  return header->charCount;
+}
 // A string value holding `length` bytes of `text` as a shared text: the empty text and one
 // character below 128 come from the table above and allocate nothing.
 RValue RValue_MakeTextN(const char* text, size_t length);

@@ -45,26 +45,22 @@ StaticTable& Table() {
 
 char* SharedText_OneByte(unsigned char c) { return Table().entries[c & 127].chars; }
 
-int32_t SharedText_Measure(char* text, bool* oneByte) {
+void SharedText_Count(char* text) {
   SharedTextHeader* header = SharedText_Header(text);
-  if (header->charCount < 0) {
-    // The text ends at its first zero, which a write may have put before `length`.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + header->length;
-    unsigned char high = 0;
-    while (p < end && *p != 0) high |= *p++;
-    if (high < 0x80) {
-      header->charCount = static_cast<int32_t>(p - reinterpret_cast<const unsigned char*>(text));
-      header->oneByte = 1;
-    } else {
-      int32_t count = 0;
-      for (const char* q = text; *q != '\0'; ++count) UTF8_DecodeChar(&q);
-      header->charCount = count;
-      header->oneByte = 0;
-    }
+  // The text ends at its first zero, which a write may have put before `length`.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + header->length;
+  unsigned char high = 0;
+  while (p < end && *p != 0) high |= *p++;
+  if (high < 0x80) {
+    header->charCount = static_cast<int32_t>(p - reinterpret_cast<const unsigned char*>(text));
+    header->oneByte = 1;
+    return;
   }
-  *oneByte = header->oneByte != 0;
-  return header->charCount;
+  int32_t count = 0;
+  for (const char* q = text; *q != '\0'; ++count) UTF8_DecodeChar(&q);
+  header->charCount = count;
+  header->oneByte = 0;
 }
 
 RValue RValue_MakeTextN(const char* text, size_t length) {
