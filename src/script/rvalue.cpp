@@ -178,8 +178,11 @@ void RValue_FreeHeld(RValue* v) {
 }
 
 char* SharedText_Alloc(size_t length) {
+  // Block sizes are 32 bits: a size that does not fit asks for the most, which the memory
+  // manager refuses, rather than wrapping to a small block the caller would overrun.
+  const size_t bytes = sizeof(SharedTextHeader) + length + 1;
   auto* block = static_cast<char*>(
-      QX_ALLOC(static_cast<uint32_t>(sizeof(SharedTextHeader) + length + 1), false));
+      QX_ALLOC(bytes > UINT32_MAX || bytes < length ? UINT32_MAX : static_cast<uint32_t>(bytes), false));
   auto* header = reinterpret_cast<SharedTextHeader*>(block);
   header->refCount = 1;
   header->length = static_cast<uint32_t>(length);
