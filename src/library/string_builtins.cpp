@@ -39,6 +39,20 @@ BUILTIN(string) {
     SetString(Result, "");
     return;
   }
+  // The common cases without the growable text: an integral real in 32 bits (the form its
+  // text takes below too), and a string whose shared text the result shares.
+  const RValue& value = arg[0];
+  if (value.kind == VALUE_REAL) {
+    int32_t whole = Real_RoundToInt32(value.val);
+    if (static_cast<double>(whole) == value.val) {
+      char digits[16];
+      SetString(Result, digits, String_FormatInt(whole, digits));
+      return;
+    }
+  } else if (value.kind == VALUE_STRING && RValue_HasSharedText(&value)) {
+    RValue_Copy(&Result, &value);
+    return;
+  }
   char* text = RValue_ToText(&arg[0]);
   SetString(Result, text);
   QX_FREE(text);
@@ -78,12 +92,12 @@ BUILTIN(ord) {
   SetReal(Result, 0.0);
   const char* text = TextArg(argc, arg, 0);
   if (text == nullptr) return;
-  SetReal(Result, UTF8_DecodeChar(&text));
+  const auto first = static_cast<unsigned char>(*text);
+  SetReal(Result, first < 0x80 ? first : UTF8_DecodeChar(&text));
 }
 
 BUILTIN(string_length) {
-  const char* text = TextArg(argc, arg, 0);
-  SetReal(Result, text == nullptr ? 0 : UTF8_Length(text));
+  SetReal(Result, argc >= 1 && arg != nullptr && IsString(arg[0]) ? String_Measure(arg[0]).chars : 0);
 }
 
 BUILTIN(string_byte_length) {
@@ -92,9 +106,18 @@ BUILTIN(string_byte_length) {
 }
 
 BUILTIN(string_pos) {
+  SetReal(Result, 0.0);
   const char* sub = TextArg(argc, arg, 0);
-  const char* str = TextArg(argc, arg, 1);
-  SetReal(Result, sub == nullptr || str == nullptr ? 0 : String_Pos(sub, str));
+  if (sub == nullptr || argc < 2 || !IsString(arg[1])) return;
+  const MeasuredText str = String_Measure(arg[1]);
+  if (!str.oneByte || *sub == '\0') {
+    SetReal(Result, String_Pos(sub, str.text));
+    return;
+  }
+  // Over one-byte characters a byte position is a character position; a sub with longer
+  // characters matches nowhere, as no byte of such a character occurs in the text.
+  const char* found = strstr(str.text, sub);
+  SetReal(Result, found == nullptr ? 0 : static_cast<double>(found - str.text) + 1);
 }
 
 BUILTIN(string_count) {
@@ -115,12 +138,13 @@ BUILTIN(string_copy) {
     SetString(Result, "");
     return;
   }
-  const char* text = Text(arg[0]);
+  const MeasuredText measured = String_Measure(arg[0]);
+  const char* text = measured.text;
   int32_t index = Nearest(arg[1]);
   int32_t count = Nearest(arg[2]);
   int64_t i = index < 1 ? 1 : index;
   int64_t n = count < 0 ? 0 : count;
-  int64_t length = UTF8_Length(text);
+  int64_t length = measured.chars;
   if (i - 1 + n > length) n = length - (i - 1);
   if (n < 0) {
     // The string is named whole, however long it is.
@@ -131,9 +155,9 @@ BUILTIN(string_copy) {
     SetString(Result, "");
     return;
   }
-  const char* start = UTF8_Skip(text, static_cast<int>(i - 1));
-  const char* end = UTF8_Skip(start, static_cast<int>(n));
-  SetString(Result, start, static_cast<size_t>(end - start));
+  const char* start = String_CharPtr(measured, i - 1);
+  const char* end = measured.oneByte ? start + n : UTF8_Skip(start, static_cast<int>(n));
+  String_SetPart(Result, arg[0], start, end);
 }
 
 BUILTIN(string_char_at) {
@@ -141,14 +165,19 @@ BUILTIN(string_char_at) {
     SetString(Result, "");
     return;
   }
-  const char* text = Text(arg[0]);
+  const MeasuredText measured = String_Measure(arg[0]);
   int64_t p = static_cast<int64_t>(Nearest(arg[1])) - 1;
   if (p < 0) p = 0;
-  if (p >= UTF8_Length(text)) {
+  if (p >= measured.chars) {
     SetString(Result, "");
     return;
   }
-  const char* start = UTF8_Skip(text, static_cast<int>(p));
+  const char* start = String_CharPtr(measured, p);
+  if (measured.oneByte) {
+    // One character below 128: its shared text from the table, nothing allocated.
+    SetString(Result, start, 1);
+    return;
+  }
   const char* end = start;
   UTF8_DecodeChar(&end);
   SetString(Result, start, static_cast<size_t>(end - start));

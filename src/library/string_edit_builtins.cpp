@@ -23,19 +23,34 @@ void SetStd(RValue& result, const std::string& text) {
   SetString(result, text.data(), text.size());
 }
 
+// Argument i measured (a value that is no string reads as "").
+MeasuredText MeasuredArg(int argc, const RValue* arg, int i) {
+  if (i >= argc || arg == nullptr) return MeasuredText{"", 0, true};
+  return String_Measure(arg[i]);
+}
+
+// The text of argument i unchanged as the result: a shared text is shared, not copied.
+void SetUnchanged(RValue& result, int argc, const RValue* arg, int i, const char* text) {
+  if (i < argc && arg != nullptr && arg[i].kind == VALUE_STRING && RValue_HasSharedText(&arg[i])) {
+    RValue_Copy(&result, &arg[i]);
+    return;
+  }
+  SetString(result, text);
+}
+
 BUILTIN(string_delete) {
-  const char* text = TextArg(argc, arg, 0);
-  if (text == nullptr) text = "";
+  const MeasuredText measured = MeasuredArg(argc, arg, 0);
+  const char* text = measured.text;
   int64_t s = static_cast<int64_t>(Nearest(argc, arg, 1)) - 1;
   int64_t count = Nearest(argc, arg, 2);
-  int64_t length = UTF8_Length(text);
+  int64_t length = measured.chars;
   if (s < 0 || s >= length || count <= 0) {
-    SetString(Result, text);
+    SetUnchanged(Result, argc, arg, 0, text);
     return;
   }
   int64_t last = s + count < length ? s + count : length;
-  const char* cut = UTF8_Skip(text, static_cast<int>(s));
-  const char* rest = UTF8_Skip(cut, static_cast<int>(last - s));
+  const char* cut = String_CharPtr(measured, s);
+  const char* rest = measured.oneByte ? text + last : UTF8_Skip(cut, static_cast<int>(last - s));
   std::string out(text, static_cast<size_t>(cut - text));
   out.append(rest);
   SetStd(Result, out);
@@ -43,31 +58,44 @@ BUILTIN(string_delete) {
 
 BUILTIN(string_insert) {
   const char* sub = TextArg(argc, arg, 0);
-  const char* text = TextArg(argc, arg, 1);
-  if (text == nullptr) text = "";
+  const MeasuredText measured = MeasuredArg(argc, arg, 1);
+  const char* text = measured.text;
   if (sub == nullptr || *sub == '\0') {
-    SetString(Result, text);
+    SetUnchanged(Result, argc, arg, 1, text);
     return;
   }
-  int64_t length = UTF8_Length(text);
+  int64_t length = measured.chars;
   int64_t p = static_cast<int64_t>(Nearest(argc, arg, 2)) - 1;
   if (p < 0) p = 0;
   if (p > length) p = length;
-  const char* at = UTF8_Skip(text, static_cast<int>(p));
+  const char* at = String_CharPtr(measured, p);
   std::string out(text, static_cast<size_t>(at - text));
   out.append(sub);
   out.append(at);
   SetStd(Result, out);
 }
 
+// A new shared text of `length` bytes that fill() writes, made the result (one block, no
+// intermediate copy).
+template <typename Fill>
+void SetFilled(RValue& result, size_t length, Fill fill) {
+  char* text = SharedText_Alloc(length);
+  fill(text);
+  RValue_Free(&result);
+  result = RValue_FromSharedText(text);
+}
+
 // Only the ASCII letters change; bytes of other characters are copied as they are.
 void MapCase(RValue& result, const char* text, bool upper) {
-  std::string out(text != nullptr ? text : "");
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  SetStd(result, out);
+  if (text == nullptr) text = "";
+  SetFilled(result, strlen(text), [&](char* out) {
+    for (char* o = out; *text != '\0'; ++text, ++o) {
+      char c = *text;
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      *o = c;
+    }
+  });
 }
 
 BUILTIN(string_lower) { MapCase(Result, TextArg(argc, arg, 0), false); }
@@ -86,10 +114,9 @@ BUILTIN(string_repeat) {
     SetString(Result, "");
     return;
   }
-  std::string out;
-  out.reserve(length * static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) out.append(text, length);
-  SetStd(Result, out);
+  SetFilled(Result, length * static_cast<size_t>(count), [&](char* out) {
+    for (int32_t i = 0; i < count; ++i) std::memcpy(out + length * static_cast<size_t>(i), text, length);
+  });
 }
 
 enum Keep { KEEP_LETTERS = 1, KEEP_DIGITS = 2 };
@@ -125,20 +152,36 @@ void Replace(RValue& result, int argc, RValue* arg, bool all) {
     SetString(result, text);
     return;
   }
-  int n = UTF8_Length(sub);
   std::string out;
   const char* p = text;
   bool replaced = false;
+  // Appends `with` for one match; false (reported, the result made empty) once too long.
+  auto appendWith = [&]() {
+    out.append(with);
+    replaced = true;
+    if (out.size() <= kMaxResultBytes) return true;
+    g_pDebugConsole->Output("string_replace_all: result is too long\n");
+    SetString(result, "");
+    return false;
+  };
+  if (String_Measure(arg[0]).oneByte) {
+    // Over one-byte characters the first match by code points is the first match by bytes
+    // (a sub with longer characters matches nowhere: no byte of theirs occurs in the text).
+    const size_t subBytes = strlen(sub);
+    for (const char* hit; (all || !replaced) && (hit = strstr(p, sub)) != nullptr;) {
+      out.append(p, static_cast<size_t>(hit - p));
+      if (!appendWith()) return;
+      p = hit + subBytes;
+    }
+    out.append(p);
+    SetStd(result, out);
+    return;
+  }
+  int n = UTF8_Length(sub);
   while (*p != '\0') {
     if ((all || !replaced) && UTF8_CompareN(p, sub, n) == 0) {
-      out.append(with);
+      if (!appendWith()) return;
       p = UTF8_Skip(p, n);
-      replaced = true;
-      if (out.size() > kMaxResultBytes) {
-        g_pDebugConsole->Output("string_replace_all: result is too long\n");
-        SetString(result, "");
-        return;
-      }
       continue;
     }
     const char* next = p;

@@ -9,16 +9,25 @@
 #include "library/utf8.h"
 #include "base/files.h"
 #include "base/number.h"
+#include "script/builtin_args.h"
+#include "script/rvalue.h"
 
 double String_ToReal(const char* text) {
   if (text == nullptr) return 0.0;
-  // Keep the code points below 128 only.
-  std::string ascii;
-  for (const char* p = text; *p != '\0';) {
-    uint32_t c = UTF8_DecodeChar(&p);
-    if (c < 128) ascii.push_back(static_cast<char>(c));
+  // Keep the code points below 128 only: a text without longer characters is read in place.
+  std::string filtered;
+  const char* ascii = text;
+  size_t size = 0;
+  while (text[size] != '\0' && static_cast<unsigned char>(text[size]) < 0x80) ++size;
+  if (text[size] != '\0') {
+    for (const char* p = text; *p != '\0';) {
+      uint32_t c = UTF8_DecodeChar(&p);
+      if (c < 128) filtered.push_back(static_cast<char>(c));
+    }
+    ascii = filtered.data();
+    size = filtered.size();
   }
-  size_t begin = 0, end = ascii.size();
+  size_t begin = 0, end = size;
   while (begin < end && static_cast<unsigned char>(ascii[begin]) < 33) ++begin;
   while (end > begin && static_cast<unsigned char>(ascii[end - 1]) < 33) --end;
   // The leading decimal number: [sign] digits [. digits] [exponent]. Parsed here so that the
@@ -39,7 +48,15 @@ double String_ToReal(const char* text) {
     while (j < end && ascii[j] >= '0' && ascii[j] <= '9') ++j, ++expDigits;
     if (expDigits > 0) i = j;
   }
-  std::string number = ascii.substr(begin, i - begin);
+  // strtod reads the number alone, from a zero-terminated copy (on the stack when short).
+  const size_t length = i - begin;
+  char small[64];
+  if (length < sizeof small) {
+    std::memcpy(small, ascii + begin, length);
+    small[length] = '\0';
+    return strtod(small, nullptr);
+  }
+  std::string number(ascii + begin, length);
   return strtod(number.c_str(), nullptr);
 }
 
@@ -91,4 +108,32 @@ std::string String_Printf(const char* format, double value) {
   std::snprintf(out.data(), out.size(), format, value);
   out.resize(static_cast<size_t>(n));
   return out;
+}
+
+MeasuredText String_MeasureWalking(const RValue& value) {
+  const char* text = RValue_GetKind(&value) == VALUE_STRING && value.str != nullptr ? value.str : "";
+  return MeasuredText{text, UTF8_Length(text), false};
+}
+
+void String_SetPart(RValue& result, const RValue& source, const char* start, const char* end) {
+  if (RValue_HasSharedText(&source) && start == source.str && *end == '\0') {
+    RValue_Copy(&result, &source);
+    return;
+  }
+  builtin_args::SetString(result, start, static_cast<size_t>(end - start));
+}
+
+size_t String_FormatInt(int32_t n, char* out) {
+  // Digits from the last, of the magnitude as 64 bits so that INT32_MIN has one too.
+  char reversed[12];
+  size_t count = 0;
+  uint64_t magnitude = n < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (n < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
 }

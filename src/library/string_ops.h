@@ -1,7 +1,11 @@
 // Text operations behind the string built-ins, as plain functions over UTF-8 texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "library/utf8.h"
+#include "script/rvalue.h"
 
 // real(text): only code points below 128 are kept, blanks (below 33) are cut from both ends and
 // the leading decimal number is converted ("12abc" is 12, "abc" is 0). Hexadecimal, "inf" and
@@ -20,3 +24,32 @@ int String_Pos(const char* sub, const char* str);
 char* String_HashToNewlineCopy(const char* text);
 // printf of one real with `format` into a string as long as it takes (no fixed buffer).
 std::string String_Printf(const char* format, double value);
+
+// A string value's text with its code points counted. A shared text is measured once and keeps
+// the count, so a text of one-byte characters is indexed without a walk; any other text (and
+// a value without text or of another kind, read as "") is walked.
+struct MeasuredText {
+  const char* text;
+  int32_t chars;  // code points before the terminating zero
+  bool oneByte;   // every code point is one byte: character i is byte i
+};
+// The walk for a value without a shared text.
+MeasuredText String_MeasureWalking(const RValue& value);
+inline MeasuredText String_Measure(const RValue& value) {
+  if (RValue_HasSharedText(&value)) {
+    bool oneByte = false;
+    int32_t chars = SharedText_Measure(value.str, &oneByte);
+    return MeasuredText{value.str, chars, oneByte};
+  }
+  return String_MeasureWalking(value);
+}
+// The start of code point `index` (from 0; at most m.chars, which gives the terminating zero).
+inline const char* String_CharPtr(const MeasuredText& m, int64_t index) {
+  return m.oneByte ? m.text + index : UTF8_Skip(m.text, static_cast<int>(index));
+}
+// Makes result the part [start, end) of the string value source's text: the whole text is
+// shared with source (nothing copied), any other part is a new text.
+void String_SetPart(RValue& result, const RValue& source, const char* start, const char* end);
+// Writes the decimal text of n (as "%d" gives it) into out, at least 12 bytes, without the
+// terminating zero; gives the bytes written.
+size_t String_FormatInt(int32_t n, char* out);

@@ -57,7 +57,7 @@ void SetString(RValue& result, const char* text, size_t length) {
   if (length > 0x7FFFFFF0u || text == nullptr) length = 0;
   // A shared text, so that the variable the result goes to is read without copies. The copy
   // is made before the old value goes: the text may be the result's own.
-  RValue copy = RValue_FromSharedText(SharedText_New(text, length));
+  RValue copy = RValue_MakeTextN(text, length);
   RValue_Free(&result);
   result = copy;
 }

@@ -178,11 +178,16 @@ void RValue_FreeHeld(RValue* v) {
 }
 
 char* SharedText_Alloc(size_t length) {
+  // Block sizes are 32 bits: a size that does not fit asks for the most, which the memory
+  // manager refuses, rather than wrapping to a small block the caller would overrun.
+  const size_t bytes = sizeof(SharedTextHeader) + length + 1;
   auto* block = static_cast<char*>(
-      QX_ALLOC(static_cast<uint32_t>(sizeof(SharedTextHeader) + length + 1), false));
+      QX_ALLOC(bytes > UINT32_MAX || bytes < length ? UINT32_MAX : static_cast<uint32_t>(bytes), false));
   auto* header = reinterpret_cast<SharedTextHeader*>(block);
   header->refCount = 1;
   header->length = static_cast<uint32_t>(length);
+  header->charCount = -1;
+  header->oneByte = 0;
   char* chars = block + sizeof(SharedTextHeader);
   chars[length] = 0;
   return chars;
@@ -205,7 +210,7 @@ RValue RValue_MakeText(const char* text) {
     none.kind = VALUE_STRING;
     return none;
   }
-  return RValue_FromSharedText(SharedText_New(text, strlen(text)));
+  return RValue_MakeTextN(text, strlen(text));
 }
 
 void RValue_SetText(RValue* v, const char* text) {
@@ -215,7 +220,11 @@ void RValue_SetText(RValue* v, const char* text) {
 }
 
 char* RValue_WritableText(RValue* v) {
-  if (!RValue_HasSharedText(v) || SharedText_Header(v->str)->refCount == 1) return v->str;
+  if (!RValue_HasSharedText(v)) return v->str;
+  if (SharedText_Header(v->str)->refCount == 1) {
+    SharedText_Header(v->str)->charCount = -1;  // the caller may change what was measured
+    return v->str;
+  }
   char* shared = v->str;
   v->str = SharedText_New(shared, SharedText_Header(shared)->length);
   SharedText_Release(shared);
@@ -259,7 +268,7 @@ void RValue_Copy(RValue* dest, const RValue* src) {
           ++SharedText_Header(src->str)->refCount;
           copy.str = src->str;
         } else {
-          copy.str = SharedText_New(src->str, strlen(src->str));
+          copy.str = RValue_MakeTextN(src->str, strlen(src->str)).str;
         }
         copy.spare = TEXT_SHARED_MARK;
       }

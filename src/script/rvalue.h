@@ -60,6 +60,11 @@ constexpr uint32_t TEXT_SHARED_MARK = 0x53545852u;
 struct SharedTextHeader {
   uint32_t refCount;
   uint32_t length;  // bytes of the block before its last zero (a written zero may end it sooner)
+  // What SharedText_Measure found, kept until the text is written: the code points before the
+  // first zero (-1 until measured), and 1 when each of them is one byte, so that character i
+  // is byte i.
+  int32_t charCount;
+  uint32_t oneByte;
 };
 inline SharedTextHeader* SharedText_Header(const char* text) {
   return reinterpret_cast<SharedTextHeader*>(const_cast<char*>(text) - sizeof(SharedTextHeader));
@@ -79,6 +84,24 @@ inline RValue RValue_FromSharedText(char* text) {
 }
 // Gives up one reference; the last frees the block.
 void SharedText_Release(char* text);
+// The shared text of the one character c (1 to 127) or of the empty text (c 0). These texts
+// live as long as the program: they start with a reference count far above any number of
+// holders, so taking and giving up references works as for any shared text and never frees
+// them, and a write always copies them first (their count is never 1).
+char* SharedText_OneByte(unsigned char c);
+// Counts a shared text's code points into its header (see SharedTextHeader::charCount).
+void SharedText_Count(char* text);
+// Measures a shared text once and gives its code points; *oneByte tells whether every one is
+// one byte.
+inline int32_t SharedText_Measure(char* text, bool* oneByte) {
+  SharedTextHeader* header = SharedText_Header(text);
+  if (header->charCount < 0) SharedText_Count(text);
+  *oneByte = header->oneByte != 0;
+  return header->charCount;
+}
+// A string value holding `length` bytes of `text` as a shared text: the empty text and one
+// character below 128 come from the table above and allocate nothing.
+RValue RValue_MakeTextN(const char* text, size_t length);
 inline bool RValue_HasSharedText(const RValue* v) {
   return (v->kind & KIND_MASK) == VALUE_STRING && v->spare == TEXT_SHARED_MARK && v->str != nullptr;
 }

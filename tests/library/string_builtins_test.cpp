@@ -17,6 +17,22 @@ const char kGrin[] = "\xF0\x9F\x98\x80";
 const char kE[] = "\xC3\xA9";
 const char kEuro[] = "\xE2\x82\xAC";
 
+// The arguments again with every string as a shared text (as scripts pass them), released at
+// the end: the built-ins measure such a text once and index it without a walk.
+struct SharedArgs {
+  explicit SharedArgs(const std::vector<RValue>& args) {
+    for (const RValue& a : args) {
+      RValue v{};
+      RValue_Copy(&v, &a);
+      values.push_back(v);
+    }
+  }
+  ~SharedArgs() {
+    for (RValue& v : values) RValue_Free(&v);
+  }
+  std::vector<RValue> values;
+};
+
 TEST(UTF8, DecodeEncodeAndCount) {
   struct Case {
     const char* text;
@@ -68,7 +84,10 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string", {R(3000000000.0)}, "3000000000.00"}, {"string", {R(NAN)}, "NaN"},
       {"string", {R(INFINITY)}, "inf"}, {"string", {R(-INFINITY)}, "-inf"},
       {"string", {R(1e20)}, "100000000000000000000.00"}, {"string", {R(-0.001)}, "-0.00"},
-      {"string", {T("t")}, "t"},
+      {"string", {T("t")}, "t"}, {"string", {T("")}, ""},
+      {"string", {R(-2147483648.0)}, "-2147483648"}, {"string", {R(2147483647)}, "2147483647"},
+      {"string", {R(2147483648.0)}, "2147483648.00"}, {"string", {R(-7)}, "-7"},
+      {"string", {R(1e9)}, "1000000000"}, {"string", {R(10)}, "10"},
       {"string_format", {R(3.14159), R(5), R(2)}, "3.14"},
       {"string_format", {R(7), R(7), R(2)}, " 7.00"},
       {"string_format", {R(1234.5678), R(10), R(3)}, "1234.568"},
@@ -102,6 +121,8 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_lower", {T(mixedCase.c_str())}, std::string("abc") + kE},
       {"string_upper", {T("h\xC3\xA9llo")}, "H\xC3\xA9LLO"},
       {"string_repeat", {T("ab"), R(3)}, "ababab"}, {"string_repeat", {T("ab"), R(0)}, ""},
+      {"string_repeat", {T("x"), R(1)}, "x"}, {"string_upper", {T("")}, ""},
+      {"string_lower", {R(3)}, ""}, {"string_upper", {T("a\xC3\xA9z")}, "A\xC3\xA9Z"},
       {"string_letters", {T("a1-B\xC3\xA9z")}, "aBz"},
       {"string_digits", {T("a1-B2\xC3\xA9z3")}, "123"},
       {"string_lettersdigits", {T("a1-B2!")}, "a1B2"},
@@ -110,14 +131,22 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_replace_all", {T("aaa"), T("a"), T("aa")}, "aaaaaa"},
       {"string_replace_all", {T("abc"), T(""), T("z")}, "abc"},
       {"string_replace_all", {T(grinText.c_str()), T(kGrin), T(kE)}, std::string("a") + kE + "b"},
+      {"string_replace_all", {T("abc"), T(kE), T("z")}, "abc"},
+      {"string_replace_all", {T("abcb"), T("b"), T("")}, "ac"},
+      {"string_replace", {T("abab"), T("ab"), T(kE)}, std::string(kE) + "ab"},
+      {"string_replace_all", {T("xyz"), T("xyz"), T("")}, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    for (int round = 0; round < 2; ++round)  // measured, then from the kept measure
+      EXPECT_EQ(Str(c.name, shared.values), c.expected) << c.name << " (shared texts)";
   }
   EXPECT_TRUE(Reports().empty()) << Reports()[0];
 }
 
 TEST_F(LibraryTest, StringNumbersAndPositions) {
+  const std::string longNumber = "1" + std::string(79, '0') + "x";
   std::string hello = "h\xC3\xA9llo";
   std::string grinText = std::string("a") + kGrin + "b";
   struct Case {
@@ -139,9 +168,14 @@ TEST_F(LibraryTest, StringNumbersAndPositions) {
       {"real", {T("12abc")}, 12}, {"real", {T("abc")}, 0}, {"real", {T(" 1e3 ")}, 1000},
       {"real", {T("-2.5e-1x")}, -0.25}, {"real", {T("0x10")}, 0}, {"real", {T("inf")}, 0},
       {"real", {T("")}, 0}, {"real", {R(7.5)}, 7.5}, {"real", {T(".5")}, 0.5},
+      {"real", {T("+3.5e")}, 3.5}, {"real", {T("\xC3\xA9-1.5\xE2\x82\xAC ")}, -1.5},
+      {"real", {T(longNumber.c_str())}, 1e79},  // longer than a short copy
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    for (int round = 0; round < 2; ++round)
+      EXPECT_EQ(Num(c.name, shared.values), c.expected) << c.name << " (shared texts)";
   }
   EXPECT_TRUE(Reports().empty());
 }
@@ -172,7 +206,11 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
       {"chr", {R(0x10000)}, "\xF0\x90\x80\x80"},
       {"chr", {R(0xFFFF)}, "\xEF\xBF\xBF"},
   };
-  for (const Case& c : texts) EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+  for (const Case& c : texts) {
+    EXPECT_EQ(Str(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    EXPECT_EQ(Str(c.name, shared.values), c.expected) << c.name << " (shared texts)";
+  }
   struct Number {
     const char* name;
     std::vector<RValue> args;
@@ -189,7 +227,11 @@ TEST_F(LibraryTest, FourByteCharactersCountAsOne) {
       {"ord", {T("\xF4\x8F\xBF\xBF")}, 0x10FFFF},
       {"real", {T(number.c_str())}, 12},
   };
-  for (const Number& c : numbers) EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+  for (const Number& c : numbers) {
+    EXPECT_EQ(Num(c.name, c.args), c.expected) << c.name;
+    SharedArgs shared(c.args);
+    EXPECT_EQ(Num(c.name, shared.values), c.expected) << c.name << " (shared texts)";
+  }
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -230,6 +272,42 @@ TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
   EXPECT_EQ(holder.str, shared.str);
   RValue_Free(&shared);
   RValue_Free(&holder);
+}
+
+// Characters of one byte come from the shared table, a whole copy shares the argument's text:
+// the common results make no block. Writing such a result copies it first.
+TEST_F(LibraryTest, CharacterResultsShareTheirTexts) {
+  SharedArgs text({T("the quick"), T("h\xC3\xA9llo")});
+  const RValue& ascii = text.values[0];
+  const int64_t blocks = MemoryManager::BlocksInUse();
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(Call("string_char_at", {ascii, R(i)}).str,
+              SharedText_OneByte(static_cast<unsigned char>("the quick"[i - 1]))) << i;
+    EXPECT_EQ(Call("string_copy", {ascii, R(i), R(1)}).str,
+              SharedText_OneByte(static_cast<unsigned char>("the quick"[i - 1]))) << i;
+  }
+  EXPECT_EQ(Call("string_char_at", {ascii, R(10)}).str, SharedText_OneByte(0));
+  EXPECT_EQ(Call("string_copy", {ascii, R(1), R(9)}).str, ascii.str);
+  EXPECT_EQ(Call("string_copy", {ascii, R(0), R(99)}).str, ascii.str);
+  EXPECT_EQ(Call("chr", {R('A')}).str, SharedText_OneByte('A'));
+  EXPECT_EQ(Call("chr", {R(0)}).str, SharedText_OneByte(0));
+  EXPECT_EQ(Call("string_char_at", {text.values[1], R(1)}).str, SharedText_OneByte('h'));
+  EXPECT_EQ(Call("string_copy", {text.values[1], R(3), R(3)}).str, std::string("llo"));
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);  // only the last, "llo"
+  // Results equal to a shared argument share its text.
+  EXPECT_EQ(Call("string", {ascii}).str, ascii.str);
+  EXPECT_EQ(Call("string_delete", {ascii, R(99), R(1)}).str, ascii.str);
+  EXPECT_EQ(Call("string_insert", {T(""), ascii, R(1)}).str, ascii.str);
+  EXPECT_EQ(Str("string_delete", {ascii, R(4), R(6)}), "the");
+  EXPECT_EQ(Str("string_insert", {T("-"), ascii, R(4)}), "the- quick");
+  // A byte of 128 or more is no character on its own: its own text, not the table's.
+  EXPECT_EQ(Str("ansi_char", {R(200)}), "\xC8");
+  EXPECT_EQ(Str("string_set_byte_at", {T("a"), R(1), R('b')}), "b");
+  EXPECT_EQ(Str("string_set_byte_at", {ascii, R(1), R('T')}), "The quick");
+  EXPECT_STREQ(SharedText_OneByte('a'), "a");
+  EXPECT_STREQ(ascii.str, "the quick");
+  EXPECT_EQ(Num("string_length", {ascii}), 9);
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST(StringOps, HashToNewlineWorksOnACopy) {

@@ -119,6 +119,66 @@ TEST(RValueTest, WritingOrTakingASharedTextLeavesItsOtherHoldersAlone) {
   for (RValue* v : {&a, &b, &c, &d}) RValue_Free(v);
 }
 
+TEST(RValueTest, OneByteTextsComeFromATableThatOutlivesEveryHolder) {
+  const int64_t blocks = MemoryManager::BlocksInUse();
+  RValue a = RValue_MakeTextN("x", 1);
+  RValue empty = RValue_MakeTextN("", 0);
+  RValue made = RValue_MakeText("x");
+  EXPECT_EQ(a.str, SharedText_OneByte('x'));
+  EXPECT_EQ(made.str, a.str);
+  EXPECT_EQ(empty.str, SharedText_OneByte(0));
+  EXPECT_STREQ(empty.str, "");
+  for (int i = 0; i < 1000; ++i) {
+    RValue copy{};
+    RValue_Copy(&copy, &a);
+    RValue_Free(&copy);
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A write copies the table's text first.
+  char* written = RValue_WritableText(&a);
+  ASSERT_NE(written, SharedText_OneByte('x'));
+  written[0] = 'y';
+  EXPECT_STREQ(SharedText_OneByte('x'), "x");
+  EXPECT_STREQ(made.str, "x");
+  // Byte zero and bytes of 128 or more are not characters of the table.
+  RValue zero = RValue_MakeTextN("\0", 1), high = RValue_MakeTextN("\xC8", 1);
+  EXPECT_NE(zero.str, SharedText_OneByte(0));
+  EXPECT_EQ(SharedText_Header(zero.str)->length, 1u);
+  EXPECT_STREQ(high.str, "\xC8");
+  for (RValue* v : {&a, &empty, &made, &zero, &high}) RValue_Free(v);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(RValueTest, ASharedTextIsMeasuredOnceAndAgainAfterAWrite) {
+  struct Case {
+    const char* text;
+    int32_t chars;
+    bool oneByte;
+  } cases[] = {
+      {"", 0, true}, {"abc", 3, true}, {"h\xC3\xA9llo", 5, false},
+      {"\xF0\x9F\x98\x80!", 2, false}, {"a\xF0\x9F", 2, false},  // a cut sequence ends at the zero
+  };
+  for (const Case& c : cases) {
+    RValue v = RValue_MakeText(c.text);
+    bool oneByte = !c.oneByte;
+    EXPECT_EQ(SharedText_Measure(v.str, &oneByte), c.chars) << c.text;
+    EXPECT_EQ(oneByte, c.oneByte) << c.text;
+    EXPECT_EQ(SharedText_Measure(v.str, &oneByte), c.chars) << c.text;
+    RValue_Free(&v);
+  }
+  RValue v = RValue_MakeText("h\xC3\xA9llo");
+  bool oneByte = true;
+  ASSERT_EQ(SharedText_Measure(v.str, &oneByte), 5);
+  char* text = RValue_WritableText(&v);  // the only holder: written in place
+  text[1] = 'e';
+  text[2] = 'y';
+  EXPECT_EQ(SharedText_Measure(v.str, &oneByte), 6);
+  EXPECT_TRUE(oneByte);
+  RValue_WritableText(&v)[2] = '\0';  // a written zero ends the text
+  EXPECT_EQ(SharedText_Measure(v.str, &oneByte), 2);
+  RValue_Free(&v);
+}
+
 TEST(RValueTest, CopyOnWriteFromOwnerAndFromOtherHolder) {
   RValue a{};
   RValue v = Real(1);
