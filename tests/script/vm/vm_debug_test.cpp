@@ -92,6 +92,19 @@ TEST_F(VMDebug, CaughtErrorFreesVariableValuesLeftOnTheStack) {
       push.e 0
       div.i.i
   )");
+  // A script between: its own copy of a made text waits under its call of the failing script.
+  AddScript(2, R"(
+      push.s "x"
+      push.s "y"
+      add.s.s
+      pop.v.s -7:100022
+      push.v -7:100022
+      push.e 1
+      conv.i.v
+      call.i 100000 1
+      add.v.v
+      ret.v
+  )");
   const struct {
     const char* name;
     const char* program;
@@ -117,6 +130,17 @@ TEST_F(VMDebug, CaughtErrorFreesVariableValuesLeftOnTheStack) {
           push.e 3
           conv.i.v
           call.i 100000 1
+          popz.v
+      )"},
+      {"copies at three call depths", R"(
+          push.s "ab"
+          push.s "cd"
+          add.s.s
+          pop.v.s -7:100020
+          push.v -7:100020
+          push.e 4
+          conv.i.v
+          call.i 100002 1
           popz.v
       )"},
   };
