@@ -212,7 +212,10 @@ size_t VM_StringConstant_Length(uint32_t index) {
   return table.texts[index].length;
 }
 
+uint32_t g_VMStringConstantEpoch = 1;
+
 void VM_StringConstant_Clear() {
+  if (++g_VMStringConstantEpoch == 0) g_VMStringConstantEpoch = 1;
   ConstantTable& table = Table();
   table.texts.assign(1, Text{nullptr, 0, 0});
   table.texts.shrink_to_fit();

@@ -28,3 +28,6 @@ const char* VM_StringConstant_Get(uint32_t index);
 size_t VM_StringConstant_Length(uint32_t index);
 // Frees every text (shutdown, tests).
 void VM_StringConstant_Clear();
+// Moves on with every Clear (starts at 1): a text pointer kept with the epoch it was read in is
+// good while the epoch stays, since texts never move otherwise.
+extern uint32_t g_VMStringConstantEpoch;

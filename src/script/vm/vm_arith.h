@@ -27,9 +27,16 @@ __attribute__((always_inline)) inline bool VM_Relation(uint32_t opcode, double d
 inline bool VM_RealIsTrue(double d) { return d > 0.5; }
 
 // The order of two texts as the difference a relation tests (-1, 0 or 1); a null text is the
-// empty text.
+// empty text. One text shared by both sides is equal at once, and texts that differ in their
+// first byte (most of a switch's cases) are ordered by it without a library call; bytes compare
+// as unsigned, as the library's comparison does.
 inline double VM_TextOrder(const char* left, const char* right) {
-  const int c = __builtin_strcmp(left != nullptr ? left : "", right != nullptr ? right : "");
+  if (left == right) return 0.0;
+  const unsigned char* l = reinterpret_cast<const unsigned char*>(left != nullptr ? left : "");
+  const unsigned char* r = reinterpret_cast<const unsigned char*>(right != nullptr ? right : "");
+  if (l[0] != r[0]) return l[0] < r[0] ? -1.0 : 1.0;
+  if (l[0] == 0) return 0.0;
+  const int c = __builtin_strcmp(reinterpret_cast<const char*>(l + 1), reinterpret_cast<const char*>(r + 1));
   return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0;
 }
 

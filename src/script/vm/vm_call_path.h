@@ -18,8 +18,8 @@ extern size_t g_VMLocalDepth;
 
 // Scripts found on the call path, by index: a call finds its callee with one compare instead of
 // the script table's chain of loads. Entries hold only while the epoch stays; it moves on with
-// every start and end of a run (VM_ForgetScripts), so a changed script table or changed hooks
-// are never seen stale.
+// every start and end of an outermost run (VM_ForgetScripts), so a script table or hooks
+// changed between runs are never seen stale; nested runs share the outer run's entries.
 struct VMCachedScript {
   int32_t index = -1;
   uint32_t epoch = 0;
@@ -38,7 +38,7 @@ extern uint32_t g_VMScriptCacheEpoch;
 // Empties every entry and starts the epochs again (when the epoch wrapped, old entries could
 // match again).
 void VM_ResetScriptCache();
-// Drops the scripts the call path has kept (every run's start and end does this).
+// Drops the scripts the call path has kept (every outermost run's start and end does this).
 inline void VM_ForgetScripts() {
   if (++g_VMScriptCacheEpoch == 0) [[unlikely]] VM_ResetScriptCache();
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/console.h"
 #include "script/vm/vm_error_hooks.h"
@@ -13,6 +14,7 @@
 #include "script/vm/vm_decode.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_strings.h"
+#include "script/vm/vm_verify.h"
 
 bool g_VMErrorsCaught = false;
 bool g_VMErrorOccurred = false;
@@ -79,7 +81,64 @@ void VM_Error2(const char* format, ...) {
   g_VMErrorOccurred = true;
 }
 
+namespace {
+
+// Releases the variable values (strings' texts, arrays) one call left on the value stack: the
+// code's types before the instruction that ran last say where they lie, counted from the
+// call's base (the highest address of its values) down to its end `low`. The values that
+// instruction reads are left to it (it may have taken them already). The types must fit the
+// call's stack (`exact`: fill it exactly, as a caller's do below its call), or nothing is
+// released; a with-environment, whose size varies, ends the walk.
+void ReleaseCallValues(const VMCodeRef& code, int32_t pc, uint8_t* base, const uint8_t* low,
+                       bool exact) {
+  static std::vector<uint8_t> types;
+  size_t count = 0;
+  if (!VM_StackTypesBelow(code.words, code.size, pc, &types, &count)) return;
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t bytes = VM_StackTypeSize(types[i]);
+    if (bytes == 0) {
+      count = i;
+      exact = false;
+      break;
+    }
+    total += bytes;
+  }
+  const size_t used = base >= low ? static_cast<size_t>(base - low) : 0;
+  if (exact ? total != used : total > used) return;
+  uint8_t* p = base;
+  for (size_t i = 0; i < count; ++i) {
+    p -= VM_StackTypeSize(types[i]);
+    if (types[i] == VMT_VAR) {
+      RValue v;
+      VM_ReadValue(p, &v);
+      if (RValue_GetKind(&v) != VALUE_REAL) {
+        RValue_Free(&v);
+        VM_WriteReal(p, 0.0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void VM_UnwindAfterError(VMExecState* s) {
+  // Values each call left on the stack, innermost first: the base of a call's values is its
+  // frame's place (the run's first value sits 16 bytes below the top); a caller's values end
+  // where its call's frame ends, the innermost call's at the run's stack pointer.
+  // While breakpoint words lie in the code, its instructions cannot be followed: nothing is
+  // released then rather than something wrongly.
+  for (int32_t depth = g_VMCodePatched ? -1 : s->callDepth; depth >= 0; --depth) {
+    const bool innermost = depth == s->callDepth;
+    const VMFrame* f = innermost ? nullptr : &s->frames[static_cast<size_t>(depth)];
+    uint8_t* base = depth == 0 ? s->stackTop - 16
+                               : s->stackTop - s->frames[static_cast<size_t>(depth - 1)].frameDistance;
+    const uint8_t* low = innermost ? (s->sp != nullptr ? s->sp : base)
+                                   : s->stackTop - f->frameDistance + VM_FRAME_SIZE;
+    ReleaseCallValues(innermost ? s->code : f->code, innermost ? s->pc : f->pc, base, low,
+                      !innermost);
+  }
+  VM_ForgetStackTypes();
   // Script frames from the innermost out: the callee's argument values go, the caller's come
   // back, each call's local list is released.
   while (s->callDepth > 0) {

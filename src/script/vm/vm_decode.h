@@ -107,7 +107,8 @@ struct VMEntry {
   const void* handler;  // the handler's address (filled by the run loop)
   double k;             // constant operand
   // The node the variable was last found at, good while its list has this generation (0:
-  // none; lists start at 1).
+  // none; lists start at 1). A string test's entry keeps its constant's text here instead,
+  // with the constant table's epoch.
   VariableNode* cacheNode;
   uint64_t cacheGeneration;
   uint32_t word;        // the instruction word

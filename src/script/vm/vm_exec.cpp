@@ -343,7 +343,10 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   uint8_t* sp = st.stackTop - 16;
   int savedArgumentCount = g_ArgumentCount;
   Arguments_Recount();  // the slots may have been written directly since the last run
-  VM_ForgetScripts();   // and the script table or the hooks may have changed
+  // The script table or the hooks may have changed since the last outermost run; a nested run
+  // (a built-in running code) keeps the scripts the outer run found, as the outer run itself
+  // goes on using them.
+  if (level == 1) VM_ForgetScripts();
   st.locals = g_VMNoLocals;  // a list is taken by the first store of a local
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;
@@ -366,7 +369,7 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   g_pCurrentExec = outer;
   --g_ExecLevel;
   VMString_SetLevel(g_ExecLevel);
-  VM_ForgetScripts();
+  if (g_ExecLevel == 0) VM_ForgetScripts();
 }
 
 bool VM_CurrentPosition(ScriptInstance** self, ScriptInstance** other, const char** name,

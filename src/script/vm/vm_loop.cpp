@@ -56,6 +56,17 @@ inline bool DecodedAllowed() {
           static_cast<uint32_t>(g_VMGeneralDispatchOnly)) == 0;
 }
 
+// The text of a string-test entry's constant, kept in the entry's cache (an entry that tests a
+// string names no variable) while the constant table's epoch stays.
+inline const char* VM_EntryConstantText(VMEntry* e) {
+  if (e->cacheGeneration != g_VMStringConstantEpoch) [[unlikely]] {
+    e->cacheNode = reinterpret_cast<VariableNode*>(
+        const_cast<char*>(VM_StringConstant_Get(static_cast<uint32_t>(e->k))));
+    e->cacheGeneration = g_VMStringConstantEpoch;
+  }
+  return reinterpret_cast<const char*>(e->cacheNode);
+}
+
 }  // namespace
 
 void VM_UpdateArgumentRows() {

@@ -22,6 +22,7 @@ struct Verifier {
   std::string* error;
   std::unordered_map<int32_t, TypeStack> seen;  // the stack at each reached instruction
   std::vector<int32_t> work;
+  size_t low = 0;  // the lowest stack depth the last Step popped down to
 
   bool Fail(int32_t pc, const char* why) {
     if (error != nullptr) {
@@ -54,9 +55,10 @@ struct Verifier {
     return true;
   }
 
-  static bool Pop(TypeStack& s, uint8_t type) {
+  bool Pop(TypeStack& s, uint8_t type) {
     if (s.empty() || s.back() != type) return false;
     s.pop_back();
+    if (s.size() < low) low = s.size();
     return true;
   }
 
@@ -78,7 +80,7 @@ struct Verifier {
   }
 
   // Index and target of a variable word, popped in that order when not in the instruction.
-  static bool PopAddress(TypeStack& s, uint32_t varWord) {
+  bool PopAddress(TypeStack& s, uint32_t varWord) {
     if ((varWord & VARWORD_NO_INDEX) == 0 && !Pop(s, VMT_INT)) return false;
     if ((varWord & VARWORD_SCOPE_IN_WORD) == 0 && !Pop(s, VMT_INT)) return false;
     return true;
@@ -94,6 +96,7 @@ struct Verifier {
       if (next > size) return Fail(pc, "operand beyond the end of the code");
     }
     if (s.size() > kMaxDepth) return Fail(pc, "value stack too deep");
+    low = s.size();
     auto bad = [&]() { return Fail(pc, "operand types do not match the value stack"); };
 
     switch (op) {
@@ -130,6 +133,7 @@ struct Verifier {
           if (t2 > VMT_STRING || a != VM_StackSize(t2) || b != 0 || s.size() < 2 ||
               s[s.size() - 1] != t2 || s[s.size() - 2] != t2)
             return Fail(pc, "stack rearrangement that cannot be followed");
+          low = s.size() - 2;
         } else {
           return bad();
         }
@@ -163,6 +167,7 @@ struct Verifier {
       }
       case OP_POPENV: {
         if (s.empty() || s.back() != kEnv) return Fail(pc, "popenv without a with-environment");
+        low = s.size() - 1;
         if (VM_Types(word) == POPENV_LEAVE_TYPES) {
           s.pop_back();
           break;
@@ -220,3 +225,51 @@ bool VM_VerifyCode(const uint8_t* words, int32_t size, std::string* error) {
   }
   return true;
 }
+
+namespace {
+// One code's analysis is kept until VM_ForgetStackTypes: an unwind through deep recursion asks
+// about one code again and again.
+const uint8_t* keptWords = nullptr;
+int32_t keptSize = 0;
+Verifier kept{nullptr, 0, nullptr, {}, {}};
+}  // namespace
+
+void VM_ForgetStackTypes() {
+  keptWords = nullptr;
+  keptSize = 0;
+  kept = Verifier{nullptr, 0, nullptr, {}, {}};
+}
+
+bool VM_StackTypesBelow(const uint8_t* words, int32_t size, int32_t pc, std::vector<uint8_t>* types,
+                        size_t* untouched) {
+  types->clear();
+  if (size < 4 || words == nullptr) return false;
+  if (keptWords != words || keptSize != size) {
+    keptWords = nullptr;
+    kept = Verifier{words, size, nullptr, {}, {}};
+    bool ok = kept.Reach(0, 0, TypeStack{});
+    while (ok && !kept.work.empty()) {
+      int32_t at = kept.work.back();
+      kept.work.pop_back();
+      ok = kept.Step(at, kept.seen[at]);
+    }
+    if (!ok) {
+      kept.seen.clear();
+      return false;
+    }
+    keptWords = words;
+    keptSize = size;
+  }
+  // The instruction that ran last: the last one starting before pc.
+  int32_t start = -1;
+  for (const auto& [at, stack] : kept.seen)
+    if (at < pc && at > start) start = at;
+  if (start < 0) return false;
+  const TypeStack& before = kept.seen[start];
+  if (!kept.Step(start, before)) return false;
+  types->assign(before.begin(), before.end());
+  *untouched = kept.low;
+  return true;
+}
+
+uint32_t VM_StackTypeSize(uint8_t type) { return type == kEnv ? 0 : VM_StackSize(type); }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/memory_manager.h"
 #include "script/arguments.h"
 #include "script/vm/instruction.h"
 #include "script/vm/vm.h"
@@ -71,6 +72,89 @@ TEST_F(VMDebug, CaughtErrorStopsOnlyThatRunAndUnwindsFrames) {
   EXPECT_EQ(g_Arguments[0].val, 42);
   EXPECT_EQ(g_ArgumentCount, 3);
   EXPECT_EQ(VMString_LiveCount(), live);
+  g_VMErrorsCaught = false;
+  // The next run works normally.
+  EXPECT_EQ(RealOf(Run("push.e 2\nconv.i.v")), 2);
+}
+
+// A caught error frees the variable values the run left on its stack: a string read from a
+// variable (its text shared with the variable) must not outlive the variable. Measured by the
+// memory manager's blocks in use, which a leaked text keeps above the level before the run.
+TEST_F(VMDebug, CaughtErrorFreesVariableValuesLeftOnTheStack) {
+  // Each run stores a made text into a local, leaves copies of it on the stack, then fails.
+  AddScript(0, R"(
+      push.s "in"
+      push.s "ner"
+      add.s.s
+      pop.v.s -7:100021
+      push.v -7:100021
+      push.e 1
+      push.e 0
+      div.i.i
+  )");
+  // A script between: its own copy of a made text waits under its call of the failing script.
+  AddScript(2, R"(
+      push.s "x"
+      push.s "y"
+      add.s.s
+      pop.v.s -7:100022
+      push.v -7:100022
+      push.e 1
+      conv.i.v
+      call.i 100000 1
+      add.v.v
+      ret.v
+  )");
+  const struct {
+    const char* name;
+    const char* program;
+  } cases[] = {
+      {"two copies, then a division by zero", R"(
+          push.s "ab"
+          push.s "cd"
+          add.s.s
+          pop.v.s -7:100020
+          push.v -7:100020
+          push.e 2
+          push.v -7:100020
+          push.e 1
+          push.e 0
+          div.i.i
+      )"},
+      {"a copy under a failing call", R"(
+          push.s "ab"
+          push.s "cd"
+          add.s.s
+          pop.v.s -7:100020
+          push.v -7:100020
+          push.e 3
+          conv.i.v
+          call.i 100000 1
+          popz.v
+      )"},
+      {"copies at three call depths", R"(
+          push.s "ab"
+          push.s "cd"
+          add.s.s
+          pop.v.s -7:100020
+          push.v -7:100020
+          push.e 4
+          conv.i.v
+          call.i 100002 1
+          popz.v
+      )"},
+  };
+  g_VMErrorsCaught = true;
+  for (const auto& c : cases) {
+    Run(c.program);  // the first run takes the blocks kept for reuse (stack, local lists)
+    g_VMErrorOccurred = false;
+    const int64_t blocks = MemoryManager::BlocksInUse();
+    const uint32_t live = VMString_LiveCount();
+    Run(c.program);
+    EXPECT_TRUE(g_VMErrorOccurred) << c.name;
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks) << c.name;
+    EXPECT_EQ(VMString_LiveCount(), live) << c.name;
+  }
   g_VMErrorsCaught = false;
   // The next run works normally.
   EXPECT_EQ(RealOf(Run("push.e 2\nconv.i.v")), 2);

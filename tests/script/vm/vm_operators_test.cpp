@@ -180,3 +180,31 @@ INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::Values(
     Err("push.e 1\n.word 0x03720000", "DoConv :: Execution Error")));
 
 }  // namespace
+
+#include <cstring>
+#include <string>
+
+#include "script/vm/vm_arith.h"
+
+namespace {
+
+// The order of two texts: the same as the library's byte comparison (bytes unsigned), whichever
+// shortcut it takes (one shared text, a first byte that differs, a null text as the empty one).
+TEST(VMTextOrder, AgreesWithTheByteComparison) {
+  const char* texts[] = {"", "a", "b", "ab", "abc", "abd", "idle", "walk", "run", "\xc3\xa9t\xc3\xa9",
+                         "\x7f", "\x80", "\xff", "A", "a\xff", "a\x01"};
+  auto sign = [](int c) { return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0; };
+  for (const char* l : texts) {
+    for (const char* r : texts) {
+      EXPECT_EQ(VM_TextOrder(l, r), sign(std::strcmp(l, r))) << '"' << l << "\" \"" << r << '"';
+      const std::string copy = l;  // equal texts at another address
+      EXPECT_EQ(VM_TextOrder(copy.c_str(), r), sign(std::strcmp(l, r)));
+    }
+  }
+  EXPECT_EQ(VM_TextOrder(nullptr, ""), 0.0);
+  EXPECT_EQ(VM_TextOrder(nullptr, nullptr), 0.0);
+  EXPECT_EQ(VM_TextOrder(nullptr, "a"), -1.0);
+  EXPECT_EQ(VM_TextOrder("a", nullptr), 1.0);
+}
+
+}  // namespace

@@ -337,3 +337,27 @@ TEST_F(VMTypedPaths, StringTestsMatchTheGeneralHandlers) {
 }
 
 }  // namespace
+
+#include "script/arguments.h"
+#include "script/vm/string_constants.h"
+
+namespace {
+
+// A script's string test keeps its constant's text with the decoded form; when the constant
+// table is emptied and filled again, the test reads the constant's new text, not the freed one.
+TEST_F(VMTypedPaths, StringTestReadsTheConstantTableAfterItWasEmptied) {
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
+    RValue_Copy(&r, &g_Arguments[0]);
+  });
+  AddScript(0, "call.i 5 0\npush.s \"abc\"\nseq.s.v\nconv.b.v\nret.v");
+  const std::string main = "push.s \"abc\"\nconv.s.v\ncall.i 100000 1\n";
+  EXPECT_EQ(RealOf(Run(main)), 1);  // the script's form is made and its constant read
+  const uint32_t index = VM_StringConstant_Add("abc");
+  VM_StringConstant_Clear();
+  for (uint32_t i = 1; i < index; ++i) VM_StringConstant_Add(("filler" + std::to_string(i)).c_str());
+  ASSERT_EQ(VM_StringConstant_Add("zzz"), index);
+  EXPECT_EQ(RealOf(Run(main)), 0);  // "abc" against the constant's text now, "zzz"
+  EXPECT_EQ(Error(), "");
+}
+
+}  // namespace
