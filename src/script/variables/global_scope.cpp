@@ -8,51 +8,49 @@
 #include "script/buffer/buffer.h"
 #include "script/variables/variables.h"
 
-namespace {
+GlobalScopeState g_GlobalScope;
 
-CVariableList* g_GlobalList = nullptr;
-uint8_t* g_DeclaredFlags = nullptr;
-int g_DeclaredLength = 0;
+namespace {
 
 void SetDeclaredLength(int length) {
   uint8_t* flags = nullptr;
   if (length > 0) {
     flags = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length), true));
-    int keep = length < g_DeclaredLength ? length : g_DeclaredLength;
-    if (keep > 0) memcpy(flags, g_DeclaredFlags, static_cast<size_t>(keep));
+    int keep = length < g_GlobalScope.declaredLength ? length : g_GlobalScope.declaredLength;
+    if (keep > 0) memcpy(flags, g_GlobalScope.declared, static_cast<size_t>(keep));
   }
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = flags;
-  g_DeclaredLength = length > 0 ? length : 0;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = flags;
+  g_GlobalScope.declaredLength = length > 0 ? length : 0;
 }
 
-CVariableList* GlobalList() {
-  if (g_GlobalList == nullptr) g_GlobalList = new CVariableList();
-  return g_GlobalList;
-}
+CVariableList* GlobalList() { return Variable_Global_List(); }
 
 }  // namespace
+
+CVariableList* Variable_Global_MakeList() {
+  if (g_GlobalScope.list == nullptr) g_GlobalScope.list = new CVariableList();
+  return g_GlobalScope.list;
+}
 
 void Variable_Global_Init() {
   // Runs when the game is loaded: the options chunk has been read by now.
   Variable_SetMissingVariablesFail(g_GameOptions.missingVariablesFail != 0);
-  delete g_GlobalList;
-  g_GlobalList = new CVariableList();
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = nullptr;
-  g_DeclaredLength = 0;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = new CVariableList();
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = nullptr;
+  g_GlobalScope.declaredLength = 0;
   SetDeclaredLength(VARIABLE_GLOBAL_FLAGS_INITIAL);
 }
 
 void Variable_Global_Free() {
-  delete g_GlobalList;
-  g_GlobalList = nullptr;
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = nullptr;
-  g_DeclaredLength = 0;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = nullptr;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = nullptr;
+  g_GlobalScope.declaredLength = 0;
 }
-
-CVariableList* Variable_Global_List() { return GlobalList(); }
 
 bool Variable_Global_GetValue(int id, int index, RValue* out) {
   return GlobalList()->GetVar(id, index, out);
@@ -65,32 +63,24 @@ void Variable_Global_SetValue(int id, int index, RValue* value) {
 void Variable_Global_Declare(int id) {
   if (id < VARIABLE_ID_USER_BASE) return;
   int slot = id - VARIABLE_ID_USER_BASE;
-  if (slot >= g_DeclaredLength) {
+  if (slot >= g_GlobalScope.declaredLength) {
     // Grow in whole steps until the id fits: one step alone would leave a far id outside.
-    int length = g_DeclaredLength;
+    int length = g_GlobalScope.declaredLength;
     while (slot >= length) length += VARIABLE_GLOBAL_FLAGS_STEP;
     SetDeclaredLength(length);
   }
-  g_DeclaredFlags[slot] = 1;
+  g_GlobalScope.declared[slot] = 1;
   GlobalList()->Declare(id);
 }
-
-bool Variable_Global_IsDeclared(int id) {
-  int slot = id - VARIABLE_ID_USER_BASE;
-  if (slot < 0 || slot >= g_DeclaredLength) return false;
-  return g_DeclaredFlags[slot] != 0;
-}
-
-int Variable_Global_DeclaredLength() { return g_DeclaredLength; }
 
 void Variable_Global_Serialise(IBuffer* buffer) {
   GlobalList()->Serialise(buffer);
   buffer->m_Scratch.kind = VALUE_REAL;
-  buffer->m_Scratch.val = static_cast<double>(g_DeclaredLength);
+  buffer->m_Scratch.val = static_cast<double>(g_GlobalScope.declaredLength);
   buffer->Write(BUFFER_S32, &buffer->m_Scratch);
-  for (int i = 0; i < g_DeclaredLength; ++i) {
+  for (int i = 0; i < g_GlobalScope.declaredLength; ++i) {
     buffer->m_Scratch.kind = VALUE_REAL;
-    buffer->m_Scratch.val = g_DeclaredFlags[i] != 0 ? 1.0 : 0.0;
+    buffer->m_Scratch.val = g_GlobalScope.declared[i] != 0 ? 1.0 : 0.0;
     buffer->Write(BUFFER_S32, &buffer->m_Scratch);
   }
 }
@@ -137,11 +127,11 @@ bool Variable_Global_ReadStage(IBuffer* buffer, GlobalVariablesStage* stage) {
 
 void Variable_Global_CommitStage(GlobalVariablesStage* stage) {
   if (stage->list == nullptr) return;
-  delete g_GlobalList;
-  g_GlobalList = stage->list;
-  if (g_DeclaredFlags != nullptr) QX_FREE(g_DeclaredFlags);
-  g_DeclaredFlags = stage->declared;
-  g_DeclaredLength = stage->declaredLength;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = stage->list;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = stage->declared;
+  g_GlobalScope.declaredLength = stage->declaredLength;
   *stage = GlobalVariablesStage{};
 }
 
