@@ -238,7 +238,7 @@ char* RValue_TakeText(RValue* v) {
   return text;
 }
 
-void RValue_CopyHeld(RValue* dest, const RValue* src) {
+void RValue_Copy(RValue* dest, const RValue* src) {
   if (dest == src) return;
   if (RValue_GetKind(dest) == VALUE_ARRAY) {
     // Callers pass a destination without an array; one that holds an array anyway is released

@@ -153,21 +153,7 @@ char* RValue_WritableText(RValue* v);
 // Hands the string value's text to the caller as a plain block of the memory manager that the
 // caller frees (a shared text is copied and released); v keeps no text. Null for no text.
 char* RValue_TakeText(RValue* v);
-// The out-of-line part of RValue_Copy: a source or destination holding a text or block.
-void RValue_CopyHeld(RValue* dest, const RValue* src);
-// Makes dest a copy of src (a string shares its text, an array its block); what dest held is
-// released. Reals and marked values over reals are the common case and are copied inline.
-inline void RValue_Copy(RValue* dest, const RValue* src) {
-  uint32_t from = src->kind & KIND_MASK, to = dest->kind & KIND_MASK;
-  if (from != VALUE_STRING && from != VALUE_ARRAY && to != VALUE_STRING && to != VALUE_ARRAY) {
-    if (dest == src) return;
-    dest->ptr = src->ptr;  // payload and kind word as they stand
-    dest->kind = src->kind;
-    dest->spare = 0;
-    return;
-  }
-  RValue_CopyHeld(dest, src);
-}
+void RValue_Copy(RValue* dest, const RValue* src);
 void RValue_CopyDeep(RValue* dest, const RValue* src);
 // Element access by one index (row * 32000 + column; -1 reads or writes the whole value).
 bool RValue_GetArrayElement(RValue* dest, RValue* arrayValue, int index);
