@@ -73,17 +73,19 @@ RValue* GrowTo(ValueArray* block, int row, int column) {
       uint32_t bytes = GrownCount(capacity, needed) * sizeof(ValueArrayRow);
       block->rows = static_cast<ValueArrayRow*>(QX_REALLOC(block->rows, bytes));
     }
-    for (int r = block->rowCount; r <= row; ++r) block->rows[r] = ValueArrayRow{0, nullptr};
+    for (int r = block->rowCount; r <= row; ++r) block->rows[r] = ValueArrayRow{0, 0, nullptr};
     block->rowCount = row + 1;
   }
   ValueArrayRow& r = block->rows[row];
   if (column >= r.length) {
     uint32_t needed = static_cast<uint32_t>(column + 1);
-    uint32_t capacity = CapacityOf(r.items, sizeof(RValue));
+    uint32_t capacity = r.capacity > 0 ? static_cast<uint32_t>(r.capacity)
+                                       : CapacityOf(r.items, sizeof(RValue));
     if (needed > capacity) {
-      uint32_t bytes = GrownCount(capacity, needed) * sizeof(RValue);
-      r.items = static_cast<RValue*>(QX_REALLOC(r.items, bytes));
+      capacity = GrownCount(capacity, needed);
+      r.items = static_cast<RValue*>(QX_REALLOC(r.items, capacity * sizeof(RValue)));
     }
+    r.capacity = static_cast<int32_t>(capacity);
     if (column == r.length) {
       r.items[column] = RValue{};  // one appended element, the common case: no fill call
     } else {
@@ -381,6 +383,27 @@ bool RValue_SetArrayElementAt(RValue* dest, RValue* src, int row, int column) {
     // What RValue_Copy does for these kinds (no storage of their own): payload and kind word.
     copy.ptr = src->ptr;
     copy.kind = src->kind;
+    // The common store: into an array this value alone holds, over an element holding no
+    // storage or just past a row's end within its room. The same as the general path below,
+    // without its calls.
+    ValueArray* block = RValue_GetKind(dest) == VALUE_ARRAY ? dest->pArray : nullptr;
+    if (block != nullptr && block->refCount == 1 && row < block->rowCount &&
+        (block->owner == dest || block->owner == nullptr)) {
+      ValueArrayRow& r = block->rows[row];
+      RValue* slot = nullptr;
+      if (column < r.length) {
+        uint32_t held = r.items[column].kind & KIND_MASK;
+        if (held != VALUE_STRING && held != VALUE_ARRAY) slot = &r.items[column];
+      } else if (column == r.length && column < r.capacity) {
+        slot = &r.items[column];
+        r.length = column + 1;
+      }
+      if (slot != nullptr) {
+        block->owner = dest;
+        *slot = copy;
+        return true;
+      }
+    }
   } else {
     RValue_Copy(&copy, src);
   }

@@ -22,11 +22,14 @@ constexpr int ARRAY_ROW_STRIDE = 32000;
 
 struct RValue;
 
-// One row of an array: length elements.
+// One row of an array: length elements. capacity is the room of items in elements when the
+// row's own growth set it, 0 when unknown (rows made elsewhere: the block size then tells).
 struct ValueArrayRow {
   int32_t length;
+  int32_t capacity;
   RValue* items;
 };
+static_assert(sizeof(ValueArrayRow) == 16, "the capacity sits in what was padding");
 
 // The shared block behind an array value.
 struct ValueArray {
@@ -127,12 +130,13 @@ inline int RValue_GetKind(const RValue* v) { return static_cast<int>(v->kind & K
 
 ValueArray* ValueArray_Create(RValue* owner);
 ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner);
-// Releases what a string or array value holds (the text or the array block); out of line.
+// Releases what a string or array value holds (the out-of-line part of RValue_Free).
 void RValue_FreeHeld(RValue* v);
-// Releases what the value holds. A real holds nothing: the test is inline, so the release of
-// plain reals (most arguments, results and popped values) costs no call.
+// Releases what v holds: a string's text or an array's block (an array becomes real 0). Reals
+// and marked values hold nothing, and most values are reals, so that test is made inline.
 inline void RValue_Free(RValue* v) {
-  if ((v->kind & KIND_MASK) != VALUE_REAL) RValue_FreeHeld(v);
+  uint32_t kind = v->kind & KIND_MASK;
+  if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_FreeHeld(v);
 }
 // Replaces whatever v holds with the real d (a string or array it held is released first).
 inline void RValue_SetReal(RValue* v, double d) {

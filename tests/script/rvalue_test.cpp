@@ -229,6 +229,55 @@ TEST(RValueTest, WriteGrowsRowsAndColumns) {
   RValue_Free(&a);
 }
 
+// Element stores one after another: appends that fit the row's room and ones that grow it,
+// over a row made by a copy (whose room is not recorded), overwrites of reals and of a string,
+// and a store into a block another value shares. Every element reads back as stored.
+TEST(RValueTest, StoresAppendOverwriteAndUnshareAlike) {
+  RValue a{};
+  for (int c = 0; c < 100; ++c) {
+    RValue v = Real(c);
+    RValue_SetArrayElement(&a, &v, ARRAY_ROW_STRIDE + c);
+  }
+  ASSERT_EQ(a.pArray->rows[1].length, 100);
+  RValue b{};
+  RValue_CopyDeep(&b, &a);  // rows of the copy have exactly their length
+  for (int c = 100; c < 150; ++c) {
+    RValue v = Real(c * 2);
+    RValue_SetArrayElement(&b, &v, ARRAY_ROW_STRIDE + c);
+  }
+  RValue text = String("element text");
+  RValue_SetArrayElement(&b, &text, ARRAY_ROW_STRIDE + 3);
+  RValue over = Real(-3);
+  RValue_SetArrayElement(&b, &over, ARRAY_ROW_STRIDE + 3);  // the text is released
+  RValue seven = Real(70);
+  RValue_SetArrayElement(&b, &seven, ARRAY_ROW_STRIDE + 7);
+  ASSERT_EQ(b.pArray->rows[1].length, 150);
+  EXPECT_EQ(a.pArray->rows[1].length, 100);
+  for (int c = 0; c < 150; ++c) {
+    double expected = c == 3 ? -3 : c == 7 ? 70 : c < 100 ? c : c * 2;
+    EXPECT_EQ(ElementReal(&b, ARRAY_ROW_STRIDE + c), expected) << c;
+    if (c < 100) {
+      EXPECT_EQ(ElementReal(&a, ARRAY_ROW_STRIDE + c), c) << c;
+    }
+  }
+  // A second holder of b's block: a store by b's owner shows through it, one by the other
+  // holder gives that holder its own block.
+  RValue shared{};
+  RValue_Copy(&shared, &b);
+  RValue nine = Real(9);
+  RValue_SetArrayElement(&b, &nine, ARRAY_ROW_STRIDE);
+  EXPECT_EQ(ElementReal(&shared, ARRAY_ROW_STRIDE), 9.0);
+  RValue ten = Real(10);
+  RValue_SetArrayElement(&shared, &ten, ARRAY_ROW_STRIDE + 150);
+  EXPECT_NE(shared.pArray, b.pArray);
+  EXPECT_EQ(b.pArray->rows[1].length, 150);
+  EXPECT_EQ(ElementReal(&shared, ARRAY_ROW_STRIDE + 150), 10.0);
+  RValue_Free(&text);
+  RValue_Free(&shared);
+  RValue_Free(&b);
+  RValue_Free(&a);
+}
+
 TEST(RValueTest, OutOfRangeReadFillsTheAccessRecord) {
   RValue a{};
   RValue v = Real(1);

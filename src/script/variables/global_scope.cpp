@@ -8,51 +8,49 @@
 #include "script/buffer/buffer.h"
 #include "script/variables/variables.h"
 
-namespace {
+GlobalScopeState g_GlobalScope;
 
-CVariableList* g_GlobalList = nullptr;
+namespace {
 
 void SetDeclaredLength(int length) {
   uint8_t* flags = nullptr;
   if (length > 0) {
     flags = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length), true));
-    int keep = length < g_GlobalDeclared.length ? length : g_GlobalDeclared.length;
-    if (keep > 0) memcpy(flags, g_GlobalDeclared.flags, static_cast<size_t>(keep));
+    int keep = length < g_GlobalScope.declaredLength ? length : g_GlobalScope.declaredLength;
+    if (keep > 0) memcpy(flags, g_GlobalScope.declared, static_cast<size_t>(keep));
   }
-  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
-  g_GlobalDeclared.flags = flags;
-  g_GlobalDeclared.length = length > 0 ? length : 0;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = flags;
+  g_GlobalScope.declaredLength = length > 0 ? length : 0;
 }
 
-CVariableList* GlobalList() {
-  if (g_GlobalList == nullptr) g_GlobalList = new CVariableList();
-  return g_GlobalList;
-}
+CVariableList* GlobalList() { return Variable_Global_List(); }
 
 }  // namespace
 
-GlobalDeclaredFlags g_GlobalDeclared;
+CVariableList* Variable_Global_MakeList() {
+  if (g_GlobalScope.list == nullptr) g_GlobalScope.list = new CVariableList();
+  return g_GlobalScope.list;
+}
 
 void Variable_Global_Init() {
   // Runs when the game is loaded: the options chunk has been read by now.
   Variable_SetMissingVariablesFail(g_GameOptions.missingVariablesFail != 0);
-  delete g_GlobalList;
-  g_GlobalList = new CVariableList();
-  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
-  g_GlobalDeclared.flags = nullptr;
-  g_GlobalDeclared.length = 0;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = new CVariableList();
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = nullptr;
+  g_GlobalScope.declaredLength = 0;
   SetDeclaredLength(VARIABLE_GLOBAL_FLAGS_INITIAL);
 }
 
 void Variable_Global_Free() {
-  delete g_GlobalList;
-  g_GlobalList = nullptr;
-  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
-  g_GlobalDeclared.flags = nullptr;
-  g_GlobalDeclared.length = 0;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = nullptr;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = nullptr;
+  g_GlobalScope.declaredLength = 0;
 }
-
-CVariableList* Variable_Global_List() { return GlobalList(); }
 
 bool Variable_Global_GetValue(int id, int index, RValue* out) {
   return GlobalList()->GetVar(id, index, out);
@@ -65,26 +63,24 @@ void Variable_Global_SetValue(int id, int index, RValue* value) {
 void Variable_Global_Declare(int id) {
   if (id < VARIABLE_ID_USER_BASE) return;
   int slot = id - VARIABLE_ID_USER_BASE;
-  if (slot >= g_GlobalDeclared.length) {
+  if (slot >= g_GlobalScope.declaredLength) {
     // Grow in whole steps until the id fits: one step alone would leave a far id outside.
-    int length = g_GlobalDeclared.length;
+    int length = g_GlobalScope.declaredLength;
     while (slot >= length) length += VARIABLE_GLOBAL_FLAGS_STEP;
     SetDeclaredLength(length);
   }
-  g_GlobalDeclared.flags[slot] = 1;
+  g_GlobalScope.declared[slot] = 1;
   GlobalList()->Declare(id);
 }
-
-int Variable_Global_DeclaredLength() { return g_GlobalDeclared.length; }
 
 void Variable_Global_Serialise(IBuffer* buffer) {
   GlobalList()->Serialise(buffer);
   buffer->m_Scratch.kind = VALUE_REAL;
-  buffer->m_Scratch.val = static_cast<double>(g_GlobalDeclared.length);
+  buffer->m_Scratch.val = static_cast<double>(g_GlobalScope.declaredLength);
   buffer->Write(BUFFER_S32, &buffer->m_Scratch);
-  for (int i = 0; i < g_GlobalDeclared.length; ++i) {
+  for (int i = 0; i < g_GlobalScope.declaredLength; ++i) {
     buffer->m_Scratch.kind = VALUE_REAL;
-    buffer->m_Scratch.val = g_GlobalDeclared.flags[i] != 0 ? 1.0 : 0.0;
+    buffer->m_Scratch.val = g_GlobalScope.declared[i] != 0 ? 1.0 : 0.0;
     buffer->Write(BUFFER_S32, &buffer->m_Scratch);
   }
 }
@@ -131,11 +127,11 @@ bool Variable_Global_ReadStage(IBuffer* buffer, GlobalVariablesStage* stage) {
 
 void Variable_Global_CommitStage(GlobalVariablesStage* stage) {
   if (stage->list == nullptr) return;
-  delete g_GlobalList;
-  g_GlobalList = stage->list;
-  if (g_GlobalDeclared.flags != nullptr) QX_FREE(g_GlobalDeclared.flags);
-  g_GlobalDeclared.flags = stage->declared;
-  g_GlobalDeclared.length = stage->declaredLength;
+  delete g_GlobalScope.list;
+  g_GlobalScope.list = stage->list;
+  if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
+  g_GlobalScope.declared = stage->declared;
+  g_GlobalScope.declaredLength = stage->declaredLength;
   *stage = GlobalVariablesStage{};
 }
 

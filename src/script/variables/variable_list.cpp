@@ -93,7 +93,18 @@ VariableNode* CVariableList::AddNode(int id) {
 bool CVariableList::GetVar(int id, int index, RValue* out) {
   g_ArrayAccessError.flag = 0;
   VariableNode* node = FindNode(id);
-  if (node != nullptr) return RValue_GetArrayElement(out, &node->value, index);
+  if (node != nullptr) {
+    // The commonest read, a whole real (ds marks and all), is copied here as the general
+    // element read would copy it.
+    if (index == -1 && (node->value.kind & KIND_MASK) == VALUE_REAL) {
+      RValue_Free(out);
+      out->ptr = node->value.ptr;
+      out->kind = node->value.kind;
+      out->spare = 0;
+      return true;
+    }
+    return RValue_GetArrayElement(out, &node->value, index);
+  }
   if (!g_MissingVariablesFail) {
     RValue_SetReal(out, 0.0);
     return true;
@@ -106,7 +117,17 @@ void CVariableList::SetVar(int id, int index, RValue* value) {
   g_ArrayAccessError.flag = 0;
   VariableNode* node = FindNode(id);
   if (node == nullptr) node = AddNode(id);
-  RValue_SetArrayElement(&node->value, value, index);
+  // A whole real over a variable that holds no string or array takes the number in place, as
+  // the general store would.
+  RValue* held = &node->value;
+  if (index == -1 && (value->kind & KIND_MASK) == VALUE_REAL &&
+      RValue_GetKind(held) != VALUE_STRING && RValue_GetKind(held) != VALUE_ARRAY) {
+    held->ptr = value->ptr;
+    held->kind = value->kind;
+    held->spare = 0;
+    return;
+  }
+  RValue_SetArrayElement(held, value, index);
 }
 
 void CVariableList::Declare(int id) {

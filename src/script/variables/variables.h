@@ -74,27 +74,36 @@ bool Variable_GetValue(ScriptInstance* inst, int id, int index, RValue* out);
 bool Variable_SetValue(ScriptInstance* inst, int id, int index, RValue* value);
 
 // --- global scope ---------------------------------------------------------------------------
+// The global list and the declared flags, kept here so that the run loop's reads of globals
+// and of the flags are inline loads; only global_scope.cpp changes them.
+struct GlobalScopeState {
+  CVariableList* list = nullptr;  // made on first use
+  uint8_t* declared = nullptr;    // one flag per user id from VARIABLE_ID_USER_BASE
+  int declaredLength = 0;
+};
+extern GlobalScopeState g_GlobalScope;
+// The global list after its first use (made then).
+CVariableList* Variable_Global_MakeList();
+
 void Variable_Global_Init();
 // Deletes the global list and the declared flags (part of Variable_BuiltIn_Free).
 void Variable_Global_Free();
-CVariableList* Variable_Global_List();
+inline CVariableList* Variable_Global_List() {
+  CVariableList* list = g_GlobalScope.list;
+  return list != nullptr ? list : Variable_Global_MakeList();
+}
 bool Variable_Global_GetValue(int id, int index, RValue* out);
 void Variable_Global_SetValue(int id, int index, RValue* value);
 // Marks a user id as declared with globalvar (growing the flags until the id fits) and creates
 // the global variable holding real 0 unless it exists.
 void Variable_Global_Declare(int id);
-// The declared-global flags, one byte per user id from VARIABLE_ID_USER_BASE (length bytes).
-struct GlobalDeclaredFlags {
-  uint8_t* flags = nullptr;
-  int length = 0;
-};
-extern GlobalDeclaredFlags g_GlobalDeclared;
-// Inline: the virtual machine asks this on every access of a user variable by bare name.
 inline bool Variable_Global_IsDeclared(int id) {
-  const uint32_t slot = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_USER_BASE);
-  return slot < static_cast<uint32_t>(g_GlobalDeclared.length) && g_GlobalDeclared.flags[slot] != 0;
+  // Unsigned: ids below the first user id wrap to large slots and fail the length test.
+  uint32_t slot = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_USER_BASE);
+  return slot < static_cast<uint32_t>(g_GlobalScope.declaredLength) &&
+         g_GlobalScope.declared[slot] != 0;
 }
-int Variable_Global_DeclaredLength();
+inline int Variable_Global_DeclaredLength() { return g_GlobalScope.declaredLength; }
 // The global list in the variable-list format, then the declared flags (s32 count, s32 each).
 void Variable_Global_Serialise(IBuffer* buffer);
 // False when the block is malformed (the globals are then left as they were).

@@ -1,6 +1,8 @@
 // Variable forms of push and pop (read and write a variable of a scope, an object's instances or
 // an instance, with an optional array index), and the with-environments of pushenv and popenv.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "script/variables/variables.h"
 #include "script/vm/vm_call_path.h"
@@ -114,7 +116,9 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
   VarAddress a;
   sp = PopAddress(word, VM_ReadU32(operand), sp, &a);
   RValue v;
-  std::memset(&v, 0, sizeof v);
+  v.ptr = nullptr;
+  v.kind = VALUE_REAL;
+  v.spare = 0;
   g_ArrayAccessError.flag = 0;
   if (a.negativeIndex) {
     VM_Error(s, kNegativeIndex);
@@ -129,7 +133,10 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
     }
   }
   sp -= 16;
-  VM_WriteValue(sp, v);
+  // A real goes up as its number in one store: the reader wrote the value's parts one by one,
+  // and copying the whole block back at once would wait for those stores to reach the cache.
+  if (v.kind == VALUE_REAL && v.spare == 0) VM_WriteReal(sp, v.val);
+  else VM_WriteValue(sp, v);
   return sp;
 }
 
@@ -221,10 +228,30 @@ uint8_t* PushWords(uint8_t* sp, std::initializer_list<int32_t> topFirst) {
 
 uint8_t* Single(uint8_t* sp, int32_t rec) { return PushWords(sp, {0, rec, rec}); }
 
+// Instance lists of finished with-environments, kept for the next ones, so that a with over
+// many instances in a loop does not allocate its list again each time round.
+constexpr size_t kSpareListLimit = 8;
+std::vector<std::vector<ScriptInstance*>> g_SpareLists;
+
+std::vector<ScriptInstance*> TakeSpareList() {
+  if (g_SpareLists.empty()) return {};
+  std::vector<ScriptInstance*> list = std::move(g_SpareLists.back());
+  g_SpareLists.pop_back();
+  list.clear();
+  return list;
+}
+
+void GiveBackList(std::vector<ScriptInstance*>* list) {
+  if (list->capacity() != 0 && g_SpareLists.size() < kSpareListLimit)
+    g_SpareLists.push_back(std::move(*list));
+}
+
 void Restore(VMExecState* s, int32_t rec) {
   VMWithRecord& r = s->withRecords[static_cast<size_t>(rec)];
   s->self = r.savedSelf;
   s->other = r.savedOther;
+  // Only the innermost record is given back here, which is the one being left.
+  if (static_cast<size_t>(rec) + 1 == s->withRecords.size()) GiveBackList(&r.list);
   s->withRecords.resize(static_cast<size_t>(rec));
 }
 
@@ -274,31 +301,30 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
     s->self = inst;
     return sp;
   }
-  std::vector<ScriptInstance*> candidates;
+  // The candidates are gathered straight into a list that the list form keeps as its record's
+  // list; the shorter forms need no list.
+  std::vector<ScriptInstance*> list = TakeSpareList();
   bool exists = (target == SCOPE_ALL || target >= 0) && g_VMLinks.collectCandidates != nullptr &&
-                g_VMLinks.collectCandidates(target, &candidates);
-  if (!exists || candidates.empty()) {
+                g_VMLinks.collectCandidates(target, &list);
+  size_t n = list.size();
+  if (!exists || n == 0) {
+    GiveBackList(&list);
     sp = Single(sp, rec);
     Jump(s, word);
     return sp;
   }
   s->other = s->self;
-  size_t n = candidates.size();
-  if (n == 1) {
-    s->self = candidates[0];
-    return Single(sp, rec);
+  VMWithRecord& record = s->withRecords[static_cast<size_t>(rec)];
+  if (n <= 2) {
+    s->self = list[0];
+    if (n == 2) record.pending = list[1];
+    GiveBackList(&list);
+    return n == 1 ? Single(sp, rec) : PushWords(sp, {WITH_PAIR, 0, rec, rec});
   }
-  if (n == 2) {
-    s->withRecords[static_cast<size_t>(rec)].pending = candidates[1];
-    s->self = candidates[0];
-    return PushWords(sp, {WITH_PAIR, 0, rec, rec});
-  }
-  // A null first entry, then candidates 1 to n-1; the last candidate is visited first.
-  std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
-  list.reserve(n);
-  list.push_back(nullptr);
-  for (size_t i = 0; i + 1 < n; ++i) list.push_back(candidates[i]);
-  s->self = candidates[n - 1];
+  // Candidates 1 to n-1 stay in the list; the last candidate is visited first.
+  s->self = list.back();
+  list.pop_back();
+  record.list = std::move(list);
   return PushWords(sp, {WITH_LIST, static_cast<int32_t>(n), rec, rec, rec});
 }
 
@@ -332,10 +358,11 @@ uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s)
       return sp;
     }
     std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
+    // The position counts down from n; candidate pos (1-based) is list entry pos - 1.
     int32_t pos = VM_ReadI32(sp + 4) - 1;
-    if (pos >= 1 && static_cast<size_t>(pos) < list.size()) {
+    if (pos >= 1 && static_cast<size_t>(pos) <= list.size()) {
       VM_WriteI32(sp + 4, pos);
-      s->self = list[static_cast<size_t>(pos)];
+      s->self = list[static_cast<size_t>(pos) - 1];
       Jump(s, word);
       return sp;
     }

@@ -44,7 +44,7 @@ struct VMFrame {
 struct VMWithRecord {
   ScriptInstance* savedSelf;
   ScriptInstance* savedOther;
-  std::vector<ScriptInstance*> list;  // list form: null first entry, then instances 1..n-1
+  std::vector<ScriptInstance*> list;  // list form: instances 1..n-1 (n is visited first)
   ScriptInstance* pending;            // pair form: the instance still to visit
 };
 

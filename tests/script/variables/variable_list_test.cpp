@@ -136,6 +136,49 @@ TEST_F(VariableListTest, ArrayElementsAndBadIndex) {
   EXPECT_EQ(g_ArrayAccessError.flag, 0);
 }
 
+// Whole-value reads and stores of reals over every kind a variable or the destination may
+// hold: marks travel with the number, a text or array held before is released, and a real
+// stored over a string or array variable replaces it.
+TEST_F(VariableListTest, WholeRealsOverEveryKind) {
+  CVariableList list;
+  RValue marked = Real(3);
+  marked.kind |= KIND_LIST_MARK;
+  list.SetVar(100030, -1, &marked);
+  RValue out = testvalues::OwnedText("held before");
+  ASSERT_TRUE(list.GetVar(100030, -1, &out));
+  EXPECT_EQ(out.kind, VALUE_REAL | KIND_LIST_MARK);
+  EXPECT_EQ(out.val, 3.0);
+  EXPECT_EQ(out.spare, 0u);
+
+  struct Case {
+    const char* what;
+    RValue before;
+  };
+  RValue text = RValue_MakeText("old text");
+  RValue array = Real(0);
+  RValue element = Real(5);
+  RValue_SetArrayElement(&array, &element, 2);
+  Case cases[] = {{"real", Real(1)}, {"text", text}, {"array", array}, {"marked", marked}};
+  for (Case& c : cases) {
+    list.SetVar(100031, -1, &c.before);
+    RValue fresh = Real(7.5);
+    list.SetVar(100031, -1, &fresh);
+    RValue read = Real(0);
+    ASSERT_TRUE(list.GetVar(100031, -1, &read)) << c.what;
+    EXPECT_EQ(read.kind, static_cast<uint32_t>(VALUE_REAL)) << c.what;
+    EXPECT_EQ(read.val, 7.5) << c.what;
+    // The value stored from was copied, not taken: it still reads as before.
+    if (c.before.kind == VALUE_ARRAY) {
+      RValue kept = Real(0);
+      EXPECT_TRUE(RValue_GetArrayElement(&kept, &c.before, 2)) << c.what;
+      EXPECT_EQ(kept.val, 5.0);
+    }
+  }
+  EXPECT_STREQ(text.str, "old text");
+  RValue_Free(&text);
+  RValue_Free(&array);
+}
+
 TEST_F(VariableListTest, AssignCopiesDeeplyAndReversesEachBucket) {
   CVariableList source;
   RValue v = Real(4);

@@ -224,6 +224,45 @@ TEST_F(VMEnv, BreakOutOfWithRestoresSelfAndOther) {
   }
 }
 
+// A with block inside a with block, both over lists of instances, run again and again with
+// other lists in between: every inner visit sees its outer instance as other, in visiting
+// order each time, and the end restores the run's own self and other.
+TEST_F(VMEnv, NestedWithOverListsVisitsInOrderEveryTime) {
+  objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
+  objects[7] = {FakeInstance(20), FakeInstance(21), FakeInstance(22), FakeInstance(23)};
+  objects[8] = {FakeInstance(30), FakeInstance(31), FakeInstance(32), FakeInstance(33),
+                FakeInstance(34)};
+  const std::string nested = R"(
+        push.i 6
+        pushenv outerNext
+      outerStart:
+        push.i 7
+        pushenv innerNext
+      innerStart:
+        call.i 7 0
+        popz.v
+      innerNext:
+        popenv innerStart
+      outerNext:
+        popenv outerStart
+        call.i 8 0
+        popz.v
+  )";
+  Visits expected;
+  for (int outer : {12, 11, 10})
+    for (int inner : {23, 22, 21, 20}) expected.emplace_back(inner, outer);
+  for (int round = 0; round < 3; ++round) {
+    visits.clear();
+    Run(nested, FakeInstance(1), FakeInstance(2));
+    EXPECT_EQ(Error(), "") << round;
+    EXPECT_EQ(visits, expected) << round;
+    EXPECT_EQ(after, std::make_pair(1, 2)) << round;
+    visits.clear();
+    RunWith(8);
+    EXPECT_EQ(visits, (Visits{{34, 1}, {33, 1}, {32, 1}, {31, 1}, {30, 1}})) << round;
+  }
+}
+
 TEST_F(VMEnv, LocalAndGlobalCannotBeWithTargets) {
   RunWith(-7);
   EXPECT_EQ(Error(), "Cannot use local in with statement");
