@@ -17,10 +17,10 @@
 
 namespace {
 
-std::vector<CObjectQX*>& Table() {
-  static std::vector<CObjectQX*> table;
-  return table;
-}
+// Constant-initialised (the vector's default constructor is constexpr), so it is ready before
+// any other file's start-up code and its reads carry no first-use guard.
+constinit std::vector<CObjectQX*> g_Table;
+inline std::vector<CObjectQX*>& Table() { return g_Table; }
 
 // Objects deleted at run time, waiting to be freed (see Object_Delete).
 std::vector<CObjectQX*>& RetiredObjects() {
