@@ -24,8 +24,8 @@ inline void Arguments_Touch(int slot) {
     g_ArgumentMark = slot < SCRIPT_ARGUMENT_COUNT ? slot + 1 : SCRIPT_ARGUMENT_COUNT;
 }
 
-// The argument values of one call: the caller's sixteen values and argument_count are set aside
-// whole, the call's own arguments (copies, at most 16; the slots past them cleared) put in their
+// The argument values of one call: the caller's written values and argument_count are set
+// aside, the call's own arguments (copies, at most 16; the slots past them cleared) put in their
 // place, and everything put back when the frame ends. The new values are built before any slot
 // changes, since `args` may be the argument slots themselves.
 class ArgumentFrame {
@@ -37,7 +37,8 @@ class ArgumentFrame {
   int Count() const { return count_; }
 
  private:
-  RValue saved_[SCRIPT_ARGUMENT_COUNT];
+  RValue saved_[SCRIPT_ARGUMENT_COUNT];  // the caller's slots below savedMark_
+  int savedMark_;
   int savedCount_;
   int count_;
 };

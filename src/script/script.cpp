@@ -211,28 +211,46 @@ bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int 
   return ok;
 }
 
-ArgumentFrame::ArgumentFrame(int argc, const RValue* args) {
+// The slot loops move one to three values in the common case: kept as loops, since a library
+// copy or fill call (what the compiler would make of them) costs more than the moves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QX_SMALL_LOOPS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define QX_SMALL_LOOPS
+#endif
+
+QX_SMALL_LOOPS ArgumentFrame::ArgumentFrame(int argc, const RValue* args) {
   if (argc < 0 || args == nullptr) argc = 0;
   if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
   count_ = argc;
-  RValue fresh[SCRIPT_ARGUMENT_COUNT] = {};
-  for (int i = 0; i < argc; ++i) RValue_Copy(&fresh[i], &args[i]);
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
-    saved_[i] = g_Arguments[i];
-    g_Arguments[i] = fresh[i];
+  // Only the caller's written slots (below the mark, counted afresh in case a slot was written
+  // directly) are set aside; every slot above it holds the cleared value already.
+  Arguments_Recount();
+  savedMark_ = g_ArgumentMark;
+  RValue fresh[SCRIPT_ARGUMENT_COUNT];
+  for (int i = 0; i < argc; ++i) {
+    fresh[i] = RValue{};
+    RValue_Copy(&fresh[i], &args[i]);
   }
+  for (int i = 0; i < savedMark_; ++i) saved_[i] = g_Arguments[i];
+  for (int i = 0; i < argc; ++i) g_Arguments[i] = fresh[i];
+  for (int i = argc; i < savedMark_; ++i) g_Arguments[i] = RValue{};
   savedCount_ = g_ArgumentCount;
   g_ArgumentCount = argc;
   g_ArgumentMark = argc;  // the fresh slots above argc are cleared
 }
 
-ArgumentFrame::~ArgumentFrame() {
-  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+QX_SMALL_LOOPS ArgumentFrame::~ArgumentFrame() {
+  // The call's slots as they are now (also any written directly) are released and cleared,
+  // then the caller's come back.
+  Arguments_Recount();
+  for (int i = 0; i < g_ArgumentMark; ++i) {
     RValue_Free(&g_Arguments[i]);
-    g_Arguments[i] = saved_[i];
+    g_Arguments[i] = RValue{};
   }
+  for (int i = 0; i < savedMark_; ++i) g_Arguments[i] = saved_[i];
   g_ArgumentCount = savedCount_;
-  Arguments_Recount();  // the caller's slots are back whole, also any written directly
+  g_ArgumentMark = savedMark_;
 }
 
 void Script_Shutdown() { FreeTable(); }

@@ -284,6 +284,71 @@ TEST_F(ScriptTest, PerformSetsAndRestoresTheArguments) {
   Function_Free();
 }
 
+// An argument frame sets aside only the caller's written slots: whatever the caller wrote (also
+// directly, without raising the mark) and whatever the call writes (also directly) must come
+// out exactly as the caller had it, the call's own strings released.
+TEST_F(ScriptTest, ArgumentFrameRestoresTheCallersSlotsWhateverTheCallWrites) {
+  struct Case {
+    std::vector<int> callerSlots;  // written by the caller, directly
+    int argc;
+    int calleeSlot;  // written directly inside the call (-1: none)
+  };
+  const Case cases[] = {
+      {{}, 0, -1}, {{}, 2, 9}, {{0, 1}, 1, -1}, {{0, 1}, 3, 15}, {{4}, 0, 2}, {{0, 7, 15}, 16, 3},
+  };
+  auto clearSlots = [] {
+    for (RValue& a : g_Arguments) {
+      RValue_Free(&a);
+      a = RValue{};
+    }
+    g_ArgumentMark = 0;
+    g_ArgumentCount = 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "argc " << c.argc << " callee slot " << c.calleeSlot);
+    clearSlots();
+    for (int slot : c.callerSlots) g_Arguments[slot] = slot % 2 == 0 ? String("mine") : Real(slot + 1);
+    g_ArgumentCount = 4;
+    std::vector<RValue> args;
+    for (int i = 0; i < c.argc; ++i) args.push_back(i == 1 ? String("arg") : Real(10 + i));
+    {
+      ArgumentFrame frame(c.argc, args.data());
+      EXPECT_EQ(g_ArgumentCount, c.argc);
+      for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+        if (i == 1 && i < c.argc) {
+          ASSERT_EQ(g_Arguments[i].kind, static_cast<uint32_t>(VALUE_STRING));
+          EXPECT_STREQ(g_Arguments[i].str, "arg");
+          EXPECT_NE(g_Arguments[i].str, args[1].str);  // a copy of its own
+        } else {
+          EXPECT_EQ(g_Arguments[i].kind, static_cast<uint32_t>(VALUE_REAL)) << i;
+          EXPECT_EQ(g_Arguments[i].val, i < c.argc ? 10 + i : 0) << i;
+        }
+      }
+      if (c.calleeSlot >= 0) {
+        RValue_Free(&g_Arguments[c.calleeSlot]);
+        g_Arguments[c.calleeSlot] = String("callee");
+      }
+    }
+    EXPECT_EQ(g_ArgumentCount, 4);
+    int mark = 0;
+    for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) {
+      bool written = false;
+      for (int slot : c.callerSlots) written = written || slot == i;
+      if (written) mark = i + 1;
+      if (written && i % 2 == 0) {
+        ASSERT_EQ(g_Arguments[i].kind, static_cast<uint32_t>(VALUE_STRING)) << i;
+        EXPECT_STREQ(g_Arguments[i].str, "mine");
+      } else {
+        EXPECT_EQ(g_Arguments[i].kind, static_cast<uint32_t>(VALUE_REAL)) << i;
+        EXPECT_EQ(g_Arguments[i].val, written ? i + 1 : 0) << i;
+      }
+    }
+    EXPECT_EQ(g_ArgumentMark, mark);
+    for (RValue& a : args) RValue_Free(&a);
+  }
+  clearSlots();
+}
+
 TEST_F(ScriptTest, FailingScriptWrapsItsError) {
   g_fUseVM = false;
   Script_Add("hurt", "x = 1", -1);

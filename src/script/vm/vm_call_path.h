@@ -193,6 +193,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& c
   f.argumentCount = g_ArgumentCount;
   f.locals = s->locals;
   f.withRecordBytes = VM_WithRecordBytes(s);
+  f.resume = nullptr;
   VM_SaveAndLoadArguments(&f, sp, count);
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;

@@ -7,6 +7,7 @@
 #include "script/vm/vm_state.h"
 
 bool g_VMCodePatched = false;
+uint32_t g_VMFormEpoch = 1;
 
 namespace {
 
@@ -342,4 +343,8 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   return d;
 }
 
-void VM_FreeDecoded(VMDecodedCode* form) { delete form; }
+void VM_FreeDecoded(VMDecodedCode* form) {
+  if (form == nullptr) return;
+  ++g_VMFormEpoch;  // entries kept in call frames may point into this form
+  delete form;
+}

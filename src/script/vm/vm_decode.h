@@ -145,6 +145,10 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size);
 // True while breakpoints are written into code: decoded forms then stay unused.
 extern bool g_VMCodePatched;
 
+// Moves on whenever a decoded form is freed: a call frame keeps the entry its caller goes on
+// at, and takes it only while the epoch it saw stays.
+extern uint32_t g_VMFormEpoch;
+
 // The decoded form of a code, made on first use; null when the code has no place for one, or
 // while breakpoints are written into code.
 inline VMDecodedCode* VM_DecodedOf(const VMCodeRef& code) {

@@ -237,6 +237,18 @@ leave:
   s->pc = e->pc;
   goto plain;
 
+returned: {
+  // Back from a script call: a call made here kept the entry to go on at (the frame just left
+  // still holds it), good while no decoded form was freed and no breakpoint written since.
+  const VMFrame& left = s->frames.data()[s->callDepth];
+  if (left.resume != nullptr && left.formEpoch == g_VMFormEpoch && !g_VMCodePatched) {
+    form = left.form;
+    entries = form->entries.data();
+    words = form->words;
+    e = left.resume;
+    VM_NEXT(0);
+  }
+}
 switched:
   // The code changed (a script call or return): its decoded form, at s->pc.
   form = VM_DecodedOf(s->code);
@@ -286,7 +298,7 @@ VM_CASE(END)
   if (s->callDepth == 0) goto done;
   sp = VM_ReturnFromScript(nullptr, 0, s);
   if (s->stopped) goto done;
-  goto switched;
+  goto returned;
 
 #include "script/vm/vm_loop_flow.inc"
 #include "script/vm/vm_loop_vars.inc"

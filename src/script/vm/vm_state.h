@@ -14,6 +14,8 @@
 #include "script/vm/vm.h"
 
 class CVariableList;
+struct VMDecodedCode;
+struct VMEntry;
 
 // The value stack: a growable block; values grow downward from its top. Above the top lies a
 // zeroed guard zone so that a malformed pop past the top reads harmless zeros before the
@@ -37,6 +39,11 @@ struct VMFrame {
   uint32_t frameDistance;        // this frame's address as distance from the stack top
   size_t withRecordBytes;        // bytes of with-records that existed when the call was made
   int32_t argumentMark;          // caller's argument mark: arguments[0 .. mark-1] are saved
+  uint32_t formEpoch;            // g_VMFormEpoch when `resume` was kept
+  // A call made from decoded code: the caller's decoded form and the entry it goes on at, so
+  // that the return finds neither again (null: the call came from elsewhere).
+  VMDecodedCode* form;
+  VMEntry* resume;
   RValue arguments[SCRIPT_ARGUMENT_COUNT];
 };
 

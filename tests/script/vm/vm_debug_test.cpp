@@ -389,3 +389,47 @@ TEST_F(VMDebug, BreakpointOnABranchAfterAComparisonStillPauses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script call made from decoded code keeps the entry its caller goes on at. What the callee
+// does to the caller's code meanwhile must be seen on the return: a breakpoint written into the
+// caller pauses there, and a caller's form freed is not gone on at.
+TEST_F(VMDebug, ReturnSeesWhatTheCalleeDidToTheCallersCode) {
+  VMAssembly a = VM_Assemble(
+      "call.i 100000 0\npopz.v\ncall.i 100000 0\npush.e 1\nconv.i.v\nadd.v.v");
+  ASSERT_TRUE(a.ok()) << a.error;
+  AddScript(0, "call.i 7 0\nret.v");
+  struct Case {
+    const char* what;
+    bool writeBreakpoint;  // else: free the caller's form
+    int pauses;
+  };
+  const Case cases[] = {{"breakpoint written", true, 1}, {"caller's form freed", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> words = a.words;
+    VMDecodedCode* form = nullptr;
+    int calls = 0;
+    AddBuiltin(7, [&](RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
+      if (++calls != 2) return;  // the second call is entered from the decoded form
+      if (c.writeBreakpoint) {
+        VM_InsertBreakpoints();
+      } else {
+        VM_FreeDecoded(form);
+        form = nullptr;
+      }
+    });
+    if (c.writeBreakpoint) VM_AddBreakpoint(&words[5]);  // the push.e after the second call
+    debuggerConnected = true;
+    pauseCount = 0;
+    EXPECT_EQ(RealOf(RunWords(words, nullptr, 0, &form)), 1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(pauseCount, c.pauses);
+    VM_RemoveBreakpoints();
+    VM_ClearAllBreakpoints();
+    VM_FreeDecoded(form);
+  }
+}
+
+}  // namespace
