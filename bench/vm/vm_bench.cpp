@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/builtin_families.h"
 #include "base/memory_manager.h"
 #include "lua_peer.h"
@@ -70,16 +72,18 @@ std::string RunLua(const std::string& path, double* seconds) {
 }
 
 // Runs a shell command, returns its standard output and the wall time it took.
-std::string RunCommand(const std::string& command, double* seconds) {
+std::string RunCommand(const std::string& command, double* seconds, bool* succeeded = nullptr) {
   const auto start = Clock::now();
   std::string output;
+  int status = -1;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe != nullptr) {
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
+    status = pclose(pipe);
   }
+  if (succeeded != nullptr) *succeeded = status == 0;
   *seconds = Seconds(start, Clock::now());
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   return output;
@@ -255,8 +259,17 @@ int main(int argc, char** argv) {
   std::string ours;
   std::string lua;
   MakeSources(&ours, &lua);
-  const std::string luaPath = "/tmp/qx_bench_compile.lua";
+  // A file of this process's own: runs of the benchmark at the same time must not remove or
+  // rewrite each other's text while luac reads it.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string luaPath = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/qx_bench_compile_XXXXXX";
   {
+    int fd = mkstemp(luaPath.data());
+    if (fd < 0) {
+      std::printf("compile: cannot make a temporary file for the Lua text\n");
+      return 1;
+    }
+    close(fd);
     std::ofstream out(luaPath, std::ios::binary);
     out << lua;
   }
@@ -273,13 +286,18 @@ int main(int argc, char** argv) {
     ok = code.Compile("compile") && ok;
     const double t = Seconds(start, Clock::now());
     if (t < compileOurs) compileOurs = t;
+    if (run == 0) firstOurs = t;
     double l = 0.0;
-    RunCommand("luac5.4 -p " + luaPath, &l);
-    if (l < compileLua) compileLua = l;
-    if (run == 0) {
-      firstOurs = t;
-      firstLua = l;
+    bool luacOk = false;
+    RunCommand("luac5.4 -p " + luaPath, &l, &luacOk);
+    // A failed luac run (its file gone, luac missing) timed nothing: it must not count.
+    if (!luacOk) {
+      ok = false;
+      std::printf("compile: luac5.4 -p failed\n");
+      continue;
     }
+    if (l < compileLua) compileLua = l;
+    if (run == 0) firstLua = l;
   }
   std::remove(luaPath.c_str());
   const double compileRatio = compileLua > 0 ? compileOurs / compileLua : 0.0;
