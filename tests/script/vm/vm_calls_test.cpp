@@ -379,4 +379,101 @@ TEST_F(VMCalls, LocalsOfRepeatedAndNestedCallsStayApart) {
   EXPECT_EQ(RealOf(r), 50 * (30 + 20 + 10 + 0));
 }
 
+// A call keeps the nodes of its locals in a row of its own: each case runs through the decoded
+// form and through the general handlers alone, then once more after an error caught deep in
+// calls that had taken locals, and must give the expected value every time.
+struct LocalsCase {
+  const char* name;
+  const char* scripts[2];  // scripts 1 and 2 (100001, 100002)
+  const char* program;
+  double real;
+};
+
+TEST_F(VMCalls, LocalsKeepTheirCallsRowThroughCallsAndErrors) {
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  // f(n): a = n; if n <= 0 return 0; r = f(n - 1); r += a; return r (locals read after the call).
+  const char* const recursive = R"(
+      call.i 5 0
+      pop.v.v -7:100001
+      push.v -7:100001
+      push.e 0
+      sle.i.v
+      bf recurse
+      push.e 0
+      conv.i.v
+      ret.v
+    recurse:
+      push.v -7:100001
+      push.e 1
+      sub.i.v
+      call.i 100001 1
+      pop.v.v -7:100002
+      push.v -7:100002
+      push.v -7:100001
+      add.v.v
+      pop.v.v -7:100002
+      push.v -7:100002
+      ret.v
+  )";
+  // g(): its own local 100001 = 7, returns it twice over.
+  const char* const ownLocal = R"(
+      push.e 7
+      conv.i.v
+      pop.v.v -7:100001
+      push.v -7:100001
+      push.v -7:100001
+      add.v.v
+      ret.v
+  )";
+  const LocalsCase cases[] = {
+      {"RecursionWithLocals", {recursive, ownLocal}, "push.e 60\nconv.i.v\ncall.i 100001 1",
+       60.0 * 61 / 2},
+      // The caller reads its local before any list exists, calls g, and only then stores it.
+      {"LocalFirstStoredAfterANestedCall", {recursive, ownLocal}, R"(
+          push.v -7:100001
+          call.i 100002 0
+          add.v.v
+          push.e 5
+          conv.i.v
+          pop.v.v -7:100001
+          push.v -7:100001
+          add.v.v)", 19},
+      // The caller's locals around a recursive call and a call with a local of the same id.
+      {"CallerLocalsAroundCalls", {recursive, ownLocal}, R"(
+          push.e 3
+          conv.i.v
+          pop.v.v -7:100001
+          push.e 10
+          conv.i.v
+          call.i 100001 1
+          call.i 100002 0
+          add.v.v
+          push.v -7:100001
+          push.v -7:100001
+          mul.v.v
+          add.v.v)", 55 + 14 + 9},
+  };
+  for (int round = 0; round < 3; ++round) {
+    g_VMGeneralDispatchOnly = round == 1;
+    for (const LocalsCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+      AddScript(1, c.scripts[0]);
+      AddScript(2, c.scripts[1]);
+      RValue r = Run(c.program);
+      EXPECT_EQ(Error(), "");
+      EXPECT_EQ(RealOf(r), c.real);
+    }
+    g_VMGeneralDispatchOnly = false;
+    if (round == 1) {
+      // An error caught three calls deep, each with a local: the next run starts clean.
+      AddScript(3, "push.e 1\npop.v.i -7:100001\ncall.i 100004 0\nret.v");
+      AddScript(4, "push.e 3\npop.v.i -7:100001\npush.e 1\npush.e 0\ndiv.i.i");
+      g_VMErrorsCaught = true;
+      Run("push.e 4\npop.v.i -7:100001\ncall.i 100003 0");
+      g_VMErrorsCaught = false;
+      EXPECT_TRUE(g_VMErrorOccurred);
+    }
+  }
+}
+
 }  // namespace
