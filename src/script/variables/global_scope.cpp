@@ -24,8 +24,6 @@ void SetDeclaredLength(int length) {
   g_GlobalScope.declaredLength = length > 0 ? length : 0;
 }
 
-CVariableList* GlobalList() { return Variable_Global_List(); }
-
 }  // namespace
 
 CVariableList* Variable_Global_MakeList() {
@@ -53,11 +51,11 @@ void Variable_Global_Free() {
 }
 
 bool Variable_Global_GetValue(int id, int index, RValue* out) {
-  return GlobalList()->GetVar(id, index, out);
+  return Variable_Global_List()->GetVar(id, index, out);
 }
 
 void Variable_Global_SetValue(int id, int index, RValue* value) {
-  GlobalList()->SetVar(id, index, value);
+  Variable_Global_List()->SetVar(id, index, value);
 }
 
 void Variable_Global_Declare(int id) {
@@ -70,11 +68,11 @@ void Variable_Global_Declare(int id) {
     SetDeclaredLength(length);
   }
   g_GlobalScope.declared[slot] = 1;
-  GlobalList()->Declare(id);
+  Variable_Global_List()->Declare(id);
 }
 
 void Variable_Global_Serialise(IBuffer* buffer) {
-  GlobalList()->Serialise(buffer);
+  Variable_Global_List()->Serialise(buffer);
   buffer->m_Scratch.kind = VALUE_REAL;
   buffer->m_Scratch.val = static_cast<double>(g_GlobalScope.declaredLength);
   buffer->Write(BUFFER_S32, &buffer->m_Scratch);

@@ -7,7 +7,6 @@
 #include "script/rvalue.h"
 
 class ScriptInstance;
-class CVariableList;
 struct VMDecodedCode;
 
 // The code a run or a script call executes, as the VM sees it.
@@ -42,10 +41,6 @@ void VM_Shutdown();
 
 // A heap copy of a text through the memory manager; null gives null.
 char* VM_StrDup(const char* text);
-
-// Local variable lists, one per nesting depth of script calls, kept for reuse.
-CVariableList* VM_PushCallFrame();
-void VM_PopCallFrame();
 
 // --- switches ------------------------------------------------------------------------------
 extern bool g_VMCallTrace;         // "script = %s", "script call = %s", "func call = %s"

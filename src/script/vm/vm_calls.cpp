@@ -170,10 +170,6 @@ void VM_ResetScriptCache() {
   g_VMScriptCacheEpoch = 1;
 }
 
-CVariableList* VM_PushCallFrame() { return VM_TakeLocals(); }
-
-void VM_PopCallFrame() { VM_ReleaseLocals(); }
-
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   return VM_CallInline(word, sp, operand, s);
 }
