@@ -89,6 +89,7 @@ uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
     case OP_B: return VMD_B;
     case OP_BT: return VMD_BT;
     case OP_BF: return VMD_BF;
+    case OP_POPENV: return types == POPENV_LEAVE_TYPES ? VMD_GENERAL : VMD_POPENV;
     case OP_POPZ:
       if (t1 == VMT_VAR) return VMD_POPZ_V;
       return t1 == VMT_INT || t1 == VMT_BOOL ? VMD_POPZ_4 : VMD_GENERAL;
@@ -329,7 +330,8 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
 
   // Branch targets as entries; a branch to anywhere else takes the general body.
   for (VMEntry& e : d->entries) {
-    if (e.plain != VMD_B && e.plain != VMD_BT && e.plain != VMD_BF) continue;
+    if (e.plain != VMD_B && e.plain != VMD_BT && e.plain != VMD_BF && e.plain != VMD_POPENV)
+      continue;
     const int64_t to =
         static_cast<int64_t>(e.pc) + 4 * static_cast<int64_t>(VM_BranchOffset(e.word));
     int32_t index = -1;

@@ -73,6 +73,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(B) X(BT) X(BF)                                                                          \
   X(POPZ_V) X(POPZ_4) X(DUP_I) X(DUP_V)                                                     \
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \
+  X(POPENV)       /* popenv: a with over a list goes round again at once                   */ \
   VM_DECODED_ARITH_LIST(VM_DECODED_FORMS, X)                                               \
   VM_DECODED_COMPARE_LIST(VM_DECODED_FORMS, X)
 

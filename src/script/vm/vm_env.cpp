@@ -328,6 +328,19 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
   return PushWords(sp, {WITH_LIST, static_cast<int32_t>(n), rec, rec, rec});
 }
 
+bool VM_WithListNext(VMExecState* s, uint8_t* sp) {
+  if (sp + 12 > s->stackTop || VM_ReadI32(sp) != WITH_LIST) return false;
+  const int32_t rec = VM_ReadI32(sp + 8);
+  if (rec < 0 || static_cast<size_t>(rec) >= s->withRecords.size()) return false;
+  std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
+  // The position counts down from n; candidate pos (1-based) is list entry pos - 1.
+  const int32_t pos = VM_ReadI32(sp + 4) - 1;
+  if (pos < 1 || static_cast<size_t>(pos) > list.size()) return false;
+  VM_WriteI32(sp + 4, pos);
+  s->self = list[static_cast<size_t>(pos) - 1];
+  return true;
+}
+
 uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s) {
   int32_t rec;
   if (sp + 4 > s->stackTop) {
@@ -357,12 +370,7 @@ uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s)
       VM_Error(s, "popenv :: Execution Error - no with-environment");
       return sp;
     }
-    std::vector<ScriptInstance*>& list = s->withRecords[static_cast<size_t>(rec)].list;
-    // The position counts down from n; candidate pos (1-based) is list entry pos - 1.
-    int32_t pos = VM_ReadI32(sp + 4) - 1;
-    if (pos >= 1 && static_cast<size_t>(pos) <= list.size()) {
-      VM_WriteI32(sp + 4, pos);
-      s->self = list[static_cast<size_t>(pos) - 1];
+    if (VM_WithListNext(s, sp)) {
       Jump(s, word);
       return sp;
     }

@@ -158,6 +158,10 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoPopz(uint32_t t1, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s);
+// popenv of a with over a list of instances (its words on top of the stack at sp) with an
+// instance still to visit: makes that instance self and counts the position down. False, with
+// nothing changed, for any other form, a bad record, or when every instance has been visited.
+bool VM_WithListNext(VMExecState* s, uint8_t* sp);
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
 // Makes room for at least bytes more below sp (moves the block; returns the moved sp).
 uint8_t* VM_EnsureStack(VMExecState* s, uint8_t* sp, uint32_t bytes);

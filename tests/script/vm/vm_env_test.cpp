@@ -226,7 +226,8 @@ TEST_F(VMEnv, BreakOutOfWithRestoresSelfAndOther) {
 
 // A with block inside a with block, both over lists of instances, run again and again with
 // other lists in between: every inner visit sees its outer instance as other, in visiting
-// order each time, and the end restores the run's own self and other.
+// order each time, and the end restores the run's own self and other. The same through the
+// decoded code (whose popenv goes round a list at once) and the general bodies.
 TEST_F(VMEnv, NestedWithOverListsVisitsInOrderEveryTime) {
   objects[6] = {FakeInstance(10), FakeInstance(11), FakeInstance(12)};
   objects[7] = {FakeInstance(20), FakeInstance(21), FakeInstance(22), FakeInstance(23)};
@@ -251,15 +252,19 @@ TEST_F(VMEnv, NestedWithOverListsVisitsInOrderEveryTime) {
   Visits expected;
   for (int outer : {12, 11, 10})
     for (int inner : {23, 22, 21, 20}) expected.emplace_back(inner, outer);
-  for (int round = 0; round < 3; ++round) {
-    visits.clear();
-    Run(nested, FakeInstance(1), FakeInstance(2));
-    EXPECT_EQ(Error(), "") << round;
-    EXPECT_EQ(visits, expected) << round;
-    EXPECT_EQ(after, std::make_pair(1, 2)) << round;
-    visits.clear();
-    RunWith(8);
-    EXPECT_EQ(visits, (Visits{{34, 1}, {33, 1}, {32, 1}, {31, 1}, {30, 1}})) << round;
+  for (int general = 0; general < 2; ++general) {
+    g_VMGeneralDispatchOnly = general == 1;
+    for (int round = 0; round < 3; ++round) {
+      visits.clear();
+      Run(nested, FakeInstance(1), FakeInstance(2));
+      EXPECT_EQ(Error(), "") << round << general;
+      EXPECT_EQ(visits, expected) << round << general;
+      EXPECT_EQ(after, std::make_pair(1, 2)) << round << general;
+      visits.clear();
+      RunWith(8);
+      EXPECT_EQ(visits, (Visits{{34, 1}, {33, 1}, {32, 1}, {31, 1}, {30, 1}})) << round << general;
+    }
+    g_VMGeneralDispatchOnly = false;
   }
 }
 
