@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "base/console.h"
+#include "script/function_table.h"
+#include "script/script.h"
 #include "script/variables/variable_list.h"
+#include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 
 // Local variable lists by call nesting depth, kept for reuse for the whole process.
@@ -55,6 +58,18 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index);
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
 // Built-in and extension functions: they run at once with the values on the stack.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
+// script_execute called from code: a first value naming a script with code enters that script
+// in this run, as a direct call of it with the other values would; anything else goes to the
+// built-in itself (which reports it).
+uint8_t* VM_ExecuteScriptInRun(int32_t id, int count, uint8_t* sp, VMExecState* s);
+
+// Whether built-in `id` is script_execute as the function table holds it, called the table's
+// own way (a hook of another kind, or a routine put in its place, is called as it stands).
+inline bool VM_IsScriptExecute(int32_t id) {
+  const BuiltinFunction* record = Function_Record(id);
+  return record != nullptr && record->function == Script_ExecuteRoutine &&
+         g_VMLinks.callBuiltin == Function_CallBuiltin;
+}
 
 // Bytes of the with-records in use: compared as bytes, no division by the record size.
 inline size_t VM_WithRecordBytes(const VMExecState* s) {
@@ -232,8 +247,10 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
     return sp;
   }
 
-  if (id >= FUNCTION_ID_EXTENSION_BASE || id < FUNCTION_ID_SCRIPT_BASE)
+  if (id >= FUNCTION_ID_EXTENSION_BASE || id < FUNCTION_ID_SCRIPT_BASE) {
+    if (VM_IsScriptExecute(id)) [[unlikely]] return VM_ExecuteScriptInRun(id, count, sp, s);
     return VM_CallFunction(id, count, sp, s);
+  }
 
   const int32_t index = id - FUNCTION_ID_SCRIPT_BASE;
   const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
