@@ -339,11 +339,16 @@ uint8_t* VM_ExecuteScriptInRun(int32_t id, int count, uint8_t* sp, VMExecState* 
   VM_ReadValue(sp, &first);
   if (RValue_GetKind(&first) != VALUE_REAL) return VM_CallFunction(id, count, sp, s);
   const int32_t index = Real_RoundToInt32(first.val);
-  if (!Script_Exists(index)) return VM_CallFunction(id, count, sp, s);
+  // A script found since the run began exists; any other index is checked as the built-in
+  // checks it before it is looked up.
   const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
-  const VMCodeRef* callee = entry.index == index && entry.epoch == g_VMScriptCacheEpoch
-                                ? &entry.code
-                                : VM_FindAndCacheScript(index);
+  const VMCodeRef* callee = nullptr;
+  if (entry.index == index && entry.epoch == g_VMScriptCacheEpoch) {
+    callee = &entry.code;
+  } else {
+    if (!Script_Exists(index)) return VM_CallFunction(id, count, sp, s);
+    callee = VM_FindAndCacheScript(index);
+  }
   if (callee == nullptr || callee->words == nullptr || callee->size < 4)
     return VM_CallFunction(id, count, sp, s);
   if (g_VMCallTrace) {
