@@ -1,8 +1,8 @@
 // script_execute called from code: the script it names sees the same arguments, gives the same
 // result and fails the same way as a direct call of it; a first argument that names no script is
 // reported and gives 0; recursion through it is bounded by the value stack, not the native one;
-// an error inside it ends the run and gives every caller's slots back; the call trace names the
-// built-in and then the script.
+// an error inside it ends the run and gives every caller's slots back; the call frames reach
+// back to the code that started the run; the call trace names the built-in, then the script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "engine_test_host.h"
 #include "script/arguments.h"
 #include "script/builtin_args.h"
+#include "script/error.h"
 #include "script/function_table.h"
 #include "script/script.h"
 #include "script/vm/vm.h"
@@ -34,6 +35,11 @@ class ScriptExecute : public EngineTest {
     EngineTest::SetUp();
     int id = -1;
     if (!Function_Find("script_execute", &id)) Function_Add("script_execute", Script_ExecuteRoutine, -1);
+    // The call frames an error report or the debugger would list at this point.
+    if (!Function_Find("frames_seen", &id))
+      Function_Add("frames_seen", [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
+        builtin_args::SetReal(r, g_ErrorHooks.callDepth != nullptr ? g_ErrorHooks.callDepth() : -1);
+      }, 0);
     for (RValue& slot : g_Arguments) {
       RValue_Free(&slot);
       slot = RValue{};
@@ -159,6 +165,16 @@ TEST_F(ScriptExecute, RecursionThroughItRunsDeepAndEndsCleanlyWhenEndless) {
   EXPECT_EQ(out.find('2'), std::string::npos);
   EXPECT_EQ(Run("out(argument_count, argument0)", true), "0 0");
   EXPECT_EQ(Run("out(r(3))", true, scripts), "6");
+}
+
+// The script runs as one more call frame of the same run: the frames an error report or the
+// debugger lists reach back to the code that started the run.
+TEST_F(ScriptExecute, CallFramesReachBackToTheStartingCode) {
+  const Scripts scripts = {{"inner", "return frames_seen()"},
+                           {"outer", "return script_execute(inner) * 10 + frames_seen()"}};
+  EXPECT_EQ(Run("out(frames_seen(), inner(), script_execute(inner), script_execute(outer))", true,
+                scripts),
+            "0 1 1 21");
 }
 
 TEST_F(ScriptExecute, CallTraceNamesTheBuiltinThenTheScript) {
