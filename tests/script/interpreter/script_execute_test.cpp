@@ -177,6 +177,17 @@ TEST_F(ScriptExecute, CallFramesReachBackToTheStartingCode) {
             "0 1 1 21");
 }
 
+// exit gives real 0 as a direct call's does, also from inside a with (whose environment the
+// return drops), and the caller goes on with its own self.
+TEST_F(ScriptExecute, ExitGivesZeroLikeADirectCall) {
+  const Scripts scripts = {{"leave", "exit; return 5"},
+                           {"leaveWith", "with (other) { exit; } return 5"}};
+  EXPECT_EQ(RunBoth("out(leave(), script_execute(leave), leaveWith(), "
+                    "script_execute(leaveWith), id())",
+                    scripts),
+            "0 0 0 0 100001");
+}
+
 TEST_F(ScriptExecute, CallTraceNamesTheBuiltinThenTheScript) {
   const Scripts scripts = {{"twice", "return argument0 * 2"}};
   g_VMCallTrace = true;
