@@ -12,6 +12,7 @@
 #include "base/game_file.h"
 #include "base/memory_manager.h"
 #include "script/arguments.h"
+#include "script/builtin_args.h"
 #include "script/code.h"
 #include "script/error.h"
 #include "script/text_copy.h"
@@ -209,6 +210,22 @@ bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int 
     Code_Error_SetLastText(text);
   }
   return ok;
+}
+
+// Most arguments script_execute takes, the script index included.
+constexpr int kScriptExecuteMaxArgs = 16;
+
+void Script_ExecuteRoutine(RValue& Result, ScriptInstance* self, ScriptInstance* other, int argc,
+                           RValue* arg) {
+  builtin_args::SetReal(Result, 0);
+  if (argc < 1 || arg == nullptr || !builtin_args::IsReal(arg[0]) ||
+      !Script_Exists(builtin_args::Nearest(arg[0]))) {
+    Builtin_ReportRuntime("Trying to execute non-existing script.", false);
+    return;
+  }
+  int taken = argc < kScriptExecuteMaxArgs ? argc : kScriptExecuteMaxArgs;
+  if (!Script_Perform(builtin_args::Nearest(arg[0]), self, other, taken - 1, &Result, arg + 1))
+    Builtin_ReportRuntime(Code_Error_LastText(), false);
 }
 
 // The slot loops move one to three values in the common case: kept as loops, since a library

@@ -55,5 +55,10 @@ int Script_Find(const char* name);
 // text reads "In script <name>:\n<error>").
 bool Script_Perform(int index, ScriptInstance* self, ScriptInstance* other, int argc,
                     RValue* result, RValue* args);
+// The built-in that runs a script by index (its first argument) on the other arguments, at most
+// fifteen: a first argument that names no script is reported. The virtual machine recognises
+// this routine in the function table and runs the script in its own run instead of a nested one.
+void Script_ExecuteRoutine(RValue& Result, ScriptInstance* self, ScriptInstance* other, int argc,
+                           RValue* arg);
 // Frees the table at exit.
 void Script_Shutdown();

@@ -24,9 +24,6 @@ using namespace builtin_args;
 
 namespace {
 
-// Most arguments script_execute takes, the script index included.
-constexpr int kScriptExecuteMaxArgs = 16;
-
 CObjectQX* ObjectArg(int argc, RValue* arg) { return Object_Data(Nearest(argc, arg, 0)); }
 
 BUILTIN(object_exists) { SetReal(Result, Object_Exists(Trunc(argc, arg, 0)) ? 1 : 0); }
@@ -123,17 +120,6 @@ BUILTIN(script_get_text) {
   SetString(Result, s != nullptr && s->GetText() != nullptr ? s->GetText() : "");
 }
 
-BUILTIN(script_execute) {
-  SetReal(Result, 0);
-  if (argc < 1 || arg == nullptr || !IsReal(arg[0]) || !Script_Exists(Nearest(arg[0]))) {
-    Builtin_ReportRuntime("Trying to execute non-existing script.", false);
-    return;
-  }
-  int taken = argc < kScriptExecuteMaxArgs ? argc : kScriptExecuteMaxArgs;
-  if (!Script_Perform(Nearest(arg[0]), self, other, taken - 1, &Result, arg + 1))
-    Builtin_ReportRuntime(Code_Error_LastText(), false);
-}
-
 // The name of one string argument, or null.
 const char* NameArg(int argc, RValue* arg) { return argc == 1 ? TextArg(argc, arg, 0) : nullptr; }
 
@@ -205,7 +191,7 @@ const BuiltinSpec kObjectBuiltins[] = {
     {"script_get_name", F_script_get_name, 1},
     {"script_name", F_script_get_name, 1},
     {"script_get_text", F_script_get_text, 1},
-    {"script_execute", F_script_execute, -1},
+    {"script_execute", Script_ExecuteRoutine, -1},
     {"asset_get_index", F_asset_get_index, 1},
     {"asset_get_type", F_asset_get_type, 1},
     {"object_event_clear", F_object_event_clear, 3},

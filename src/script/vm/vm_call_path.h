@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "base/console.h"
+#include "script/function_table.h"
+#include "script/script.h"
 #include "script/variables/variable_list.h"
+#include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 
 // Local variable lists by call nesting depth, kept for reuse for the whole process.
@@ -55,6 +58,18 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index);
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
 // Built-in and extension functions: they run at once with the values on the stack.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
+// script_execute called from code: a first value naming a script with code enters that script
+// in this run, as a direct call of it with the other values would; anything else goes to the
+// built-in itself (which reports it).
+uint8_t* VM_ExecuteScriptInRun(int32_t id, int count, uint8_t* sp, VMExecState* s);
+
+// Whether built-in `id` is script_execute as the function table holds it, called the table's
+// own way (a hook of another kind, or a routine put in its place, is called as it stands).
+inline bool VM_IsScriptExecute(int32_t id) {
+  const BuiltinFunction* record = Function_Record(id);
+  return record != nullptr && record->function == Script_ExecuteRoutine &&
+         g_VMLinks.callBuiltin == Function_CallBuiltin;
+}
 
 // Bytes of the with-records in use: compared as bytes, no division by the record size.
 inline size_t VM_WithRecordBytes(const VMExecState* s) {
@@ -232,8 +247,10 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
     return sp;
   }
 
-  if (id >= FUNCTION_ID_EXTENSION_BASE || id < FUNCTION_ID_SCRIPT_BASE)
+  if (id >= FUNCTION_ID_EXTENSION_BASE || id < FUNCTION_ID_SCRIPT_BASE) {
+    if (VM_IsScriptExecute(id)) [[unlikely]] return VM_ExecuteScriptInRun(id, count, sp, s);
     return VM_CallFunction(id, count, sp, s);
+  }
 
   const int32_t index = id - FUNCTION_ID_SCRIPT_BASE;
   const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
@@ -250,7 +267,11 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
   return VM_EnterScript(callee, count, sp, s);
 }
 
-inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s) {
+// Leaves the running script for its caller (s->callDepth > 0): the caller's state, argument
+// slots and local list come back, with-environments the callee left open go. Returns where the
+// call's result goes: the frame's last 16 bytes, where the call's values began (the frame and
+// the callee's leftovers vanish below it). The one place every return passes.
+__attribute__((always_inline)) inline uint8_t* VM_LeaveScript(VMExecState* s) {
   --s->callDepth;
   VMFrame& f = s->frames.data()[s->callDepth];
   s->self = f.self;
@@ -264,16 +285,25 @@ inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s
   // With-environments the callee left open (code that returned from inside a with) go too.
   if (VM_WithRecordBytes(s) > f.withRecordBytes)
     VM_DropWithRecords(s, static_cast<uint32_t>(f.withRecordBytes / sizeof(VMWithRecord)));
+  return s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
+}
 
-  // The value lands in the frame's last 16 bytes; the frame and the callee's leftovers vanish.
-  uint8_t* dest = s->stackTop - f.frameDistance + VM_FRAME_SIZE - 16;
-  uint8_t value[16] = {};
-  if (valueSize == 16) {
-    std::memcpy(value, valueSrc, 16);  // a whole value, the common case: a fixed-size move
-  } else if (valueSrc != nullptr && valueSize > 0) {
-    std::memcpy(value, valueSrc, static_cast<size_t>(valueSize));
-  }
-  std::memcpy(dest, value, 16);
+// A return of one whole value (16 bytes at valueSrc), the common case, inline in the run loop:
+// the value is read before the caller comes back and written where the call's result goes.
+__attribute__((always_inline)) inline uint8_t* VM_ReturnValue(const uint8_t* valueSrc, VMExecState* s) {
+  VMSlot16 value;
+  std::memcpy(&value, valueSrc, 16);
+  uint8_t* dest = VM_LeaveScript(s);
+  std::memcpy(dest, &value, 16);
   return dest;
 }
 
+// Any return: valueSize bytes at valueSrc (none: real 0) become the call's result.
+inline uint8_t* VM_ReturnInline(uint8_t* valueSrc, int valueSize, VMExecState* s) {
+  uint8_t value[16] = {};
+  if (valueSrc != nullptr && valueSize > 0)
+    std::memcpy(value, valueSrc, static_cast<size_t>(valueSize < 16 ? valueSize : 16));
+  uint8_t* dest = VM_LeaveScript(s);
+  std::memcpy(dest, value, 16);
+  return dest;
+}

@@ -7,6 +7,7 @@
 
 #include "base/console.h"
 #include "base/memory_manager.h"
+#include "base/number.h"
 #include "script/variables/variable_list.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/line_table.h"
@@ -317,13 +318,58 @@ uint8_t* VM_ExecOne(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSt
   }
 }
 
-void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* other,
-                 RValue* result) {
+namespace {
+
+// What the call trace and the disassembly switch print when code starts to run (code with at
+// least one word).
+void AnnounceCode(const VMCodeRef& code) {
   if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
-  // Code shorter than one word holds no instruction.
-  if (code.words == nullptr || code.size < 4) return;
   if (g_VMDisassembleOnEntry)
     g_pDebugConsole->Output("%s", VM_DisassembleAllText(code.words, code.size).c_str());
+}
+
+}  // namespace
+
+uint8_t* VM_ExecuteScriptInRun(int32_t id, int count, uint8_t* sp, VMExecState* s) {
+  // The script's index is the first value (on top); it must be a real naming a script with
+  // code. The checks the built-in makes come first, so anything it would report still reaches
+  // it, and a script without code runs as the built-in runs it.
+  if (count < 1) return VM_CallFunction(id, count, sp, s);
+  RValue first;
+  VM_ReadValue(sp, &first);
+  if (RValue_GetKind(&first) != VALUE_REAL) return VM_CallFunction(id, count, sp, s);
+  const int32_t index = Real_RoundToInt32(first.val);
+  // A script found since the run began exists; any other index is checked as the built-in
+  // checks it before it is looked up.
+  const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
+  const VMCodeRef* callee = nullptr;
+  if (entry.index == index && entry.epoch == g_VMScriptCacheEpoch) {
+    callee = &entry.code;
+  } else {
+    if (!Script_Exists(index)) return VM_CallFunction(id, count, sp, s);
+    callee = VM_FindAndCacheScript(index);
+  }
+  if (callee == nullptr || callee->words == nullptr || callee->size < 4)
+    return VM_CallFunction(id, count, sp, s);
+  if (g_VMCallTrace) {
+    const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
+    g_pDebugConsole->Output("func call = %s\n", name != nullptr ? name : "<unknown>");
+  }
+  if ((static_cast<uint32_t>(g_VMCallTrace) | static_cast<uint32_t>(g_VMDisassembleOnEntry)) != 0)
+    AnnounceCode(*callee);
+  // The index (a real) needs no release: the other values become the script's arguments, and
+  // its frame and result take the place the whole call's values held.
+  return VM_EnterScript(*callee, count - 1, sp + 16, s);
+}
+
+void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* other,
+                 RValue* result) {
+  // Code shorter than one word holds no instruction.
+  if (code.words == nullptr || code.size < 4) {
+    if (g_VMCallTrace) g_pDebugConsole->Output("script = %s\n", code.name);
+    return;
+  }
+  AnnounceCode(code);
   // The debugger switches written directly since the last run are picked up by the run loop,
   // whose first instruction takes its checked path.
 
