@@ -55,8 +55,7 @@ inline void StoreResult(uint8_t* p, const RValue& result) {
   uint32_t spare = result.spare;
   // Held in registers: the compiler would otherwise merge the three loads into one wide load.
   asm("" : "+r"(bits), "+r"(kind), "+r"(spare));
-  const VMSlot16 v = {static_cast<int64_t>(bits), static_cast<int64_t>((static_cast<uint64_t>(spare) << 32) | kind)};
-  std::memcpy(p, &v, 16);
+  RValue_StoreWhole(p, bits, kind, spare);
 }
 
 __attribute__((noinline, cold)) void TraceBuiltin(int32_t id) {
