@@ -39,6 +39,8 @@ inline void FreeValues(const uint8_t* p, int count) {
     uint32_t kind;
     std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
     kinds |= kind;
+    // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
+    asm("" : "+r"(kinds));
   }
   if ((kinds & KIND_MASK) != VALUE_REAL) FreeHeldValues(p, count);
 }
