@@ -4,7 +4,7 @@
 // - lines: a 50 MB text file read line by line by a script (file_text_read_string and
 //   file_text_readln on the virtual machine) against a C getline loop (bar 3.0), and the same
 //   script loop without a file.
-// Run: build/release/bench/bench_library [json] [lines]
+// Run: build/release/bench/bench_library [json] [lines [readln | read_string+readln | "loop without file"]]
 #include <json-c/json.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +103,8 @@ void BenchJson() {
   std::printf("       decode %.4f s   encode %.4f s   destroy %.4f s\n", parts[0], parts[1], parts[2]);
 }
 
-void BenchLines() {
+// `only`: run just the variant of that name (null: all three).
+void BenchLines(const char* only) {
   // A game directory and save area of our own; the file lies in the save area.
   char templ[] = "/tmp/qx_bench_lines_XXXXXX";
   std::string root = mkdtemp(templ);
@@ -151,6 +152,7 @@ void BenchLines() {
   CInstance* self = new CInstance(0, 0, 100001, -1, false);
   Instance_Hash_Add(self);
   for (const Variant& v : variants) {
+    if (only != nullptr && std::strcmp(only, v.name) != 0) continue;
     CCode code(v.script, 0);
     if (!code.Compile("lines")) {
       std::printf("lines: compile error %s\n", Code_Error_LastText());
@@ -210,6 +212,10 @@ int main(int argc, char** argv) {
     return false;
   };
   if (wanted("json")) BenchJson();
-  if (wanted("lines")) BenchLines();
+  // "lines <variant>" runs one variant of the lines benchmark (for profiling).
+  const char* variant = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "lines") == 0 && std::strcmp(argv[i + 1], "json") != 0) variant = argv[i + 1];
+  if (wanted("lines")) BenchLines(variant);
   return 0;
 }

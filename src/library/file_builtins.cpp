@@ -174,9 +174,9 @@ TextFileSlot* TextSlot(int argc, RValue* arg, int32_t state, const char* message
   return &g_TextFiles[id];
 }
 
-FileHandle* Reader(int argc, RValue* arg) {
+TextReader* Reader(int argc, RValue* arg) {
   TextFileSlot* slot = TextSlot(argc, arg, TEXT_READING, "File is not opened for reading.");
-  return slot != nullptr ? slot->memory : nullptr;
+  return slot != nullptr ? &slot->reader : nullptr;
 }
 
 FILE* Writer(int argc, RValue* arg) {
@@ -201,10 +201,9 @@ int TakeTextIdForString(RValue& Result, int argc, RValue* arg) {
   return -1;
 }
 
-void StartReading(RValue& Result, int id, FileHandle* h, const std::string& path) {
+void StartReading(RValue& Result, int id, const std::string& path) {
   TextFileSlot& slot = g_TextFiles[id];
   slot.state = TEXT_READING;
-  slot.memory = h;
   slot.path = path;
   SetReal(Result, id);
 }
@@ -218,12 +217,12 @@ BUILTIN(file_text_open_read) {
     g_pDebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
     return;
   }
-  FileHandle* h = FileHandle_OpenPath(path.c_str(), "rt");
-  if (h == nullptr) {
+  // A byte-order mark at the start is not part of the text.
+  if (!TextReader_OpenPath(&g_TextFiles[id].reader, path.c_str(), true)) {
     g_pDebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
     return;
   }
-  StartReading(Result, id, h, path);
+  StartReading(Result, id, path);
 }
 
 void OpenTextForWriting(RValue& Result, int argc, RValue* arg, bool append) {
@@ -248,8 +247,7 @@ BUILTIN(file_text_open_from_string) {
   int id = TakeTextIdForString(Result, argc, arg);
   if (id < 0) return;
   const char* text = Text(arg[0]);
-  FileHandle* h = FileHandle_OpenMemory(text, static_cast<int32_t>(std::strlen(text)));
-  if (h != nullptr) StartReading(Result, id, h, text);
+  if (TextReader_OpenMemory(&g_TextFiles[id].reader, text, std::strlen(text))) StartReading(Result, id, text);
 }
 
 BUILTIN(file_text_close) {
@@ -262,58 +260,44 @@ BUILTIN(file_text_close) {
 }
 
 BUILTIN(file_text_eof) {
-  if (FileHandle* h = Reader(argc, arg)) SetReal(Result, FileHandle_Eof(h) ? 1 : 0);
+  if (TextReader* r = Reader(argc, arg)) SetReal(Result, TextReader_AtEnd(r) ? 1 : 0);
 }
 
+// 1 at a line break and at the end of the file.
 BUILTIN(file_text_eoln) {
-  if (FileHandle* h = Reader(argc, arg)) SetReal(Result, FileHandle_Eoln(h) ? 1 : 0);
-}
-
-bool Inside(const FileHandle* h) { return h->position >= 0 && h->position < h->size; }
-
-// Bytes of `text[0..length)` before the first line break (carriage return or line feed): the
-// line feed is found with memchr, then a carriage return is looked for only before it.
-size_t LineLength(const uint8_t* text, size_t length) {
-  const void* feed = std::memchr(text, 10, length);
-  size_t line = feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - text) : length;
-  const void* cr = std::memchr(text, 13, line);
-  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : line;
+  if (TextReader* r = Reader(argc, arg)) {
+    int c = TextReader_Peek(r);
+    SetReal(Result, c < 0 || c == 13 || c == 10 ? 1 : 0);
+  }
 }
 
 // The rest of the line without its break; the break stays unread (eoln then reports 1).
 BUILTIN(file_text_read_string) {
-  FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  int32_t start = h->position;
-  int32_t end = start + static_cast<int32_t>(LineLength(h->data + start, static_cast<size_t>(h->size - start)));
-  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
-  h->position = end;
+  TextReader* r = Reader(argc, arg);
+  if (r == nullptr) return SetString(Result, "", 0);
+  size_t length = TextReader_LineLength(r);
+  SetString(Result, reinterpret_cast<const char*>(r->data + r->pos), length);
+  r->pos += length;
 }
 
 BUILTIN(file_text_read_real) {
-  FileHandle* h = Reader(argc, arg);
-  if (h == nullptr) return;
-  while (Inside(h) && (h->data[h->position] == ' ' || (h->data[h->position] >= 9 && h->data[h->position] <= 13)))
-    ++h->position;
-  if (!Inside(h)) return;
+  TextReader* r = Reader(argc, arg);
+  if (r == nullptr) return;
+  TextReader_SkipSpace(r);
+  if (TextReader_AtEnd(r)) return;
   double value = 0;
-  size_t used = Text_ReadDecimal(reinterpret_cast<const char*>(h->data + h->position),
-                                 static_cast<size_t>(h->size - h->position), &value);
-  h->position += static_cast<int32_t>(used);
+  size_t span = TextReader_NumberSpan(r);
+  r->pos += Text_ReadDecimal(reinterpret_cast<const char*>(r->data + r->pos), span, &value);
   SetReal(Result, value);
 }
 
 // Up to and including the next line feed (at most 1024 bytes), as it was read.
 BUILTIN(file_text_readln) {
-  FileHandle* h = Reader(argc, arg);
-  if (h == nullptr || !Inside(h)) return SetString(Result, "", 0);
-  int32_t start = h->position;
-  size_t limit = std::min(static_cast<size_t>(h->size - start), static_cast<size_t>(LINE_LIMIT));
-  const void* feed = std::memchr(h->data + start, 10, limit);
-  int32_t end = start + static_cast<int32_t>(feed != nullptr ? static_cast<const uint8_t*>(feed) - (h->data + start) + 1
-                                                             : static_cast<ptrdiff_t>(limit));
-  SetString(Result, reinterpret_cast<const char*>(h->data + start), static_cast<size_t>(end - start));
-  h->position = end;
+  TextReader* r = Reader(argc, arg);
+  if (r == nullptr) return SetString(Result, "", 0);
+  size_t length = TextReader_LineWithFeed(r, LINE_LIMIT);
+  SetString(Result, reinterpret_cast<const char*>(r->data + r->pos), length);
+  r->pos += length;
 }
 
 BUILTIN(file_text_write_string) {

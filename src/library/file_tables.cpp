@@ -22,7 +22,7 @@ void File_CloseBinary(BinaryFileSlot& slot) {
 }
 
 void File_CloseText(TextFileSlot& slot) {
-  if (slot.memory != nullptr) FileHandle_Close(slot.memory);
+  TextReader_Close(&slot.reader);
   if (slot.stream != nullptr) fclose(slot.stream);
   slot = TextFileSlot();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "library/text_reader.h"
 
 constexpr int FILE_SLOT_COUNT = 32;
 // Bytes of a path buffer: a longer path is refused, never cut.
@@ -36,7 +37,7 @@ struct BinaryFileSlot {
 struct TextFileSlot {
   int32_t state = TEXT_FREE;
   std::string path;              // the full path (or the text of an opened string)
-  FileHandle* memory = nullptr;  // ids 1..31 reading
+  TextReader reader;             // ids 1..31 reading
   FILE* stream = nullptr;        // writing, and entry 0
 };
 

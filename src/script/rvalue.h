@@ -128,6 +128,16 @@ struct TextBuffer {
 
 inline int RValue_GetKind(const RValue* v) { return static_cast<int>(v->kind & KIND_MASK); }
 
+// Writes a value made of its pointer-or-real bits, kind word and spare word to `dest` with one
+// 16-byte store. A value read back whole soon after (the virtual machine's stack reads a slot at
+// once) then takes its bytes straight from that store; read over several smaller stores made
+// moments before, it waits for them to reach the cache.
+inline void RValue_StoreWhole(void* dest, uint64_t bits, uint32_t kind, uint32_t spare) {
+  typedef uint64_t Whole16 __attribute__((vector_size(16), aligned(1), may_alias));
+  const Whole16 v = {bits, (static_cast<uint64_t>(spare) << 32) | kind};
+  *static_cast<Whole16*>(dest) = v;
+}
+
 ValueArray* ValueArray_Create(RValue* owner);
 ValueArray* ValueArray_Copy(ValueArray* block, RValue* newOwner);
 // Releases what a string or array value holds (the out-of-line part of RValue_Free).

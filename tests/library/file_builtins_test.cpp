@@ -182,6 +182,37 @@ TEST_F(FileBuiltins, ALongLineIsReadWholeAndReadlnStopsAt1024Bytes) {
   }
 }
 
+// A file many times the reader's window: lines of every break kind, one longer than the
+// window, and no final break; read to the end and once more past it.
+TEST_F(FileBuiltins, AFileLargerThanTheReadWindowReadsWholeToItsEnd) {
+  const char* breaks[] = {"\n", "\r\n", "\r"};
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back(i == 1234 ? std::string(200000, 'w') : "line " + std::to_string(i));
+    text += lines.back() + (i + 1 < 30000 ? breaks[i % 3] : "");
+  }
+  WriteSave("big.txt", text);
+  double id = Num("file_text_open_read", {T("big.txt")});
+  size_t i = 0;
+  while (Num("file_text_eof", {R(id)}) == 0 && i < lines.size()) {
+    ASSERT_EQ(Str("file_text_read_string", {R(id)}), lines[i]) << i;
+    // readln stops only at a line feed: after a lone carriage return it takes the next line too.
+    std::string expected;
+    if (i + 1 == lines.size()) expected = "";
+    else if (i % 3 == 0) expected = "\n";
+    else if (i % 3 == 1) expected = "\r\n";
+    else expected = "\r" + lines[i + 1] + "\n";
+    ASSERT_EQ(Str("file_text_readln", {R(id)}), expected) << i;
+    i += i + 1 < lines.size() && i % 3 == 2 ? 2 : 1;
+  }
+  EXPECT_EQ(i, lines.size());
+  EXPECT_EQ(Num("file_text_eof", {R(id)}), 1);
+  EXPECT_EQ(Str("file_text_readln", {R(id)}), "");
+  EXPECT_EQ(Num("file_text_eoln", {R(id)}), 1);
+  Call("file_text_close", {R(id)});
+}
+
 TEST_F(FileBuiltins, OpenedStringsReadAsFiles) {
   double id = Num("file_text_open_from_string", {T("7 8\nsecond")});
   ASSERT_EQ(id, 1);

@@ -52,7 +52,11 @@ class CDS_List {
   void Replace(int position, const RValue* value);
   void Delete(int position);
   int FindIndex(const RValue* value) const;
-  RValue* Get(int position);
+  // The element at `position`, null outside 0..count-1 (inline: every read of a list element
+  // from a script comes here).
+  RValue* Get(int position) {
+    return static_cast<uint32_t>(position) < static_cast<uint32_t>(m_Count) ? &m_pValues[position] : nullptr;
+  }
   // Destroys the structures that marked elements own, then releases every element.
   void Clear();
   // The copy takes values but not ownership: marks are not copied.

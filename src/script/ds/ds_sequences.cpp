@@ -202,11 +202,6 @@ int CDS_List::FindIndex(const RValue* value) const {
   return -1;
 }
 
-RValue* CDS_List::Get(int position) {
-  if (position < 0 || position >= m_Count) return nullptr;
-  return &m_pValues[position];
-}
-
 void CDS_List::Clear() {
   if (m_Clearing) return;
   m_Clearing = true;

@@ -94,13 +94,19 @@ bool CVariableList::GetVar(int id, int index, RValue* out) {
   g_ArrayAccessError.flag = 0;
   VariableNode* node = FindNode(id);
   if (node != nullptr) {
-    // The commonest read, a whole real (ds marks and all), is copied here as the general
-    // element read would copy it.
-    if (index == -1 && (node->value.kind & KIND_MASK) == VALUE_REAL) {
+    // The commonest reads, a whole real (ds marks and all) or a whole shared text (one more
+    // reference), are copied here as the general element read would copy them, in one store.
+    const RValue& v = node->value;
+    if (index == -1 && ((v.kind & KIND_MASK) == VALUE_REAL || RValue_HasSharedText(&v))) {
+      uint32_t spare = 0;
+      if ((v.kind & KIND_MASK) != VALUE_REAL) {
+        ++SharedText_Header(v.str)->refCount;
+        spare = TEXT_SHARED_MARK;
+      }
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
       RValue_Free(out);
-      out->ptr = node->value.ptr;
-      out->kind = node->value.kind;
-      out->spare = 0;
+      RValue_StoreWhole(out, bits, v.kind, spare);
       return true;
     }
     return RValue_GetArrayElement(out, &node->value, index);

@@ -39,6 +39,8 @@ inline void FreeValues(const uint8_t* p, int count) {
     uint32_t kind;
     std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
     kinds |= kind;
+    // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
+    asm("" : "+r"(kinds));
   }
   if ((kinds & KIND_MASK) != VALUE_REAL) FreeHeldValues(p, count);
 }
@@ -55,8 +57,7 @@ inline void StoreResult(uint8_t* p, const RValue& result) {
   uint32_t spare = result.spare;
   // Held in registers: the compiler would otherwise merge the three loads into one wide load.
   asm("" : "+r"(bits), "+r"(kind), "+r"(spare));
-  const VMSlot16 v = {static_cast<int64_t>(bits), static_cast<int64_t>((static_cast<uint64_t>(spare) << 32) | kind)};
-  std::memcpy(p, &v, 16);
+  RValue_StoreWhole(p, bits, kind, spare);
 }
 
 __attribute__((noinline, cold)) void TraceBuiltin(int32_t id) {

@@ -1,4 +1,5 @@
 // The ds_* built-ins: slot tables, index rounding, results and error texts.
+#include <limits>
 #include <string>
 
 #include "script/ds/ds_containers.h"
@@ -80,6 +81,15 @@ TEST_F(DSBuiltins, EmptyReadsGiveZeroAndIndicesRound) {
   EXPECT_EQ(Num("ds_list_find_index", {R(1), T("none")}), -1);
   EXPECT_EQ(Str("ds_list_find_value", {R(2), R(0.5)}), "two");  // 0.5 rounds to 0
   EXPECT_EQ(Num("ds_list_find_value", {R(2), R(9)}), 0);
+  // Positions at and beyond both ends of the list, rounded halves to even.
+  double l = Num("ds_list_create", {});
+  for (double v : {10.0, 11.0, 12.0}) Call("ds_list_add", {R(l), R(v)});
+  struct Case {
+    double position;
+    double value;
+  } cases[] = {{0, 10}, {2, 12}, {3, 0}, {-1, 0}, {-0.5, 10}, {1.5, 12}, {2.5, 12}, {0.5, 10},
+               {2.6, 0}, {3e9, 0}, {-3e9, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const Case& c : cases) EXPECT_EQ(Num("ds_list_find_value", {R(l), R(c.position)}), c.value) << c.position;
 }
 
 TEST_F(DSBuiltins, ListSetPrePostAndMarks) {

@@ -179,6 +179,45 @@ TEST_F(VariableListTest, WholeRealsOverEveryKind) {
   RValue_Free(&array);
 }
 
+// A whole string is read as one more holder of the stored text (nothing copied), over whatever
+// the destination held; an owned text stored is read as a shared copy.
+TEST_F(VariableListTest, WholeTextsShareTheStoredTextOverEveryKind) {
+  CVariableList list;
+  RValue stored = RValue_MakeText("line of text");
+  list.SetVar(100040, -1, &stored);
+  RValue_Free(&stored);
+  RValue array = Real(0);
+  RValue element = Real(5);
+  RValue_SetArrayElement(&array, &element, 1);
+  RValue marked = Real(2);
+  marked.kind |= KIND_MAP_MARK;
+  RValue befores[] = {Real(1), testvalues::OwnedText("owned"), RValue_MakeText("shared"), array, marked};
+  std::vector<RValue> reads;
+  for (RValue& before : befores) {
+    RValue out = before;  // the destination takes over what `before` held
+    ASSERT_TRUE(list.GetVar(100040, -1, &out));
+    EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_STRING));
+    EXPECT_EQ(out.spare, TEXT_SHARED_MARK);
+    EXPECT_STREQ(out.str, "line of text");
+    reads.push_back(out);
+  }
+  const char* text = reads[0].str;
+  for (const RValue& r : reads) EXPECT_EQ(r.str, text);
+  EXPECT_EQ(SharedText_Header(text)->refCount, 1u + reads.size());
+  for (RValue& r : reads) RValue_Free(&r);
+  EXPECT_EQ(SharedText_Header(text)->refCount, 1u);
+
+  // An owned text in the list (stored by a caller that wrote it in place) reads as a copy.
+  RValue owned = testvalues::OwnedText("owned in the list");
+  list.SetVar(100041, -1, &owned);
+  RValue_Free(&owned);
+  RValue out = Real(0);
+  ASSERT_TRUE(list.GetVar(100041, -1, &out));
+  EXPECT_STREQ(out.str, "owned in the list");
+  EXPECT_EQ(out.spare, TEXT_SHARED_MARK);
+  RValue_Free(&out);
+}
+
 TEST_F(VariableListTest, AssignCopiesDeeplyAndReversesEachBucket) {
   CVariableList source;
   RValue v = Real(4);

@@ -1,0 +1,148 @@
+#include "library/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/memory_manager.h"
+
+namespace {
+
+// Files and windows stay below 2 GiB: positions and text lengths are 32-bit further on.
+constexpr size_t kMaxWindow = 0x7fffffffu;
+
+bool IsSpace(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool IsNumberByte(uint8_t c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+void StopReading(TextReader* r) {
+  if (r->fd >= 0) close(r->fd);
+  r->fd = -1;
+}
+
+// Makes room for at least one chunk after the window's end: the unread bytes move to the front
+// when that frees half of the block or more, else they go into a block twice the size. False
+// when the window cannot grow any more.
+bool MakeRoom(TextReader* r) {
+  if (r->capacity - r->end >= r->chunk) return true;
+  size_t have = r->end - r->pos;
+  if (r->pos > 0 && r->pos >= r->capacity / 2) {
+    std::memmove(r->data, r->data + r->pos, have);
+  } else {
+    if (r->capacity >= kMaxWindow) return r->capacity > r->end;
+    size_t grown = std::min(std::max(r->capacity * 2, have + r->chunk), kMaxWindow);
+    auto* block = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(grown), false));
+    if (block == nullptr) return r->capacity > r->end;
+    std::memcpy(block, r->data + r->pos, have);
+    QX_FREE(r->data);
+    r->data = block;
+    r->capacity = grown;
+  }
+  r->pos = 0;
+  r->end = have;
+  return true;
+}
+
+}  // namespace
+
+bool TextReader_OpenPath(TextReader* r, const char* path, bool skipMark, size_t chunk) {
+  TextReader_Close(r);
+  if (path == nullptr || path[0] == 0) return false;
+  // Non-blocking, so that a named pipe standing at the name cannot stall the open; it is then
+  // refused with every other file that is not a regular file.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= static_cast<off_t>(kMaxWindow)) {
+    close(fd);
+    return false;
+  }
+  r->chunk = std::clamp<size_t>(chunk, 1, kMaxWindow / 2);
+  r->capacity = r->chunk;
+  r->data = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(r->capacity), false));
+  if (r->data == nullptr) {
+    close(fd);
+    *r = TextReader();
+    return false;
+  }
+  r->fd = fd;
+  if (skipMark && TextReader_Available(r, 3) >= 3 && r->data[r->pos] == 0xEF && r->data[r->pos + 1] == 0xBB &&
+      r->data[r->pos + 2] == 0xBF)
+    r->pos += 3;
+  return true;
+}
+
+bool TextReader_OpenMemory(TextReader* r, const char* text, size_t length) {
+  TextReader_Close(r);
+  if (length >= kMaxWindow) return false;
+  r->data = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(length > 0 ? length : 1), false));
+  if (r->data == nullptr) return false;
+  if (length > 0) std::memcpy(r->data, text, length);
+  r->capacity = length > 0 ? length : 1;
+  r->end = length;
+  r->chunk = 1;
+  return true;
+}
+
+void TextReader_Close(TextReader* r) {
+  StopReading(r);
+  if (r->data != nullptr) QX_FREE(r->data);
+  *r = TextReader();
+}
+
+size_t TextReader_Fill(TextReader* r, size_t want) {
+  while (r->end - r->pos < want && r->fd >= 0) {
+    if (!MakeRoom(r)) break;
+    ssize_t n = read(r->fd, r->data + r->end, r->capacity - r->end);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The end of the file, or a read error that ends it the same way.
+      StopReading(r);
+      break;
+    }
+    r->end += static_cast<size_t>(n);
+  }
+  return r->end - r->pos;
+}
+
+size_t TextReader_LineLength(TextReader* r) {
+  size_t scanned = 0;  // bytes known to hold no break
+  for (;;) {
+    size_t have = TextReader_Available(r, scanned + 1);
+    if (have == scanned) return have;
+    // The line feed is found with memchr, then a carriage return is looked for only before it.
+    const uint8_t* p = r->data + r->pos;
+    const void* feed = std::memchr(p + scanned, 10, have - scanned);
+    size_t stop = feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) : have;
+    const void* cr = std::memchr(p + scanned, 13, stop - scanned);
+    if (cr != nullptr) return static_cast<size_t>(static_cast<const uint8_t*>(cr) - p);
+    if (feed != nullptr) return stop;
+    scanned = have;
+  }
+}
+
+size_t TextReader_LineWithFeed(TextReader* r, size_t limit) {
+  size_t have = std::min(TextReader_Available(r, limit), limit);
+  const uint8_t* p = r->data + r->pos;
+  const void* feed = have > 0 ? std::memchr(p, 10, have) : nullptr;
+  return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) + 1 : have;
+}
+
+void TextReader_SkipSpace(TextReader* r) {
+  while (IsSpace(TextReader_Peek(r))) ++r->pos;
+}
+
+size_t TextReader_NumberSpan(TextReader* r) {
+  size_t span = 0;
+  for (;;) {
+    size_t have = TextReader_Available(r, span + 1);
+    const uint8_t* p = r->data + r->pos;
+    while (span < have && IsNumberByte(p[span])) ++span;
+    if (span < have || have == TextReader_Fill(r, have + 1)) return span;
+  }
+}
