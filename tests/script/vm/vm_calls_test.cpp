@@ -438,6 +438,32 @@ TEST_F(VMCalls, LocalsKeepTheirCallsRowThroughCallsAndErrors) {
           pop.v.v -7:100001
           push.v -7:100001
           add.v.v)", 19},
+      // The caller's local is read (missing, so 0) and first stored inside a loop, each
+      // iteration after a call whose own local of the same id takes a list first.
+      {"LocalFirstStoredInsideALoopAfterANestedCall", {recursive, ownLocal}, R"(
+          push.e 0
+          conv.i.v
+          pop.v.v -7:100003
+        again:
+          call.i 100002 0
+          push.v -7:100001
+          push.e 1
+          add.i.v
+          pop.v.v -7:100001
+          push.v -7:100001
+          add.v.v
+          pop.v.v -7:100004
+          push.v -7:100003
+          push.e 1
+          add.i.v
+          pop.v.v -7:100003
+          push.v -7:100003
+          push.e 5
+          slt.i.v
+          bt again
+          push.v -7:100001
+          push.v -7:100004
+          add.v.v)", 5 + 14 + 5},
       // The caller's locals around a recursive call and a call with a local of the same id.
       {"CallerLocalsAroundCalls", {recursive, ownLocal}, R"(
           push.e 3

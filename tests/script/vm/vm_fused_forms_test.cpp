@@ -976,6 +976,37 @@ const Case kCases[] = {
         add.v.v
         pop.v.v -7:100004
         push.v -7:100004)", -5, false},
+    // A local read in a fused pair before its first store (each read looks again), then
+    // stored mid-loop and read from its slot.
+    {"LocalReadBeforeItIsStoredInALoop", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100003
+      top:
+        push.v -7:100001
+        push.e 6
+        sge.i.v
+        bt done
+        push.v -7:100003
+        push.v -7:100002
+        add.v.v
+        pop.v.v -7:100003
+        push.v -7:100001
+        push.e 3
+        slt.i.v
+        bt skip
+        push.v -7:100001
+        pop.v.v -7:100002
+      skip:
+        push.v -7:100001
+        push.e 1
+        conv.i.v
+        add.v.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100003)", 3 + 4, false},
     // Globals and unspecified names (self is none: the unspecified name must be a declared
     // global or take the general body) in fused forms.
     {"GlobalsInFusedForms", R"(
@@ -1084,6 +1115,41 @@ INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// A code with more locals than slots: the first locals used get slots, the rest keep the node
+// cache, and fused forms mix both kinds (two slotted, slotted and not, neither) in a loop.
+TEST_F(VMFusedFormsOnInstances, LocalsPastTheLastSlot) {
+  constexpr int kLocals = 70;
+  auto id = [](int k) { return std::to_string(100001 + k); };
+  std::string program;
+  for (int k = 0; k < kLocals; ++k)
+    program += "push.e " + std::to_string(k) + "\npop.v.i -7:" + id(k) + "\n";
+  auto sum = [&](int to, int a, int b) {
+    program += "push.v -7:" + id(a) + "\npush.v -7:" + id(b) + "\nadd.v.v\npop.v.v -7:" + id(to) + "\n";
+  };
+  program += "push.e 0\npop.v.i -7:100200\ntop:\npush.v -7:100200\npush.e 10\nsge.i.v\nbt done\n";
+  sum(1, 1, 2);    // both slotted
+  sum(65, 65, 2);  // one slotted
+  program += "push.v -7:" + id(66) + "\npush.e 1\nadd.i.v\npop.v.v -7:" + id(2) + "\n";
+  sum(66, 66, 67);  // neither
+  program += "push.v -7:100200\npush.e 1\nconv.i.v\nadd.v.v\npop.v.v -7:100200\nb top\ndone:\n";
+  program += "push.v -7:" + id(1) + "\npush.v -7:" + id(65) + "\nadd.v.v\npush.v -7:" + id(2) +
+             "\nadd.v.v\npush.v -7:" + id(66) + "\nadd.v.v\n";
+  double l1 = 1, l2 = 2, l65 = 65, l66 = 66;
+  for (int i = 0; i < 10; ++i) {
+    l1 += l2;
+    l65 += l2;
+    l2 = l66 + 1;
+    l66 += 67;
+  }
+  for (int general = 0; general < 2; ++general) {
+    g_VMGeneralDispatchOnly = general == 1;
+    RValue r = Run(program);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(RealOf(r), l1 + l65 + l2 + l66) << (general ? "general" : "decoded");
+  }
+}
 
 // An instance with a variable list of its own (or none).
 struct ListInstance : ScriptInstance {
