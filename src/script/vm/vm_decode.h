@@ -109,7 +109,8 @@ struct VMEntry {
   double k;             // constant operand
   // The node the variable was last found at, good while its list has this generation (0:
   // none; lists start at 1). A string test's entry keeps its constant's text here instead,
-  // with the constant table's epoch.
+  // with the constant table's epoch, and an entry naming a built-in row its argument slot,
+  // with the argument rows' epoch.
   VariableNode* cacheNode;
   uint64_t cacheGeneration;
   uint32_t word;        // the instruction word

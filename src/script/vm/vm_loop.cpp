@@ -30,6 +30,7 @@
 bool g_VMGeneralDispatchOnly = false;
 
 int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
+uint64_t g_VMArgumentRowsEpoch = 1;
 
 
 namespace {
@@ -38,6 +39,7 @@ int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
+  ++g_VMArgumentRowsEpoch;
   std::memset(g_VMArgumentRows, 0, sizeof g_VMArgumentRows);
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {

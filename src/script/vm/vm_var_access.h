@@ -17,7 +17,21 @@
 // plus one (0: not an argument row), by row. Brought up to date on every entry to the run loop
 // (the table does not change while code runs).
 extern int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
+// Moves on whenever the rows above are filled again (never 0).
+extern uint64_t g_VMArgumentRowsEpoch;
 void VM_UpdateArgumentRows();
+
+// The argument slot a built-in row of self reads, or null for any other row. An entry naming a
+// built-in row has no list node to cache, so it keeps the slot's address in its cache instead,
+// good while the rows' epoch stays: one load beside the entry's own instead of three in a row.
+__attribute__((always_inline)) inline RValue* VM_ArgumentOf(VMEntry* e) {
+  if (e->cacheGeneration != g_VMArgumentRowsEpoch) [[unlikely]] {
+    const int k = g_VMArgumentRows[e->id] - 1;
+    e->cacheNode = k >= 0 ? reinterpret_cast<VariableNode*>(&g_Arguments[k]) : nullptr;
+    e->cacheGeneration = g_VMArgumentRowsEpoch;
+  }
+  return reinterpret_cast<RValue*>(e->cacheNode);
+}
 
 // The node of a variable in a list, found the way the list finds it, or null.
 inline VariableNode* VM_FindNode(const CVariableList* list, int32_t id) {
@@ -91,10 +105,10 @@ __attribute__((always_inline)) inline CVariableList* VM_HomeList(VMExecState* s,
 __attribute__((always_inline)) inline bool VM_ReadReal(VMExecState* s, VMEntry* e, double* out) {
   CVariableList* list = VM_HomeList(s, e);
   if (list == nullptr) [[unlikely]] {
-    if (e->home != VMH_BUILTIN) return false;
-    const int k = g_VMArgumentRows[e->id] - 1;
-    if (s->self == nullptr || k < 0 || g_Arguments[k].kind != VALUE_REAL) return false;
-    *out = g_Arguments[k].val;
+    if (e->home != VMH_BUILTIN || s->self == nullptr) return false;
+    const RValue* argument = VM_ArgumentOf(e);
+    if (argument == nullptr || argument->kind != VALUE_REAL) return false;
+    *out = argument->val;
     return true;
   }
   VariableNode* node = VM_CachedNode(e, list);
