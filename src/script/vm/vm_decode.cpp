@@ -89,6 +89,7 @@ uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
     case OP_B: return VMD_B;
     case OP_BT: return VMD_BT;
     case OP_BF: return VMD_BF;
+    case OP_NOT: return t1 == VMT_BOOL ? VMD_NOT_B : VMD_GENERAL;
     case OP_POPENV: return types == POPENV_LEAVE_TYPES ? VMD_GENERAL : VMD_POPENV;
     case OP_POPZ:
       if (t1 == VMT_VAR) return VMD_POPZ_V;

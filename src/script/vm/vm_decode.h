@@ -74,6 +74,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(POPZ_V) X(POPZ_4) X(DUP_I) X(DUP_V)                                                     \
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \
   X(POPENV)       /* popenv: a with over a list goes round again at once                   */ \
+  X(NOT_B)        /* not.b                                                               */ \
   VM_DECODED_ARITH_LIST(VM_DECODED_FORMS, X)                                               \
   VM_DECODED_COMPARE_LIST(VM_DECODED_FORMS, X)
 

@@ -365,6 +365,29 @@ const Case kCases[] = {
         pop.v.i -7:100001
       zero:
         push.v -7:100001)", 15, false},
+    // A negated test: a loop that runs while a counter is not yet 4.
+    {"NegatedTestInALoop", R"(
+        push.e 0
+        pop.v.i -7:100001
+      again:
+        push.v -7:100001
+        push.e 4
+        seq.i.v
+        not.b
+        bf done
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        b again
+      done:
+        push.i 0
+        conv.i.b
+        not.b
+        conv.b.i
+        conv.i.v
+        push.v -7:100001
+        add.v.v)", 5, false},
     // Ints against int constants: the operator and the constant fused, a test with its branch.
     {"IntsWithIntConstants", R"(
         push.i 0
