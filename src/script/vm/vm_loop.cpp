@@ -6,7 +6,8 @@
 // form, instructions run word by word through VM_ExecOne with every check before each.
 //
 // The handlers are grouped by family in vm_loop_vars.inc (variables), vm_loop_ops.inc
-// (operators) and vm_loop_flow.inc (constants, conversions, branches, calls); they are
+// (operators), vm_loop_flow.inc (constants, conversions, branches, calls) and
+// vm_loop_index.inc (element reads and writes fused with their index); they are
 // included into this one function, as the dispatch (vm_dispatch.h) jumps between them.
 #include <cmath>
 #include <cstdio>
@@ -303,6 +304,7 @@ VM_CASE(END)
 #include "script/vm/vm_loop_flow.inc"
 #include "script/vm/vm_loop_vars.inc"
 #include "script/vm/vm_loop_ops.inc"
+#include "script/vm/vm_loop_index.inc"
 
 #if VM_SWITCH_DISPATCH
   default:
