@@ -234,3 +234,17 @@ inline bool VM_StoreRealElement(RValue* arrayValue, VMElementIndex at, double re
   RValue_SetArrayElement(arrayValue, &stored, at.Flat());
   return g_ArrayAccessError.flag == 0;
 }
+
+// Releases what a value taken off the stack holds. A shared text that other holders keep
+// loses one reference inline (most texts pushed are variables' texts); the last reference and
+// other kinds go through RValue_Free.
+inline void VM_ReleaseValue(RValue* v) {
+  if (RValue_HasSharedText(v)) {
+    SharedTextHeader* const header = SharedText_Header(v->str);
+    if (header->refCount > 1) {
+      --header->refCount;
+      return;
+    }
+  }
+  RValue_Free(v);
+}

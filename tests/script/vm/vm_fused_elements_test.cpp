@@ -15,7 +15,8 @@ class VMFusedElements : public fused_forms::VMFusedForms {};
 
 TEST_P(VMFusedElements, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetParam()); }
 
-// Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100010 a, 100011 b, 100012 c, 100013 k.
+// Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100010 a, 100011 b, 100012 c, 100013 k,
+// 100014 k2.
 const Case kCases[] = {
     // a[i] = i + r for two passes (grown, then overwritten in place), then the sum of a[i].
     {"FilledInALoopThenSummed", R"(
@@ -525,6 +526,31 @@ const Case kCases[] = {
         break -1
         push.v stack:100012[]
         add.v.v)", 50 + 2 + 3 + 30 + 50, false},
+    // A string variable pushed shares its text: s2 = s1 keeps "abc" after s1 becomes "x",
+    // and the pushed copies dropped leave both texts whole.
+    {"StringVariablesShareTheirText", R"(
+        push.s "ab"
+        conv.s.v
+        push.s "c"
+        add.s.v
+        pop.v.v -7:100013
+        push.v -7:100013
+        pop.v.v -7:100014
+        push.v -7:100013
+        popz.v
+        push.s "x"
+        pop.v.s -7:100013
+        push.v -7:100014
+        dup.v
+        popz.v
+        push.s "abc"
+        seq.s.v
+        conv.b.v
+        push.v -7:100013
+        push.s "x"
+        seq.s.v
+        conv.b.v
+        add.v.v)", 2, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Elements, VMFusedElements,

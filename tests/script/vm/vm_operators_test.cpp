@@ -87,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::Values(
     Err("push.d 1\npush.d 0.00000000001\ndiv.d.d", "DoDiv :: Divide by zero"),
     Real("push.d 1\npush.d 0.000001\ndiv.d.d\nconv.d.v", 1 / 0.000001),
     Real("push.d -7.5\npush.d 2\nmod.d.d\nconv.d.v", -1.5),
+    // Whole numbers on either side of the 32-bit range divide exactly.
+    Real("push.d 5000000000\npush.d 7\nmod.d.d\nconv.d.v", 2),
+    Real("push.d -5000000000\npush.d 3\nrem.d.d\nconv.d.v", -1666666666),
+    Real("push.d 2147483647\npush.d 2147483648\nmod.d.d\nconv.d.v", 2147483647),
+    Real("push.d -2147483648\npush.d -1\nrem.d.d\nconv.d.v", 2147483648.0),
+    Real("push.d -9\npush.d 2\nmod.d.d\nconv.d.v", -1),
+    Real("push.l 5000000000\npush.l -7\nmod.l.l\nconv.l.v", 2),
     Err("push.d 1\npush.d 0\nmod.d.d", "DoMod :: Divide by zero"),
     Real("push.d 1.5\npush.i 2\nmul.i.d\nconv.d.v", 3.0),
     Real("push.i 2\npush.d 0.5\nsub.d.i\nconv.d.v", 1.5),
