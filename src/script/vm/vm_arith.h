@@ -28,15 +28,18 @@ inline bool VM_RealIsTrue(double d) { return d > 0.5; }
 
 // The order of two texts as the difference a relation tests (-1, 0 or 1); a null text is the
 // empty text. One text shared by both sides is equal at once, and texts that differ in their
-// first byte (most of a switch's cases) are ordered by it without a library call; bytes compare
-// as unsigned, as the library's comparison does.
+// first byte (most of a switch's cases) are ordered by it without a library call; so are the
+// first 16 bytes of texts alike at the start (a case that matches is mostly a short word). Bytes
+// compare as unsigned, as the library's comparison does.
 inline double VM_TextOrder(const char* left, const char* right) {
   if (left == right) return 0.0;
   const unsigned char* l = reinterpret_cast<const unsigned char*>(left != nullptr ? left : "");
   const unsigned char* r = reinterpret_cast<const unsigned char*>(right != nullptr ? right : "");
-  if (l[0] != r[0]) return l[0] < r[0] ? -1.0 : 1.0;
-  if (l[0] == 0) return 0.0;
-  const int c = __builtin_strcmp(reinterpret_cast<const char*>(l + 1), reinterpret_cast<const char*>(r + 1));
+  for (int i = 0; i < 16; ++i) {
+    if (l[i] != r[i]) return l[i] < r[i] ? -1.0 : 1.0;
+    if (l[i] == 0) return 0.0;
+  }
+  const int c = __builtin_strcmp(reinterpret_cast<const char*>(l + 16), reinterpret_cast<const char*>(r + 16));
   return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0;
 }
 

@@ -196,10 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::Values(
 namespace {
 
 // The order of two texts: the same as the library's byte comparison (bytes unsigned), whichever
-// shortcut it takes (one shared text, a first byte that differs, a null text as the empty one).
+// shortcut it takes (one shared text, the first bytes compared inline, a null text as the
+// empty one).
 TEST(VMTextOrder, AgreesWithTheByteComparison) {
   const char* texts[] = {"", "a", "b", "ab", "abc", "abd", "idle", "walk", "run", "\xc3\xa9t\xc3\xa9",
-                         "\x7f", "\x80", "\xff", "A", "a\xff", "a\x01"};
+                         "\x7f", "\x80", "\xff", "A", "a\xff", "a\x01",
+                         // alike in the first 16 bytes or more
+                         "0123456789abcdef", "0123456789abcdefA", "0123456789abcdefB",
+                         "0123456789abcde\xff", "0123456789abcdefABCDEFGHIJ", "0123456789abcdefABCDEFGHIK"};
   auto sign = [](int c) { return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0; };
   for (const char* l : texts) {
     for (const char* r : texts) {
