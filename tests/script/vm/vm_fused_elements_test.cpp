@@ -15,6 +15,13 @@ class VMFusedElements : public fused_forms::VMFusedForms {};
 
 TEST_P(VMFusedElements, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetParam()); }
 
+// One step of a counting loop: var += 1, then back to `label` while var < limit.
+#define STEP(var, limit, label)                                                         \
+  "push.v " var "\npush.e 1\nadd.i.v\npop.v.v " var "\npush.v " var "\npush.e " limit \
+  "\nslt.i.v\nbt " label "\n"
+// A local array's scope and an index from a variable, converted and checked.
+#define INDEX(var) "push.e -7\npush.v " var "\nconv.v.i\nbreak -1\n"
+
 // Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100010 a, 100011 b, 100012 c, 100013 k,
 // 100014 k2.
 const Case kCases[] = {
@@ -29,48 +36,21 @@ const Case kCases[] = {
         push.v -7:100001
         push.v -7:100002
         add.v.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100010[]
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 10
-        slt.i.v
-        bt fill
-        push.v -7:100002
-        push.e 1
-        add.i.v
-        pop.v.v -7:100002
-        push.v -7:100002
-        push.e 2
-        slt.i.v
-        bt pass
+        )" STEP("-7:100001", "10", "fill")
+        STEP("-7:100002", "2", "pass") R"(
         push.e 0
         pop.v.i -7:100003
         push.e 0
         pop.v.i -7:100001
       sum:
         push.v -7:100003
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100010[]
         add.v.v
         pop.v.v -7:100003
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 10
-        slt.i.v
-        bt sum
+        )" STEP("-7:100001", "10", "sum") R"(
         push.v -7:100003)", 55, false},
     // Constant indices, checked: a[2] = 5 grows the row (a[0] and a[1] read as 0), a[0] = 7.
     {"ConstantIndices", R"(
@@ -114,14 +94,7 @@ const Case kCases[] = {
         conv.v.i
         break -1
         pop.v.v stack:100010[]
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 6
-        slt.i.v
-        bt fill
+        )" STEP("-7:100001", "6", "fill") R"(
         push.e 0
         pop.v.i -7:100003
         push.e 0
@@ -139,14 +112,7 @@ const Case kCases[] = {
         push.v stack:100010[]
         add.v.v
         pop.v.v -7:100003
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 3
-        slt.i.v
-        bt sum
+        )" STEP("-7:100001", "3", "sum") R"(
         push.v -7:100003)", 12, false},
     // The index variable holds a fraction: truncated as the conversion truncates.
     {"FractionalIndex", R"(
@@ -158,19 +124,13 @@ const Case kCases[] = {
         pop.v.v stack:100010[]
         push.d 2.75
         pop.v.d -7:100001
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100010[])", 4, false},
     // An element of a local that was never set reads as 0 (the general body's rule).
     {"ElementOfAMissingLocal", R"(
         push.e 3
         pop.v.i -7:100001
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100011[])", 0, false},
     {"ElementPastTheEndOfTheRow", R"(
         push.e 1
@@ -181,20 +141,14 @@ const Case kCases[] = {
         pop.v.v stack:100010[]
         push.e 5
         pop.v.i -7:100001
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100010[])", 0, true},
     {"NegativeVariableIndexWritten", R"(
         push.e -1
         pop.v.i -7:100001
         push.e 1
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100010[])", 0, true},
     {"NegativeExpressionIndexRead", R"(
         push.e 1
@@ -238,10 +192,7 @@ const Case kCases[] = {
         mul.i.v
         push.v -7:100004
         add.v.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.i 32000
         mul.i.i
         push.v -7:100004
@@ -249,22 +200,8 @@ const Case kCases[] = {
         break -1
         add.i.i
         pop.v.v stack:100010[]
-        push.v -7:100004
-        push.e 1
-        add.i.v
-        pop.v.v -7:100004
-        push.v -7:100004
-        push.e 4
-        slt.i.v
-        bt columns
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 3
-        slt.i.v
-        bt rows
+        )" STEP("-7:100004", "4", "columns")
+        STEP("-7:100001", "3", "rows") R"(
         push.e -7
         push.e 2
         break -1
@@ -291,14 +228,7 @@ const Case kCases[] = {
         push.v stack:100010[]
         add.v.v
         pop.v.v -7:100003
-        push.v -7:100004
-        push.e 1
-        add.i.v
-        pop.v.v -7:100004
-        push.v -7:100004
-        push.e 4
-        slt.i.v
-        bt sum
+        )" STEP("-7:100004", "4", "sum") R"(
         push.v -7:100003)", 23 + 46, false},
     {"TwoDimensionalMissingRow", R"(
         push.e 1
@@ -309,10 +239,7 @@ const Case kCases[] = {
         pop.v.v stack:100010[]
         push.e 5
         pop.v.i -7:100001
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.i 32000
         mul.i.i
         push.e 0
@@ -327,10 +254,7 @@ const Case kCases[] = {
         pop.v.i -7:100004
         push.e 9
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.i 10
         mul.i.i
         push.v -7:100004
@@ -348,10 +272,7 @@ const Case kCases[] = {
         pop.v.i -7:100001
         push.e 9
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.i 1500000000
         mul.i.i
         push.e 0
@@ -398,20 +319,10 @@ const Case kCases[] = {
         add.i.v
         pop.v.v -7:100003
       next:
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 4
-        slt.i.v
-        bt top
+        )" STEP("-7:100001", "4", "top") R"(
         push.e 0
         pop.v.i -7:100004
-        push.e -7
-        push.v -7:100004
-        conv.v.i
-        break -1
+        )" INDEX("-7:100004") R"(
         push.v stack:100010[]
         push.s "idle"
         seq.s.v
@@ -429,15 +340,9 @@ const Case kCases[] = {
         pop.v.i -7:100001
         push.e 5
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100010[]
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100010[])", 5, false},
     // b = a shares the block: b[i] = 10 for i < 3 gives b a block of its own and a stays 1, 2,
     // 3; then c = a, and a[0] = 50 through the block's owner writes the block c shares:
@@ -449,19 +354,9 @@ const Case kCases[] = {
         push.v -7:100001
         push.e 1
         add.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100010[]
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 3
-        slt.i.v
-        bt fill
+        )" STEP("-7:100001", "3", "fill") R"(
         push.v -7:100010
         pop.v.v -7:100011
         push.e 0
@@ -469,29 +364,16 @@ const Case kCases[] = {
       write:
         push.e 10
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100011[]
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 3
-        slt.i.v
-        bt write
+        )" STEP("-7:100001", "3", "write") R"(
         push.v -7:100010
         pop.v.v -7:100012
         push.e 0
         pop.v.i -7:100001
         push.e 50
         conv.i.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         pop.v.v stack:100010[]
         push.e 0
         pop.v.i -7:100003
@@ -499,27 +381,14 @@ const Case kCases[] = {
         pop.v.i -7:100001
       sum:
         push.v -7:100003
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100010[]
         add.v.v
-        push.e -7
-        push.v -7:100001
-        conv.v.i
-        break -1
+        )" INDEX("-7:100001") R"(
         push.v stack:100011[]
         add.v.v
         pop.v.v -7:100003
-        push.v -7:100001
-        push.e 1
-        add.i.v
-        pop.v.v -7:100001
-        push.v -7:100001
-        push.e 3
-        slt.i.v
-        bt sum
+        )" STEP("-7:100001", "3", "sum") R"(
         push.v -7:100003
         push.e -7
         push.e 0
@@ -552,6 +421,9 @@ const Case kCases[] = {
         conv.b.v
         add.v.v)", 2, false},
 };
+
+#undef STEP
+#undef INDEX
 
 INSTANTIATE_TEST_SUITE_P(Elements, VMFusedElements,
                          ::testing::ValuesIn(fused_forms::WithTails(kCases)),
