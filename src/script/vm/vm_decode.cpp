@@ -203,7 +203,8 @@ size_t IndexPartLength(const VMDecodedCode* d, size_t p, size_t n) {
 
 // Fuses an element read or write at entry i; false when none starts there. The head entry
 // names the array (id, and its node cache), the number of index parts (branchWhen: 1 or 2)
-// and the entries covered (span); the parts are read from the entries after it.
+// and the entries covered (span); the parts, and an operator the element feeds, are read from
+// the entries after it.
 bool FuseElement(VMDecodedCode* d, size_t i) {
   VMEntry* const entries = d->entries.data();
   VMEntry& e = entries[i];
@@ -238,6 +239,16 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
   e.id = entries[p].id;
   e.branchWhen = dims;
   e.span = static_cast<uint8_t>(p - i + 1);
+  // An element read as the right operand of an arithmetic operator on two values (`s + a[i]`),
+  // the result maybe stored at once.
+  if (e.op == VMD_ELEM_GET && p + 1 < n) {
+    const uint32_t opcode = VM_Opcode(entries[p + 1].word);
+    if (FormsOf(opcode) != 0 && !IsCompare(opcode) && VM_Types(entries[p + 1].word) == 0x55) {
+      e.op = VMD_ELEM_GET_OP;
+      ++e.span;
+      FuseTail(d, i, p + 1);
+    }
+  }
   return true;
 }
 

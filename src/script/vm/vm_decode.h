@@ -75,6 +75,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \
   X(ELEM_GET)     /* push.e scope; index parts; push.v of an element of a local array    */ \
   X(ELEM_SET)     /* the same with pop.v.v into the element                              */ \
+  X(ELEM_GET_OP)  /* ELEM_GET, then an operator on the value below and the element       */ \
   X(INDEX_GET)    /* conv.v.i; break index check; push.v of an element (scope below)     */ \
   X(INDEX_SET)    /* the same with pop.v.v into the element                              */ \
   VM_DECODED_ARITH_LIST(VM_DECODED_FORMS, X)                                               \

@@ -395,6 +395,98 @@ const Case kCases[] = {
         break -1
         push.v stack:100012[]
         add.v.v)", 50 + 2 + 3 + 30 + 50, false},
+    // Elements as the right operand of an operator, the result stored or pushed: a = 6, 0,
+    // 2.5; s = ((100 - a[0]) * a[2]) mod a[0] = 1; t (a string) = x + a[0] = 7; u = "a" + b[0]
+    // ("b") tested against "ab"; then s + a[2] pushed: 1 + 7 + 1 + 3.5.
+    {"ElementsAsRightOperands", R"(
+        push.e 6
+        conv.i.v
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.v stack:100010[]
+        push.e 0
+        conv.i.v
+        push.e -7
+        push.e 1
+        break -1
+        pop.v.v stack:100010[]
+        push.d 2.5
+        conv.d.v
+        push.e -7
+        push.e 2
+        break -1
+        pop.v.v stack:100010[]
+        push.e 0
+        pop.v.i -7:100001
+        push.e 100
+        pop.v.i -7:100003
+        push.v -7:100003
+        )" INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        sub.v.v
+        pop.v.v -7:100003
+        push.v -7:100003
+        push.e -7
+        push.e 2
+        break -1
+        push.v stack:100010[]
+        mul.v.v
+        pop.v.v -7:100003
+        push.v -7:100003
+        )" INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        mod.v.v
+        pop.v.v -7:100003
+        push.s "str"
+        pop.v.s -7:100013
+        push.e 1
+        conv.i.v
+        )" INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        add.v.v
+        pop.v.v -7:100013
+        push.s "b"
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.s stack:100011[]
+        push.s "a"
+        pop.v.s -7:100014
+        push.v -7:100014
+        )" INDEX("-7:100001") R"(
+        push.v stack:100011[]
+        add.v.v
+        push.s "ab"
+        seq.s.v
+        conv.b.v
+        push.v -7:100013
+        add.v.v
+        push.v -7:100003
+        add.v.v
+        push.v -7:100003
+        push.e -7
+        push.e 2
+        break -1
+        push.v stack:100010[]
+        add.v.v
+        add.v.v)", 1 + 7 + 1 + 3.5, false},
+    {"ElementZeroDivisor", R"(
+        push.e 0
+        conv.i.v
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.v stack:100010[]
+        push.e 0
+        pop.v.i -7:100001
+        push.e 5
+        pop.v.i -7:100003
+        push.v -7:100003
+        )" INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        div.v.v
+        pop.v.v -7:100003)", 0, true},
     // A string variable pushed shares its text: s2 = s1 keeps "abc" after s1 becomes "x",
     // and the pushed copies dropped leave both texts whole.
     {"StringVariablesShareTheirText", R"(
