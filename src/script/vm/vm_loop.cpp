@@ -68,6 +68,13 @@ inline const char* VM_EntryConstantText(VMEntry* e) {
   return reinterpret_cast<const char*>(e->cacheNode);
 }
 
+// A case test's relation: equality nearly always, tested first so that it needs no jump.
+__attribute__((always_inline)) inline bool VM_CaseRelation(uint32_t relation, double d) {
+  if (relation == OP_SEQ) [[likely]]
+    return VM_Relation(OP_SEQ, d, g_VMEpsilon);
+  return VM_Relation(relation, d, g_VMEpsilon);
+}
+
 }  // namespace
 
 void VM_UpdateArgumentRows() {

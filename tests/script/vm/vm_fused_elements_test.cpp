@@ -487,6 +487,128 @@ const Case kCases[] = {
         push.v stack:100010[]
         div.v.v
         pop.v.v -7:100003)", 0, true},
+    // Chains of case tests on a number and on a string, with a relation other than equality
+    // among them: i mod 6 is 0 (+1), 1 (+10), >= 4 (+100), 2 (+1000) or else (+10000);
+    // names[i mod 3] is "x" (+10^5), "y" (+10^6), not "w" (+10^7) or else (+10^8); i < 12.
+    {"CaseTestChains", R"(
+        push.s "x"
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.s stack:100010[]
+        push.s "y"
+        push.e -7
+        push.e 1
+        break -1
+        pop.v.s stack:100010[]
+        push.s "z"
+        push.e -7
+        push.e 2
+        break -1
+        pop.v.s stack:100010[]
+        push.e 0
+        pop.v.i -7:100003
+        push.e 0
+        pop.v.i -7:100001
+      top:
+        push.v -7:100001
+        push.e 6
+        mod.i.v
+        dup.v
+        push.e 0
+        seq.i.v
+        bt c0
+        dup.v
+        push.e 1
+        seq.i.v
+        bt c1
+        dup.v
+        push.e 4
+        sge.i.v
+        bt big
+        dup.v
+        push.e 2
+        seq.i.v
+        bt c2
+        b other
+      c0:
+        push.v -7:100003
+        push.i 1
+        add.i.v
+        pop.v.v -7:100003
+        b numbers
+      c1:
+        push.v -7:100003
+        push.i 10
+        add.i.v
+        pop.v.v -7:100003
+        b numbers
+      big:
+        push.v -7:100003
+        push.i 100
+        add.i.v
+        pop.v.v -7:100003
+        b numbers
+      c2:
+        push.v -7:100003
+        push.i 1000
+        add.i.v
+        pop.v.v -7:100003
+        b numbers
+      other:
+        push.v -7:100003
+        push.i 10000
+        add.i.v
+        pop.v.v -7:100003
+      numbers:
+        popz.v
+        push.e -7
+        push.v -7:100001
+        push.e 3
+        mod.i.v
+        conv.v.i
+        break -1
+        push.v stack:100010[]
+        dup.v
+        push.s "x"
+        seq.s.v
+        bt sx
+        dup.v
+        push.s "y"
+        seq.s.v
+        bt sy
+        dup.v
+        push.s "w"
+        sne.s.v
+        bt sz
+        b none
+      sx:
+        push.v -7:100003
+        push.i 100000
+        add.i.v
+        pop.v.v -7:100003
+        b strings
+      sy:
+        push.v -7:100003
+        push.i 1000000
+        add.i.v
+        pop.v.v -7:100003
+        b strings
+      sz:
+        push.v -7:100003
+        push.i 10000000
+        add.i.v
+        pop.v.v -7:100003
+        b strings
+      none:
+        push.v -7:100003
+        push.i 100000000
+        add.i.v
+        pop.v.v -7:100003
+      strings:
+        popz.v
+        )" STEP("-7:100001", "12", "top") R"(
+        push.v -7:100003)", 22422 + 44400000, false},
     // A string variable pushed shares its text: s2 = s1 keeps "abc" after s1 becomes "x",
     // and the pushed copies dropped leave both texts whole.
     {"StringVariablesShareTheirText", R"(
