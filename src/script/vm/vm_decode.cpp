@@ -215,6 +215,7 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
     e.op = entries[i + 2].plain == VMD_PUSH_ELEMENT ? VMD_INDEX_GET : VMD_INDEX_SET;
     e.id = entries[i + 2].id;
     e.span = 3;
+    if (e.op == VMD_INDEX_GET) FuseTail(d, i, i + 2);  // the element stored at once
     return true;
   }
   if (e.plain != VMD_PUSH_E || VM_Operand16Signed(e.word) != SCOPE_LOCAL) return false;
@@ -247,8 +248,10 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
       e.op = VMD_ELEM_GET_OP;
       ++e.span;
       FuseTail(d, i, p + 1);
+      return true;
     }
   }
+  if (e.op == VMD_ELEM_GET) FuseTail(d, i, p);  // the element stored at once
   return true;
 }
 

@@ -23,7 +23,7 @@ TEST_P(VMFusedElements, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetP
 #define INDEX(var) "push.e -7\npush.v " var "\nconv.v.i\nbreak -1\n"
 
 // Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100010 a, 100011 b, 100012 c, 100013 k,
-// 100014 k2.
+// 100014 k2, 100015 c2, 100016 an array never set.
 const Case kCases[] = {
     // a[i] = i + r for two passes (grown, then overwritten in place), then the sum of a[i].
     {"FilledInALoopThenSummed", R"(
@@ -609,6 +609,107 @@ const Case kCases[] = {
         popz.v
         )" STEP("-7:100001", "12", "top") R"(
         push.v -7:100003)", 22422 + 44400000, false},
+    // Elements stored into variables at once: a real into a real (s), a string into a real (k)
+    // and into a string (k2), an element into the array itself (b = b[1]: the array becomes the
+    // real), into a local never set (c2), an element of an array never set, and a store
+    // followed by a jump back (j = a[i mod 3]: 0, 2.5, "q", 0). s = 0 + 1 + 2 + 3, k = "q",
+    // k2 = "q", b = 7, c2 = 2.5.
+    {"ElementsStoredIntoVariables", R"(
+        push.s "q"
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.s stack:100010[]
+        push.e 7
+        conv.i.v
+        push.e -7
+        push.e 1
+        break -1
+        pop.v.v stack:100011[]
+        push.d 2.5
+        conv.d.v
+        push.e -7
+        push.e 2
+        break -1
+        pop.v.v stack:100010[]
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100003
+        push.e 0
+        pop.v.i -7:100013
+        push.s "old"
+        pop.v.s -7:100014
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100010[]
+        pop.v.v -7:100013
+        push.e -7
+        push.v -7:100001
+        push.e 3
+        mod.i.v
+        conv.v.i
+        break -1
+        push.v stack:100010[]
+        pop.v.v -7:100014
+        push.e -7
+        push.e 1
+        break -1
+        push.v stack:100011[]
+        pop.v.v -7:100011
+        push.e -7
+        push.e 2
+        break -1
+        push.v stack:100010[]
+        pop.v.v -7:100015
+      top:
+        push.v -7:100001
+        push.e 4
+        sge.i.v
+        bt done
+        push.v -7:100003
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100003
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        push.e -7
+        push.v -7:100001
+        conv.v.i
+        break -1
+        push.v stack:100016[]
+        pop.v.v -7:100004
+        push.e -7
+        push.v -7:100001
+        push.e 3
+        mod.i.v
+        conv.v.i
+        break -1
+        push.v stack:100010[]
+        pop.v.v -7:100004
+        b top
+      done:
+        push.v -7:100013
+        push.s "q"
+        seq.s.v
+        conv.b.v
+        push.v -7:100014
+        push.s "q"
+        seq.s.v
+        conv.b.v
+        add.v.v
+        push.v -7:100011
+        add.v.v
+        push.v -7:100015
+        add.v.v
+        push.v -7:100003
+        add.v.v
+        push.v -7:100004
+        add.v.v)", 1 + 1 + 7 + 2.5 + 6, false},
     // A string variable pushed shares its text: s2 = s1 keeps "abc" after s1 becomes "x",
     // and the pushed copies dropped leave both texts whole.
     {"StringVariablesShareTheirText", R"(
