@@ -13,6 +13,14 @@
 #include "script/vm/vm.h"
 #include "support/vm_test_host.h"
 
+// Program pieces for the tables: one step of a counting loop (var += 1, then back to `label`
+// while var < limit), and a local array's scope with an index from a variable, converted and
+// checked.
+#define FUSED_STEP(var, limit, label)                                                    \
+  "push.v " var "\npush.e 1\nadd.i.v\npop.v.v " var "\npush.v " var "\npush.e " limit \
+  "\nslt.i.v\nbt " label "\n"
+#define FUSED_INDEX(var) "push.e -7\npush.v " var "\nconv.v.i\nbreak -1\n"
+
 namespace fused_forms {
 
 struct Case {

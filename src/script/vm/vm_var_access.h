@@ -173,7 +173,8 @@ __attribute__((always_inline)) inline bool VM_IndexOf(VMExecState* s, VMEntry* p
     out->column = first;
     return true;
   }
-  const int length = part->plain == VMD_PUSH_VAR ? 3 : 2;  // variable, conv, check | constant, check
+  // A variable part is the push, its conversion and the check; a constant part two entries.
+  const int length = part->plain == VMD_PUSH_VAR ? 3 : 2;
   const int64_t stride = static_cast<int64_t>(part[length].k);
   int32_t second;
   if (!VM_IndexPart(s, part + length + 2, &second)) return false;
