@@ -28,15 +28,18 @@ inline bool VM_RealIsTrue(double d) { return d > 0.5; }
 
 // The order of two texts as the difference a relation tests (-1, 0 or 1); a null text is the
 // empty text. One text shared by both sides is equal at once, and texts that differ in their
-// first byte (most of a switch's cases) are ordered by it without a library call; bytes compare
-// as unsigned, as the library's comparison does.
+// first byte (most of a switch's cases) are ordered by it without a library call; so are the
+// first 16 bytes of texts alike at the start (a case that matches is mostly a short word). Bytes
+// compare as unsigned, as the library's comparison does.
 inline double VM_TextOrder(const char* left, const char* right) {
   if (left == right) return 0.0;
   const unsigned char* l = reinterpret_cast<const unsigned char*>(left != nullptr ? left : "");
   const unsigned char* r = reinterpret_cast<const unsigned char*>(right != nullptr ? right : "");
-  if (l[0] != r[0]) return l[0] < r[0] ? -1.0 : 1.0;
-  if (l[0] == 0) return 0.0;
-  const int c = __builtin_strcmp(reinterpret_cast<const char*>(l + 1), reinterpret_cast<const char*>(r + 1));
+  for (int i = 0; i < 16; ++i) {
+    if (l[i] != r[i]) return l[i] < r[i] ? -1.0 : 1.0;
+    if (l[i] == 0) return 0.0;
+  }
+  const int c = __builtin_strcmp(reinterpret_cast<const char*>(l + 16), reinterpret_cast<const char*>(r + 16));
   return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0;
 }
 
@@ -44,11 +47,19 @@ inline double VM_TextOrder(const char* left, const char* right) {
 inline constexpr double VM_DIVIDE_ZERO = 1e-10;
 
 // Integer quotient and remainder that cannot trap (INT64_MIN by -1 wraps, its remainder is 0).
+// Operands that fit in 32 bits (nearly all) are divided as such: the same result, and a 32-bit
+// division takes a fraction of a 64-bit one's time on many processors.
+inline bool VM_FitsInt32(int64_t v) { return static_cast<int64_t>(static_cast<int32_t>(v)) == v; }
 inline int64_t VM_IntQuotient(int64_t a, int64_t b) {
   if (b == -1) return static_cast<int64_t>(0 - static_cast<uint64_t>(a));
+  if (VM_FitsInt32(a) && VM_FitsInt32(b)) return static_cast<int32_t>(a) / static_cast<int32_t>(b);
   return a / b;
 }
-inline int64_t VM_IntRemainder(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+inline int64_t VM_IntRemainder(int64_t a, int64_t b) {
+  if (b == -1) return 0;
+  if (VM_FitsInt32(a) && VM_FitsInt32(b)) return static_cast<int32_t>(a) % static_cast<int32_t>(b);
+  return a % b;
+}
 
 // The floating remainder of l by r (the sign of l, as fmod). Whole numbers within +-2^53 are
 // exact as 64-bit integers, so their remainder is taken on integers: the same value, without

@@ -172,12 +172,98 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
   }
 }
 
+// --- element reads and writes fused with their index ----------------------------------------
+// The compiler reads `a[i]` as: push.e scope; the index (push.v i; conv.v.i, or a constant);
+// break (the index check); push.v of the element (pop.v.v for a write); `a[i, j]` as the row's
+// index, push.i stride, mul.i.i, the column's index, add.i.i, then the element. For a local
+// array whose index parts are simple variables or constants the whole run becomes one entry on
+// the scope's push; an index left by any expression fuses from its conversion on.
+
+bool IsElementAccess(const VMEntry& e) {
+  return e.plain == VMD_PUSH_ELEMENT || e.plain == VMD_POP_ELEMENT;
+}
+bool IsIntConstant(const VMEntry& e) {
+  const uint32_t t1 = VM_Type1(e.word);
+  return VM_Opcode(e.word) == OP_PUSH && (t1 == VMT_NONE || t1 == VMT_INT);
+}
+bool IsIntOperator(const VMEntry& e, uint32_t opcode) {
+  return VM_Opcode(e.word) == opcode && VM_Types(e.word) == 0x22;
+}
+
+// The entries an index part at p takes: a simple variable, its conversion to an int and the
+// check (3), or an int constant in range and the check (2); 0 when neither starts there.
+size_t IndexPartLength(const VMDecodedCode* d, size_t p, size_t n) {
+  const VMEntry* e = d->entries.data();
+  if (p + 2 < n && IsSimplePush(e[p]) && e[p + 1].plain == VMD_CONV_25 &&
+      e[p + 2].plain == VMD_CHECK_INDEX)
+    return 3;
+  if (p + 1 < n && IsIntConstant(e[p]) && e[p].k >= 0 && e[p].k < ARRAY_ROW_STRIDE &&
+      e[p + 1].plain == VMD_CHECK_INDEX)
+    return 2;
+  return 0;
+}
+
+// Fuses an element read or write at entry i; false when none starts there. The head entry
+// names the array (id, and its node cache), the number of index parts (branchWhen: 1 or 2)
+// and the entries covered (span); the parts, and an operator the element feeds, are read from
+// the entries after it.
+bool FuseElement(VMDecodedCode* d, size_t i) {
+  VMEntry* const entries = d->entries.data();
+  VMEntry& e = entries[i];
+  const size_t n = d->entries.size() - 1;
+  if (e.plain == VMD_CONV_25) {
+    if (i + 2 >= n || entries[i + 1].plain != VMD_CHECK_INDEX || !IsElementAccess(entries[i + 2]))
+      return false;
+    e.op = entries[i + 2].plain == VMD_PUSH_ELEMENT ? VMD_INDEX_GET : VMD_INDEX_SET;
+    e.id = entries[i + 2].id;
+    e.span = 3;
+    if (e.op == VMD_INDEX_GET) FuseTail(d, i, i + 2);  // the element stored at once
+    return true;
+  }
+  if (e.plain != VMD_PUSH_E || VM_Operand16Signed(e.word) != SCOPE_LOCAL) return false;
+  size_t p = i + 1;
+  const size_t row = IndexPartLength(d, p, n);
+  if (row == 0) return false;
+  p += row;
+  uint8_t dims = 1;
+  if (p < n && !IsElementAccess(entries[p])) {
+    // row * stride + column
+    if (p + 1 >= n || !IsIntConstant(entries[p]) || !IsIntOperator(entries[p + 1], OP_MUL))
+      return false;
+    const size_t column = IndexPartLength(d, p + 2, n);
+    if (column == 0) return false;
+    p += 2 + column;
+    if (p >= n || !IsIntOperator(entries[p], OP_ADD)) return false;
+    ++p;
+    dims = 2;
+  }
+  if (p >= n || !IsElementAccess(entries[p])) return false;
+  e.op = entries[p].plain == VMD_PUSH_ELEMENT ? VMD_ELEM_GET : VMD_ELEM_SET;
+  e.id = entries[p].id;
+  e.branchWhen = dims;
+  e.span = static_cast<uint8_t>(p - i + 1);
+  // An element read as the right operand of an arithmetic operator on two values (`s + a[i]`),
+  // the result maybe stored at once.
+  if (e.op == VMD_ELEM_GET && p + 1 < n) {
+    const uint32_t opcode = VM_Opcode(entries[p + 1].word);
+    if (FormsOf(opcode) != 0 && !IsCompare(opcode) && VM_Types(entries[p + 1].word) == 0x55) {
+      e.op = VMD_ELEM_GET_OP;
+      ++e.span;
+      FuseTail(d, i, p + 1);
+      return true;
+    }
+  }
+  if (e.op == VMD_ELEM_GET) FuseTail(d, i, p);  // the element stored at once
+  return true;
+}
+
 void Fuse(VMDecodedCode* d, size_t i) {
   VMEntry& e = d->entries[i];
   const size_t n = d->entries.size() - 1;
   if (i + 1 >= n) return;
   const VMEntry& e1 = d->entries[i + 1];
   const uint32_t op1 = VM_Opcode(e1.word), types1 = VM_Types(e1.word);
+  if (FuseElement(d, i)) return;
 
   // An int taken as a bool and tested at once.
   if (e.plain == VMD_CONV_42) {

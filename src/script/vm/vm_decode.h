@@ -75,6 +75,13 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \
   X(POPENV)       /* popenv: a with over a list goes round again at once                   */ \
   X(NOT_B)        /* not.b                                                               */ \
+  X(ELEM_GET)     /* push.e scope; index parts; push.v of an element of a local array
+                     (; pop.v.v of the element into a simple variable)                   */ \
+  X(ELEM_SET)     /* the same with pop.v.v into the element                              */ \
+  X(ELEM_GET_OP)  /* ELEM_GET, then an operator on the value below and the element       */ \
+  X(INDEX_GET)    /* conv.v.i; break index check; push.v of an element (scope below)
+                     (; pop.v.v of the element into a simple variable)                   */ \
+  X(INDEX_SET)    /* the same with pop.v.v into the element                              */ \
   VM_DECODED_ARITH_LIST(VM_DECODED_FORMS, X)                                               \
   VM_DECODED_COMPARE_LIST(VM_DECODED_FORMS, X)
 

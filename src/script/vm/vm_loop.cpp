@@ -6,7 +6,8 @@
 // form, instructions run word by word through VM_ExecOne with every check before each.
 //
 // The handlers are grouped by family in vm_loop_vars.inc (variables), vm_loop_ops.inc
-// (operators) and vm_loop_flow.inc (constants, conversions, branches, calls); they are
+// (operators), vm_loop_flow.inc (constants, conversions, branches, calls) and
+// vm_loop_index.inc (element reads and writes fused with their index); they are
 // included into this one function, as the dispatch (vm_dispatch.h) jumps between them.
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,13 @@ inline const char* VM_EntryConstantText(VMEntry* e) {
     e->cacheGeneration = g_VMStringConstantEpoch;
   }
   return reinterpret_cast<const char*>(e->cacheNode);
+}
+
+// A case test's relation: equality nearly always, tested first so that it needs no jump.
+__attribute__((always_inline)) inline bool VM_CaseRelation(uint32_t relation, double d) {
+  if (relation == OP_SEQ) [[likely]]
+    return VM_Relation(OP_SEQ, d, g_VMEpsilon);
+  return VM_Relation(relation, d, g_VMEpsilon);
 }
 
 }  // namespace
@@ -305,6 +313,7 @@ VM_CASE(END)
 #include "script/vm/vm_loop_flow.inc"
 #include "script/vm/vm_loop_vars.inc"
 #include "script/vm/vm_loop_ops.inc"
+#include "script/vm/vm_loop_index.inc"
 
 #if VM_SWITCH_DISPATCH
   default:

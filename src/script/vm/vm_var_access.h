@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/number.h"
 #include "script/arguments.h"
 #include "script/script_instance.h"
 #include "script/variables/variable_list.h"
@@ -131,11 +132,134 @@ inline bool VM_IsRealSlot(const uint8_t* slot) { return VM_ReadU32(slot + 8) == 
 
 // The element `index` of an array value when it exists; null otherwise (the general path then
 // reads, writes, grows or reports).
-inline RValue* VM_ElementAt(RValue* value, int32_t index) {
-  if (value->kind != VALUE_ARRAY || index < 0 || value->pArray == nullptr) return nullptr;
+inline RValue* VM_ElementAt(RValue* value, int32_t row, int32_t column) {
+  if (value->kind != VALUE_ARRAY || value->pArray == nullptr) return nullptr;
   ValueArray* block = value->pArray;
-  const int32_t row = index / ARRAY_ROW_STRIDE;
-  const int32_t column = index - row * ARRAY_ROW_STRIDE;
   if (row >= block->rowCount || column >= block->rows[row].length) return nullptr;
   return &block->rows[row].items[column];
+}
+inline RValue* VM_ElementAt(RValue* value, int32_t index) {
+  if (index < 0) return nullptr;
+  const int32_t row = index / ARRAY_ROW_STRIDE;
+  return VM_ElementAt(value, row, index - row * ARRAY_ROW_STRIDE);
+}
+
+// The node of a local array's variable, found for the entry `e` (which names the variable and
+// keeps the cache). Every element handler finds a local array through this one helper.
+__attribute__((always_inline)) inline VariableNode* VM_LocalArrayNode(VMExecState* s, VMEntry* e) {
+  return VM_CachedNode(e, s->locals);
+}
+
+// An array index in range: what the index check lets through.
+inline bool VM_IndexInRange(int32_t index) { return index >= 0 && index < ARRAY_ROW_STRIDE; }
+
+// The index one index part of a fused element entry gives (vm_decode.cpp): a simple variable
+// holding a plain real taken as an int, or an int constant; false when the variable holds
+// anything else or the index is out of range (the part then runs as its own instructions).
+__attribute__((always_inline)) inline bool VM_IndexPart(VMExecState* s, VMEntry* part,
+                                                        int32_t* out) {
+  int32_t index;
+  if (part->plain == VMD_PUSH_VAR) {
+    double x;
+    if (!VM_ReadReal(s, part, &x)) return false;
+    index = Real_ToInt32(x);
+  } else {
+    index = static_cast<int32_t>(part->k);
+  }
+  *out = index;
+  return VM_IndexInRange(index);
+}
+
+// Where a fused element entry whose index parts start at `part` points: one part (the column of
+// row 0), or (dims 2) a row part, an int constant it is multiplied by, and a column part added.
+// False when a part is not covered or the index is not one of an element.
+struct VMElementIndex {
+  int32_t row;
+  int32_t column;
+  int32_t Flat() const { return row * ARRAY_ROW_STRIDE + column; }
+};
+__attribute__((always_inline)) inline bool VM_IndexOf(VMExecState* s, VMEntry* part, int dims,
+                                                      VMElementIndex* out) {
+  int32_t first;
+  if (!VM_IndexPart(s, part, &first)) return false;
+  if (dims == 1) {
+    out->row = 0;
+    out->column = first;
+    return true;
+  }
+  // A variable part is the push, its conversion and the check; a constant part two entries.
+  const int length = part->plain == VMD_PUSH_VAR ? 3 : 2;
+  const int64_t stride = static_cast<int64_t>(part[length].k);
+  int32_t second;
+  if (!VM_IndexPart(s, part + length + 2, &second)) return false;
+  if (stride == ARRAY_ROW_STRIDE) {  // the compiler's row stride: both parts are in range
+    out->row = first;
+    out->column = second;
+    return true;
+  }
+  const int64_t index = static_cast<int64_t>(first) * stride + second;
+  if (index < 0 || index > INT32_MAX) return false;
+  out->row = static_cast<int32_t>(index / ARRAY_ROW_STRIDE);
+  out->column = static_cast<int32_t>(index % ARRAY_ROW_STRIDE);
+  return true;
+}
+
+// A read of an element of the array value at `arrayValue` that is about to succeed: the block
+// is taken by the value if nobody owns it, and the miss record cleared, as the array's own read
+// does.
+inline void VM_NoteElementRead(RValue* arrayValue) {
+  ValueArray* block = arrayValue->pArray;
+  if (block->owner == nullptr) block->owner = arrayValue;
+  g_ArrayAccessError.flag = 0;
+}
+
+// Writes the value of an element into a stack slot as a read copies it: a real as its number,
+// a shared text with one more reference (the characters are not copied), anything else through
+// the value copy.
+inline void VM_WriteElementCopy(uint8_t* slot, const RValue* element) {
+  if (element->kind == VALUE_REAL) {
+    VM_WriteReal(slot, element->val);
+  } else if (RValue_HasSharedText(element)) {
+    ++SharedText_Header(element->str)->refCount;
+    VM_WriteValue(slot, *element);
+  } else {
+    RValue copy{};
+    RValue_Copy(&copy, element);
+    VM_WriteValue(slot, copy);
+  }
+}
+
+// Stores a real into the element `at` of an array value: in place when it is
+// an existing real element of a block this value alone holds, else through the array's own
+// write (which grows, unshares and converts). False when the write missed (g_ArrayAccessError
+// tells how).
+inline bool VM_StoreRealElement(RValue* arrayValue, VMElementIndex at, double real) {
+  g_ArrayAccessError.flag = 0;
+  RValue* element = VM_ElementAt(arrayValue, at.row, at.column);
+  if (element != nullptr && element->kind == VALUE_REAL) {
+    ValueArray* block = arrayValue->pArray;
+    if (block->refCount == 1 && (block->owner == arrayValue || block->owner == nullptr)) {
+      block->owner = arrayValue;
+      element->val = real;
+      element->spare = 0;
+      return true;
+    }
+  }
+  RValue stored = RValue_MakeReal(real);
+  RValue_SetArrayElement(arrayValue, &stored, at.Flat());
+  return g_ArrayAccessError.flag == 0;
+}
+
+// Releases what a value taken off the stack holds. A shared text that other holders keep
+// loses one reference inline (most texts pushed are variables' texts); the last reference and
+// other kinds go through RValue_Free.
+inline void VM_ReleaseValue(RValue* v) {
+  if (RValue_HasSharedText(v)) {
+    SharedTextHeader* const header = SharedText_Header(v->str);
+    if (header->refCount > 1) {
+      --header->refCount;
+      return;
+    }
+  }
+  RValue_Free(v);
 }

@@ -11,62 +11,15 @@
 #include "script/script_instance.h"
 #include "script/variables/variable_list.h"
 #include "script/vm/vm.h"
+#include "support/fused_forms_check.h"
 #include "support/vm_test_host.h"
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* program;
-  double real;  // expected result when `error` is false
-  bool error;   // the run must raise an error (the same text both ways)
-};
+using fused_forms::Case;
+using fused_forms::VMFusedForms;
 
-class VMFusedForms : public VMTestHost, public ::testing::WithParamInterface<Case> {
- protected:
-  struct Outcome {
-    std::string error;
-    int kind = -1;
-    double real = 0;
-    uint32_t branches = 0;
-  };
-  Outcome RunOnce(const std::string& program) {
-    Outcome o;
-    uint32_t before = g_VMBranchCount;
-    RValue r = Run(program);
-    o.branches = g_VMBranchCount - before;
-    o.error = Error();
-    o.kind = RValue_GetKind(&r);
-    if (o.kind == VALUE_REAL) o.real = r.val;
-    RValue_Free(&r);
-    return o;
-  }
-};
-
-TEST_P(VMFusedForms, SameOutcomeAsTheGeneralHandlers) {
-  const Case& c = GetParam();
-  Outcome fast = RunOnce(c.program);
-  g_VMGeneralDispatchOnly = true;
-  Outcome general = RunOnce(c.program);
-  g_VMGeneralDispatchOnly = false;
-  EXPECT_EQ(fast.error, general.error);
-  EXPECT_EQ(fast.kind, general.kind);
-  EXPECT_EQ(fast.real, general.real);
-  EXPECT_EQ(fast.branches, general.branches);
-  if (c.error) {
-    EXPECT_NE(fast.error, "");
-  } else {
-    EXPECT_EQ(fast.error, "");
-    EXPECT_EQ(fast.kind, VALUE_REAL);
-    EXPECT_EQ(fast.real, c.real);
-  }
-}
-
-// Words after the last statement keep the statements away from the end of the code, so every
-// fusion applies to them.
-const char* const kTail = "\npush.e 0\npopz.i\npush.e 0\npopz.i\npush.e 0\npopz.i\n";
-
-std::string WithTail(const char* program) { return std::string(program) + kTail; }
+TEST_P(VMFusedForms, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetParam()); }
 
 const Case kCases[] = {
     {"CountingLoop", R"(
@@ -1121,23 +1074,10 @@ const Case kCases[] = {
         push.v stack:100001[])", 0, true},
 };
 
-std::vector<Case> AllCases() {
-  static std::vector<std::string> texts;
-  std::vector<Case> out;
-  for (const Case& c : kCases) {
-    out.push_back(c);
-    texts.push_back(WithTail(c.program));
-  }
-  for (size_t i = 0; i < out.size(); ++i) out[i].program = texts[i].c_str();
-  return out;
-}
-
 class VMFusedFormsOnInstances : public VMTestHost {};
 
-INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(fused_forms::WithTails(kCases)),
+                         fused_forms::CaseName);
 
 // A code with more locals than slots: the first locals used get slots, the rest keep the node
 // cache, and fused forms mix both kinds (two slotted, slotted and not, neither) in a loop.

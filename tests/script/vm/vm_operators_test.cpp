@@ -87,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::Values(
     Err("push.d 1\npush.d 0.00000000001\ndiv.d.d", "DoDiv :: Divide by zero"),
     Real("push.d 1\npush.d 0.000001\ndiv.d.d\nconv.d.v", 1 / 0.000001),
     Real("push.d -7.5\npush.d 2\nmod.d.d\nconv.d.v", -1.5),
+    // Whole numbers on either side of the 32-bit range divide exactly.
+    Real("push.d 5000000000\npush.d 7\nmod.d.d\nconv.d.v", 2),
+    Real("push.d -5000000000\npush.d 3\nrem.d.d\nconv.d.v", -1666666666),
+    Real("push.d 2147483647\npush.d 2147483648\nmod.d.d\nconv.d.v", 2147483647),
+    Real("push.d -2147483648\npush.d -1\nrem.d.d\nconv.d.v", 2147483648.0),
+    Real("push.d -9\npush.d 2\nmod.d.d\nconv.d.v", -1),
+    Real("push.l 5000000000\npush.l -7\nmod.l.l\nconv.l.v", 2),
     Err("push.d 1\npush.d 0\nmod.d.d", "DoMod :: Divide by zero"),
     Real("push.d 1.5\npush.i 2\nmul.i.d\nconv.d.v", 3.0),
     Real("push.i 2\npush.d 0.5\nsub.d.i\nconv.d.v", 1.5),
@@ -189,10 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::Values(
 namespace {
 
 // The order of two texts: the same as the library's byte comparison (bytes unsigned), whichever
-// shortcut it takes (one shared text, a first byte that differs, a null text as the empty one).
+// shortcut it takes (one shared text, the first bytes compared inline, a null text as the
+// empty one).
 TEST(VMTextOrder, AgreesWithTheByteComparison) {
   const char* texts[] = {"", "a", "b", "ab", "abc", "abd", "idle", "walk", "run", "\xc3\xa9t\xc3\xa9",
-                         "\x7f", "\x80", "\xff", "A", "a\xff", "a\x01"};
+                         "\x7f", "\x80", "\xff", "A", "a\xff", "a\x01",
+                         // alike in the first 16 bytes or more
+                         "0123456789abcdef", "0123456789abcdefA", "0123456789abcdefB",
+                         "0123456789abcde\xff", "0123456789abcdefABCDEFGHIJ", "0123456789abcdefABCDEFGHIK"};
   auto sign = [](int c) { return c < 0 ? -1.0 : c > 0 ? 1.0 : 0.0; };
   for (const char* l : texts) {
     for (const char* r : texts) {
