@@ -91,6 +91,36 @@ const Case kCases[] = {
         pop.v.i 1:V[]
         push.e 2
         push.v 1:V[])", 9, false},
+    {"StringReadThenAnOperator", R"(
+        push.s "ab"
+        pop.v.s 1:V
+        push.v 1:V
+        push.e 1
+        add.i.v)", 0, true},
+    {"PairWithAnInstanceBeingDestroyed", R"(
+        push.e 3
+        pop.v.i 1:V
+        push.v 1:V
+        push.v +5:X
+        add.v.v)", 0, true},
+    {"ReadAsAnInt", R"(
+        push.d 7.75
+        pop.v.d +2:V
+        push.v +2:V
+        conv.v.i
+        conv.i.d)", 7, false},
+    {"PairThroughAnObjectAndAnId", R"(
+        push.e 3
+        pop.v.i 0:V
+        push.e 2
+        pop.v.i +4:X
+        push.v 0:V
+        push.v +4:X
+        sub.v.v
+        push.v +2:V
+        push.e 4
+        mul.i.v
+        add.v.v)", 13, false},
     {"ReadOnlyRowThroughAnObject", R"(
         push.e 1
         pop.v.i 0:ID)", 0, true},
