@@ -15,12 +15,13 @@
 #include "world/instance_walk.h"
 #include "world/run_state.h"
 
-namespace {
-
 // Constant-initialised (the vector's default constructor is constexpr), so it is ready before
 // any other file's start-up code and its reads carry no first-use guard.
-constinit std::vector<CObjectQX*> g_Table;
-inline std::vector<CObjectQX*>& Table() { return g_Table; }
+constinit std::vector<CObjectQX*> g_ObjectTable;
+
+namespace {
+
+inline std::vector<CObjectQX*>& Table() { return g_ObjectTable; }
 
 // Objects deleted at run time, waiting to be freed (see Object_Delete).
 std::vector<CObjectQX*>& RetiredObjects() {
@@ -186,11 +187,6 @@ bool CObjectQX::Compile() {
 }
 
 // --- table -----------------------------------------------------------------------------------
-
-CObjectQX* Object_Data(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= Table().size()) return nullptr;
-  return Table()[static_cast<size_t>(index)];
-}
 
 bool Object_Set(CObjectQX* object) {
   if (object == nullptr || object->m_Index < 0 || object->m_Index >= OBJECT_PARENT_LIMIT)

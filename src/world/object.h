@@ -128,8 +128,14 @@ class CObjectQX {
 
 // --- The object table ------------------------------------------------------------------------
 
-// The object of an index, or null when no object has that index.
-CObjectQX* Object_Data(int index);
+// The objects by index (null where none); read through Object_Data, changed by Object_Set.
+extern std::vector<CObjectQX*> g_ObjectTable;
+// The object of an index, or null when no object has that index. Inline: instance targets,
+// events and the instance built-ins look objects up all the time.
+inline CObjectQX* Object_Data(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= g_ObjectTable.size()) return nullptr;
+  return g_ObjectTable[static_cast<size_t>(index)];
+}
 // Puts an object into the table at its m_Index (taking ownership; replaces what stood there).
 // Returns false for a negative index.
 bool Object_Set(CObjectQX* object);

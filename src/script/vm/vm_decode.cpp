@@ -14,8 +14,19 @@ namespace {
 constexpr uint32_t kSimpleVarMask = VARWORD_SCOPE_IN_WORD | VARWORD_ADD_INSTANCE | VARWORD_NO_INDEX;
 constexpr uint32_t kSimpleVar = VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX;
 
+// The object index or instance id a variable word names in its instruction word (no index
+// popped), or -1 when it names none so.
+int32_t TargetInWord(uint32_t word, uint32_t varWord) {
+  if ((varWord & (VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX)) !=
+      (VARWORD_SCOPE_IN_WORD | VARWORD_NO_INDEX))
+    return -1;
+  if (varWord & VARWORD_ADD_INSTANCE) return static_cast<int32_t>(VM_Operand16(word)) + SCOPE_INSTANCE_BASE;
+  return VM_Operand16Signed(word) >= 0 ? VM_Operand16Signed(word) : -1;
+}
+
 // Where the simple variable of a variable word with scope operand lives, or VMH_NONE.
 VMVarHome HomeOf(uint32_t word, uint32_t varWord) {
+  if (TargetInWord(word, varWord) >= 0) return VMH_TARGET;
   if ((varWord & kSimpleVarMask) != kSimpleVar) return VMH_NONE;
   const int32_t id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
   const int32_t scope = VM_Operand16Signed(word);
@@ -53,6 +64,10 @@ uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
           const uint32_t varWord = VM_ReadU32(operand);
           e->id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
           e->home = HomeOf(word, varWord);
+          if (e->home == VMH_TARGET) {
+            e->k = TargetInWord(word, varWord);
+            return VMD_PUSH_TARGET;
+          }
           if (e->home != VMH_NONE) return VMD_PUSH_VAR;
           if ((varWord & kSimpleVarMask) == 0) return VMD_PUSH_ELEMENT;
           return VMD_GENERAL;
@@ -65,6 +80,11 @@ uint16_t PlainOp(uint32_t word, const uint8_t* operand, VMEntry* e) {
       e->id = static_cast<int32_t>(varWord & VARWORD_ID_MASK);
       e->home = HomeOf(word, varWord);
       const uint32_t t2 = types >> 4;
+      if (e->home == VMH_TARGET) {
+        e->k = TargetInWord(word, varWord);
+        return t2 == VMT_VAR ? VMD_POP_TARGET_V : t2 == VMT_INT ? VMD_POP_TARGET_I
+             : t2 == VMT_DOUBLE ? VMD_POP_TARGET_D : VMD_GENERAL;
+      }
       if (e->home == VMH_NONE)
         return t2 == VMT_VAR && (varWord & kSimpleVarMask) == 0 ? VMD_POP_ELEMENT : VMD_GENERAL;
       switch (t2) {

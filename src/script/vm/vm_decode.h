@@ -64,6 +64,8 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(POP_D)        /* pop.v.d                                                             */ \
   X(POP_S)        /* pop.v.s                                                             */ \
   X(POP_ELEMENT)  /* pop.v.v into an element of a local array                            */ \
+  X(PUSH_TARGET)  /* push.v of a variable of an object's instances or of an instance id  */ \
+  X(POP_TARGET_V) X(POP_TARGET_I) X(POP_TARGET_D) /* pop.v.v, .i, .d into such a variable */ \
   X(ADD_56)       /* a string slot appended to a string value                            */ \
   X(CMP_S)        /* push.s k; compare.s.v: a string value against a constant            */ \
   X(DUP_CMP_S)    /* dup.v; push.s k; compare.s.v: the same, the value left in place     */ \
@@ -102,6 +104,7 @@ enum VMVarHome : uint8_t {
   VMH_UNSPEC,         // the global when the name is declared global, else self's
   VMH_BUILTIN,        // a built-in row of self (self or unspecified): an argument slot, or the row
   VMH_BUILTIN_OTHER,  // a built-in row of other
+  VMH_TARGET,         // the instances an object index or an instance id names (entry's k)
 };
 
 // What a fused entry does with its result.

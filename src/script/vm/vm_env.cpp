@@ -133,10 +133,7 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecSta
     }
   }
   sp -= 16;
-  // A real goes up as its number in one store: the reader wrote the value's parts one by one,
-  // and copying the whole block back at once would wait for those stores to reach the cache.
-  if (v.kind == VALUE_REAL && v.spare == 0) VM_WriteReal(sp, v.val);
-  else VM_WriteValue(sp, v);
+  VM_WriteReadValue(sp, v);
   return sp;
 }
 

@@ -314,6 +314,7 @@ VM_CASE(END)
 #include "script/vm/vm_loop_vars.inc"
 #include "script/vm/vm_loop_ops.inc"
 #include "script/vm/vm_loop_index.inc"
+#include "script/vm/vm_loop_target.inc"
 
 #if VM_SWITCH_DISPATCH
   default:

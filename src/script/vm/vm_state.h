@@ -130,6 +130,17 @@ inline void VM_WriteReal(uint8_t* p, double d) {
   const VMSlot16 v = {bits, 0};  // kind VALUE_REAL, spare 0
   std::memcpy(p, &v, 16);
 }
+// A value a reader has just filled in, written to a slot: a plain real as its number in one
+// store, anything else as it stands. The reader stored the kind and spare words one by one, so
+// they are tested one by one (relaxed atomic loads are never merged): one 8-byte load of both,
+// or a copy of the whole block, would wait for those stores to reach the cache.
+inline void VM_WriteReadValue(uint8_t* p, const RValue& v) {
+  if (__atomic_load_n(&v.kind, __ATOMIC_RELAXED) == VALUE_REAL &&
+      __atomic_load_n(&v.spare, __ATOMIC_RELAXED) == 0)
+    VM_WriteReal(p, v.val);
+  else
+    VM_WriteValue(p, v);
+}
 inline void VM_WriteStringValue(uint8_t* p, char* text) {
   RValue v;
   v.ptr = nullptr;
