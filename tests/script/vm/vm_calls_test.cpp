@@ -503,3 +503,71 @@ TEST_F(VMCalls, LocalsKeepTheirCallsRowThroughCallsAndErrors) {
 }
 
 }  // namespace
+
+#include "support/fused_forms_check.h"
+
+namespace {
+
+// A built-in call's entry drops its result (popz.v) or stores it into a simple variable at
+// once when the result is a real and the variable holds one; anything else runs the dropping
+// or storing instruction as its own. Each program runs through the decoded form and through the
+// general handlers alone: the outcome (a real, a text or the error) must be the same.
+struct BuiltinTailCase {
+  const char* name;
+  const char* program;
+  const char* outcome;  // "r <real>", "s <text>" or the error's text
+};
+
+TEST_F(VMCalls, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers) {
+  int calls = 0;
+  // 6: counts its calls and gives the count; 7: gives the text "t".
+  AddBuiltin(6, [&](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = ++calls; });
+  AddBuiltin(7, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
+    r.str = VM_StrDup("t");
+    r.kind = VALUE_STRING;
+  });
+  const BuiltinTailCase cases[] = {
+      {"RealDroppedInALoop", "push.e 0\npop.v.i -7:100009\nagain:\ncall.i 6 0\npopz.v\n"
+       FUSED_STEP("-7:100009", "10", "again") "call.i 6 0", "r 11"},
+      {"RealStoredIntoALocalInALoop",
+       "push.e 0\nconv.i.v\npop.v.v -7:100001\npush.e 0\npop.v.i -7:100009\nagain:\n"
+       "push.e 2\nconv.i.v\npush.v -7:100001\ncall.i 1 2\npop.v.v -7:100001\n"
+       FUSED_STEP("-7:100009", "10", "again") "push.v -7:100001", "r 20"},
+      {"RealStoredIntoAGlobal",
+       "push.e 5\nconv.i.v\npop.v.v -5:100001\npush.e 2\nconv.i.v\npush.v -5:100001\n"
+       "call.i 1 2\npop.v.v -5:100001\npush.v -5:100001", "r 7"},
+      {"RealStoredOverAString",
+       "push.s \"s\"\npop.v.s -7:100001\npush.e 3\nconv.i.v\npush.e 4\nconv.i.v\ncall.i 1 2\n"
+       "pop.v.v -7:100001\npush.v -7:100001", "r 7"},
+      {"RealStoredIntoAnUnsetVariable",
+       "push.e 3\nconv.i.v\ncall.i 1 1\npop.v.v -7:100005\npush.v -7:100005", "r 3"},
+      {"TextDropped", "call.i 7 0\npopz.v\ncall.i 7 0\npopz.v\ncall.i 6 0", "r 1"},
+      {"TextStoredOverAReal",
+       "push.e 1\nconv.i.v\npop.v.v -7:100001\ncall.i 7 0\npop.v.v -7:100001\n"
+       "push.v -7:100001", "s t"},
+      {"ResultUsedByTheNextInstruction",
+       "push.e 3\nconv.i.v\npush.e 4\nconv.i.v\ncall.i 1 2\npush.e 1\nadd.i.v", "r 8"},
+      {"CallAtTheEndOfTheCode", "push.e 3\nconv.i.v\ncall.i 1 1", "r 3"},
+      {"MoreValuesThanTheStackHolds", "call.i 1 3\npopz.v\npush.e 1\nconv.i.v",
+       "DoCall :: Execution Engine - bad argument count 3"},
+      {"MissingFunctionGivesZero", "push.e 1\nconv.i.v\ncall.i 4000 0\npop.v.v -7:100001\n"
+       "push.v -7:100001", "r 0"},
+  };
+  for (const BuiltinTailCase& c : cases) {
+    std::string outcomes[2];
+    for (int round = 0; round < 2; ++round) {
+      calls = 0;
+      g_VMGeneralDispatchOnly = round == 1;
+      RValue r = Run(c.program);
+      g_VMGeneralDispatchOnly = false;
+      if (!Error().empty()) outcomes[round] = Error();
+      else if (RValue_GetKind(&r) == VALUE_STRING) outcomes[round] = "s " + TextOf(r);
+      else outcomes[round] = "r " + std::to_string(static_cast<int>(RealOf(r)));
+      RValue_Free(&r);
+    }
+    EXPECT_EQ(outcomes[0], c.outcome) << c.name;
+    EXPECT_EQ(outcomes[1], outcomes[0]) << c.name;
+  }
+}
+
+}  // namespace
