@@ -571,3 +571,44 @@ TEST_F(VMCalls, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers) {
 }
 
 }  // namespace
+
+#include "script/function_table.h"
+
+namespace {
+
+int g_replacedCalls = 0;
+void CountOne(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) { g_replacedCalls += 1; }
+void CountHundred(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) { g_replacedCalls += 100; }
+void ReplaceCounter(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
+  Function_Replace("test_counter", CountHundred);
+}
+
+// A built-in's routine replaced while code that calls it runs: the calls after the change run
+// the new routine, from decoded code and from the general bodies alike.
+TEST_F(VMCalls, ARoutineReplacedDuringTheRunIsCalledFromThenOn) {
+  int counter = -1, replace = -1;
+  if (!Function_Find("test_counter", &counter)) Function_Add("test_counter", CountOne, 0);
+  if (!Function_Find("test_replace_counter", &replace))
+    Function_Add("test_replace_counter", ReplaceCounter, 0);
+  ASSERT_TRUE(Function_Find("test_counter", &counter));
+  ASSERT_TRUE(Function_Find("test_replace_counter", &replace));
+  g_VMLinks.callBuiltin = Function_CallBuiltin;
+  // Ten rounds; the routine is replaced in round 5, after that round's call.
+  const std::string program = "push.e 0\npop.v.i -7:100009\nagain:\ncall.i " + std::to_string(counter) +
+                              " 0\npopz.v\npush.v -7:100009\npush.e 5\nseq.i.v\nbf skip\ncall.i " +
+                              std::to_string(replace) + " 0\npopz.v\nskip:\n" +
+                              FUSED_STEP("-7:100009", "10", "again") "push.e 0\nconv.i.v";
+  for (bool general : {false, true}) {
+    Function_Replace("test_counter", CountOne);
+    g_replacedCalls = 0;
+    g_VMGeneralDispatchOnly = general;
+    RValue r = Run(program);
+    g_VMGeneralDispatchOnly = false;
+    RValue_Free(&r);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(g_replacedCalls, 6 + 4 * 100) << general;
+  }
+  Function_Replace("test_counter", CountOne);
+}
+
+}  // namespace
