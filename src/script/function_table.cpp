@@ -55,6 +55,7 @@ void Function_Add(const char* name, TRoutine function, int argCount) {
   record.callCount = -1;
   g_FunctionIndex.emplace(record.name, g_FunctionTable.count);
   ++g_FunctionTable.count;
+  ++g_FunctionTable.epoch;
 }
 
 void Function_AddAll(const BuiltinSpec* rows, size_t count) {
@@ -65,6 +66,7 @@ void Function_Replace(const char* name, TRoutine function) {
   if (name == nullptr) return;
   int index = FindRecord(name);
   if (index >= 0) g_FunctionTable.records[index].function = function;
+  ++g_FunctionTable.epoch;
 }
 
 bool Function_Find(const char* name, int* id) {
@@ -110,6 +112,7 @@ void Function_Free() {
   g_FunctionIndex.clear();
   g_FunctionTable.count = 0;
   g_FunctionTable.capacity = 0;
+  ++g_FunctionTable.epoch;
 }
 
 int Function_Count() { return g_FunctionTable.count; }

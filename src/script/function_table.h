@@ -50,6 +50,9 @@ struct FunctionTable {
   BuiltinFunction* records = nullptr;
   int count = 0;
   int capacity = 0;
+  // Moves on whenever a record's routine or the records themselves change (add, replace,
+  // free): what a caller kept of a record holds while the epoch stays.
+  uint32_t epoch = 1;
 };
 extern FunctionTable g_FunctionTable;
 // Null outside 0..count-1. Inline: every built-in call from a script looks its routine up here.

@@ -12,6 +12,7 @@
 #include "script/function_table.h"
 #include "script/script.h"
 #include "script/variables/variable_list.h"
+#include "script/vm/vm_decode.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
 
@@ -58,6 +59,22 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index);
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
 // Built-in and extension functions: they run at once with the values on the stack.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
+// Runs `routine` (a built-in's, called the function table's own way) on the `count` values on
+// the stack; they are released after it and its result takes their place.
+uint8_t* VM_CallRoutine(TRoutine routine, int count, uint8_t* sp, VMExecState* s);
+// Fills a call entry's kept routine (see VM_EntryRoutine).
+void VM_KeepEntryRoutine(VMEntry* e, int32_t id);
+
+// The routine a call entry of built-in `id` may run directly, kept in the entry's node cache
+// while the function table's epoch stays; null when the call goes the general way
+// (script_execute, an extension function, an id without a routine).
+inline TRoutine VM_EntryRoutine(VMEntry* e, int32_t id) {
+  if (e->cacheGeneration != g_FunctionTable.epoch) [[unlikely]] VM_KeepEntryRoutine(e, id);
+  TRoutine routine;
+  std::memcpy(&routine, &e->cacheNode, sizeof routine);
+  return routine;
+}
+
 // script_execute called from code: a first value naming a script with code enters that script
 // in this run, as a direct call of it with the other values would; anything else goes to the
 // built-in itself (which reports it).

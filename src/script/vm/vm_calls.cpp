@@ -112,6 +112,14 @@ __attribute__((noinline)) uint8_t* CallWithCopiedArguments(int32_t id, int count
   return sp;
 }
 
+// The values at sp are released and the result takes their place.
+inline uint8_t* ResultInPlace(const RValue& result, int count, uint8_t* sp) {
+  FreeValues(sp, count);
+  sp += 16 * count - 16;
+  StoreResult(sp, result);
+  return sp;
+}
+
 }  // namespace
 
 void VM_GrowLocalPool() { g_VMLocalPool->push_back(new CVariableList()); }
@@ -158,10 +166,21 @@ uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
     return CallWithCopiedArguments(id, count, sp, s);
   RValue result = RealZero();
   RunFunction(id, count, reinterpret_cast<RValue*>(sp), &result, s);
-  FreeValues(sp, count);
-  sp += 16 * count - 16;
-  StoreResult(sp, result);
-  return sp;
+  return ResultInPlace(result, count, sp);
+}
+
+uint8_t* VM_CallRoutine(TRoutine routine, int count, uint8_t* sp, VMExecState* s) {
+  RValue result = RealZero();
+  routine(result, s->self, s->other, count, reinterpret_cast<RValue*>(sp));
+  return ResultInPlace(result, count, sp);
+}
+
+void VM_KeepEntryRoutine(VMEntry* e, int32_t id) {
+  const BuiltinFunction* record = id < FUNCTION_ID_SCRIPT_BASE ? Function_Record(id) : nullptr;
+  TRoutine routine = record != nullptr && record->function != Script_ExecuteRoutine ? record->function
+                                                                                     : nullptr;
+  std::memcpy(&e->cacheNode, &routine, sizeof routine);
+  e->cacheGeneration = g_FunctionTable.epoch;
 }
 
 void VM_RestoreCallerArguments(const VMFrame& f) { VM_RestoreArgumentsInline(f); }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "script/function_ids.h"
 #include "script/vm/vm_state.h"
 
 bool g_VMCodePatched = false;
@@ -277,8 +278,32 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
   return true;
 }
 
+// --- built-in calls -------------------------------------------------------------------------
+// A call whose id names no script (a built-in or an extension function) has a handler of its
+// own that skips the script path, and takes over the instruction after it when that drops the
+// result (popz.v) or stores it into a simple variable. Script ids keep the plain call.
+bool FuseCall(VMDecodedCode* d, size_t i) {
+  VMEntry& e = d->entries[i];
+  if (e.plain != VMD_CALL) return false;
+  const int32_t id = VM_ReadI32(d->words + e.pc + 4);
+  if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return false;
+  e.op = VMD_CALL_B;
+  const size_t n = d->entries.size() - 1;  // the END entry is no instruction
+  if (i + 1 >= n) return true;
+  const VMEntry& next = d->entries[i + 1];
+  if (next.plain == VMD_POPZ_V) {
+    e.tail = VMTAIL_DROP;
+    e.span = 2;
+  } else if (next.plain == VMD_POP_V && next.home != VMH_NONE) {
+    e.tail = VMTAIL_STORE;
+    e.span = 2;
+  }
+  return true;
+}
+
 void Fuse(VMDecodedCode* d, size_t i) {
   VMEntry& e = d->entries[i];
+  if (FuseCall(d, i)) return;
   const size_t n = d->entries.size() - 1;
   if (i + 1 >= n) return;
   const VMEntry& e1 = d->entries[i + 1];

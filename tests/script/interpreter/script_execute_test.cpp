@@ -188,6 +188,20 @@ TEST_F(ScriptExecute, ExitGivesZeroLikeADirectCall) {
             "0 0 0 0 100001");
 }
 
+// Its result stored into a variable or dropped at once, in a loop, from decoded code and from
+// the general bodies: the script runs each time and the stored value is its result.
+TEST_F(ScriptExecute, ResultStoredOrDroppedLikeADirectCall) {
+  const Scripts scripts = {{"twice", "global.n += 1; return argument0 * 2"}};
+  const char* const program =
+      "global.n = 0; x = 0; y = 1; for (i = 0; i < 3; i += 1) { x += script_execute(twice, i); "
+      "script_execute(twice, 9); y = script_execute(twice, x); } out(x, y, global.n)";
+  for (bool general : {false, true}) {
+    g_VMGeneralDispatchOnly = general;
+    EXPECT_EQ(RunBoth(program, scripts), "6 12 9") << general;
+  }
+  g_VMGeneralDispatchOnly = false;
+}
+
 TEST_F(ScriptExecute, CallTraceNamesTheBuiltinThenTheScript) {
   const Scripts scripts = {{"twice", "return argument0 * 2"}};
   g_VMCallTrace = true;

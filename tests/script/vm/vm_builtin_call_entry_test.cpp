@@ -1,0 +1,133 @@
+// Built-in calls from decoded code: the call's entry drops or stores the result, and keeps
+// the built-in's routine while the function table stays as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/function_table.h"
+#include "script/vm/vm.h"
+#include "script/vm/vm_links.h"
+#include "support/fused_forms_check.h"
+#include "support/vm_test_host.h"
+
+namespace {
+
+// Built-in 1 gives the sum of its first two arguments (those it is given).
+void SumOfTwo(RValue& r, ScriptInstance*, ScriptInstance*, int argc, RValue* args) {
+  r.val = (argc > 0 ? args[0].val : 0) + (argc > 1 ? args[1].val : 0);
+}
+
+class VMBuiltinCallEntry : public VMTestHost {
+ protected:
+  void SetUp() override {
+    VMTestHost::SetUp();
+    AddBuiltin(1, SumOfTwo);
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// A built-in call's entry drops its result (popz.v) or stores it into a simple variable at
+// once when the result is a real and the variable holds one; anything else runs the dropping
+// or storing instruction as its own. Each program runs through the decoded form and through the
+// general handlers alone: the outcome (a real, a text or the error) must be the same.
+struct BuiltinTailCase {
+  const char* name;
+  const char* program;
+  const char* outcome;  // "r <real>", "s <text>" or the error's text
+};
+
+TEST_F(VMBuiltinCallEntry, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers) {
+  int calls = 0;
+  // 6: counts its calls and gives the count; 7: gives the text "t".
+  AddBuiltin(6, [&](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = ++calls; });
+  AddBuiltin(7, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
+    r.str = VM_StrDup("t");
+    r.kind = VALUE_STRING;
+  });
+  const BuiltinTailCase cases[] = {
+      {"RealDroppedInALoop", "push.e 0\npop.v.i -7:100009\nagain:\ncall.i 6 0\npopz.v\n"
+       FUSED_STEP("-7:100009", "10", "again") "call.i 6 0", "r 11"},
+      {"RealStoredIntoALocalInALoop",
+       "push.e 0\nconv.i.v\npop.v.v -7:100001\npush.e 0\npop.v.i -7:100009\nagain:\n"
+       "push.e 2\nconv.i.v\npush.v -7:100001\ncall.i 1 2\npop.v.v -7:100001\n"
+       FUSED_STEP("-7:100009", "10", "again") "push.v -7:100001", "r 20"},
+      {"RealStoredIntoAGlobal",
+       "push.e 5\nconv.i.v\npop.v.v -5:100001\npush.e 2\nconv.i.v\npush.v -5:100001\n"
+       "call.i 1 2\npop.v.v -5:100001\npush.v -5:100001", "r 7"},
+      {"RealStoredOverAString",
+       "push.s \"s\"\npop.v.s -7:100001\npush.e 3\nconv.i.v\npush.e 4\nconv.i.v\ncall.i 1 2\n"
+       "pop.v.v -7:100001\npush.v -7:100001", "r 7"},
+      {"RealStoredIntoAnUnsetVariable",
+       "push.e 3\nconv.i.v\ncall.i 1 1\npop.v.v -7:100005\npush.v -7:100005", "r 3"},
+      {"TextDropped", "call.i 7 0\npopz.v\ncall.i 7 0\npopz.v\ncall.i 6 0", "r 1"},
+      {"TextStoredOverAReal",
+       "push.e 1\nconv.i.v\npop.v.v -7:100001\ncall.i 7 0\npop.v.v -7:100001\n"
+       "push.v -7:100001", "s t"},
+      {"ResultUsedByTheNextInstruction",
+       "push.e 3\nconv.i.v\npush.e 4\nconv.i.v\ncall.i 1 2\npush.e 1\nadd.i.v", "r 8"},
+      {"CallAtTheEndOfTheCode", "push.e 3\nconv.i.v\ncall.i 1 1", "r 3"},
+      {"MoreValuesThanTheStackHolds", "call.i 1 3\npopz.v\npush.e 1\nconv.i.v",
+       "DoCall :: Execution Engine - bad argument count 3"},
+      {"MissingFunctionGivesZero", "push.e 1\nconv.i.v\ncall.i 4000 0\npop.v.v -7:100001\n"
+       "push.v -7:100001", "r 0"},
+  };
+  for (const BuiltinTailCase& c : cases) {
+    std::string outcomes[2];
+    for (int round = 0; round < 2; ++round) {
+      calls = 0;
+      g_VMGeneralDispatchOnly = round == 1;
+      RValue r = Run(c.program);
+      g_VMGeneralDispatchOnly = false;
+      if (!Error().empty()) outcomes[round] = Error();
+      else if (RValue_GetKind(&r) == VALUE_STRING) outcomes[round] = "s " + TextOf(r);
+      else outcomes[round] = "r " + std::to_string(static_cast<int>(RealOf(r)));
+      RValue_Free(&r);
+    }
+    EXPECT_EQ(outcomes[0], c.outcome) << c.name;
+    EXPECT_EQ(outcomes[1], outcomes[0]) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int g_replacedCalls = 0;
+void CountOne(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) { g_replacedCalls += 1; }
+void CountHundred(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) { g_replacedCalls += 100; }
+void ReplaceCounter(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
+  Function_Replace("test_counter", CountHundred);
+}
+
+// A built-in's routine replaced while code that calls it runs: the calls after the change run
+// the new routine, from decoded code and from the general bodies alike.
+TEST_F(VMBuiltinCallEntry, ARoutineReplacedDuringTheRunIsCalledFromThenOn) {
+  int counter = -1, replace = -1;
+  if (!Function_Find("test_counter", &counter)) Function_Add("test_counter", CountOne, 0);
+  if (!Function_Find("test_replace_counter", &replace))
+    Function_Add("test_replace_counter", ReplaceCounter, 0);
+  ASSERT_TRUE(Function_Find("test_counter", &counter));
+  ASSERT_TRUE(Function_Find("test_replace_counter", &replace));
+  g_VMLinks.callBuiltin = Function_CallBuiltin;
+  // Ten rounds; the routine is replaced in round 5, after that round's call.
+  const std::string program = "push.e 0\npop.v.i -7:100009\nagain:\ncall.i " + std::to_string(counter) +
+                              " 0\npopz.v\npush.v -7:100009\npush.e 5\nseq.i.v\nbf skip\ncall.i " +
+                              std::to_string(replace) + " 0\npopz.v\nskip:\n" +
+                              FUSED_STEP("-7:100009", "10", "again") "push.e 0\nconv.i.v";
+  for (bool general : {false, true}) {
+    Function_Replace("test_counter", CountOne);
+    g_replacedCalls = 0;
+    g_VMGeneralDispatchOnly = general;
+    RValue r = Run(program);
+    g_VMGeneralDispatchOnly = false;
+    RValue_Free(&r);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(g_replacedCalls, 6 + 4 * 100) << general;
+  }
+  Function_Replace("test_counter", CountOne);
+}
+
+}  // namespace
