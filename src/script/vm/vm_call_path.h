@@ -31,6 +31,11 @@ struct VMCachedScript {
   // words), else 0: one compare tells the quick call path that the entry is current.
   uint64_t quickKey = 0;
   VMCodeRef code;
+  // The code's decoded form, ready to run (linked where handlers are labels), kept by the quick
+  // call path while no decoded form has been freed since (`formEpoch` against g_VMFormEpoch):
+  // a call then starts the callee without looking its form up through the code reference.
+  VMDecodedCode* form = nullptr;
+  uint32_t formEpoch = 0;
 };
 constexpr uint64_t VM_QuickKey(uint32_t epoch, uint32_t index) {
   return (static_cast<uint64_t>(epoch) << 32) | index;
@@ -238,19 +243,30 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& c
   return frame;
 }
 
-// The script a call id names when the call can enter it at once (a script with code, already
-// found since the run began, no call trace, a valid argument count); null for every other call.
-__attribute__((always_inline)) inline const VMCodeRef* VM_QuickScript(int32_t id, int count,
-                                                                       const uint8_t* sp,
-                                                                       const VMExecState* s) {
+// The cache entry of the script a call id names when the call can enter it at once (a script
+// with code, already found since the run began, no call trace, a valid argument count); null for
+// every other call.
+__attribute__((always_inline)) inline VMCachedScript* VM_QuickScript(int32_t id, int count,
+                                                                     const uint8_t* sp,
+                                                                     const VMExecState* s) {
   // Only script indices are ever cached, so a matching key also means a script id.
   const uint32_t index = static_cast<uint32_t>(id - FUNCTION_ID_SCRIPT_BASE);
-  const VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
+  VMCachedScript& entry = g_VMScriptCache[index & (VM_SCRIPT_CACHE_SIZE - 1)];
   if (entry.quickKey != VM_QuickKey(g_VMScriptCacheEpoch, index) || g_VMCallTrace ||
       count > VM_MAX_CALL_ARGUMENTS || sp + 16 * count > s->stackTop)
     return nullptr;
-  return &entry.code;
+  return &entry;
 }
+
+// The callee's decoded form kept in its cache entry, when it is still good to run as it stands
+// (no form freed since it was kept, no breakpoint written); null otherwise.
+__attribute__((always_inline)) inline VMDecodedCode* VM_KeptForm(const VMCachedScript& entry) {
+  return entry.formEpoch == g_VMFormEpoch && !g_VMCodePatched ? entry.form : nullptr;
+}
+
+// Keeps the callee's decoded form in its cache entry once it is ready to run (with label
+// dispatch, once the run loop has put its handlers in; until then the call takes the long way).
+void VM_KeepScriptForm(VMCachedScript* entry);
 
 inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s) {
   if (VM_Type1(word) != VMT_INT) {

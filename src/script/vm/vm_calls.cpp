@@ -12,6 +12,7 @@
 #include "script/variables/variable_list.h"
 #include "script/vm/vm_state.h"
 #include "script/vm/vm_call_path.h"
+#include "script/vm/vm_dispatch.h"
 
 std::vector<CVariableList*>* const g_VMLocalPool = new std::vector<CVariableList*>();
 size_t g_VMLocalDepth = 0;
@@ -148,7 +149,16 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index) {
                        ? VM_QuickKey(g_VMScriptCacheEpoch, static_cast<uint32_t>(index))
                        : 0;
   entry.code = code;
+  entry.form = nullptr;
+  entry.formEpoch = 0;
   return &entry.code;
+}
+
+void VM_KeepScriptForm(VMCachedScript* entry) {
+  VMDecodedCode* form = VM_DecodedOf(entry->code);
+  if (form == nullptr || (!VM_SWITCH_DISPATCH && !form->linked)) return;
+  entry->form = form;
+  entry->formEpoch = g_VMFormEpoch;  // read after the form is made (maybe anew)
 }
 
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {

@@ -503,3 +503,52 @@ TEST_F(VMCalls, LocalsKeepTheirCallsRowThroughCallsAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script call from decoded code starts the callee's form kept in the call path's cache entry
+// once the form is ready; freeing any decoded form in between (the epoch moves on) makes the
+// next call look the form up again. Both give what the general handlers give.
+struct KeptFormCase {
+  const char* name;
+  const char* prefix;  // words before the recursive body of script 1
+  int n;
+  bool kept;  // the cache entry holds a good form once the outer call has returned
+};
+
+TEST_F(VMCalls, CalleeFormKeptByTheCallPathMatchesTheGeneralHandlers) {
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  // 6: decodes and frees a throwaway form, as freeing a code object's form does.
+  AddBuiltin(6, [](RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
+    static const VMAssembly throwaway = VM_Assemble("push.e 1\npopz.i\n");
+    VM_FreeDecoded(VM_Decode(throwaway.bytes(), throwaway.size()));
+  });
+  // 7: whether the call path holds a good form of script 1 at this point of the run.
+  bool kept = false;
+  AddBuiltin(7, [&kept](RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {
+    kept = VM_KeptForm(g_VMScriptCache[1]) != nullptr;
+  });
+  const KeptFormCase cases[] = {
+      {"plain recursion", "", 60, true},
+      {"a form freed on every call", "call.i 6 0\npopz.v\n", 60, false},
+      {"one call", "", 0, false},
+  };
+  for (const KeptFormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropScriptForms();
+    AddScript(1, std::string(c.prefix) + kSumDown);
+    const std::string program =
+        "push.e " + std::to_string(c.n) + "\nconv.i.v\ncall.i 100001 1\ncall.i 7 0\npopz.v\n";
+    kept = !c.kept;
+    RValue fast = Run(program);
+    EXPECT_EQ(kept, c.kept);
+    g_VMGeneralDispatchOnly = true;
+    RValue general = Run(program);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(RealOf(fast), c.n * (c.n + 1) / 2);
+    EXPECT_EQ(RealOf(general), RealOf(fast));
+  }
+}
+
+}  // namespace
