@@ -156,6 +156,11 @@ constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6, kFormK22 = 7;
 
 bool IsCompare(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
 bool IsSimplePush(const VMEntry& e) { return e.plain == VMD_PUSH_VAR && e.home != VMH_NONE; }
+// An arithmetic operator on two values (v.v): the form whose operands a fused entry may hold.
+bool IsRealOperator(const VMEntry& e) {
+  const uint32_t opcode = VM_Opcode(e.word);
+  return FormsOf(opcode) != 0 && !IsCompare(opcode) && VM_Types(e.word) == 0x55;
+}
 // A constant push whose value an operator with t1 = its type reads as a number.
 bool IsNumberConstant(const VMEntry& e) {
   const uint32_t t1 = VM_Type1(e.word);
@@ -265,14 +270,11 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
   e.span = static_cast<uint8_t>(p - i + 1);
   // An element read as the right operand of an arithmetic operator on two values (`s + a[i]`),
   // the result maybe stored at once.
-  if (e.op == VMD_ELEM_GET && p + 1 < n) {
-    const uint32_t opcode = VM_Opcode(entries[p + 1].word);
-    if (FormsOf(opcode) != 0 && !IsCompare(opcode) && VM_Types(entries[p + 1].word) == 0x55) {
-      e.op = VMD_ELEM_GET_OP;
-      ++e.span;
-      FuseTail(d, i, p + 1);
-      return true;
-    }
+  if (e.op == VMD_ELEM_GET && p + 1 < n && IsRealOperator(entries[p + 1])) {
+    e.op = VMD_ELEM_GET_OP;
+    ++e.span;
+    FuseTail(d, i, p + 1);
+    return true;
   }
   if (e.op == VMD_ELEM_GET) FuseTail(d, i, p);  // the element stored at once
   return true;
@@ -280,8 +282,10 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
 
 // --- built-in calls -------------------------------------------------------------------------
 // A call whose id names no script (a built-in or an extension function) has a handler of its
-// own that skips the script path, and takes over the instruction after it when that drops the
-// result (popz.v) or stores it into a simple variable. Script ids keep the plain call.
+// own that skips the script path, and takes over the instructions after it when they drop the
+// result (popz.v), store it into a simple variable, or take it as an arithmetic operator's
+// operand (with the value below, or with a simple variable pushed after it), the outcome maybe
+// stored. Script ids keep the plain call.
 bool FuseCall(VMDecodedCode* d, size_t i) {
   VMEntry& e = d->entries[i];
   if (e.plain != VMD_CALL) return false;
@@ -297,6 +301,18 @@ bool FuseCall(VMDecodedCode* d, size_t i) {
   } else if (next.plain == VMD_POP_V && next.home != VMH_NONE) {
     e.tail = VMTAIL_STORE;
     e.span = 2;
+  } else if (IsRealOperator(next)) {
+    // `v += f(x)`: the result is the operator's right operand, the value below its left one.
+    e.tail = VMTAIL_OP;
+    e.span = 2;
+    if (i + 2 < n && d->entries[i + 2].plain == VMD_POP_V && d->entries[i + 2].home != VMH_NONE)
+      e.span = 3;
+  } else if (IsSimplePush(next) && i + 3 < n && IsRealOperator(d->entries[i + 2]) &&
+             d->entries[i + 3].plain == VMD_POP_V && d->entries[i + 3].home != VMH_NONE) {
+    // `v = f(x) + w`, `v += f(x)`: the result taken by the operator with the variable pushed
+    // after it and stored at once, never touching the stack.
+    e.tail = VMTAIL_VAR_OP;
+    e.span = 4;
   }
   return true;
 }

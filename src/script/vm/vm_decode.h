@@ -75,7 +75,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(B) X(BT) X(BF)                                                                          \
   X(POPZ_V) X(POPZ_4) X(DUP_I) X(DUP_V)                                                     \
   X(CALL) X(RET_V) X(CHECK_INDEX)                                                           \
-  X(CALL_B)       /* call.i of a built-in (; popz.v, or pop.v.v into a simple variable)   */ \
+  X(CALL_B)       /* call.i of a built-in (; popz.v, pop.v.v, or an operator on the result) */ \
   X(POPENV)       /* popenv: a with over a list goes round again at once                   */ \
   X(NOT_B)        /* not.b                                                               */ \
   X(ELEM_GET)     /* push.e scope; index parts; push.v of an element of a local array
@@ -115,6 +115,11 @@ enum VMTail : uint8_t {
   VMTAIL_STORE,       // stored into the simple variable of the entry span - 1 on
   VMTAIL_STORE_JUMP,  // stored so, then the `b` right after the store taken (to target)
   VMTAIL_DROP,        // dropped by the popz.v right after it
+  VMTAIL_OP,          // (built-in calls) the right operand of the arithmetic operator right
+                      // after it, the left the value below; stored by a pop.v.v after when
+                      // the span is 3, else pushed
+  VMTAIL_VAR_OP,      // (built-in calls) taken with the simple variable pushed after it by
+                      // the arithmetic operator after that, then stored by the pop.v.v after
 };
 
 struct VMEntry {

@@ -71,6 +71,53 @@ TEST_F(VMBuiltinCallEntry, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers)
       {"CallAtTheEndOfTheCode", "push.e 3\nconv.i.v\ncall.i 1 1", "r 3"},
       {"MoreValuesThanTheStackHolds", "call.i 1 3\npopz.v\npush.e 1\nconv.i.v",
        "DoCall :: Execution Engine - bad argument count 3"},
+      // The result taken by the operator after it, the value below as the left operand.
+      {"ResultAddedIntoALocalInALoop",
+       "push.e 0\nconv.i.v\npop.v.v -7:100001\npush.e 0\npop.v.i -7:100009\nagain:\n"
+       "push.v -7:100001\ncall.i 6 0\nadd.v.v\npop.v.v -7:100001\n"
+       FUSED_STEP("-7:100009", "10", "again") "push.v -7:100001", "r 55"},
+      {"ResultIsTheRightOperand",
+       "push.e 20\nconv.i.v\npop.v.v -5:100002\npush.v -5:100002\npush.e 3\nconv.i.v\n"
+       "push.e 4\nconv.i.v\ncall.i 1 2\nsub.v.v\npop.v.v -5:100002\npush.v -5:100002", "r 13"},
+      {"OperatedResultLeftOnTheStack",
+       "push.e 20\nconv.i.v\npush.e 3\nconv.i.v\ncall.i 1 1\nsub.v.v\npush.e 1\nadd.i.v",
+       "r 18"},
+      {"DividedByAZeroResult",
+       "push.e 1\nconv.i.v\ncall.i 1 0\ndiv.v.v\npop.v.v -7:100001\npush.v -7:100001",
+       "DoDiv :: Divide by zero"},
+      {"TextBelowTheResult",
+       "push.s \"u\"\npop.v.s -7:100002\npush.v -7:100002\ncall.i 7 0\nadd.v.v\n"
+       "pop.v.v -7:100001\npush.v -7:100001", "s ut"},
+      {"OperatedResultStoredOverAText",
+       "push.s \"s\"\npop.v.s -7:100001\npush.e 2\nconv.i.v\npush.e 5\nconv.i.v\n"
+       "call.i 1 1\nmul.v.v\npop.v.v -7:100001\npush.v -7:100001", "r 10"},
+      // The result taken by an operator with a variable pushed after it, the outcome stored.
+      {"ResultAddedToALocalInALoop",
+       "push.e 0\nconv.i.v\npop.v.v -7:100001\npush.e 0\npop.v.i -7:100009\nagain:\n"
+       "call.i 6 0\npush.v -7:100001\nadd.v.v\npop.v.v -7:100001\n"
+       FUSED_STEP("-7:100009", "10", "again") "push.v -7:100001", "r 55"},
+      {"ResultIsTheLeftOperand",
+       "push.e 2\nconv.i.v\npop.v.v -5:100002\npush.e 9\nconv.i.v\npop.v.v -7:100001\n"
+       "push.e 3\nconv.i.v\npush.e 4\nconv.i.v\ncall.i 1 2\npush.v -5:100002\nsub.v.v\n"
+       "pop.v.v -7:100001\npush.v -7:100001", "r 5"},
+      {"ResultOperatedIntoAnotherVariable",
+       "push.e 3\nconv.i.v\npop.v.v -7:100002\npush.e 1\nconv.i.v\npop.v.v -7:100001\n"
+       "push.e 5\nconv.i.v\ncall.i 1 1\npush.v -7:100002\nmul.v.v\npop.v.v -7:100001\n"
+       "push.v -7:100001", "r 15"},
+      {"ResultDividedByZero",
+       "push.e 0\nconv.i.v\npop.v.v -7:100002\npush.e 0\nconv.i.v\npop.v.v -7:100001\n"
+       "push.e 5\nconv.i.v\ncall.i 1 1\npush.v -7:100002\ndiv.v.v\npop.v.v -7:100001\n"
+       "push.v -7:100001", "DoDiv :: Divide by zero"},
+      {"ResultOperatedWithAnUnsetVariable",
+       "push.e 0\nconv.i.v\npop.v.v -7:100001\ncall.i 6 0\npush.v -7:100007\nadd.v.v\n"
+       "pop.v.v -7:100001\npush.v -7:100001", "r 1"},
+      {"ResultAddedToAText",
+       "push.s \"u\"\npop.v.s -7:100002\npush.e 0\nconv.i.v\npop.v.v -7:100001\ncall.i 7 0\n"
+       "push.v -7:100002\nadd.v.v\npop.v.v -7:100001\npush.v -7:100001", "s tu"},
+      {"OperatedResultStoredOverAString",
+       "push.e 2\nconv.i.v\npop.v.v -7:100002\npush.s \"s\"\npop.v.s -7:100001\n"
+       "push.e 5\nconv.i.v\ncall.i 1 1\npush.v -7:100002\nadd.v.v\npop.v.v -7:100001\n"
+       "push.v -7:100001", "r 7"},
       {"MissingFunctionGivesZero", "push.e 1\nconv.i.v\ncall.i 4000 0\npop.v.v -7:100001\n"
        "push.v -7:100001", "r 0"},
   };
