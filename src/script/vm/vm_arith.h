@@ -47,19 +47,13 @@ inline double VM_TextOrder(const char* left, const char* right) {
 inline constexpr double VM_DIVIDE_ZERO = 1e-10;
 
 // Integer quotient and remainder that cannot trap (INT64_MIN by -1 wraps, its remainder is 0).
-// Operands that fit in 32 bits (nearly all) are divided as such: the same result, and a 32-bit
-// division takes a fraction of a 64-bit one's time on many processors.
-inline bool VM_FitsInt32(int64_t v) { return static_cast<int64_t>(static_cast<int32_t>(v)) == v; }
+// (Dividing operands that fit in 32 bits as 32-bit ints was tried: on the machines here it made
+// `intmath` slower, the 64-bit division costing about the same.)
 inline int64_t VM_IntQuotient(int64_t a, int64_t b) {
   if (b == -1) return static_cast<int64_t>(0 - static_cast<uint64_t>(a));
-  if (VM_FitsInt32(a) && VM_FitsInt32(b)) return static_cast<int32_t>(a) / static_cast<int32_t>(b);
   return a / b;
 }
-inline int64_t VM_IntRemainder(int64_t a, int64_t b) {
-  if (b == -1) return 0;
-  if (VM_FitsInt32(a) && VM_FitsInt32(b)) return static_cast<int32_t>(a) % static_cast<int32_t>(b);
-  return a % b;
-}
+inline int64_t VM_IntRemainder(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
 
 // The floating remainder of l by r (the sign of l, as fmod). Whole numbers within +-2^53 are
 // exact as 64-bit integers, so their remainder is taken on integers: the same value, without
