@@ -79,6 +79,30 @@ __attribute__((always_inline)) inline bool VM_CaseRelation(uint32_t relation, do
 
 }  // namespace
 
+RValue g_VMNotReal = [] {
+  RValue v;
+  v.ptr = nullptr;
+  v.kind = KIND_MASK;  // no kind has this number
+  v.spare = 0;
+  return v;
+}();
+
+CVariableList g_VMNoHome;
+namespace {
+// Entries keep list generations (from 1 on) and small epochs; none reaches this.
+[[maybe_unused]] const bool g_NoHomeMarked = (g_VMNoHome.m_generation = UINT64_MAX, true);
+}  // namespace
+
+CVariableList* VM_OtherHomeList(VMExecState* s, const VMEntry* e) {
+  CVariableList* const list = VM_HomeList(s, e);
+  return list != nullptr ? list : &g_VMNoHome;
+}
+
+RValue* VM_ValueAfterMiss(VMEntry* e, CVariableList* list) {
+  VariableNode* const node = VM_CachedNode(e, list);
+  return node != nullptr ? &node->value : &g_VMNotReal;
+}
+
 void VM_UpdateArgumentRows() {
   int count = Variable_BuiltIn_Count();
   if (count != g_ArgumentRowCount) FillArgumentRows(count);
@@ -167,6 +191,23 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     sp -= 16;                                                 \
     VM_WriteReal(sp, result_);                                \
     VM_NEXT(e->span);                                         \
+  } while (0)
+
+// The result of an XK or XY entry, which read the value at X first: a store back into that
+// variable writes over it at once (it held a plain real a moment ago); any other tail as above.
+#define VM_RESULT_REAL_OVER(v, X)                               \
+  do {                                                          \
+    const double over_ = (v);                                   \
+    if (e->tail >= VMTAIL_STORE_SAME) {                         \
+      (X)->val = over_;                                         \
+      if (e->tail == VMTAIL_STORE_SAME_JUMP) {                  \
+        e = entries + e->target;                                \
+        VM_PUMP();                                              \
+        VM_NEXT_SAME(0);                                        \
+      }                                                         \
+      VM_NEXT_SAME(e->span);                                    \
+    }                                                           \
+    VM_RESULT_REAL(over_, true);                                \
   } while (0)
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
@@ -328,6 +369,7 @@ done:
 #undef VM_PUMP
 #undef VM_PLAIN
 #undef VM_RESULT_REAL
+#undef VM_RESULT_REAL_OVER
 #undef VM_RESULT_BOOL
   s->sp = sp;
 }

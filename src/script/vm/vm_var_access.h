@@ -102,29 +102,53 @@ __attribute__((always_inline)) inline CVariableList* VM_HomeList(VMExecState* s,
   return VM_ListOf(s, VM_WhereOf(s, e));
 }
 
+// What a real read or store finds when the variable is missing, is a built-in row other than
+// an argument slot, or lives where the fast path does not look: a value that is never a plain
+// real (no kind has this number), so the handler takes the plain way. Never written.
+extern RValue g_VMNotReal;
+// A list with no nodes whose generation no entry ever keeps: the home of an entry whose place
+// is not a list now.
+extern CVariableList g_VMNoHome;
+
+// Out of line, so that each handler keeps only the locals' path inline: the list of a home
+// other than the locals now (self's, other's, the globals', an unspecified name's), or
+// g_VMNoHome.
+CVariableList* VM_OtherHomeList(VMExecState* s, const VMEntry* e);
+// Out of line: the value of the entry's variable in `list` after a miss of the entry's cache
+// (the node is cached when found), or &g_VMNotReal.
+RValue* VM_ValueAfterMiss(VMEntry* e, CVariableList* list);
+
+// The value of the entry's simple variable for a read (STORE false) or a store of a plain real,
+// never null: the caller tests the kind. A store never goes to an argument slot (the row's
+// setter does that). A local's hit is a load of the locals' generation, a compare and the
+// cached node: s->locals is never null while code runs (g_VMNoLocals before a first store).
+__attribute__((always_inline)) inline RValue* VM_RealValue(VMExecState* s, VMEntry* e, bool store) {
+  CVariableList* list = s->locals;
+  if (e->home != VMH_LOCAL) [[unlikely]] {
+    if (e->home == VMH_BUILTIN) {
+      if (store || s->self == nullptr) return &g_VMNotReal;
+      RValue* const argument = VM_ArgumentOf(e);
+      return argument != nullptr ? argument : &g_VMNotReal;
+    }
+    list = VM_OtherHomeList(s, e);
+  }
+  if (e->cacheGeneration == list->m_generation) [[likely]] return &e->cacheNode->value;
+  return VM_ValueAfterMiss(e, list);
+}
+
 // The value of the entry's simple variable when it holds a plain real.
 __attribute__((always_inline)) inline bool VM_ReadReal(VMExecState* s, VMEntry* e, double* out) {
-  CVariableList* list = VM_HomeList(s, e);
-  if (list == nullptr) [[unlikely]] {
-    if (e->home != VMH_BUILTIN || s->self == nullptr) return false;
-    const RValue* argument = VM_ArgumentOf(e);
-    if (argument == nullptr || argument->kind != VALUE_REAL) return false;
-    *out = argument->val;
-    return true;
-  }
-  VariableNode* node = VM_CachedNode(e, list);
-  if (node == nullptr || node->value.kind != VALUE_REAL) return false;
-  *out = node->value.val;
+  const RValue* const value = VM_RealValue(s, e, false);
+  if (value->kind != VALUE_REAL) return false;
+  *out = value->val;
   return true;
 }
 
 // Stores a real into the entry's simple variable when it holds a plain real now.
 __attribute__((always_inline)) inline bool VM_StoreReal(VMExecState* s, VMEntry* e, double v) {
-  CVariableList* list = VM_HomeList(s, e);
-  if (list == nullptr) return false;
-  VariableNode* node = VM_CachedNode(e, list);
-  if (node == nullptr || node->value.kind != VALUE_REAL) return false;
-  node->value.val = v;
+  RValue* const value = VM_RealValue(s, e, true);
+  if (value->kind != VALUE_REAL) return false;
+  value->val = v;
   return true;
 }
 
