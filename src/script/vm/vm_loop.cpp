@@ -93,14 +93,21 @@ namespace {
 [[maybe_unused]] const bool g_NoHomeMarked = (g_VMNoHome.m_generation = UINT64_MAX, true);
 }  // namespace
 
-CVariableList* VM_OtherHomeList(VMExecState* s, const VMEntry* e) {
-  CVariableList* const list = VM_HomeList(s, e);
-  return list != nullptr ? list : &g_VMNoHome;
+RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
+  // Unspecified names while some name is declared global, and places that are missing now,
+  // keep no list in s->homes: their place is found here.
+  if (list == &g_VMNoHome) list = VM_HomeList(s, e);
+  VariableNode* const node = list != nullptr ? VM_CachedNode(e, list) : nullptr;
+  return node != nullptr ? &node->value : &g_VMNotReal;
 }
 
-RValue* VM_ValueAfterMiss(VMEntry* e, CVariableList* list) {
-  VariableNode* const node = VM_CachedNode(e, list);
-  return node != nullptr ? &node->value : &g_VMNotReal;
+bool VM_HomesCurrent(const VMExecState* s) {
+  VMExecState copy;
+  copy.locals = s->locals;
+  copy.self = s->self;
+  copy.other = s->other;
+  VM_UpdateHomes(&copy);
+  return std::memcmp(copy.homes, s->homes, sizeof copy.homes) == 0;
 }
 
 void VM_UpdateArgumentRows() {

@@ -4,6 +4,7 @@
 // takes the general bodies.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "base/number.h"
@@ -110,30 +111,57 @@ extern RValue g_VMNotReal;
 // is not a list now.
 extern CVariableList g_VMNoHome;
 
-// Out of line, so that each handler keeps only the locals' path inline: the list of a home
-// other than the locals now (self's, other's, the globals', an unspecified name's), or
-// g_VMNoHome.
-CVariableList* VM_OtherHomeList(VMExecState* s, const VMEntry* e);
-// Out of line: the value of the entry's variable in `list` after a miss of the entry's cache
-// (the node is cached when found), or &g_VMNotReal.
-RValue* VM_ValueAfterMiss(VMEntry* e, CVariableList* list);
+static_assert(VMH_UNSPEC == 5 && VMH_BUILTIN == 6, "VMExecState::homes covers the list homes");
+
+// Brings the homes of globals and unspecified names up to date with the global scope (also
+// called whenever the global scope changes: g_GlobalScope.changed). An unspecified name is
+// self's while no name is declared global; after that it is found out of line.
+inline void VM_UpdateGlobalHomes(VMExecState* s) {
+  CVariableList* const none = &g_VMNoHome;
+  s->homes[VMH_GLOBAL] = g_GlobalScope.list != nullptr ? g_GlobalScope.list : none;
+  s->homes[VMH_UNSPEC] = g_GlobalScope.anyDeclared ? none : s->homes[VMH_SELF];
+}
+
+// Brings the homes of simple variables up to date with s->locals, s->self and s->other: every
+// place that changes self or other calls it (VM_SetLocals for the locals alone).
+inline void VM_UpdateHomes(VMExecState* s) {
+  CVariableList* const none = &g_VMNoHome;
+  CVariableList* const self =
+      s->self != nullptr && s->self->GetVariables() != nullptr ? s->self->GetVariables() : none;
+  CVariableList* const other =
+      s->other != nullptr && s->other->GetVariables() != nullptr ? s->other->GetVariables() : none;
+  s->homes[VMH_NONE] = none;
+  s->homes[VMH_LOCAL] = s->locals != nullptr ? s->locals : none;
+  s->homes[VMH_SELF] = self;
+  s->homes[VMH_OTHER] = other;
+  VM_UpdateGlobalHomes(s);
+}
+inline void VM_SetLocals(VMExecState* s, CVariableList* locals) {
+  s->locals = locals;
+  s->homes[VMH_LOCAL] = locals;
+}
+
+// Out of line: the value of the entry's variable after a miss of the entry's cache or for a
+// home whose list is not kept in s->homes (the node is cached when found), or &g_VMNotReal.
+RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list);
+
+// Whether s->homes matches locals, self and other (checked on every read in debug builds).
+bool VM_HomesCurrent(const VMExecState* s);
 
 // The value of the entry's simple variable for a read (STORE false) or a store of a plain real,
 // never null: the caller tests the kind. A store never goes to an argument slot (the row's
-// setter does that). A local's hit is a load of the locals' generation, a compare and the
-// cached node: s->locals is never null while code runs (g_VMNoLocals before a first store).
+// setter does that). A hit is the home's list, its generation against the entry's and the
+// cached node.
 __attribute__((always_inline)) inline RValue* VM_RealValue(VMExecState* s, VMEntry* e, bool store) {
-  CVariableList* list = s->locals;
-  if (e->home != VMH_LOCAL) [[unlikely]] {
-    if (e->home == VMH_BUILTIN) {
-      if (store || s->self == nullptr) return &g_VMNotReal;
-      RValue* const argument = VM_ArgumentOf(e);
-      return argument != nullptr ? argument : &g_VMNotReal;
-    }
-    list = VM_OtherHomeList(s, e);
+  if (e->home >= VMH_BUILTIN) [[unlikely]] {  // no list entry: at most an argument slot of self
+    if (e->home != VMH_BUILTIN || store || s->self == nullptr) return &g_VMNotReal;
+    RValue* const argument = VM_ArgumentOf(e);
+    return argument != nullptr ? argument : &g_VMNotReal;
   }
+  assert(VM_HomesCurrent(s));
+  CVariableList* const list = s->homes[e->home];
   if (e->cacheGeneration == list->m_generation) [[likely]] return &e->cacheNode->value;
-  return VM_ValueAfterMiss(e, list);
+  return VM_ValueAfterMiss(s, e, list);
 }
 
 // The value of the entry's simple variable when it holds a plain real.
