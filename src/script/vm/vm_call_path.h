@@ -77,7 +77,7 @@ void VM_KeepEntryRoutine(VMEntry* e, int32_t id);
 inline TRoutine VM_EntryRoutine(VMEntry* e, int32_t id) {
   if (e->cacheGeneration != g_FunctionTable.epoch) [[unlikely]] VM_KeepEntryRoutine(e, id);
   TRoutine routine;
-  std::memcpy(&routine, &e->cacheNode, sizeof routine);
+  std::memcpy(&routine, &e->cacheValue, sizeof routine);
   return routine;
 }
 

@@ -128,11 +128,12 @@ enum VMTail : uint8_t {
 struct VMEntry {
   const void* handler;  // the handler's address (filled by the run loop)
   double k;             // constant operand
-  // The node the variable was last found at, good while its list has this generation (0:
-  // none; lists start at 1). A string test's entry keeps its constant's text here instead,
-  // with the constant table's epoch, and an entry naming a built-in row its argument slot,
-  // with the argument rows' epoch.
-  VariableNode* cacheNode;
+  // The value of the node the variable was last found at, good while its list has this
+  // generation (0: none; lists start at 1). An entry naming a built-in row of self keeps its
+  // argument slot (or, for another row, a value that is never a real) with the generation of
+  // the argument rows (vm_var_access.h); a string test's entry keeps its constant's text here
+  // instead, with the constant table's epoch, and a built-in call's entry its routine.
+  RValue* cacheValue;
   uint64_t cacheGeneration;
   uint32_t word;        // the instruction word
   int32_t pc;           // byte offset of the word

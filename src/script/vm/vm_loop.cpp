@@ -31,7 +31,7 @@
 bool g_VMGeneralDispatchOnly = false;
 
 int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
-uint64_t g_VMArgumentRowsEpoch = 1;
+CVariableList g_VMArgumentHome;
 
 
 namespace {
@@ -40,7 +40,7 @@ int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
-  ++g_VMArgumentRowsEpoch;
+  g_VMArgumentHome.Clear();  // a new generation: every entry's kept slot is found again
   std::memset(g_VMArgumentRows, 0, sizeof g_VMArgumentRows);
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
@@ -63,11 +63,11 @@ inline bool DecodedAllowed() {
 // string names no variable) while the constant table's epoch stays.
 inline const char* VM_EntryConstantText(VMEntry* e) {
   if (e->cacheGeneration != g_VMStringConstantEpoch) [[unlikely]] {
-    e->cacheNode = reinterpret_cast<VariableNode*>(
+    e->cacheValue = reinterpret_cast<RValue*>(
         const_cast<char*>(VM_StringConstant_Get(static_cast<uint32_t>(e->k))));
     e->cacheGeneration = g_VMStringConstantEpoch;
   }
-  return reinterpret_cast<const char*>(e->cacheNode);
+  return reinterpret_cast<const char*>(e->cacheValue);
 }
 
 // A case test's relation: equality nearly always, tested first so that it needs no jump.
@@ -94,6 +94,14 @@ namespace {
 }  // namespace
 
 RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
+  if (list == &g_VMArgumentHome) {
+    // A built-in row of self: the argument slot it reads, or for any other row a value that
+    // is never a real (its getter reads it); either is kept until the rows change.
+    const int k = g_VMArgumentRows[e->id] - 1;
+    e->cacheValue = k >= 0 ? &g_Arguments[k] : &g_VMNotReal;
+    e->cacheGeneration = list->m_generation;
+    return e->cacheValue;
+  }
   // Unspecified names while some name is declared global, and places that are missing now,
   // keep no list in s->homes: their place is found here.
   if (list == &g_VMNoHome) list = VM_HomeList(s, e);
@@ -223,7 +231,9 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   do {                                                                      \
     const bool outcome_ = (r);                                              \
     if (e->tail == VMTAIL_BRANCH) {                                         \
-      e = outcome_ == (e->branchWhen != 0) ? entries + e->target : e + e->span; \
+      /* branchWhen is 0 or 1: compared as a byte, no conversion */         \
+      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? entries + e->target \
+                                                          : e + e->span;    \
       VM_PUMP();                                                            \
       if (SAME) VM_NEXT_SAME(0);                                            \
       VM_NEXT(0);                                                           \
