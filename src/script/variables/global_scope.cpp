@@ -12,6 +12,15 @@ GlobalScopeState g_GlobalScope;
 
 namespace {
 
+void NoteChange() {
+  if (g_GlobalScope.changed != nullptr) g_GlobalScope.changed();
+}
+
+void NoteDeclared() {
+  g_GlobalScope.anyDeclared = true;
+  NoteChange();
+}
+
 void SetDeclaredLength(int length) {
   uint8_t* flags = nullptr;
   if (length > 0) {
@@ -27,7 +36,10 @@ void SetDeclaredLength(int length) {
 }  // namespace
 
 CVariableList* Variable_Global_MakeList() {
-  if (g_GlobalScope.list == nullptr) g_GlobalScope.list = new CVariableList();
+  if (g_GlobalScope.list == nullptr) {
+    g_GlobalScope.list = new CVariableList();
+    NoteChange();
+  }
   return g_GlobalScope.list;
 }
 
@@ -39,7 +51,9 @@ void Variable_Global_Init() {
   if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
   g_GlobalScope.declared = nullptr;
   g_GlobalScope.declaredLength = 0;
+  g_GlobalScope.anyDeclared = false;
   SetDeclaredLength(VARIABLE_GLOBAL_FLAGS_INITIAL);
+  NoteChange();
 }
 
 void Variable_Global_Free() {
@@ -48,6 +62,8 @@ void Variable_Global_Free() {
   if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
   g_GlobalScope.declared = nullptr;
   g_GlobalScope.declaredLength = 0;
+  g_GlobalScope.anyDeclared = false;
+  NoteChange();
 }
 
 bool Variable_Global_GetValue(int id, int index, RValue* out) {
@@ -67,7 +83,10 @@ void Variable_Global_Declare(int id) {
     while (slot >= length) length += VARIABLE_GLOBAL_FLAGS_STEP;
     SetDeclaredLength(length);
   }
-  g_GlobalScope.declared[slot] = 1;
+  if (g_GlobalScope.declared[slot] == 0) {
+    g_GlobalScope.declared[slot] = 1;
+    if (!g_GlobalScope.anyDeclared) NoteDeclared();
+  }
   Variable_Global_List()->Declare(id);
 }
 
@@ -130,7 +149,11 @@ void Variable_Global_CommitStage(GlobalVariablesStage* stage) {
   if (g_GlobalScope.declared != nullptr) QX_FREE(g_GlobalScope.declared);
   g_GlobalScope.declared = stage->declared;
   g_GlobalScope.declaredLength = stage->declaredLength;
+  g_GlobalScope.anyDeclared = false;
+  for (int i = 0; i < g_GlobalScope.declaredLength && !g_GlobalScope.anyDeclared; ++i)
+    g_GlobalScope.anyDeclared = g_GlobalScope.declared[i] != 0;
   *stage = GlobalVariablesStage{};
+  NoteChange();
 }
 
 void Variable_Global_FreeStage(GlobalVariablesStage* stage) {

@@ -80,6 +80,10 @@ struct GlobalScopeState {
   CVariableList* list = nullptr;  // made on first use
   uint8_t* declared = nullptr;    // one flag per user id from VARIABLE_ID_USER_BASE
   int declaredLength = 0;
+  bool anyDeclared = false;       // some flag is set
+  // Called whenever the list is made or replaced and whenever some name becomes declared: the
+  // virtual machine keeps where globals and unspecified names are read up to date.
+  void (*changed)() = nullptr;
 };
 extern GlobalScopeState g_GlobalScope;
 // The global list after its first use (made then).

@@ -15,6 +15,7 @@
 #include "script/vm/vm_decode.h"
 #include "script/vm/vm_links.h"
 #include "script/vm/vm_state.h"
+#include "script/vm/vm_var_access.h"
 
 // Local variable lists by call nesting depth, kept for reuse for the whole process.
 extern std::vector<CVariableList*>* const g_VMLocalPool;
@@ -76,7 +77,7 @@ void VM_KeepEntryRoutine(VMEntry* e, int32_t id);
 inline TRoutine VM_EntryRoutine(VMEntry* e, int32_t id) {
   if (e->cacheGeneration != g_FunctionTable.epoch) [[unlikely]] VM_KeepEntryRoutine(e, id);
   TRoutine routine;
-  std::memcpy(&routine, &e->cacheNode, sizeof routine);
+  std::memcpy(&routine, &e->cacheValue, sizeof routine);
   return routine;
 }
 
@@ -121,7 +122,7 @@ inline void VM_ReleaseLocals() {
 
 // The running call's local list for a store: taken from the pool on the first store.
 inline CVariableList* VM_LocalsForWrite(VMExecState* s) {
-  if (s->locals == g_VMNoLocals) s->locals = VM_TakeLocals();
+  if (s->locals == g_VMNoLocals) VM_SetLocals(s, VM_TakeLocals());
   return s->locals;
 }
 
@@ -238,7 +239,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& c
   s->pc = 0;
   s->code = callee;
   g_ArgumentCount = count;
-  s->locals = g_VMNoLocals;
+  VM_SetLocals(s, g_VMNoLocals);
   ++s->callDepth;
   return frame;
 }
@@ -313,6 +314,7 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveScript(VMExecState* s) {
   s->code = f.code;
   VM_ReleaseCallLocals(s);
   s->locals = f.locals;
+  VM_UpdateHomes(s);
   g_ArgumentCount = f.argumentCount;
   VM_RestoreArgumentsInline(f);
   // With-environments the callee left open (code that returned from inside a with) go too.

@@ -189,7 +189,7 @@ void VM_KeepEntryRoutine(VMEntry* e, int32_t id) {
   const BuiltinFunction* record = id < FUNCTION_ID_SCRIPT_BASE ? Function_Record(id) : nullptr;
   TRoutine routine = record != nullptr && record->function != Script_ExecuteRoutine ? record->function
                                                                                      : nullptr;
-  std::memcpy(&e->cacheNode, &routine, sizeof routine);
+  std::memcpy(&e->cacheValue, &routine, sizeof routine);
   e->cacheGeneration = g_FunctionTable.epoch;
 }
 

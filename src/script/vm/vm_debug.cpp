@@ -149,6 +149,7 @@ void VM_UnwindAfterError(VMExecState* s) {
     s->locals = f.locals;
     s->self = f.self;
     s->other = f.other;
+    VM_UpdateHomes(s);
   }
   s->withRecords.clear();
   VMString_FreeFromLevel(s->level);

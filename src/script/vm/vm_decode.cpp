@@ -198,6 +198,17 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
   }
 }
 
+// An XK or XY entry whose result goes back into the variable it read first: the handler writes
+// the value it read over at once instead of finding the variable again. Only places that are
+// list entries qualify (a store into an argument slot goes through the row's setter).
+void StoreSame(VMDecodedCode* d, size_t head) {
+  VMEntry& h = d->entries[head];
+  if (h.tail != VMTAIL_STORE && h.tail != VMTAIL_STORE_JUMP) return;
+  const VMEntry& store = d->entries[head + h.span - 1];
+  if (store.id != h.id || store.home != h.home || h.home >= VMH_BUILTIN) return;
+  h.tail = h.tail == VMTAIL_STORE ? VMTAIL_STORE_SAME : VMTAIL_STORE_SAME_JUMP;
+}
+
 // --- element reads and writes fused with their index ----------------------------------------
 // The compiler reads `a[i]` as: push.e scope; the index (push.v i; conv.v.i, or a constant);
 // break (the index check); push.v of the element (pop.v.v for a write); `a[i, j]` as the row's
@@ -422,12 +433,14 @@ void Fuse(VMDecodedCode* d, size_t i) {
       e.k = e1.k;
       e.span = 3;
       FuseTail(d, i, i + 2);
+      StoreSame(d, i);
       return;
     }
     if (forms != 0 && IsSimplePush(e1) && types2 == 0x55) {
       e.op = static_cast<uint16_t>(forms + kFormXY);
       e.span = 3;
       FuseTail(d, i, i + 2);
+      StoreSame(d, i);
       return;
     }
   }

@@ -120,16 +120,20 @@ enum VMTail : uint8_t {
                       // the span is 3, else pushed
   VMTAIL_VAR_OP,      // (built-in calls) taken with the simple variable pushed after it by
                       // the arithmetic operator after that, then stored by the pop.v.v after
+  VMTAIL_STORE_SAME,  // (XK and XY forms) STORE into the variable the entry read first
+                      // (`j = j + 1`, `s += j`): the value read is written over at once
+  VMTAIL_STORE_SAME_JUMP,  // the same, then the `b` after the store taken
 };
 
 struct VMEntry {
   const void* handler;  // the handler's address (filled by the run loop)
   double k;             // constant operand
-  // The node the variable was last found at, good while its list has this generation (0:
-  // none; lists start at 1). A string test's entry keeps its constant's text here instead,
-  // with the constant table's epoch, and an entry naming a built-in row its argument slot,
-  // with the argument rows' epoch.
-  VariableNode* cacheNode;
+  // The value of the node the variable was last found at, good while its list has this
+  // generation (0: none; lists start at 1). An entry naming a built-in row of self keeps its
+  // argument slot (or, for another row, a value that is never a real) with the generation of
+  // the argument rows (vm_var_access.h); a string test's entry keeps its constant's text here
+  // instead, with the constant table's epoch, and a built-in call's entry its routine.
+  RValue* cacheValue;
   uint64_t cacheGeneration;
   uint32_t word;        // the instruction word
   int32_t pc;           // byte offset of the word

@@ -247,6 +247,7 @@ void Restore(VMExecState* s, int32_t rec) {
   VMWithRecord& r = s->withRecords[static_cast<size_t>(rec)];
   s->self = r.savedSelf;
   s->other = r.savedOther;
+  VM_UpdateHomes(s);
   // Only the innermost record is given back here, which is the one being left.
   if (static_cast<size_t>(rec) + 1 == s->withRecords.size()) GiveBackList(&r.list);
   s->withRecords.resize(static_cast<size_t>(rec));
@@ -278,12 +279,14 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
 
   if (target == SCOPE_SELF || target == SCOPE_UNSPECIFIED) {
     s->other = s->self;
+    VM_UpdateHomes(s);
     return Single(sp, rec);
   }
   if (target == SCOPE_OTHER) {
     ScriptInstance* t = s->self;
     s->self = s->other;
     s->other = t;
+    VM_UpdateHomes(s);
     return Single(sp, rec);
   }
   if (target >= SCOPE_INSTANCE_BASE) {
@@ -296,6 +299,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
     }
     s->other = s->self;
     s->self = inst;
+    VM_UpdateHomes(s);
     return sp;
   }
   // The candidates are gathered straight into a list that the list form keeps as its record's
@@ -314,12 +318,14 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, VMExecState* s) {
   VMWithRecord& record = s->withRecords[static_cast<size_t>(rec)];
   if (n <= 2) {
     s->self = list[0];
+    VM_UpdateHomes(s);
     if (n == 2) record.pending = list[1];
     GiveBackList(&list);
     return n == 1 ? Single(sp, rec) : PushWords(sp, {WITH_PAIR, 0, rec, rec});
   }
   // Candidates 1 to n-1 stay in the list; the last candidate is visited first.
   s->self = list.back();
+  VM_UpdateHomes(s);
   list.pop_back();
   record.list = std::move(list);
   return PushWords(sp, {WITH_LIST, static_cast<int32_t>(n), rec, rec, rec});
@@ -335,6 +341,7 @@ bool VM_WithListNext(VMExecState* s, uint8_t* sp) {
   if (pos < 1 || static_cast<size_t>(pos) > list.size()) return false;
   VM_WriteI32(sp + 4, pos);
   s->self = list[static_cast<size_t>(pos) - 1];
+  VM_UpdateHomes(s);
   return true;
 }
 
@@ -383,6 +390,7 @@ uint8_t* VM_DoPopEnv(uint32_t types, uint32_t word, uint8_t* sp, VMExecState* s)
     }
     VMWithRecord& r = s->withRecords[static_cast<size_t>(rec)];
     s->self = r.pending;
+    VM_UpdateHomes(s);
     Jump(s, word);
     return sp;
   }

@@ -62,6 +62,14 @@ int32_t LineOf(const VMCodeRef& code, int32_t pc) {
 // and freed each time. A run sets only the fields it reads before writing them.
 std::vector<VMExecState*>* const g_LevelStates = new std::vector<VMExecState*>(1, nullptr);
 
+// The global list was made or replaced, or a name became declared global: every run state,
+// also those of runs under way, reads globals and unspecified names where they are now.
+void UpdateGlobalHomes() {
+  for (VMExecState* st : *g_LevelStates)
+    if (st != nullptr) VM_UpdateGlobalHomes(st);
+}
+[[maybe_unused]] const bool g_GlobalHookSet = (g_GlobalScope.changed = UpdateGlobalHomes, true);
+
 // Levels up to this keep their stack block between runs; deeper ones (recursion through events
 // or built-ins) give it back at the end so that one deep moment does not hold memory for good.
 constexpr uint32_t kKeptStackLevels = 16;
@@ -394,6 +402,7 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   // goes on using them.
   if (level == 1) VM_ForgetScripts();
   st.locals = g_VMNoLocals;  // a list is taken by the first store of a local
+  VM_UpdateHomes(&st);
   VMExecState* outer = g_pCurrentExec;
   g_pCurrentExec = &st;
 

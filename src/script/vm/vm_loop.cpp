@@ -31,7 +31,7 @@
 bool g_VMGeneralDispatchOnly = false;
 
 int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
-uint64_t g_VMArgumentRowsEpoch = 1;
+CVariableList g_VMArgumentHome;
 
 
 namespace {
@@ -40,7 +40,7 @@ int g_ArgumentRowCount = -1;
 
 void FillArgumentRows(int count) {
   g_ArgumentRowCount = count;
-  ++g_VMArgumentRowsEpoch;
+  g_VMArgumentHome.Clear();  // a new generation: every entry's kept slot is found again
   std::memset(g_VMArgumentRows, 0, sizeof g_VMArgumentRows);
   char name[32];
   for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) {
@@ -63,11 +63,11 @@ inline bool DecodedAllowed() {
 // string names no variable) while the constant table's epoch stays.
 inline const char* VM_EntryConstantText(VMEntry* e) {
   if (e->cacheGeneration != g_VMStringConstantEpoch) [[unlikely]] {
-    e->cacheNode = reinterpret_cast<VariableNode*>(
+    e->cacheValue = reinterpret_cast<RValue*>(
         const_cast<char*>(VM_StringConstant_Get(static_cast<uint32_t>(e->k))));
     e->cacheGeneration = g_VMStringConstantEpoch;
   }
-  return reinterpret_cast<const char*>(e->cacheNode);
+  return reinterpret_cast<const char*>(e->cacheValue);
 }
 
 // A case test's relation: equality nearly always, tested first so that it needs no jump.
@@ -78,6 +78,45 @@ __attribute__((always_inline)) inline bool VM_CaseRelation(uint32_t relation, do
 }
 
 }  // namespace
+
+RValue g_VMNotReal = [] {
+  RValue v;
+  v.ptr = nullptr;
+  v.kind = KIND_MASK;  // no kind has this number
+  v.spare = 0;
+  return v;
+}();
+
+CVariableList g_VMNoHome;
+namespace {
+// Entries keep list generations (from 1 on) and small epochs; none reaches this.
+[[maybe_unused]] const bool g_NoHomeMarked = (g_VMNoHome.m_generation = UINT64_MAX, true);
+}  // namespace
+
+RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
+  if (list == &g_VMArgumentHome) {
+    // A built-in row of self: the argument slot it reads, or for any other row a value that
+    // is never a real (its getter reads it); either is kept until the rows change.
+    const int k = g_VMArgumentRows[e->id] - 1;
+    e->cacheValue = k >= 0 ? &g_Arguments[k] : &g_VMNotReal;
+    e->cacheGeneration = list->m_generation;
+    return e->cacheValue;
+  }
+  // Unspecified names while some name is declared global, and places that are missing now,
+  // keep no list in s->homes: their place is found here.
+  if (list == &g_VMNoHome) list = VM_HomeList(s, e);
+  VariableNode* const node = list != nullptr ? VM_CachedNode(e, list) : nullptr;
+  return node != nullptr ? &node->value : &g_VMNotReal;
+}
+
+bool VM_HomesCurrent(const VMExecState* s) {
+  VMExecState copy;
+  copy.locals = s->locals;
+  copy.self = s->self;
+  copy.other = s->other;
+  VM_UpdateHomes(&copy);
+  return std::memcmp(copy.homes, s->homes, sizeof copy.homes) == 0;
+}
 
 void VM_UpdateArgumentRows() {
   int count = Variable_BuiltIn_Count();
@@ -169,13 +208,32 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     VM_NEXT(e->span);                                         \
   } while (0)
 
+// The result of an XK or XY entry, which read the value at X first: a store back into that
+// variable writes over it at once (it held a plain real a moment ago); any other tail as above.
+#define VM_RESULT_REAL_OVER(v, X)                               \
+  do {                                                          \
+    const double over_ = (v);                                   \
+    if (e->tail >= VMTAIL_STORE_SAME) {                         \
+      (X)->val = over_;                                         \
+      if (e->tail == VMTAIL_STORE_SAME_JUMP) {                  \
+        e = entries + e->target;                                \
+        VM_PUMP();                                              \
+        VM_NEXT_SAME(0);                                        \
+      }                                                         \
+      VM_NEXT_SAME(e->span);                                    \
+    }                                                           \
+    VM_RESULT_REAL(over_, true);                                \
+  } while (0)
+
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
 // word would be), else pushed as a bool. SAME as above.
 #define VM_RESULT_BOOL(r, SAME)                                             \
   do {                                                                      \
     const bool outcome_ = (r);                                              \
     if (e->tail == VMTAIL_BRANCH) {                                         \
-      e = outcome_ == (e->branchWhen != 0) ? entries + e->target : e + e->span; \
+      /* branchWhen is 0 or 1: compared as a byte, no conversion */         \
+      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? entries + e->target \
+                                                          : e + e->span;    \
       VM_PUMP();                                                            \
       if (SAME) VM_NEXT_SAME(0);                                            \
       VM_NEXT(0);                                                           \
@@ -328,6 +386,7 @@ done:
 #undef VM_PUMP
 #undef VM_PLAIN
 #undef VM_RESULT_REAL
+#undef VM_RESULT_REAL_OVER
 #undef VM_RESULT_BOOL
   s->sp = sp;
 }

@@ -69,6 +69,12 @@ struct VMExecState {
   CVariableList* locals = nullptr;
   ScriptInstance* self = nullptr;
   ScriptInstance* other = nullptr;
+  // The list each home of a simple variable reads now, by VMVarHome (vm_var_access.h): the
+  // locals, self's and other's variables, the globals, self's again for an unspecified name
+  // while no name is declared global, the argument rows' home while there is a self, and an
+  // empty list for any place that is not such a list now. Whatever changes locals, self or other brings it up to date
+  // (VM_UpdateHomes, VM_SetLocals), and so does any change of the global scope.
+  CVariableList* homes[9] = {};
   VMCodeRef code;
   int32_t operandSize = 0;
   int32_t pc = 0;

@@ -4,6 +4,8 @@
 // takes the general bodies.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/number.h"
@@ -18,21 +20,12 @@
 // plus one (0: not an argument row), by row. Brought up to date on every entry to the run loop
 // (the table does not change while code runs).
 extern int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
-// Moves on whenever the rows above are filled again (never 0).
-extern uint64_t g_VMArgumentRowsEpoch;
 void VM_UpdateArgumentRows();
-
-// The argument slot a built-in row of self reads, or null for any other row. An entry naming a
-// built-in row has no list node to cache, so it keeps the slot's address in its cache instead,
-// good while the rows' epoch stays: one load beside the entry's own instead of three in a row.
-__attribute__((always_inline)) inline RValue* VM_ArgumentOf(VMEntry* e) {
-  if (e->cacheGeneration != g_VMArgumentRowsEpoch) [[unlikely]] {
-    const int k = g_VMArgumentRows[e->id] - 1;
-    e->cacheNode = k >= 0 ? reinterpret_cast<VariableNode*>(&g_Arguments[k]) : nullptr;
-    e->cacheGeneration = g_VMArgumentRowsEpoch;
-  }
-  return reinterpret_cast<RValue*>(e->cacheNode);
-}
+// The home of a built-in row of self: a list with no nodes whose generation moves on (from the
+// lists' own counter) whenever the rows above are filled again. An entry naming such a row
+// keeps the argument slot it reads in its cache with this generation, so that reading an
+// argument is the same cache check as reading any variable.
+extern CVariableList g_VMArgumentHome;
 
 // The node of a variable in a list, found the way the list finds it, or null.
 inline VariableNode* VM_FindNode(const CVariableList* list, int32_t id) {
@@ -45,13 +38,18 @@ inline VariableNode* VM_FindNode(const CVariableList* list, int32_t id) {
 // The node of the entry's variable in `list`, through the entry's cache. A generation names
 // one list between two clears (no two lists ever share one), so it alone tells that the cached
 // node is this list's.
+// The cache keeps the node's value, which a read or store of a real uses at once.
+inline VariableNode* VM_NodeOfValue(RValue* value) {
+  return reinterpret_cast<VariableNode*>(reinterpret_cast<char*>(value) -
+                                         offsetof(VariableNode, value));
+}
 __attribute__((always_inline)) inline VariableNode* VM_CachedNode(VMEntry* e, CVariableList* list) {
   if (e->cacheGeneration == list->m_generation) [[likely]]
-    return e->cacheNode;
+    return VM_NodeOfValue(e->cacheValue);
   VariableNode* node = VM_FindNode(list, e->id);
   if (node != nullptr) {
     e->cacheGeneration = list->m_generation;
-    e->cacheNode = node;
+    e->cacheValue = &node->value;
   }
   return node;
 }
@@ -102,29 +100,79 @@ __attribute__((always_inline)) inline CVariableList* VM_HomeList(VMExecState* s,
   return VM_ListOf(s, VM_WhereOf(s, e));
 }
 
+// What a real read or store finds when the variable is missing, is a built-in row other than
+// an argument slot, or lives where the fast path does not look: a value that is never a plain
+// real (no kind has this number), so the handler takes the plain way. Never written.
+extern RValue g_VMNotReal;
+// A list with no nodes whose generation no entry ever keeps: the home of an entry whose place
+// is not a list now.
+extern CVariableList g_VMNoHome;
+
+static_assert(VMH_TARGET == 8, "VMExecState::homes has a place for every home");
+
+// Brings the homes of globals and unspecified names up to date with the global scope (also
+// called whenever the global scope changes: g_GlobalScope.changed). An unspecified name is
+// self's while no name is declared global; after that it is found out of line.
+inline void VM_UpdateGlobalHomes(VMExecState* s) {
+  CVariableList* const none = &g_VMNoHome;
+  s->homes[VMH_GLOBAL] = g_GlobalScope.list != nullptr ? g_GlobalScope.list : none;
+  s->homes[VMH_UNSPEC] = g_GlobalScope.anyDeclared ? none : s->homes[VMH_SELF];
+}
+
+// Brings the homes of simple variables up to date with s->locals, s->self and s->other: every
+// place that changes self or other calls it (VM_SetLocals for the locals alone).
+inline void VM_UpdateHomes(VMExecState* s) {
+  CVariableList* const none = &g_VMNoHome;
+  CVariableList* const self =
+      s->self != nullptr && s->self->GetVariables() != nullptr ? s->self->GetVariables() : none;
+  CVariableList* const other =
+      s->other != nullptr && s->other->GetVariables() != nullptr ? s->other->GetVariables() : none;
+  s->homes[VMH_NONE] = none;
+  s->homes[VMH_LOCAL] = s->locals != nullptr ? s->locals : none;
+  s->homes[VMH_SELF] = self;
+  s->homes[VMH_OTHER] = other;
+  s->homes[VMH_BUILTIN] = s->self != nullptr ? &g_VMArgumentHome : none;
+  s->homes[VMH_BUILTIN_OTHER] = none;  // their rows' getters read them
+  s->homes[VMH_TARGET] = none;
+  VM_UpdateGlobalHomes(s);
+}
+inline void VM_SetLocals(VMExecState* s, CVariableList* locals) {
+  s->locals = locals;
+  s->homes[VMH_LOCAL] = locals;
+}
+
+// Out of line: the value of the entry's variable after a miss of the entry's cache or for a
+// home whose list is not kept in s->homes (the node is cached when found), or &g_VMNotReal.
+RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list);
+
+// Whether s->homes matches locals, self and other (checked on every read in debug builds).
+bool VM_HomesCurrent(const VMExecState* s);
+
+// The value of the entry's simple variable for a read (STORE false) or a store of a plain real,
+// never null: the caller tests the kind. A store never goes to an argument slot (the row's
+// setter does that). A hit is the home's list, its generation against the entry's and the
+// cached value, the same for every home.
+__attribute__((always_inline)) inline RValue* VM_RealValue(VMExecState* s, VMEntry* e, bool store) {
+  if (store && e->home == VMH_BUILTIN) return &g_VMNotReal;
+  assert(VM_HomesCurrent(s));
+  CVariableList* const list = s->homes[e->home];
+  if (e->cacheGeneration == list->m_generation) [[likely]] return e->cacheValue;
+  return VM_ValueAfterMiss(s, e, list);
+}
+
 // The value of the entry's simple variable when it holds a plain real.
 __attribute__((always_inline)) inline bool VM_ReadReal(VMExecState* s, VMEntry* e, double* out) {
-  CVariableList* list = VM_HomeList(s, e);
-  if (list == nullptr) [[unlikely]] {
-    if (e->home != VMH_BUILTIN || s->self == nullptr) return false;
-    const RValue* argument = VM_ArgumentOf(e);
-    if (argument == nullptr || argument->kind != VALUE_REAL) return false;
-    *out = argument->val;
-    return true;
-  }
-  VariableNode* node = VM_CachedNode(e, list);
-  if (node == nullptr || node->value.kind != VALUE_REAL) return false;
-  *out = node->value.val;
+  const RValue* const value = VM_RealValue(s, e, false);
+  if (value->kind != VALUE_REAL) return false;
+  *out = value->val;
   return true;
 }
 
 // Stores a real into the entry's simple variable when it holds a plain real now.
 __attribute__((always_inline)) inline bool VM_StoreReal(VMExecState* s, VMEntry* e, double v) {
-  CVariableList* list = VM_HomeList(s, e);
-  if (list == nullptr) return false;
-  VariableNode* node = VM_CachedNode(e, list);
-  if (node == nullptr || node->value.kind != VALUE_REAL) return false;
-  node->value.val = v;
+  RValue* const value = VM_RealValue(s, e, true);
+  if (value->kind != VALUE_REAL) return false;
+  value->val = v;
   return true;
 }
 

@@ -1006,6 +1006,39 @@ const Case kCases[] = {
         b top
       done:
         push.v -5:100021)", 2 + 4950, false},
+    // A result stored back into the variable read first is written over at once; the same id
+    // in another place is another variable, and a string there takes the plain way.
+    {"StoreBackIntoTheVariableRead", R"(
+        push.e 5
+        pop.v.i -5:100021
+        push.e 1
+        pop.v.i -7:100021
+        push.v -5:100021
+        push.e 2
+        add.i.v
+        pop.v.v -7:100021
+        push.v -7:100021
+        push.v -5:100021
+        mul.v.v
+        pop.v.v -7:100021
+        push.v -7:100021
+        push.e 1
+        add.i.v
+        pop.v.v -7:100021
+        push.v -5:100021
+        push.e 100
+        conv.i.v
+        mul.v.v
+        push.v -7:100021
+        add.v.v)", 500 + 36, false},
+    {"StoreBackIntoAStringVariable", R"(
+        push.s "a"
+        pop.v.s -7:100001
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        push.v -7:100001)", 0, true},
     // Two pushes of variables fused, one holding a string: both pushed the plain way.
     {"TwoPushesOneString", R"(
         push.s "x"
