@@ -7,6 +7,15 @@
 
 using namespace ds_builtin;
 
+void ds_builtin::SetCopyHeld(RValue& r, const RValue* v, uint32_t mask) {
+  if (v == nullptr) {
+    SetReal(r, 0);
+    return;
+  }
+  DS_StoreCopy(&r, v);
+  r.kind &= mask;
+}
+
 BUILTIN(ds_set_precision) {
   DS_ARGS(1);
   DS_SetPrecision(Real(arg[0]));
