@@ -11,19 +11,24 @@ namespace ds_builtin {
 
 using namespace builtin_args;
 
-inline void SetCopy(RValue& r, const RValue* v) {
-  if (v == nullptr) {
-    SetReal(r, 0);
+// The result `r` set to a copy of `v` (the real 0 for no value); `mask` keeps the bits of the
+// kind word that the copy keeps. A real into a real result (a built-in's result starts as the
+// real 0) is stored inline; anything else is copied out of line, so that a built-in reading a
+// number out of a structure needs no frame of its own.
+void SetCopyHeld(RValue& r, const RValue* v, uint32_t mask);
+inline void SetCopyMasked(RValue& r, const RValue* v, uint32_t mask) {
+  if (v != nullptr && DS_BothReal(&r, v)) [[likely]] {
+    r.val = v->val;
+    r.kind = v->kind & mask;
     return;
   }
-  DS_StoreCopy(&r, v);
+  SetCopyHeld(r, v, mask);
 }
 
+inline void SetCopy(RValue& r, const RValue* v) { SetCopyMasked(r, v, ~0u); }
+
 // A copy with the map and list marks cleared (reads of list and map entries).
-inline void SetCopyPlain(RValue& r, const RValue* v) {
-  SetCopy(r, v);
-  r.kind &= KIND_MASK;
-}
+inline void SetCopyPlain(RValue& r, const RValue* v) { SetCopyMasked(r, v, KIND_MASK); }
 
 inline void ReportMissing() { Builtin_ReportRuntime(kMissingDataStructure, false); }
 

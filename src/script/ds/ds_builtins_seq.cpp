@@ -7,6 +7,15 @@
 
 using namespace ds_builtin;
 
+void ds_builtin::SetCopyHeld(RValue& r, const RValue* v, uint32_t mask) {
+  if (v == nullptr) {
+    SetReal(r, 0);
+    return;
+  }
+  DS_StoreCopy(&r, v);
+  r.kind &= mask;
+}
+
 BUILTIN(ds_set_precision) {
   DS_ARGS(1);
   DS_SetPrecision(Real(arg[0]));
@@ -151,7 +160,14 @@ BUILTIN(ds_list_find_index) {
 
 BUILTIN(ds_list_find_value) {
   DS_ARGS(2);
-  if (CDS_List* l = Need(g_DSLists, arg[0])) SetCopyPlain(Result, l->Get(Nearest(arg[1])));
+  CDS_List* l = Need(g_DSLists, arg[0]);
+  if (l == nullptr) return;
+  const int position = Nearest(arg[1]);
+  if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(l->m_Count)) {
+    SetReal(Result, 0);  // outside the list
+    return;
+  }
+  SetCopyPlain(Result, &l->m_pValues[position]);
 }
 
 static void MarkElement(RValue& Result, int argc, RValue* arg, uint32_t mark) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "script/ds/ds_values.h"
 #include "script/rvalue.h"
 
 class CDS_Stack {
@@ -46,10 +47,21 @@ class CDS_Queue {
 class CDS_List {
  public:
   virtual ~CDS_List();
-  void Add(const RValue* value);
+  // Add and Replace store a real over a real inline (the common case of a script filling or
+  // rewriting a list of numbers); anything else, and growth, goes out of line.
+  void Add(const RValue* value) {
+    if (m_Count < m_Capacity && DS_BothReal(&m_pValues[m_Count], value)) [[likely]] {
+      DS_StoreCopy(&m_pValues[m_Count], value);
+      ++m_Count;
+      return;
+    }
+    AddGrowing(value);
+  }
   void Insert(int position, const RValue* value);
   void Set(int position, const RValue* value, RValue* oldValue = nullptr);
-  void Replace(int position, const RValue* value);
+  void Replace(int position, const RValue* value) {
+    if (RValue* slot = Get(position)) DS_StoreCopy(slot, value);
+  }
   void Delete(int position);
   int FindIndex(const RValue* value) const;
   // The element at `position`, null outside 0..count-1 (inline: every read of a list element
@@ -75,6 +87,7 @@ class CDS_List {
 
  private:
   bool Reserve(int64_t capacity);
+  void AddGrowing(const RValue* value);
 };
 
 class CDS_Priority {

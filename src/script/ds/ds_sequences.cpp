@@ -149,7 +149,7 @@ bool CDS_List::Reserve(int64_t capacity) {
   return true;
 }
 
-void CDS_List::Add(const RValue* value) {
+void CDS_List::AddGrowing(const RValue* value) {
   if (m_Count >= m_Capacity) {
     int step = m_Capacity / 8;
     if (!Reserve(static_cast<int64_t>(m_Capacity) + (step < 16 ? 16 : step))) return;
@@ -179,11 +179,6 @@ void CDS_List::Set(int position, const RValue* value, RValue* oldValue) {
     m_Count = static_cast<int32_t>(newCount);
   }
   if (oldValue != nullptr) DS_StoreCopy(oldValue, &m_pValues[position]);
-  DS_StoreCopy(&m_pValues[position], value);
-}
-
-void CDS_List::Replace(int position, const RValue* value) {
-  if (position < 0 || position >= m_Count) return;
   DS_StoreCopy(&m_pValues[position], value);
 }
 

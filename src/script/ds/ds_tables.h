@@ -18,7 +18,8 @@ struct DS_SlotTable {
   int32_t lowestFree = 0;
 
   T* Get(int index) const {
-    if (index < 0 || index >= count) return nullptr;
+    // One unsigned test covers both ends (the count is never negative).
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count)) return nullptr;
     return items[index];
   }
   bool InTable(int index) const { return index >= 0 && index < count; }

@@ -69,3 +69,10 @@ void DS_ValueOperate(int op, RValue* target, const RValue* source) {
       return;
   }
 }
+
+void DS_StoreCopyHeld(RValue* slot, const RValue* source) {
+  if (slot == source) return;
+  RValue_Free(slot);
+  if (RValue_GetKind(slot) != VALUE_STRING) slot->ptr = nullptr;
+  RValue_Copy(slot, source);
+}

@@ -29,18 +29,26 @@ inline void DS_ClearValue(RValue* v) {
   v->val = 0.0;
 }
 
+// Stores a copy of `source` into a slot holding a string, an array or anything else (what the
+// slot held is released first). Out of line: the callers' common case is real over real.
+void DS_StoreCopyHeld(RValue* slot, const RValue* source);
+
+// Whether both values are reals (marked or not): a copy between them releases and duplicates
+// nothing.
+inline bool DS_BothReal(const RValue* a, const RValue* b) {
+  static_assert(VALUE_REAL == 0);
+  return ((a->kind | b->kind) & KIND_MASK) == VALUE_REAL;
+}
+
 // Stores a copy of `source` into a slot that may hold anything (arrays are released first).
 inline void DS_StoreCopy(RValue* slot, const RValue* source) {
-  if (slot == source) return;
-  if ((slot->kind & KIND_MASK) == VALUE_REAL && (source->kind & KIND_MASK) == VALUE_REAL) {
-    // Real over real: nothing to release or duplicate.
+  if (DS_BothReal(slot, source)) [[likely]] {
+    // Real over real (the slot itself too): nothing to release or duplicate.
     slot->val = source->val;
     slot->kind = source->kind;
     return;
   }
-  RValue_Free(slot);
-  if (RValue_GetKind(slot) != VALUE_STRING) slot->ptr = nullptr;
-  RValue_Copy(slot, source);
+  DS_StoreCopyHeld(slot, source);
 }
 
 // Whether a value is marked as the index of a map / of a list (owned nested structure).

@@ -34,14 +34,25 @@ __attribute__((noinline)) void FreeHeldValues(const uint8_t* p, int count) {
 
 // Releases the call's values after the call: one pass over their kind words tells whether any
 // holds more than a real, and only then are they released one by one.
+inline uint32_t KindAt(const uint8_t* p, int i) {
+  uint32_t kind;
+  std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
+  return kind;
+}
+
 inline void FreeValues(const uint8_t* p, int count) {
   uint32_t kinds = 0;
-  for (int i = 0; i < count; ++i) {
-    uint32_t kind;
-    std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
-    kinds |= kind;
-    // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
-    asm("" : "+r"(kinds));
+  if (count <= 3) [[likely]] {
+    // Most calls pass at most three values: their kind words are read without a loop.
+    if (count > 0) kinds = KindAt(p, 0);
+    if (count > 1) kinds |= KindAt(p, 1);
+    if (count > 2) kinds |= KindAt(p, 2);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      kinds |= KindAt(p, i);
+      // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
+      asm("" : "+r"(kinds));
+    }
   }
   if ((kinds & KIND_MASK) != VALUE_REAL) FreeHeldValues(p, count);
 }

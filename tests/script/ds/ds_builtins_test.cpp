@@ -260,3 +260,49 @@ TEST_F(DSBuiltins, EngineServicesBuildFilledStructures) {
 }
 
 }  // namespace
+
+TEST_F(DSBuiltins, ListStoresAndReadsKeepEachTextReferenceOnce) {
+  RValue shared = RValue_MakeTextN("abc", 3);
+  const SharedTextHeader* header = SharedText_Header(shared.str);
+  double l = Num("ds_list_create", {});
+  // Each step stores the text or the real 7; the text's references afterwards.
+  struct Step {
+    const char* call;
+    int position;  // -1: ds_list_add
+    bool text;
+    uint32_t refs;
+  } steps[] = {
+      {"ds_list_add", -1, true, 2},      {"ds_list_add", -1, false, 2},
+      {"ds_list_replace", 1, true, 3},   // a real replaced by the text
+      {"ds_list_replace", 0, false, 2},  // the text replaced by a real
+      {"ds_list_replace", 1, true, 2},   // the text over itself
+      {"ds_list_replace", 2, true, 2},   // beyond the end: nothing
+      {"ds_list_replace", -1, true, 2},  {"ds_list_add", -1, true, 3},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.call) + " " + std::to_string(s.position));
+    RValue value = s.text ? shared : R(7);
+    if (s.position < 0 && std::string(s.call) == "ds_list_add") Call(s.call, {R(l), value});
+    else Call(s.call, {R(l), R(s.position), value});
+    EXPECT_EQ(header->refCount, s.refs);
+  }
+  EXPECT_EQ(Num("ds_list_size", {R(l)}), 3);
+  EXPECT_EQ(Num("ds_list_find_value", {R(l), R(0)}), 7);
+  EXPECT_EQ(Str("ds_list_find_value", {R(l), R(1)}), "abc");
+  EXPECT_EQ(header->refCount, 4u);  // the result holds one
+  // A result that already holds a text: released before the element's copy takes its place.
+  int id = -1;
+  ASSERT_TRUE(Function_Find("ds_list_find_value", &id));
+  RValue args[] = {R(l), R(0)};
+  RValue_Free(&m_Result);
+  RValue_Copy(&m_Result, &shared);
+  EXPECT_EQ(header->refCount, 4u);
+  Function_Record(id)->function(m_Result, nullptr, nullptr, 2, args);
+  EXPECT_EQ(m_Result.kind, static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(m_Result.val, 7);
+  EXPECT_EQ(header->refCount, 3u);
+  Call("ds_list_destroy", {R(l)});
+  EXPECT_EQ(header->refCount, 1u);
+  RValue_Free(&shared);
+  EXPECT_TRUE(Reports().empty());
+}

@@ -88,6 +88,29 @@ TEST_P(VMBuiltinCalls, ArgumentsResultsAndReleases) {
   }
 }
 
+TEST_P(VMBuiltinCalls, AStringAmongRealsIsReleasedAtEveryPositionAndCount) {
+  // One to five values, one of them a text made by a call (a block of its own, so a release
+  // missed or made twice shows in the count of blocks), the others the reals 1, 2, ...
+  for (int count = 1; count <= 5; ++count) {
+    for (int position = 0; position < count; ++position) {
+      SCOPED_TRACE("count " + std::to_string(count) + ", string at " + std::to_string(position));
+      std::string pushes;
+      for (int i = count - 1; i >= 0; --i) {  // argument 0 is pushed last
+        if (i == position) pushes += Call(joinId, "push.s \"ab\"\nconv.s.v\n", 1);
+        else pushes += "push.e " + std::to_string(i + 1) + "\nconv.i.v\n";
+      }
+      const std::string code = Call(countId, pushes, count);
+      RValue warm = Run(code);
+      RValue_Free(&warm);
+      const int64_t blocks = MemoryManager::BlocksInUse();
+      RValue r = Run(code);
+      ASSERT_EQ(Error(), "");
+      EXPECT_EQ(RealOf(r), count + (position == 0 ? 0 : 1));
+      EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    }
+  }
+}
+
 TEST_P(VMBuiltinCalls, UnknownIdReportsAndGivesRealZero) {
   // Beyond the table, below it, and a record without a routine.
   const int withoutRoutine = Function_Count();
