@@ -20,6 +20,10 @@ bool IsNumberByte(uint8_t c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
+// Lines longer than this get a text of their own that is not kept: a kept block stays
+// allocated while the file is open.
+constexpr size_t kMaxKeptLine = 4096;
+
 void StopReading(TextReader* r) {
   if (r->fd >= 0) close(r->fd);
   r->fd = -1;
@@ -91,6 +95,8 @@ bool TextReader_OpenMemory(TextReader* r, const char* text, size_t length) {
 
 void TextReader_Close(TextReader* r) {
   StopReading(r);
+  for (char* text : r->kept)
+    if (text != nullptr) SharedText_Release(text);
   if (r->data != nullptr) QX_FREE(r->data);
   *r = TextReader();
 }
@@ -131,6 +137,47 @@ size_t TextReader_LineWithFeed(TextReader* r, size_t limit) {
   const uint8_t* p = r->data + r->pos;
   const void* feed = have > 0 ? std::memchr(p, 10, have) : nullptr;
   return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) + 1 : have;
+}
+
+RValue TextReader_TakeText(TextReader* r, size_t length) {
+  const char* bytes = reinterpret_cast<const char*>(r->data + r->pos);
+  r->pos += length;
+  // The empty text and single characters come from a table and allocate nothing.
+  if (length <= 1 || length > kMaxKeptLine) return RValue_MakeTextN(bytes, length);
+  // A kept text only the reader still holds is written over; else one of them gives way to a
+  // new text (preferably one only the reader holds, which is then freed; else each in turn, its
+  // other holders keeping it).
+  int slot = -1;     // a kept text to write over
+  int replace = -1;  // else: one only the reader holds, too small for this line
+  for (int i = 0; i < TEXT_READER_KEPT && slot < 0; ++i) {
+    char* text = r->kept[i];
+    if (text == nullptr || SharedText_Header(text)->refCount != 1) continue;
+    if (r->keptRoom[i] >= length) slot = i;
+    else if (replace < 0) replace = i;
+  }
+  if (slot < 0) {
+    if (replace >= 0) {
+      slot = replace;
+    } else {
+      slot = static_cast<int>(r->nextKept);
+      r->nextKept = (r->nextKept + 1) % TEXT_READER_KEPT;
+    }
+    if (r->kept[slot] != nullptr) SharedText_Release(r->kept[slot]);
+    // Room for a line half as long again, the block a whole number of 64 bytes.
+    size_t block = (sizeof(SharedTextHeader) + length + length / 2 + 1 + 63) & ~size_t{63};
+    size_t room = block - sizeof(SharedTextHeader) - 1;
+    r->kept[slot] = SharedText_Alloc(room);
+    r->keptRoom[slot] = static_cast<uint32_t>(room);
+  }
+  char* text = r->kept[slot];
+  SharedTextHeader* header = SharedText_Header(text);
+  std::memcpy(text, bytes, length);
+  text[length] = 0;
+  header->refCount = 2;  // the reader's and the value's
+  header->length = static_cast<uint32_t>(length);
+  header->charCount = -1;
+  header->oneByte = 0;
+  return RValue_FromSharedText(text);
 }
 
 void TextReader_SkipSpace(TextReader* r) {
