@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/memory_manager.h"
 
 namespace {
@@ -23,6 +27,24 @@ bool IsNumberByte(uint8_t c) {
 // Lines longer than this get a text of their own that is not kept: a kept block stays
 // allocated while the file is open.
 constexpr size_t kMaxKeptLine = 4096;
+
+// The offset of the first byte of p[0..n) equal to `a` or `b`, n when there is none. Lines
+// are short: sixteen bytes are compared at a time inline, without a library call per line.
+size_t FindEither(const uint8_t* p, size_t n, uint8_t a, uint8_t b) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+  for (; i + 16 <= n; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB)));
+    if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b) return i;
+  return n;
+}
 
 void StopReading(TextReader* r) {
   if (r->fd >= 0) close(r->fd);
@@ -121,22 +143,16 @@ size_t TextReader_LineLength(TextReader* r) {
   for (;;) {
     size_t have = TextReader_Available(r, scanned + 1);
     if (have == scanned) return have;
-    // The line feed is found with memchr, then a carriage return is looked for only before it.
-    const uint8_t* p = r->data + r->pos;
-    const void* feed = std::memchr(p + scanned, 10, have - scanned);
-    size_t stop = feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) : have;
-    const void* cr = std::memchr(p + scanned, 13, stop - scanned);
-    if (cr != nullptr) return static_cast<size_t>(static_cast<const uint8_t*>(cr) - p);
-    if (feed != nullptr) return stop;
+    size_t stop = scanned + FindEither(r->data + r->pos + scanned, have - scanned, 10, 13);
+    if (stop < have) return stop;
     scanned = have;
   }
 }
 
 size_t TextReader_LineWithFeed(TextReader* r, size_t limit) {
   size_t have = std::min(TextReader_Available(r, limit), limit);
-  const uint8_t* p = r->data + r->pos;
-  const void* feed = have > 0 ? std::memchr(p, 10, have) : nullptr;
-  return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) + 1 : have;
+  size_t feed = FindEither(r->data + r->pos, have, 10, 10);
+  return feed < have ? feed + 1 : have;
 }
 
 RValue TextReader_TakeText(TextReader* r, size_t length) {
