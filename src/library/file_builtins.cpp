@@ -263,6 +263,13 @@ BUILTIN(file_text_eof) {
   if (TextReader* r = Reader(argc, arg)) SetReal(Result, TextReader_AtEnd(r) ? 1 : 0);
 }
 
+// The result becomes the next `length` bytes of the window, which are taken.
+void SetLine(RValue& Result, TextReader* r, size_t length) {
+  RValue line = TextReader_TakeText(r, length);
+  RValue_Free(&Result);
+  Result = line;
+}
+
 // 1 at a line break and at the end of the file.
 BUILTIN(file_text_eoln) {
   if (TextReader* r = Reader(argc, arg)) {
@@ -275,9 +282,7 @@ BUILTIN(file_text_eoln) {
 BUILTIN(file_text_read_string) {
   TextReader* r = Reader(argc, arg);
   if (r == nullptr) return SetString(Result, "", 0);
-  size_t length = TextReader_LineLength(r);
-  SetString(Result, reinterpret_cast<const char*>(r->data + r->pos), length);
-  r->pos += length;
+  SetLine(Result, r, TextReader_LineLength(r));
 }
 
 BUILTIN(file_text_read_real) {
@@ -295,9 +300,7 @@ BUILTIN(file_text_read_real) {
 BUILTIN(file_text_readln) {
   TextReader* r = Reader(argc, arg);
   if (r == nullptr) return SetString(Result, "", 0);
-  size_t length = TextReader_LineWithFeed(r, LINE_LIMIT);
-  SetString(Result, reinterpret_cast<const char*>(r->data + r->pos), length);
-  r->pos += length;
+  SetLine(Result, r, TextReader_LineWithFeed(r, LINE_LIMIT));
 }
 
 BUILTIN(file_text_write_string) {

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/memory_manager.h"
 
 namespace {
@@ -18,6 +22,28 @@ constexpr size_t kMaxWindow = 0x7fffffffu;
 bool IsSpace(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool IsNumberByte(uint8_t c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Lines longer than this get a text of their own that is not kept: a kept block stays
+// allocated while the file is open.
+constexpr size_t kMaxKeptLine = 4096;
+
+// The offset of the first byte of p[0..n) equal to `a` or `b`, n when there is none. Lines
+// are short: sixteen bytes are compared at a time inline, without a library call per line.
+size_t FindEither(const uint8_t* p, size_t n, uint8_t a, uint8_t b) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+  for (; i + 16 <= n; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB)));
+    if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == a || p[i] == b) return i;
+  return n;
 }
 
 void StopReading(TextReader* r) {
@@ -91,6 +117,8 @@ bool TextReader_OpenMemory(TextReader* r, const char* text, size_t length) {
 
 void TextReader_Close(TextReader* r) {
   StopReading(r);
+  for (char* text : r->kept)
+    if (text != nullptr) SharedText_Release(text);
   if (r->data != nullptr) QX_FREE(r->data);
   *r = TextReader();
 }
@@ -115,22 +143,57 @@ size_t TextReader_LineLength(TextReader* r) {
   for (;;) {
     size_t have = TextReader_Available(r, scanned + 1);
     if (have == scanned) return have;
-    // The line feed is found with memchr, then a carriage return is looked for only before it.
-    const uint8_t* p = r->data + r->pos;
-    const void* feed = std::memchr(p + scanned, 10, have - scanned);
-    size_t stop = feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) : have;
-    const void* cr = std::memchr(p + scanned, 13, stop - scanned);
-    if (cr != nullptr) return static_cast<size_t>(static_cast<const uint8_t*>(cr) - p);
-    if (feed != nullptr) return stop;
+    size_t stop = scanned + FindEither(r->data + r->pos + scanned, have - scanned, 10, 13);
+    if (stop < have) return stop;
     scanned = have;
   }
 }
 
 size_t TextReader_LineWithFeed(TextReader* r, size_t limit) {
   size_t have = std::min(TextReader_Available(r, limit), limit);
-  const uint8_t* p = r->data + r->pos;
-  const void* feed = have > 0 ? std::memchr(p, 10, have) : nullptr;
-  return feed != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - p) + 1 : have;
+  size_t feed = FindEither(r->data + r->pos, have, 10, 10);
+  return feed < have ? feed + 1 : have;
+}
+
+RValue TextReader_TakeText(TextReader* r, size_t length) {
+  const char* bytes = reinterpret_cast<const char*>(r->data + r->pos);
+  r->pos += length;
+  // The empty text and single characters come from a table and allocate nothing.
+  if (length <= 1 || length > kMaxKeptLine) return RValue_MakeTextN(bytes, length);
+  // A kept text only the reader still holds is written over; else one of them gives way to a
+  // new text (preferably one only the reader holds, which is then freed; else each in turn, its
+  // other holders keeping it).
+  int slot = -1;     // a kept text to write over
+  int replace = -1;  // else: one only the reader holds, too small for this line
+  for (int i = 0; i < TEXT_READER_KEPT && slot < 0; ++i) {
+    char* text = r->kept[i];
+    if (text == nullptr || SharedText_Header(text)->refCount != 1) continue;
+    if (r->keptRoom[i] >= length) slot = i;
+    else if (replace < 0) replace = i;
+  }
+  if (slot < 0) {
+    if (replace >= 0) {
+      slot = replace;
+    } else {
+      slot = static_cast<int>(r->nextKept);
+      r->nextKept = (r->nextKept + 1) % TEXT_READER_KEPT;
+    }
+    if (r->kept[slot] != nullptr) SharedText_Release(r->kept[slot]);
+    // Room for a line half as long again, the block a whole number of 64 bytes.
+    size_t block = (sizeof(SharedTextHeader) + length + length / 2 + 1 + 63) & ~size_t{63};
+    size_t room = block - sizeof(SharedTextHeader) - 1;
+    r->kept[slot] = SharedText_Alloc(room);
+    r->keptRoom[slot] = static_cast<uint32_t>(room);
+  }
+  char* text = r->kept[slot];
+  SharedTextHeader* header = SharedText_Header(text);
+  std::memcpy(text, bytes, length);
+  text[length] = 0;
+  header->refCount = 2;  // the reader's and the value's
+  header->length = static_cast<uint32_t>(length);
+  header->charCount = -1;
+  header->oneByte = 0;
+  return RValue_FromSharedText(text);
 }
 
 void TextReader_SkipSpace(TextReader* r) {

@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/rvalue.h"
+
+// Texts of lines the reader handed out and still holds a reference to: once every other holder
+// has let one go (the script's variable took the next line), its block is written over with
+// the next line instead of freeing one block and allocating another for every line.
+constexpr int TEXT_READER_KEPT = 2;
+
 struct TextReader {
   uint8_t* data = nullptr;  // the window: bytes [pos, end) are read from the file, not yet taken
   size_t capacity = 0;
@@ -15,6 +22,9 @@ struct TextReader {
   size_t end = 0;
   size_t chunk = 0;  // bytes asked of the file at a time (the window's first size)
   int fd = -1;       // -1 once the file's end was reached (or for a text in memory)
+  char* kept[TEXT_READER_KEPT] = {};       // shared texts of earlier lines, or null
+  uint32_t keptRoom[TEXT_READER_KEPT] = {};  // bytes each of them can hold before its zero
+  uint32_t nextKept = 0;                     // the slot a new text replaces when none is free
 };
 
 // The window's first size; a longer line or number grows it.
@@ -48,6 +58,9 @@ inline int TextReader_Peek(TextReader* r) {
 size_t TextReader_LineLength(TextReader* r);
 // Bytes up to and including the next line feed, at most `limit`; they are in the window.
 size_t TextReader_LineWithFeed(TextReader* r, size_t limit);
+// A string value of the next `length` bytes (all in the window), which are taken. The text is
+// shared; a kept text that nobody else holds any more is reused for it.
+RValue TextReader_TakeText(TextReader* r, size_t length);
 // Passes over white space (space, tab to carriage return).
 void TextReader_SkipSpace(TextReader* r);
 // Bytes from r->pos that may belong to a decimal number (sign, digits, point, exponent), all

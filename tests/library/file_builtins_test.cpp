@@ -213,6 +213,62 @@ TEST_F(FileBuiltins, AFileLargerThanTheReadWindowReadsWholeToItsEnd) {
   Call("file_text_close", {R(id)});
 }
 
+// Line texts are shared and a file's reader writes later lines into the blocks of earlier
+// ones once nothing else holds them: a line a script keeps never changes, whether it is held
+// by a variable that moves on, by several holders, or past the close; lengths and character
+// counts always belong to the line now held.
+TEST_F(FileBuiltins, LinesKeptByTheScriptNeverChange) {
+  struct Line {
+    const char* text;  // without its break
+    bool keep;         // held to the end of the test
+  };
+  const std::string longLine(1000, 'k');
+  const Line lines[] = {{"first line", false}, {"h\xC3\xA9llo \xC3\xA9t\xC3\xA9", false},
+                        {"a much longer third line than any line before it", true},
+                        {"x", false}, {"fifth", false}, {"sixth", true}, {"", false},
+                        {longLine.c_str(), true}, {"after the long one", false}, {"ninth", false}};
+  std::string text;
+  for (const Line& l : lines) text += std::string(l.text) + "\n";
+  WriteSave("kept.txt", text + "tail");
+  struct Reader {
+    const char* name;
+    const char* tail;  // what its line ends with
+  } readers[] = {{"file_text_readln", "\n"}, {"file_text_read_string", ""}};
+  for (const Reader& r : readers) {
+    const char* reader = r.name;
+    double id = Num("file_text_open_read", {T("kept.txt")});
+    RValue s{};  // the script's variable
+    std::vector<RValue> held;
+    for (const Line& l : lines) {
+      std::string expected = std::string(l.text) + r.tail;
+      std::string line = Str(reader, {R(id)});
+      RValue_Copy(&s, &m_Result);
+      if (r.tail[0] == 0) Call("file_text_readln", {R(id)});
+      ASSERT_EQ(line, expected) << reader << " " << l.text;
+      // Measured through the variable, as a script would.
+      EXPECT_EQ(Num("string_length", {s}), Num("string_length", {RValue_BorrowText(expected.c_str())}))
+          << reader << " " << l.text;
+      if (l.keep) {
+        held.push_back(RValue{});
+        RValue_Copy(&held.back(), &s);
+      }
+    }
+    EXPECT_EQ(Str(reader, {R(id)}), "tail") << reader;
+    Call("file_text_close", {R(id)});
+    size_t k = 0;
+    for (const Line& l : lines) {
+      if (!l.keep) continue;
+      std::string expected = std::string(l.text) + r.tail;
+      EXPECT_EQ(testvalues::ResultText(held[k]), expected) << reader << " " << k;
+      EXPECT_EQ(Num("string_length", {held[k]}), Num("string_length", {RValue_BorrowText(expected.c_str())}))
+          << reader << " " << k;
+      ++k;
+    }
+    for (RValue& v : held) RValue_Free(&v);
+    RValue_Free(&s);
+  }
+}
+
 TEST_F(FileBuiltins, OpenedStringsReadAsFiles) {
   double id = Num("file_text_open_from_string", {T("7 8\nsecond")});
   ASSERT_EQ(id, 1);

@@ -95,6 +95,27 @@ TEST_F(TextReaderTest, EveryChunkSizeReadsAsTheWholeTextInMemory) {
   }
 }
 
+// A break is found at every offset of a line, before, across and after each group of bytes
+// the search compares at once; bytes next to the break values never stop it.
+TEST_F(TextReaderTest, ABreakIsFoundAtEveryOffset) {
+  const std::string filler = "ab\x0b\x0c\x0e\x09\x8a\x8d\xc3\xa9 z";
+  for (size_t at = 0; at < 70; ++at) {
+    std::string head;
+    while (head.size() < at) head += filler[head.size() % filler.size()];
+    for (const char* brk : {"\n", "\r", "\r\n"}) {
+      const std::string text = head + brk + head + "tail";
+      TextReader r;
+      ASSERT_TRUE(TextReader_OpenMemory(&r, text.data(), text.size()));
+      EXPECT_EQ(TextReader_LineLength(&r), at) << at << " " << int(brk[0]);
+      size_t feed = text.find('\n');
+      EXPECT_EQ(TextReader_LineWithFeed(&r, 1024), feed == std::string::npos ? text.size() : feed + 1)
+          << at << " " << int(brk[0]);
+      EXPECT_EQ(TextReader_LineWithFeed(&r, at / 2 + 1), at / 2 + 1) << at;
+      TextReader_Close(&r);
+    }
+  }
+}
+
 TEST_F(TextReaderTest, AByteOrderMarkIsSkippedOnlyWhenAskedAndWhole) {
   struct Case {
     std::string text;
