@@ -89,7 +89,8 @@ RValue g_VMNotReal = [] {
 
 CVariableList g_VMNoHome;
 namespace {
-// Entries keep list generations (from 1 on) and small epochs; none reaches this.
+// Entries keep list generations (from 1 on) and small epochs, none of which reaches this; an
+// entry keeps this one only with the value that is never a real (VM_ValueAfterMiss).
 [[maybe_unused]] const bool g_NoHomeMarked = (g_VMNoHome.m_generation = UINT64_MAX, true);
 }  // namespace
 
@@ -104,8 +105,20 @@ RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
   }
   // Unspecified names while some name is declared global, and places that are missing now,
   // keep no list in s->homes: their place is found here.
-  if (list == &g_VMNoHome) list = VM_HomeList(s, e);
-  VariableNode* const node = list != nullptr ? VM_CachedNode(e, list) : nullptr;
+  if (list == &g_VMNoHome) {
+    list = VM_HomeList(s, e);
+    if (list == nullptr) {
+      // No list at all (another's built-in row, self or other missing): kept under the empty
+      // list's generation, good while the home keeps the empty list, so that the next read is
+      // a hit. An unspecified name's home keeps the empty list also while its place is a list.
+      if (e->home != VMH_UNSPEC) {
+        e->cacheValue = &g_VMNotReal;
+        e->cacheGeneration = g_VMNoHome.m_generation;
+      }
+      return &g_VMNotReal;
+    }
+  }
+  VariableNode* const node = VM_CachedNode(e, list);
   return node != nullptr ? &node->value : &g_VMNotReal;
 }
 
