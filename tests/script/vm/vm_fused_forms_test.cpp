@@ -1223,4 +1223,29 @@ TEST_F(VMFusedFormsOnInstances, SelfAndOtherVariables) {
   RValue_Free(&general);
 }
 
+// One script's decoded form run with a self that has no variable list, then with one that has,
+// then without again: the entry that found no list must find the second self's variable, and
+// the third run must report as the first did.
+TEST_F(VMFusedFormsOnInstances, AFormRunWithAndWithoutAList) {
+  AddScript(0, "push.v -1:100001\npush.e 2\nadd.i.v\nret.v");
+  ListInstance bare(false), listed(true);
+  RValue nine = RValue_MakeReal(9);
+  listed.i_variables->SetVar(100001, -1, &nine);
+  for (int general = 0; general < 2; ++general) {
+    g_VMGeneralDispatchOnly = general == 1;
+    RValue first = Run("call.i 100000 0", &bare);
+    const std::string firstError = Error();
+    RValue second = Run("call.i 100000 0", &listed);
+    const std::string secondError = Error();
+    RValue third = Run("call.i 100000 0", &bare);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_NE(firstError, "");
+    EXPECT_EQ(secondError, "");
+    EXPECT_EQ(RealOf(second), 11) << (general ? "general" : "decoded");
+    EXPECT_EQ(Error(), firstError);
+    RValue_Free(&first);
+    RValue_Free(&third);
+  }
+}
+
 }  // namespace
