@@ -503,6 +503,15 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   }
   // From the last entry back, so that an entry sees what its successor fused.
   for (size_t i = d->entries.size() - 1; i-- > 0;) Fuse(d, i);
+  // A loop's step whose jump goes to the loop's test of the same variable (`i += 1` then
+  // `i < n`): the step makes the test on the value it stored.
+  for (VMEntry& e : d->entries) {
+    if (e.op != VMD_ADD_XK || e.tail != VMTAIL_STORE_SAME_JUMP) continue;
+    const VMEntry& test = d->entries[static_cast<size_t>(e.target)];
+    if (test.op == VMD_SLT_XK && test.tail == VMTAIL_BRANCH && test.id == e.id &&
+        test.home == e.home)
+      e.tail = VMTAIL_STORE_SAME_LOOP;
+  }
   return d;
 }
 

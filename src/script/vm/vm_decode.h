@@ -123,6 +123,9 @@ enum VMTail : uint8_t {
   VMTAIL_STORE_SAME,  // (XK and XY forms) STORE into the variable the entry read first
                       // (`j = j + 1`, `s += j`): the value read is written over at once
   VMTAIL_STORE_SAME_JUMP,  // the same, then the `b` after the store taken
+  VMTAIL_STORE_SAME_LOOP,  // (ADD_XK) the same, where the `b` goes to a test of the variable
+                           // against a constant with `slt` and its branch (a for loop's step
+                           // and test): the test is made at once on the value stored
 };
 
 struct VMEntry {

@@ -222,20 +222,32 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   } while (0)
 
 // The result of an XK or XY entry, which read the value at X first: a store back into that
-// variable writes over it at once (it held a plain real a moment ago); any other tail as above.
-#define VM_RESULT_REAL_OVER(v, X)                               \
-  do {                                                          \
-    const double over_ = (v);                                   \
-    if (e->tail >= VMTAIL_STORE_SAME) {                         \
-      (X)->val = over_;                                         \
-      if (e->tail == VMTAIL_STORE_SAME_JUMP) {                  \
-        e = entries + e->target;                                \
-        VM_PUMP();                                              \
-        VM_NEXT_SAME(0);                                        \
-      }                                                         \
-      VM_NEXT_SAME(e->span);                                    \
-    }                                                           \
-    VM_RESULT_REAL(over_, true);                                \
+// variable writes over it at once (it held a plain real a moment ago), and a loop's step (only
+// ADD_XK: LOOP_TAIL) makes the loop's test at once; any other tail as above.
+#define VM_RESULT_REAL_OVER(v, X, LOOP_TAIL)                               \
+  do {                                                                     \
+    const double over_ = (v);                                              \
+    if (e->tail >= VMTAIL_STORE_SAME) {                                    \
+      (X)->val = over_;                                                    \
+      if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                \
+        /* the b (counted, pumped), then the test's branch */              \
+        e = entries + e->target;                                           \
+        VM_PUMP();                                                         \
+        const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);\
+        e = static_cast<uint8_t>(below_) == e->branchWhen                  \
+                ? entries + e->target                                      \
+                : e + e->span;                                             \
+        VM_PUMP();                                                         \
+        VM_NEXT_SAME(0);                                                   \
+      }                                                                    \
+      if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                             \
+        e = entries + e->target;                                           \
+        VM_PUMP();                                                         \
+        VM_NEXT_SAME(0);                                                   \
+      }                                                                    \
+      VM_NEXT_SAME(e->span);                                               \
+    }                                                                      \
+    VM_RESULT_REAL(over_, true);                                           \
   } while (0)
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch

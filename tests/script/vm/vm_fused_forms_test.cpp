@@ -1031,6 +1031,75 @@ const Case kCases[] = {
         mul.v.v
         push.v -7:100021
         add.v.v)", 500 + 36, false},
+    // A loop's step (`i += k`, then the jump back) makes the loop's test (`i < n`) at once,
+    // whichever way the test branches; a step of another variable jumps back as before.
+    {"ForLoopStepMakesTheTest", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.e 100
+        slt.i.v
+        bf done
+        push.v -7:100002
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100002)", 4950, false},
+    {"LoopTestThatBranchesIntoTheBody", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.i 40000
+        slt.i.v
+        bt body
+        b done
+      body:
+        push.v -7:100002
+        push.e 3
+        add.i.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.i 10000
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v)", 40000 + 12, false},
+    {"LoopStepOfAnotherVariable", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.e 10
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 2
+        add.i.v
+        pop.v.v -7:100001
+        push.v -7:100002
+        push.e 1
+        add.i.v
+        pop.v.v -7:100002
+        b top
+      done:
+        push.v -7:100002)", 5, false},
     {"StoreBackIntoAStringVariable", R"(
         push.s "a"
         pop.v.s -7:100001
