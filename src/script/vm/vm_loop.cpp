@@ -122,6 +122,34 @@ RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
   return node != nullptr ? &node->value : &g_VMNotReal;
 }
 
+int VM_RowStep(VMExecState* s, VMEntry* e, uint32_t opcode) {
+  // The same calls, in the same order, as the entry's words make one by one: the getter (a
+  // failed read, or a value other than a plain real, goes the plain way, which reads again
+  // and reports), the operator (a division by zero the same), the setter (a failed store is
+  // reported as the store word reports it).
+  const VMWhere where = VM_WhereOf(s, e);
+  if (where != VMWhere::Self && where != VMWhere::Other) return 0;
+  ScriptInstance* const inst = VM_InstanceOf(s, where);
+  RValue read;
+  read.ptr = nullptr;
+  read.kind = VALUE_REAL;
+  read.spare = 0;
+  if (!Variable_GetValue(inst, e->id, -1, &read) || read.kind != VALUE_REAL) {
+    RValue_Free(&read);
+    return 0;
+  }
+  double result;
+  if (!VM_RealArith(opcode, read.val, e->k, &result)) return 0;
+  RValue stored = RValue_MakeReal(result);
+  g_ArrayAccessError.flag = 0;
+  if (!Variable_SetValue(inst, e->id, -1, &stored)) {
+    s->pc = e[e->span - 1].pc + 8;
+    VM_ReportStoreFailure(s, e->id);
+    if (s->stopped) return -1;
+  }
+  return 1;
+}
+
 bool VM_HomesCurrent(const VMExecState* s) {
   VMExecState copy;
   copy.locals = s->locals;
@@ -248,6 +276,17 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       VM_NEXT_SAME(e->span);                                               \
     }                                                                      \
     VM_RESULT_REAL(over_, true);                                           \
+  } while (0)
+
+// After VM_RowStep stored a row: the `b` after the store taken when fused, else the entry after.
+#define VM_STEPPED_ROW()                      \
+  do {                                        \
+    if (e->tail == VMTAIL_STORE_ROW_JUMP) {   \
+      e = entries + e->target;                \
+      VM_PUMP();                              \
+      VM_NEXT_SAME(0);                        \
+    }                                         \
+    VM_NEXT_SAME(e->span);                    \
   } while (0)
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
@@ -412,6 +451,7 @@ done:
 #undef VM_PLAIN
 #undef VM_RESULT_REAL
 #undef VM_RESULT_REAL_OVER
+#undef VM_STEPPED_ROW
 #undef VM_RESULT_BOOL
   s->sp = sp;
 }
