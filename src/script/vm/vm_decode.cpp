@@ -201,12 +201,17 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
 // An XK or XY entry whose result goes back into the variable it read first: the handler writes
 // the value it read over at once instead of finding the variable again. Only places that are
 // list entries qualify (a store into an argument slot goes through the row's setter).
-void StoreSame(VMDecodedCode* d, size_t head) {
+// An XK entry whose result goes back into the built-in row of self or other it read (`x += 1`)
+// reads, computes and stores through the row at once.
+void StoreSame(VMDecodedCode* d, size_t head, bool constant) {
   VMEntry& h = d->entries[head];
   if (h.tail != VMTAIL_STORE && h.tail != VMTAIL_STORE_JUMP) return;
   const VMEntry& store = d->entries[head + h.span - 1];
-  if (store.id != h.id || store.home != h.home || h.home >= VMH_BUILTIN) return;
-  h.tail = h.tail == VMTAIL_STORE ? VMTAIL_STORE_SAME : VMTAIL_STORE_SAME_JUMP;
+  if (store.id != h.id || store.home != h.home) return;
+  const bool jump = h.tail == VMTAIL_STORE_JUMP;
+  if (h.home < VMH_BUILTIN) h.tail = jump ? VMTAIL_STORE_SAME_JUMP : VMTAIL_STORE_SAME;
+  else if (constant && (h.home == VMH_BUILTIN || h.home == VMH_BUILTIN_OTHER))
+    h.tail = jump ? VMTAIL_STORE_ROW_JUMP : VMTAIL_STORE_ROW;
 }
 
 // --- element reads and writes fused with their index ----------------------------------------
@@ -433,14 +438,14 @@ void Fuse(VMDecodedCode* d, size_t i) {
       e.k = e1.k;
       e.span = 3;
       FuseTail(d, i, i + 2);
-      StoreSame(d, i);
+      StoreSame(d, i, true);
       return;
     }
     if (forms != 0 && IsSimplePush(e1) && types2 == 0x55) {
       e.op = static_cast<uint16_t>(forms + kFormXY);
       e.span = 3;
       FuseTail(d, i, i + 2);
-      StoreSame(d, i);
+      StoreSame(d, i, false);
       return;
     }
   }
@@ -503,6 +508,15 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   }
   // From the last entry back, so that an entry sees what its successor fused.
   for (size_t i = d->entries.size() - 1; i-- > 0;) Fuse(d, i);
+  // A loop's step whose jump goes to the loop's test of the same variable (`i += 1` then
+  // `i < n`): the step makes the test on the value it stored.
+  for (VMEntry& e : d->entries) {
+    if (e.op != VMD_ADD_XK || e.tail != VMTAIL_STORE_SAME_JUMP) continue;
+    const VMEntry& test = d->entries[static_cast<size_t>(e.target)];
+    if (test.op == VMD_SLT_XK && test.tail == VMTAIL_BRANCH && test.id == e.id &&
+        test.home == e.home)
+      e.tail = VMTAIL_STORE_SAME_LOOP;
+  }
   return d;
 }
 

@@ -120,9 +120,16 @@ enum VMTail : uint8_t {
                       // the span is 3, else pushed
   VMTAIL_VAR_OP,      // (built-in calls) taken with the simple variable pushed after it by
                       // the arithmetic operator after that, then stored by the pop.v.v after
+  VMTAIL_STORE_ROW,   // (XK forms) STORE into the built-in row of self or other the entry
+                      // read (`x += 1`): read, operator and store at once through the row's
+                      // getter and setter (vm_loop.cpp: VM_RowStep); otherwise as STORE
+  VMTAIL_STORE_ROW_JUMP,  // the same, then the `b` after the store taken
   VMTAIL_STORE_SAME,  // (XK and XY forms) STORE into the variable the entry read first
                       // (`j = j + 1`, `s += j`): the value read is written over at once
   VMTAIL_STORE_SAME_JUMP,  // the same, then the `b` after the store taken
+  VMTAIL_STORE_SAME_LOOP,  // (ADD_XK) the same, where the `b` goes to a test of the variable
+                           // against a constant with `slt` and its branch (a for loop's step
+                           // and test): the test is made at once on the value stored
 };
 
 struct VMEntry {

@@ -89,7 +89,8 @@ RValue g_VMNotReal = [] {
 
 CVariableList g_VMNoHome;
 namespace {
-// Entries keep list generations (from 1 on) and small epochs; none reaches this.
+// Entries keep list generations (from 1 on) and small epochs, none of which reaches this; an
+// entry keeps this one only with the value that is never a real (VM_ValueAfterMiss).
 [[maybe_unused]] const bool g_NoHomeMarked = (g_VMNoHome.m_generation = UINT64_MAX, true);
 }  // namespace
 
@@ -104,9 +105,49 @@ RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list) {
   }
   // Unspecified names while some name is declared global, and places that are missing now,
   // keep no list in s->homes: their place is found here.
-  if (list == &g_VMNoHome) list = VM_HomeList(s, e);
-  VariableNode* const node = list != nullptr ? VM_CachedNode(e, list) : nullptr;
+  if (list == &g_VMNoHome) {
+    list = VM_HomeList(s, e);
+    if (list == nullptr) {
+      // No list at all (another's built-in row, self or other missing): kept under the empty
+      // list's generation, good while the home keeps the empty list, so that the next read is
+      // a hit. An unspecified name's home keeps the empty list also while its place is a list.
+      if (e->home != VMH_UNSPEC) {
+        e->cacheValue = &g_VMNotReal;
+        e->cacheGeneration = g_VMNoHome.m_generation;
+      }
+      return &g_VMNotReal;
+    }
+  }
+  VariableNode* const node = VM_CachedNode(e, list);
   return node != nullptr ? &node->value : &g_VMNotReal;
+}
+
+int VM_RowStep(VMExecState* s, VMEntry* e, uint32_t opcode) {
+  // The same calls, in the same order, as the entry's words make one by one: the getter (a
+  // failed read, or a value other than a plain real, goes the plain way, which reads again
+  // and reports), the operator (a division by zero the same), the setter (a failed store is
+  // reported as the store word reports it).
+  const VMWhere where = VM_WhereOf(s, e);
+  if (where != VMWhere::Self && where != VMWhere::Other) return 0;
+  ScriptInstance* const inst = VM_InstanceOf(s, where);
+  RValue read;
+  read.ptr = nullptr;
+  read.kind = VALUE_REAL;
+  read.spare = 0;
+  if (!Variable_GetValue(inst, e->id, -1, &read) || read.kind != VALUE_REAL) {
+    RValue_Free(&read);
+    return 0;
+  }
+  double result;
+  if (!VM_RealArith(opcode, read.val, e->k, &result)) return 0;
+  RValue stored = RValue_MakeReal(result);
+  g_ArrayAccessError.flag = 0;
+  if (!Variable_SetValue(inst, e->id, -1, &stored)) {
+    s->pc = e[e->span - 1].pc + 8;
+    VM_ReportStoreFailure(s, e->id);
+    if (s->stopped) return -1;
+  }
+  return 1;
 }
 
 bool VM_HomesCurrent(const VMExecState* s) {
@@ -209,20 +250,43 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
   } while (0)
 
 // The result of an XK or XY entry, which read the value at X first: a store back into that
-// variable writes over it at once (it held a plain real a moment ago); any other tail as above.
-#define VM_RESULT_REAL_OVER(v, X)                               \
-  do {                                                          \
-    const double over_ = (v);                                   \
-    if (e->tail >= VMTAIL_STORE_SAME) {                         \
-      (X)->val = over_;                                         \
-      if (e->tail == VMTAIL_STORE_SAME_JUMP) {                  \
-        e = entries + e->target;                                \
-        VM_PUMP();                                              \
-        VM_NEXT_SAME(0);                                        \
-      }                                                         \
-      VM_NEXT_SAME(e->span);                                    \
-    }                                                           \
-    VM_RESULT_REAL(over_, true);                                \
+// variable writes over it at once (it held a plain real a moment ago), and a loop's step (only
+// ADD_XK: LOOP_TAIL) makes the loop's test at once; any other tail as above.
+#define VM_RESULT_REAL_OVER(v, X, LOOP_TAIL)                               \
+  do {                                                                     \
+    const double over_ = (v);                                              \
+    if (e->tail >= VMTAIL_STORE_SAME) {                                    \
+      (X)->val = over_;                                                    \
+      if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                \
+        /* the b (counted, pumped), then the test's branch */              \
+        e = entries + e->target;                                           \
+        VM_PUMP();                                                         \
+        const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);\
+        e = static_cast<uint8_t>(below_) == e->branchWhen                  \
+                ? entries + e->target                                      \
+                : e + e->span;                                             \
+        VM_PUMP();                                                         \
+        VM_NEXT_SAME(0);                                                   \
+      }                                                                    \
+      if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                             \
+        e = entries + e->target;                                           \
+        VM_PUMP();                                                         \
+        VM_NEXT_SAME(0);                                                   \
+      }                                                                    \
+      VM_NEXT_SAME(e->span);                                               \
+    }                                                                      \
+    VM_RESULT_REAL(over_, true);                                           \
+  } while (0)
+
+// After VM_RowStep stored a row: the `b` after the store taken when fused, else the entry after.
+#define VM_STEPPED_ROW()                      \
+  do {                                        \
+    if (e->tail == VMTAIL_STORE_ROW_JUMP) {   \
+      e = entries + e->target;                \
+      VM_PUMP();                              \
+      VM_NEXT_SAME(0);                        \
+    }                                         \
+    VM_NEXT_SAME(e->span);                    \
   } while (0)
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
@@ -387,6 +451,7 @@ done:
 #undef VM_PLAIN
 #undef VM_RESULT_REAL
 #undef VM_RESULT_REAL_OVER
+#undef VM_STEPPED_ROW
 #undef VM_RESULT_BOOL
   s->sp = sp;
 }

@@ -145,6 +145,13 @@ inline void VM_SetLocals(VMExecState* s, CVariableList* locals) {
 // home whose list is not kept in s->homes (the node is cached when found), or &g_VMNotReal.
 RValue* VM_ValueAfterMiss(VMExecState* s, VMEntry* e, CVariableList* list);
 
+// Out of line: an XK entry with a STORE_ROW tail whose row does not read as a plain real in
+// the fast path (a built-in row of self or other, `x += 1`): the row read through its getter,
+// the operator applied, the result stored through its setter. 1 when done, 0 when not covered
+// (nothing happened but the read: the entry then runs the plain way), -1 when a failed store
+// stopped the run.
+int VM_RowStep(VMExecState* s, VMEntry* e, uint32_t opcode);
+
 // Whether s->homes matches locals, self and other (checked on every read in debug builds).
 bool VM_HomesCurrent(const VMExecState* s);
 

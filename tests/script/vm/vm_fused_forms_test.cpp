@@ -1031,6 +1031,75 @@ const Case kCases[] = {
         mul.v.v
         push.v -7:100021
         add.v.v)", 500 + 36, false},
+    // A loop's step (`i += k`, then the jump back) makes the loop's test (`i < n`) at once,
+    // whichever way the test branches; a step of another variable jumps back as before.
+    {"ForLoopStepMakesTheTest", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.e 100
+        slt.i.v
+        bf done
+        push.v -7:100002
+        push.v -7:100001
+        add.v.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.e 1
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100002)", 4950, false},
+    {"LoopTestThatBranchesIntoTheBody", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.i 40000
+        slt.i.v
+        bt body
+        b done
+      body:
+        push.v -7:100002
+        push.e 3
+        add.i.v
+        pop.v.v -7:100002
+        push.v -7:100001
+        push.i 10000
+        add.i.v
+        pop.v.v -7:100001
+        b top
+      done:
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v)", 40000 + 12, false},
+    {"LoopStepOfAnotherVariable", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100002
+      top:
+        push.v -7:100001
+        push.e 10
+        slt.i.v
+        bf done
+        push.v -7:100001
+        push.e 2
+        add.i.v
+        pop.v.v -7:100001
+        push.v -7:100002
+        push.e 1
+        add.i.v
+        pop.v.v -7:100002
+        b top
+      done:
+        push.v -7:100002)", 5, false},
     {"StoreBackIntoAStringVariable", R"(
         push.s "a"
         pop.v.s -7:100001
@@ -1221,6 +1290,31 @@ TEST_F(VMFusedFormsOnInstances, SelfAndOtherVariables) {
   EXPECT_EQ(RValue_GetKind(&fast), RValue_GetKind(&general));
   RValue_Free(&fast);
   RValue_Free(&general);
+}
+
+// One script's decoded form run with a self that has no variable list, then with one that has,
+// then without again: the entry that found no list must find the second self's variable, and
+// the third run must report as the first did.
+TEST_F(VMFusedFormsOnInstances, AFormRunWithAndWithoutAList) {
+  AddScript(0, "push.v -1:100001\npush.e 2\nadd.i.v\nret.v");
+  ListInstance bare(false), listed(true);
+  RValue nine = RValue_MakeReal(9);
+  listed.i_variables->SetVar(100001, -1, &nine);
+  for (int general = 0; general < 2; ++general) {
+    g_VMGeneralDispatchOnly = general == 1;
+    RValue first = Run("call.i 100000 0", &bare);
+    const std::string firstError = Error();
+    RValue second = Run("call.i 100000 0", &listed);
+    const std::string secondError = Error();
+    RValue third = Run("call.i 100000 0", &bare);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_NE(firstError, "");
+    EXPECT_EQ(secondError, "");
+    EXPECT_EQ(RealOf(second), 11) << (general ? "general" : "decoded");
+    EXPECT_EQ(Error(), firstError);
+    RValue_Free(&first);
+    RValue_Free(&third);
+  }
 }
 
 }  // namespace
