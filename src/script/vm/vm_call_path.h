@@ -174,13 +174,14 @@ inline void VM_RestoreArgumentsInline(const VMExecState* s, const VMFrame& f) {
     VM_RestoreArgumentsSlow(s, f);
     return;
   }
-  // The common case, as in the call: two fixed moves.
+  // The common case, as in the call: two fixed moves. The frame holds both slots whole (those
+  // at or above the caller's mark were cleared when they were saved), so they come back as
+  // they stand.
   VMSlot16* slots = VM_ArgumentSlots();
   if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) VM_FreeFirstTwoArguments();
-  const VMSlot16 zero = {0, 0};
   const VMSlot16* from = reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments));
-  slots[0] = saved > 0 ? from[0] : zero;
-  slots[1] = saved > 1 ? from[1] : zero;
+  slots[0] = from[0];
+  slots[1] = from[1];
   g_ArgumentMark = saved;
 }
 
