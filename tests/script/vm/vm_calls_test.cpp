@@ -12,8 +12,9 @@
 
 namespace {
 
-// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1), where built-in 5 gives argument0.
-const char* const kSumDown = R"(
+// The start of a recursion down to zero: argument0 (built-in 5 gives it) <= 0 returns 0, any
+// other goes on at `recurse` with argument0 - 1 pushed.
+const char* const kDownToZero = R"(
       call.i 5 0
       push.e 0
       sle.i.v
@@ -25,6 +26,10 @@ const char* const kSumDown = R"(
       call.i 5 0
       push.e 1
       sub.i.v
+)";
+
+// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1).
+const std::string kSumDown = std::string(kDownToZero) + R"(
       call.i 100001 1
       call.i 5 0
       add.v.v
@@ -611,18 +616,7 @@ TEST_F(VMCalls, SlotsBeyondTheFrameRecordSurviveRecursionAndUnwind) {
   AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
   AddBuiltin(6, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[3].val; });
   // f(n, 0, 0, n) = n <= 0 ? 0 : f(n - 1, 0, 0, n - 1) + argument3.
-  AddScript(1, R"(
-      call.i 5 0
-      push.e 0
-      sle.i.v
-      bf recurse
-      push.e 0
-      conv.i.v
-      ret.v
-    recurse:
-      call.i 5 0
-      push.e 1
-      sub.i.v
+  AddScript(1, std::string(kDownToZero) + R"(
       push.e 0
       conv.i.v
       push.e 0
