@@ -10,16 +10,18 @@ class ScriptInstance;
 struct VMDecodedCode;
 
 // The code a run or a script call executes, as the VM sees it.
+// The two counts lie side by side, so that the reference is six words: a script call copies it
+// into the run state and saves the caller's.
 struct VMCodeRef {
   const uint8_t* words = nullptr;  // first instruction word
-  int32_t size = 0;                // bytes of code
   const char* name = "";           // code name for traces and errors
   const int32_t* lines = nullptr;  // line table: pairs {code offset, source position}
-  int32_t lineCount = 0;           // pairs in the line table
   const void* source = nullptr;    // source identity (single stepping compares it)
   // The code object's place for its decoded form (vm_decode.h): the VM makes the form there on
   // first use and the owner frees it with VM_FreeDecoded. Null: the code runs word by word.
   VMDecodedCode** decoded = nullptr;
+  int32_t size = 0;                // bytes of code
+  int32_t lineCount = 0;           // pairs in the line table
 };
 
 // Frees a decoded form the VM made (null does nothing).

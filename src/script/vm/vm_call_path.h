@@ -25,7 +25,8 @@ extern size_t g_VMLocalDepth;
 // the script table's chain of loads. Entries hold only while the epoch stays; it moves on with
 // every start and end of an outermost run (VM_ForgetScripts), so a script table or hooks
 // changed between runs are never seen stale; nested runs share the outer run's entries.
-struct VMCachedScript {
+// Aligned so that an entry is two whole cache lines and its place is the index shifted.
+struct alignas(64) VMCachedScript {
   int32_t index = -1;
   uint32_t epoch = 0;
   // Epoch (high half) and index (low half) when a call can enter the code at once (it has
@@ -131,108 +132,83 @@ inline void VM_ReleaseCallLocals(VMExecState* s) {
   if (s->locals != g_VMNoLocals) VM_ReleaseLocals();
 }
 
-// The moves below are spelled out by count so that they stay a handful of register moves
-// (VMSlot16: 16 bytes moved as one vector): a loop over a run of slots may become a library copy
-// or fill call, which costs more than the one or two slots a call usually moves.
-
-#define QX_SLOT_CASE(n) \
-  case n:               \
-    to[n - 1] = from[n - 1]; \
-    [[fallthrough]];
-
-// Copies the first n (0 to 16) slots.
-inline void CopySlots(VMSlot16* to, const VMSlot16* from, int n) {
-  switch (n) {
-    QX_SLOT_CASE(16) QX_SLOT_CASE(15) QX_SLOT_CASE(14) QX_SLOT_CASE(13)
-    QX_SLOT_CASE(12) QX_SLOT_CASE(11) QX_SLOT_CASE(10) QX_SLOT_CASE(9)
-    QX_SLOT_CASE(8) QX_SLOT_CASE(7) QX_SLOT_CASE(6) QX_SLOT_CASE(5)
-    QX_SLOT_CASE(4) QX_SLOT_CASE(3) QX_SLOT_CASE(2) QX_SLOT_CASE(1)
-    default:
-      break;
-  }
-}
-#undef QX_SLOT_CASE
-
-// Clears the first n (0 to 16) slots.
-inline void ClearSlots(VMSlot16* to, int n) {
-  static const VMSlot16 zeros[SCRIPT_ARGUMENT_COUNT] = {};
-  CopySlots(to, zeros, n);
-}
-
 inline VMSlot16* VM_ArgumentSlots() {
   return reinterpret_cast<VMSlot16*>(static_cast<void*>(g_Arguments));
 }
 
+// Any save or restore of argument slots beside the common one (more than two slots written,
+// or more than two values passed): out of line, with the slots above the frame's own in the
+// run state's spill row of the frame.
+void VM_SaveAndLoadArgumentsSlow(VMExecState* s, VMFrame* f, const uint8_t* sp, int count);
+void VM_RestoreArgumentsSlow(const VMExecState* s, const VMFrame& f);
+
 // The caller's written slots (those below the mark) go into the frame, the call's `count`
 // values from the stack move into the slots without copies, and the caller's other written
 // slots are cleared; every slot from `count` up then holds the cleared value.
-inline void VM_SaveAndLoadArguments(VMFrame* f, const uint8_t* sp, int count) {
-  VMSlot16* slots = VM_ArgumentSlots();
+inline void VM_SaveAndLoadArguments(VMExecState* s, VMFrame* f, const uint8_t* sp, int count) {
+  static_assert(VM_FRAME_KEPT_ARGUMENTS == 2);
   const int mark = g_ArgumentMark;
   f->argumentMark = mark;
-  if (mark <= 2 && count <= 2) {
-    // The common case: the first two slots as two fixed moves each way (a slot at or above the
-    // mark is cleared, so moving it along changes nothing).
-    const VMSlot16 zero = {0, 0};
-    const VMSlot16* values = reinterpret_cast<const VMSlot16*>(sp);
-    VMSlot16* saved = reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments));
-    saved[0] = slots[0];
-    saved[1] = slots[1];
-    slots[0] = count > 0 ? values[0] : zero;
-    slots[1] = count > 1 ? values[1] : zero;
-    g_ArgumentMark = count;
+  if (mark > 2 || count > 2) [[unlikely]] {
+    VM_SaveAndLoadArgumentsSlow(s, f, sp, count);
     return;
   }
-  CopySlots(reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments)), slots, mark);
-  CopySlots(slots, reinterpret_cast<const VMSlot16*>(sp), count);
-  if (mark > count) ClearSlots(slots + count, mark - count);
+  // The common case: the first two slots as two fixed moves each way (a slot at or above the
+  // mark is cleared, so moving it along changes nothing).
+  VMSlot16* slots = VM_ArgumentSlots();
+  const VMSlot16 zero = {0, 0};
+  const VMSlot16* values = reinterpret_cast<const VMSlot16*>(sp);
+  VMSlot16* saved = reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments));
+  saved[0] = slots[0];
+  saved[1] = slots[1];
+  slots[0] = count > 0 ? values[0] : zero;
+  slots[1] = count > 1 ? values[1] : zero;
   g_ArgumentMark = count;
 }
 
 // The callee's slots are released (reals need nothing); those the caller had not written are
 // cleared, then the caller's come back.
-inline void VM_RestoreArgumentsInline(const VMFrame& f) {
+inline void VM_RestoreArgumentsInline(const VMExecState* s, const VMFrame& f) {
   const int mark = g_ArgumentMark;
   const int saved = f.argumentMark;
-  VMSlot16* slots = VM_ArgumentSlots();
-  if (mark <= 2 && saved <= 2) {
-    // The common case, as in the call: two fixed moves.
-    if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) VM_FreeFirstTwoArguments();
-    const VMSlot16 zero = {0, 0};
-    const VMSlot16* from = reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments));
-    slots[0] = saved > 0 ? from[0] : zero;
-    slots[1] = saved > 1 ? from[1] : zero;
-    g_ArgumentMark = saved;
+  if (mark > 2 || saved > 2) [[unlikely]] {
+    VM_RestoreArgumentsSlow(s, f);
     return;
   }
-  uint32_t kinds = VALUE_REAL;
-  for (int i = 0; i < mark; ++i) kinds |= g_Arguments[i].kind & KIND_MASK;
-  if (kinds != VALUE_REAL)
-    for (int i = 0; i < mark; ++i)
-      if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
-  if (mark > saved) ClearSlots(slots + saved, mark - saved);
-  CopySlots(slots, reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments)), saved);
+  // The common case, as in the call: two fixed moves. The frame holds both slots whole (those
+  // at or above the caller's mark were cleared when they were saved), so they come back as
+  // they stand.
+  VMSlot16* slots = VM_ArgumentSlots();
+  if (((g_Arguments[0].kind | g_Arguments[1].kind) & KIND_MASK) != VALUE_REAL) VM_FreeFirstTwoArguments();
+  const VMSlot16* from = reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments));
+  slots[0] = from[0];
+  slots[1] = from[1];
   g_ArgumentMark = saved;
 }
 
 // Enters a script whose code is known (words not null, at least one word): the caller goes into
 // a frame record, the `count` values on the stack become the argument slots, and the state
-// switches to the callee (s->pc must hold the caller's pc past the call). Returns the new stack
-// pointer: the frame's place, where the arguments ended.
+// switches to the callee (s->pc must hold the caller's pc past the call). A call from decoded
+// code passes the caller's form and the entry its return goes on at (see VMFrame::resume).
+// Returns the new stack pointer: the frame's place, where the arguments ended.
 __attribute__((always_inline)) inline uint8_t* VM_EnterScript(const VMCodeRef& callee, int count,
-                                                              uint8_t* sp, VMExecState* s) {
+                                                              uint8_t* sp, VMExecState* s,
+                                                              VMDecodedCode* form = nullptr,
+                                                              VMEntry* resume = nullptr) {
   // Frame records are kept for reuse: deep recursion fills them once.
   if (s->callDepth == s->frameCapacity) VM_GrowFrames(s);
   VMFrame& f = s->frames.data()[s->callDepth];
-  f.pc = s->pc;
+  f.resume = resume;
+  f.form = form;
   f.self = s->self;
   f.other = s->other;
-  f.code = s->code;
-  f.argumentCount = g_ArgumentCount;
   f.locals = s->locals;
-  f.withRecordBytes = VM_WithRecordBytes(s);
-  f.resume = nullptr;
-  VM_SaveAndLoadArguments(&f, sp, count);
+  f.pc = s->pc;
+  f.argumentCount = g_ArgumentCount;
+  f.formEpoch = g_VMFormEpoch;
+  f.withRecordBytes = static_cast<uint32_t>(VM_WithRecordBytes(s));
+  VM_SaveAndLoadArguments(s, &f, sp, count);
+  f.code = s->code;
 
   uint8_t* frame = sp + 16 * count - VM_FRAME_SIZE;
   f.frameDistance = static_cast<uint32_t>(s->stackTop - frame);
@@ -316,7 +292,7 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveScript(VMExecState* s) {
   s->locals = f.locals;
   VM_UpdateHomes(s);
   g_ArgumentCount = f.argumentCount;
-  VM_RestoreArgumentsInline(f);
+  VM_RestoreArgumentsInline(s, f);
   // With-environments the callee left open (code that returned from inside a with) go too.
   if (VM_WithRecordBytes(s) > f.withRecordBytes)
     VM_DropWithRecords(s, static_cast<uint32_t>(f.withRecordBytes / sizeof(VMWithRecord)));

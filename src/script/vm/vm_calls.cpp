@@ -132,7 +132,92 @@ inline uint8_t* ResultInPlace(const RValue& result, int count, uint8_t* sp) {
   return sp;
 }
 
+// The moves below are spelled out by count so that they stay a handful of register moves
+// (VMSlot16: 16 bytes moved as one vector): a loop over a run of slots may become a library copy
+// or fill call, which costs more than the one or two slots a call usually moves.
+
+#define QX_SLOT_CASE(n) \
+  case n:               \
+    to[n - 1] = from[n - 1]; \
+    [[fallthrough]];
+
+// Copies the first n (0 to 16) slots.
+inline void CopySlots(VMSlot16* to, const VMSlot16* from, int n) {
+  switch (n) {
+    QX_SLOT_CASE(16) QX_SLOT_CASE(15) QX_SLOT_CASE(14) QX_SLOT_CASE(13)
+    QX_SLOT_CASE(12) QX_SLOT_CASE(11) QX_SLOT_CASE(10) QX_SLOT_CASE(9)
+    QX_SLOT_CASE(8) QX_SLOT_CASE(7) QX_SLOT_CASE(6) QX_SLOT_CASE(5)
+    QX_SLOT_CASE(4) QX_SLOT_CASE(3) QX_SLOT_CASE(2) QX_SLOT_CASE(1)
+    default:
+      break;
+  }
+}
+#undef QX_SLOT_CASE
+
+// Clears the first n (0 to 16) slots.
+inline void ClearSlots(VMSlot16* to, int n) {
+  static const VMSlot16 zeros[SCRIPT_ARGUMENT_COUNT] = {};
+  CopySlots(to, zeros, n);
+}
+
+constexpr size_t kSpillRow = SCRIPT_ARGUMENT_COUNT - VM_FRAME_KEPT_ARGUMENTS;
+
+// The caller's first slots stay in the frame record, the rest (when it had written more) go to
+// the frame's spill row; the call's values move into the slots and the caller's other written
+// slots are cleared.
+// Releases the strings and arrays among the first `count` argument slots. Out of line, so that
+// a restore of slots holding only reals saves no registers.
+__attribute__((noinline)) void FreeArguments(int count) {
+  for (int i = 0; i < count; ++i)
+    if (RValue_GetKind(&g_Arguments[i]) != VALUE_REAL) RValue_Free(&g_Arguments[i]);
+}
+
 }  // namespace
+
+void VM_SaveAndLoadArgumentsSlow(VMExecState* s, VMFrame* f, const uint8_t* sp, int count) {
+  VMSlot16* slots = VM_ArgumentSlots();
+  // The mark never exceeds the slots; said here so that no copy below can be seen to run past.
+  const int mark = f->argumentMark < SCRIPT_ARGUMENT_COUNT ? f->argumentMark : SCRIPT_ARGUMENT_COUNT;
+  // The frame's own slots are moved whole (a slot at or above the mark holds the cleared value).
+  VMSlot16* kept = reinterpret_cast<VMSlot16*>(static_cast<void*>(f->arguments));
+  kept[0] = slots[0];
+  kept[1] = slots[1];
+  if (mark > VM_FRAME_KEPT_ARGUMENTS) [[unlikely]] {
+    const size_t row = static_cast<size_t>(f - s->frames.data()) * kSpillRow;
+    if (s->argumentSpill.size() < row + kSpillRow) s->argumentSpill.resize(row + kSpillRow);
+    CopySlots(reinterpret_cast<VMSlot16*>(static_cast<void*>(s->argumentSpill.data() + row)),
+              slots + VM_FRAME_KEPT_ARGUMENTS, mark - VM_FRAME_KEPT_ARGUMENTS);
+  }
+  CopySlots(slots, reinterpret_cast<const VMSlot16*>(sp), count);
+  if (mark > count) ClearSlots(slots + count, mark - count);
+  g_ArgumentMark = count;
+}
+
+void VM_RestoreArgumentsSlow(const VMExecState* s, const VMFrame& f) {
+  // Neither mark exceeds the slots; said here so that no copy below can be seen to run past.
+  const int mark = g_ArgumentMark < SCRIPT_ARGUMENT_COUNT ? g_ArgumentMark : SCRIPT_ARGUMENT_COUNT;
+  const int saved = f.argumentMark < SCRIPT_ARGUMENT_COUNT ? f.argumentMark : SCRIPT_ARGUMENT_COUNT;
+  VMSlot16* slots = VM_ArgumentSlots();
+  uint32_t kinds = 0;
+  for (int i = 0; i < mark; ++i) {
+    kinds |= g_Arguments[i].kind;
+    // Kept a plain loop: a call passes a few values, and a vector form would first test for many.
+    asm("" : "+r"(kinds));
+  }
+  if ((kinds & KIND_MASK) != VALUE_REAL) FreeArguments(mark);
+  if (mark > saved) ClearSlots(slots + saved, mark - saved);
+  // The frame's own slots come back whole (those at or above the caller's mark were cleared).
+  const VMSlot16* kept = reinterpret_cast<const VMSlot16*>(static_cast<const void*>(f.arguments));
+  slots[0] = kept[0];
+  slots[1] = kept[1];
+  if (saved > VM_FRAME_KEPT_ARGUMENTS) [[unlikely]] {
+    const size_t row = static_cast<size_t>(&f - s->frames.data()) * kSpillRow;
+    CopySlots(slots + VM_FRAME_KEPT_ARGUMENTS,
+              reinterpret_cast<const VMSlot16*>(static_cast<const void*>(s->argumentSpill.data() + row)),
+              saved - VM_FRAME_KEPT_ARGUMENTS);
+  }
+  g_ArgumentMark = saved;
+}
 
 void VM_GrowLocalPool() { g_VMLocalPool->push_back(new CVariableList()); }
 
@@ -204,7 +289,9 @@ void VM_KeepEntryRoutine(VMEntry* e, int32_t id) {
   e->cacheGeneration = g_FunctionTable.epoch;
 }
 
-void VM_RestoreCallerArguments(const VMFrame& f) { VM_RestoreArgumentsInline(f); }
+void VM_RestoreCallerArguments(const VMExecState* s, const VMFrame& f) {
+  VM_RestoreArgumentsInline(s, f);
+}
 
 void VM_ResetScriptCache() {
   for (VMCachedScript& entry : g_VMScriptCache) entry = VMCachedScript{};

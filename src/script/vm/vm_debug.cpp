@@ -143,7 +143,7 @@ void VM_UnwindAfterError(VMExecState* s) {
   // back, each call's local list is released.
   while (s->callDepth > 0) {
     VMFrame& f = s->frames[static_cast<size_t>(--s->callDepth)];
-    VM_RestoreCallerArguments(f);
+    VM_RestoreCallerArguments(s, f);
     g_ArgumentCount = f.argumentCount;
     VM_ReleaseCallLocals(s);
     s->locals = f.locals;

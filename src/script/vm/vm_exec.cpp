@@ -419,6 +419,7 @@ void VM_ExecCode(const VMCodeRef& code, ScriptInstance* self, ScriptInstance* ot
   if (!st.withRecords.empty()) st.withRecords.clear();
   if (st.frames.size() > kKeptFrames) {
     std::vector<VMFrame>().swap(st.frames);
+    std::vector<RValue>().swap(st.argumentSpill);
     st.frameCapacity = 0;
   }
   g_pCurrentExec = outer;

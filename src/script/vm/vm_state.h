@@ -25,26 +25,32 @@ inline constexpr uint32_t VM_STACK_LOW_WATER = 1024;
 inline constexpr uint32_t VM_STACK_GUARD = 4096;
 inline constexpr uint32_t VM_STACK_LIMIT = 16u << 20;  // beyond this: "Stack overflow..."
 inline constexpr int32_t VM_FRAME_SIZE = 304;          // bytes a script call frame occupies
+// Argument slots a frame record saves itself; slots above go to the run state's spill rows.
+inline constexpr int32_t VM_FRAME_KEPT_ARGUMENTS = 2;
 
 // What a script call saves; kept beside the stack (the stack holds the frame's bytes only).
 // The frame's place on the stack is kept as a distance from the stack top, so that stack growth
 // does not invalidate it; the run state holds no frame pointer of its own (nothing reads one).
+// Laid out small and in the order a return reads it: deep recursion walks one record per level,
+// and a record of a few cache lines instead of six keeps more of them in the cache. Of the
+// caller's argument slots only the first two are here; a caller that had written more keeps
+// the rest in its run state's spill rows (VMExecState::argumentSpill).
 struct VMFrame {
-  int32_t pc;
+  // A call made from decoded code: the entry the caller goes on at and the caller's decoded
+  // form, so that the return finds neither again (resume null: the call came from elsewhere).
+  VMEntry* resume;
+  VMDecodedCode* form;
   ScriptInstance* self;
   ScriptInstance* other;
-  VMCodeRef code;
-  int32_t argumentCount;
   CVariableList* locals;
+  int32_t pc;
+  int32_t argumentCount;
+  int32_t argumentMark;          // caller's argument mark: its slots 0 .. mark-1 are saved
   uint32_t frameDistance;        // this frame's address as distance from the stack top
-  size_t withRecordBytes;        // bytes of with-records that existed when the call was made
-  int32_t argumentMark;          // caller's argument mark: arguments[0 .. mark-1] are saved
   uint32_t formEpoch;            // g_VMFormEpoch when `resume` was kept
-  // A call made from decoded code: the caller's decoded form and the entry it goes on at, so
-  // that the return finds neither again (null: the call came from elsewhere).
-  VMDecodedCode* form;
-  VMEntry* resume;
-  RValue arguments[SCRIPT_ARGUMENT_COUNT];
+  uint32_t withRecordBytes;      // bytes of with-records that existed when the call was made
+  RValue arguments[VM_FRAME_KEPT_ARGUMENTS];  // the caller's first argument slots
+  VMCodeRef code;
 };
 
 // One with-environment; the stack words name it by index.
@@ -85,6 +91,10 @@ struct VMExecState {
   uint32_t level = 0;          // nesting level of VM_Exec invocations
   VMLoopBounds bounds;
   std::vector<VMFrame> frames;  // frames[0 .. callDepth-1] are live; the rest wait for reuse
+  // The caller's argument slots above the frame's own, for calls made while the caller had
+  // written more of them: one row of SCRIPT_ARGUMENT_COUNT - VM_FRAME_KEPT_ARGUMENTS values per
+  // frame index, grown when first needed.
+  std::vector<RValue> argumentSpill;
   std::vector<VMWithRecord> withRecords;
 };
 
@@ -165,8 +175,8 @@ uint8_t* VM_DoConv(uint32_t types, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);
 uint8_t* VM_DoRet(uint32_t t1, uint8_t* sp, VMExecState* s);
 uint8_t* VM_DoExit(uint8_t* sp, VMExecState* s);
-// Releases the callee's argument slots and puts the caller's (saved in the frame) back.
-void VM_RestoreCallerArguments(const VMFrame& f);
+// Releases the callee's argument slots and puts the caller's (saved in frame f of s) back.
+void VM_RestoreCallerArguments(const VMExecState* s, const VMFrame& f);
 // The end of a script's code: return real 0 to the caller.
 uint8_t* VM_ReturnFromScript(uint8_t* valueSrc, int valueSize, VMExecState* s);
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecState* s);

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1), where built-in 5 gives argument0.
-const char* const kSumDown = R"(
+// The start of a recursion down to zero: argument0 (built-in 5 gives it) <= 0 returns 0, any
+// other goes on at `recurse` with argument0 - 1 pushed.
+const char* const kDownToZero = R"(
       call.i 5 0
       push.e 0
       sle.i.v
@@ -25,6 +26,10 @@ const char* const kSumDown = R"(
       call.i 5 0
       push.e 1
       sub.i.v
+)";
+
+// Script 1: f(n) = n <= 0 ? 0 : n + f(n - 1).
+const std::string kSumDown = std::string(kDownToZero) + R"(
       call.i 100001 1
       call.i 5 0
       add.v.v
@@ -549,6 +554,98 @@ TEST_F(VMCalls, CalleeFormKeptByTheCallPathMatchesTheGeneralHandlers) {
     EXPECT_EQ(RealOf(fast), c.n * (c.n + 1) / 2);
     EXPECT_EQ(RealOf(general), RealOf(fast));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pushes of `count` arguments with values first, first + 1, ... (argument0 on top).
+std::string PushArguments(int count, int first) {
+  std::string text;
+  for (int i = count - 1; i >= 0; --i) text += "push.e " + std::to_string(first + i) + "\nconv.i.v\n";
+  return text;
+}
+
+// The argument slots as built-in 4 shows them: `count` values from `first`, the rest 0.
+std::string SlotsText(int count, int first) {
+  std::string s = std::to_string(count) + ":";
+  for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) s += std::to_string(i < count ? first + i : 0) + ",";
+  return s;
+}
+
+struct SlotsCase {
+  const char* name;
+  int callerCount;  // the middle script's arguments
+  int calleeCount;  // the arguments it passes to the inner script
+};
+
+// A frame record keeps the caller's first slots itself and the others beside it: whatever the
+// counts on either side, the caller finds its slots as they were once the callee returned, and
+// the callee saw only its own.
+TEST_F(VMCalls, CallerSlotsComeBackForEveryCountOnEitherSide) {
+  const SlotsCase cases[] = {
+      {"none around three", 0, 3}, {"three around none", 3, 0}, {"five around one", 5, 1},
+      {"one around five", 1, 5},   {"two around two", 2, 2},    {"four around four", 4, 4},
+      {"all around all", 16, 16},  {"all around none", 16, 0},  {"three around all", 3, 16},
+  };
+  // Script 0 gives the slots it sees; script 1 calls it with its own count of values from 40
+  // and gives that text followed by its own slots after the return.
+  AddScript(0, "call.i 4 0\nret.v");
+  for (const SlotsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddScript(1, PushArguments(c.calleeCount, 40) + "call.i 100000 " + std::to_string(c.calleeCount) +
+                     "\ncall.i 4 0\npush.s \"|\"\nconv.s.v\nadd.v.v\nadd.v.v\nret.v");
+    const std::string program =
+        PushArguments(c.callerCount, 1) + "call.i 100001 " + std::to_string(c.callerCount);
+    const std::string expected = SlotsText(c.calleeCount, 40) + SlotsText(c.callerCount, 1) + "|";
+    RValue fast = Run(program);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(TextOf(fast), expected);
+    g_VMGeneralDispatchOnly = true;
+    RValue general = Run(program);
+    g_VMGeneralDispatchOnly = false;
+    EXPECT_EQ(TextOf(general), expected);
+  }
+}
+
+// Each level of a recursion with four arguments keeps its own fourth one (kept beside the frame
+// records, whose store grows while the outer levels wait), and an error deep inside gives the
+// slots written before the run back.
+TEST_F(VMCalls, SlotsBeyondTheFrameRecordSurviveRecursionAndUnwind) {
+  AddBuiltin(5, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[0].val; });
+  AddBuiltin(6, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = g_Arguments[3].val; });
+  // f(n, 0, 0, n) = n <= 0 ? 0 : f(n - 1, 0, 0, n - 1) + argument3.
+  AddScript(1, std::string(kDownToZero) + R"(
+      push.e 0
+      conv.i.v
+      push.e 0
+      conv.i.v
+      call.i 5 0
+      push.e 1
+      sub.i.v
+      call.i 100001 4
+      call.i 6 0
+      add.v.v
+      ret.v
+  )");
+  const char* program = "push.e 300\nconv.i.v\npush.e 0\nconv.i.v\npush.e 0\nconv.i.v\n"
+                        "push.e 300\nconv.i.v\ncall.i 100001 4";
+  EXPECT_EQ(RealOf(Run(program)), 300.0 * 301 / 2);
+  EXPECT_EQ(Error(), "");
+  g_VMGeneralDispatchOnly = true;
+  EXPECT_EQ(RealOf(Run(program)), 300.0 * 301 / 2);
+  g_VMGeneralDispatchOnly = false;
+
+  // Endless recursion with three arguments under a caller that had written five slots.
+  AddScript(0, PushArguments(3, 7) + "call.i 100000 3\nret.v");
+  for (int i = 0; i < 5; ++i) g_Arguments[i].val = 20 + i;
+  g_ArgumentCount = 5;
+  Run("call.i 100000 0");
+  EXPECT_EQ(Error(), "Stack overflow...");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g_Arguments[i].val, 20 + i) << i;
+  EXPECT_EQ(g_Arguments[5].val, 0);
+  EXPECT_EQ(g_ArgumentCount, 5);
 }
 
 }  // namespace
