@@ -11,6 +11,7 @@
 #include "script/script_instance.h"
 #include "script/variables/variable_list.h"
 #include "script/variables/variables.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_decode.h"
 #include "script/vm/vm_state.h"
 
@@ -262,4 +263,37 @@ inline void VM_ReleaseValue(RValue* v) {
     }
   }
   RValue_Free(v);
+}
+
+// An element entry's operator on two reals (vm_arith.h's meaning): sums, differences and
+// products, the commonest in element loops, inline; the other operators through one copy out
+// of line, which keeps the run loop small.
+__attribute__((noinline)) inline bool VM_ElementArithCall(uint32_t opcode, double l, double r,
+                                                          double* out) {
+  return VM_RealArith(opcode, l, r, out);
+}
+__attribute__((always_inline)) inline bool VM_ElementArith(uint32_t opcode, double l, double r,
+                                                           double* out) {
+  switch (opcode) {
+    case OP_ADD: *out = l + r; return true;
+    case OP_SUB: *out = l - r; return true;
+    case OP_MUL: *out = l * r; return true;
+    default: return VM_ElementArithCall(opcode, l, r, out);
+  }
+}
+
+// Stores an element's shared text into the simple variable of the store entry `store` when
+// that variable holds a real or a string now (one more reference on the text; what the
+// variable held is released). False when it holds anything else: the store then runs as its
+// own instruction. Out of line: texts are the rarer case of the element reads.
+__attribute__((noinline)) inline bool VM_StoreElementText(VMExecState* s, VMEntry* store,
+                                                          const RValue* element) {
+  CVariableList* const list = VM_HomeList(s, store);
+  VariableNode* const target = list != nullptr ? VM_CachedNode(store, list) : nullptr;
+  const uint32_t old = target != nullptr ? target->value.kind & KIND_MASK : VALUE_ARRAY;
+  if (old != VALUE_REAL && old != VALUE_STRING) return false;
+  ++SharedText_Header(element->str)->refCount;
+  VM_ReleaseValue(&target->value);
+  target->value = *element;
+  return true;
 }
