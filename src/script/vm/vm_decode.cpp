@@ -295,10 +295,10 @@ bool FuseIntoElement(VMDecodedCode* d, size_t i) {
   if (e1.op == VMD_ELEM_GET_OP) {
     e.op = VMD_VAR_ELEM_OP;
     e.span = static_cast<uint8_t>(1 + e1.span);
-    // A local stored back into itself (`s += a[i]`): the head's tail says so, and the result
-    // is written into the node the read found.
+    // A local stored back into itself (`s += a[i]`, no jump after the store): the head's tail
+    // says so, and the result is written into the node the read found.
     const VMEntry& store = entries[i + e1.span];
-    if (e1.tail >= VMTAIL_STORE && e.home == VMH_LOCAL && store.home == VMH_LOCAL &&
+    if (e1.tail == VMTAIL_STORE && e.home == VMH_LOCAL && store.home == VMH_LOCAL &&
         store.id == e.id)
       e.tail = VMTAIL_STORE;
     return true;
