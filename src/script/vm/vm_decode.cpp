@@ -296,6 +296,42 @@ bool FuseElement(VMDecodedCode* d, size_t i) {
   return true;
 }
 
+// Takes the entries before a fused element entry into it, at the simple variable's push i:
+// `a[i] = x op y` (x a simple variable, y one or a number constant, the operator arithmetic
+// with a real result) becomes one entry whose result goes into the element, never onto the
+// stack; `s op a[i]` (the variable the left operand of the element's operator) reads the
+// variable in the same entry. The element's own entry after them stays as it was and keeps
+// the array and its index parts; false when neither starts at i.
+bool FuseIntoElement(VMDecodedCode* d, size_t i) {
+  VMEntry* const entries = d->entries.data();
+  VMEntry& e = entries[i];
+  const size_t n = d->entries.size() - 1;
+  if (!IsSimplePush(e) || i + 1 >= n) return false;
+  const VMEntry& e1 = entries[i + 1];
+  if (e1.op == VMD_ELEM_GET_OP) {
+    e.op = VMD_VAR_ELEM_OP;
+    e.span = static_cast<uint8_t>(1 + e1.span);
+    // A local stored back into itself (`s += a[i]`, no jump after the store): the head's tail
+    // says so, and the result is written into the node the read found.
+    const VMEntry& store = entries[i + e1.span];
+    if (e1.tail == VMTAIL_STORE && e.home == VMH_LOCAL && store.home == VMH_LOCAL &&
+        store.id == e.id)
+      e.tail = VMTAIL_STORE;
+    return true;
+  }
+  if (i + 3 >= n || entries[i + 3].op != VMD_ELEM_SET) return false;
+  const VMEntry& operation = entries[i + 2];
+  const uint32_t opcode = VM_Opcode(operation.word), types = VM_Types(operation.word);
+  if (FormsOf(opcode) == 0 || IsCompare(opcode)) return false;
+  const bool variable = IsSimplePush(e1) && types == 0x55;
+  const bool constant =
+      IsNumberConstant(e1) && (types >> 4) == VMT_VAR && (types & 15) == ConstantType(e1);
+  if (!variable && !constant) return false;
+  e.op = VMD_ELEM_SET_OP;
+  e.span = static_cast<uint8_t>(3 + entries[i + 3].span);
+  return true;
+}
+
 // --- built-in calls -------------------------------------------------------------------------
 // A call whose id names no script (a built-in or an extension function) has a handler of its
 // own that skips the script path, and takes over the instructions after it when they drop the
@@ -414,6 +450,7 @@ void Fuse(VMDecodedCode* d, size_t i) {
     return;
   }
   if (!IsSimplePush(e)) return;
+  if (FuseIntoElement(d, i)) return;
   // A variable returned at once.
   if (e1.plain == VMD_RET_V) {
     e.op = VMD_PUSH_VAR_RET;

@@ -85,6 +85,9 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(INDEX_GET)    /* conv.v.i; break index check; push.v of an element (scope below)
                      (; pop.v.v of the element into a simple variable)                   */ \
   X(INDEX_SET)    /* the same with pop.v.v into the element                              */ \
+  X(ELEM_SET_OP)  /* push.v x; push.v y or a number; an arithmetic operator; ELEM_SET:
+                     the operator's result written into the element                     */ \
+  X(VAR_ELEM_OP)  /* push.v of a simple variable, then ELEM_GET_OP with it on the left     */ \
   VM_DECODED_ARITH_LIST(VM_DECODED_FORMS, X)                                               \
   VM_DECODED_COMPARE_LIST(VM_DECODED_FORMS, X)
 

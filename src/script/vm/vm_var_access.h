@@ -13,6 +13,7 @@
 #include "script/script_instance.h"
 #include "script/variables/variable_list.h"
 #include "script/variables/variables.h"
+#include "script/vm/vm_arith.h"
 #include "script/vm/vm_decode.h"
 #include "script/vm/vm_state.h"
 
@@ -231,7 +232,6 @@ __attribute__((always_inline)) inline bool VM_IndexPart(VMExecState* s, VMEntry*
 struct VMElementIndex {
   int32_t row;
   int32_t column;
-  int32_t Flat() const { return row * ARRAY_ROW_STRIDE + column; }
 };
 __attribute__((always_inline)) inline bool VM_IndexOf(VMExecState* s, VMEntry* part, int dims,
                                                       VMElementIndex* out) {
@@ -268,6 +268,15 @@ inline void VM_NoteElementRead(RValue* arrayValue) {
   g_ArrayAccessError.flag = 0;
 }
 
+// Writes a copy of any value into a stack slot through the value copy (out of line: the rarer
+// kinds of element).
+__attribute__((noinline)) inline void VM_WriteElementCopyCall(uint8_t* slot,
+                                                              const RValue* element) {
+  RValue copy{};
+  RValue_Copy(&copy, element);
+  VM_WriteValue(slot, copy);
+}
+
 // Writes the value of an element into a stack slot as a read copies it: a real as its number,
 // a shared text with one more reference (the characters are not copied), anything else through
 // the value copy.
@@ -278,16 +287,24 @@ inline void VM_WriteElementCopy(uint8_t* slot, const RValue* element) {
     ++SharedText_Header(element->str)->refCount;
     VM_WriteValue(slot, *element);
   } else {
-    RValue copy{};
-    RValue_Copy(&copy, element);
-    VM_WriteValue(slot, copy);
+    VM_WriteElementCopyCall(slot, element);
   }
+}
+
+// The array's own write of a real into the element `at` (it appends, grows, unshares and
+// converts), given the row and column as they are (no flat index split again); false when the
+// write missed (g_ArrayAccessError tells how). Out of line: the run loop's element writes come
+// here only to append, grow or unshare.
+__attribute__((noinline)) inline bool VM_StoreRealElementCall(RValue* arrayValue,
+                                                              VMElementIndex at, double real) {
+  RValue stored = RValue_MakeReal(real);
+  RValue_SetArrayElementAt(arrayValue, &stored, at.row, at.column);
+  return g_ArrayAccessError.flag == 0;
 }
 
 // Stores a real into the element `at` of an array value: in place when it is
 // an existing real element of a block this value alone holds, else through the array's own
-// write (which grows, unshares and converts). False when the write missed (g_ArrayAccessError
-// tells how).
+// write. False when the write missed.
 inline bool VM_StoreRealElement(RValue* arrayValue, VMElementIndex at, double real) {
   g_ArrayAccessError.flag = 0;
   RValue* element = VM_ElementAt(arrayValue, at.row, at.column);
@@ -300,9 +317,7 @@ inline bool VM_StoreRealElement(RValue* arrayValue, VMElementIndex at, double re
       return true;
     }
   }
-  RValue stored = RValue_MakeReal(real);
-  RValue_SetArrayElement(arrayValue, &stored, at.Flat());
-  return g_ArrayAccessError.flag == 0;
+  return VM_StoreRealElementCall(arrayValue, at, real);
 }
 
 // Releases what a value taken off the stack holds. A shared text that other holders keep
@@ -317,4 +332,37 @@ inline void VM_ReleaseValue(RValue* v) {
     }
   }
   RValue_Free(v);
+}
+
+// An element entry's operator on two reals (vm_arith.h's meaning): sums, differences and
+// products, the commonest in element loops, inline; the other operators through one copy out
+// of line, which keeps the run loop small.
+__attribute__((noinline)) inline bool VM_ElementArithCall(uint32_t opcode, double l, double r,
+                                                          double* out) {
+  return VM_RealArith(opcode, l, r, out);
+}
+__attribute__((always_inline)) inline bool VM_ElementArith(uint32_t opcode, double l, double r,
+                                                           double* out) {
+  switch (opcode) {
+    case OP_ADD: *out = l + r; return true;
+    case OP_SUB: *out = l - r; return true;
+    case OP_MUL: *out = l * r; return true;
+    default: return VM_ElementArithCall(opcode, l, r, out);
+  }
+}
+
+// Stores an element's shared text into the simple variable of the store entry `store` when
+// that variable holds a real or a string now (one more reference on the text; what the
+// variable held is released). False when it holds anything else: the store then runs as its
+// own instruction.
+__attribute__((always_inline)) inline bool VM_StoreElementText(VMExecState* s, VMEntry* store,
+                                                          const RValue* element) {
+  CVariableList* const list = VM_HomeList(s, store);
+  VariableNode* const target = list != nullptr ? VM_CachedNode(store, list) : nullptr;
+  const uint32_t old = target != nullptr ? target->value.kind & KIND_MASK : VALUE_ARRAY;
+  if (old != VALUE_REAL && old != VALUE_STRING) return false;
+  ++SharedText_Header(element->str)->refCount;
+  VM_ReleaseValue(&target->value);
+  target->value = *element;
+  return true;
 }

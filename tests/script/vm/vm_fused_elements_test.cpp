@@ -15,8 +15,8 @@ class VMFusedElements : public fused_forms::VMFusedForms {};
 
 TEST_P(VMFusedElements, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetParam()); }
 
-// Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100010 a, 100011 b, 100012 c, 100013 t,
-// 100014 u.
+// Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100005 z, 100010 a, 100011 b, 100012 c,
+// 100013 t, 100014 u.
 const Case kCases[] = {
     // a[i] = i + r for two passes (grown, then overwritten in place), then the sum of a[i].
     {"FilledInALoopThenSummed", R"(
@@ -414,6 +414,143 @@ const Case kCases[] = {
         )" FUSED_INDEX("-7:100001") R"(
         push.v stack:100010[]
         div.v.v
+        pop.v.v -7:100003)", 0, true},
+    // An operator's result written straight into an element: a[i] = i * r (two variables)
+    // for two passes (grown, then overwritten), b[i] = i - 2.5 (a constant); then s += a[i]
+    // and s -= b[i] with s read by the element's entry: (0 + 3 + 6 + 9) - (-4).
+    {"OperatorsIntoElements", R"(
+        push.e 1
+        pop.v.i -7:100002
+      pass:
+        push.e 0
+        pop.v.i -7:100001
+      fill:
+        push.v -7:100001
+        push.v -7:100002
+        mul.v.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        push.v -7:100001
+        push.d 2.5
+        sub.d.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100011[]
+        )" FUSED_STEP("-7:100001", "4", "fill")
+        FUSED_STEP("-7:100002", "4", "pass") R"(
+        push.e 0
+        pop.v.i -7:100003
+        push.e 0
+        pop.v.i -7:100001
+      sum:
+        push.v -7:100003
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        add.v.v
+        pop.v.v -7:100003
+        push.v -7:100003
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100011[]
+        sub.v.v
+        pop.v.v -7:100003
+        )" FUSED_STEP("-7:100001", "4", "sum") R"(
+        push.v -7:100003)", 18 + 4, false},
+    // a[i, j] = i + j for i < 3, j < 4, then s += a[2, j]: 2 + 3 + 4 + 5.
+    {"OperatorIntoTwoDimensionalElement", R"(
+        push.e 0
+        pop.v.i -7:100001
+      rows:
+        push.e 0
+        pop.v.i -7:100004
+      columns:
+        push.v -7:100001
+        push.v -7:100004
+        add.v.v
+        )" FUSED_INDEX("-7:100001") R"(
+        push.i 32000
+        mul.i.i
+        push.v -7:100004
+        conv.v.i
+        break -1
+        add.i.i
+        pop.v.v stack:100010[]
+        )" FUSED_STEP("-7:100004", "4", "columns")
+        FUSED_STEP("-7:100001", "3", "rows") R"(
+        push.e 2
+        pop.v.i -7:100001
+        push.e 0
+        pop.v.i -7:100003
+        push.e 0
+        pop.v.i -7:100004
+      sum:
+        push.v -7:100003
+        )" FUSED_INDEX("-7:100001") R"(
+        push.i 32000
+        mul.i.i
+        push.v -7:100004
+        conv.v.i
+        break -1
+        add.i.i
+        push.v stack:100010[]
+        add.v.v
+        pop.v.v -7:100003
+        )" FUSED_STEP("-7:100004", "4", "sum") R"(
+        push.v -7:100003)", 14, false},
+    // Two strings joined into an element (the plain words do it): a[0] = "ab" + "c".
+    {"StringsJoinedIntoAnElement", R"(
+        push.s "ab"
+        pop.v.s -7:100013
+        push.s "c"
+        pop.v.s -7:100014
+        push.e 0
+        pop.v.i -7:100001
+        push.v -7:100013
+        push.v -7:100014
+        add.v.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        push.s "abc"
+        seq.s.v
+        conv.b.v)", 1, false},
+    {"ZeroDivisorIntoAnElement", R"(
+        push.e 0
+        pop.v.i -7:100001
+        push.e 3
+        pop.v.i -7:100002
+        push.e 0
+        pop.v.i -7:100005
+        push.v -7:100002
+        push.v -7:100005
+        div.v.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[])", 0, true},
+    {"OperatorIntoANegativeIndex", R"(
+        push.e -1
+        pop.v.i -7:100001
+        push.e 3
+        pop.v.i -7:100002
+        push.v -7:100001
+        push.v -7:100002
+        add.v.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[])", 0, true},
+    // s + a[5] with the row one element long, s read by the element's entry.
+    {"VariablePlusAMissingElement", R"(
+        push.e 1
+        conv.i.v
+        push.e -7
+        push.e 0
+        break -1
+        pop.v.v stack:100010[]
+        push.e 5
+        pop.v.i -7:100001
+        push.e 2
+        pop.v.i -7:100003
+        push.v -7:100003
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        add.v.v
         pop.v.v -7:100003)", 0, true},
 };
 
