@@ -581,6 +581,19 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
         test.home == e.home)
       e.tail = VMTAIL_STORE_SAME_LOOP;
   }
+  // Targets become byte offsets. A code too long for them (over 38 million instructions)
+  // runs its jumps and fused tails through the general bodies.
+  const bool offsets = d->entries.size() <= static_cast<size_t>(INT32_MAX) / sizeof(VMEntry);
+  for (VMEntry& e : d->entries) {
+    if (e.target < 0) continue;
+    if (offsets) {
+      e.target = static_cast<int32_t>(static_cast<size_t>(e.target) * sizeof(VMEntry));
+    } else {
+      e.op = e.plain = VMD_GENERAL;
+      e.span = 1;
+      e.tail = VMTAIL_PUSH;
+    }
+  }
   return d;
 }
 

@@ -235,7 +235,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       if (VM_StoreReal(s, store_, result_)) {                              \
         if (e->tail == VMTAIL_STORE_JUMP) {                                \
           /* the b after the store, counted and pumped */                  \
-          e = entries + e->target;                                         \
+          e = VM_JumpTarget(entries, e);                                         \
           VM_PUMP();                                                       \
           if (SAME) VM_NEXT_SAME(0);                                       \
           VM_NEXT(0);                                                      \
@@ -262,17 +262,17 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       (X)->val = over_;                                                    \
       if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                \
         /* the b (counted, pumped), then the test's branch */              \
-        e = entries + e->target;                                           \
+        e = VM_JumpTarget(entries, e);                                           \
         VM_PUMP();                                                         \
         const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);\
         e = static_cast<uint8_t>(below_) == e->branchWhen                  \
-                ? entries + e->target                                      \
+                ? VM_JumpTarget(entries, e)                                      \
                 : e + 4; /* the test (SLT_XK) and its branch */            \
         VM_PUMP();                                                         \
         VM_NEXT_SAME(0);                                                   \
       }                                                                    \
       if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                             \
-        e = entries + e->target;                                           \
+        e = VM_JumpTarget(entries, e);                                           \
         VM_PUMP();                                                         \
         VM_NEXT_SAME(0);                                                   \
       }                                                                    \
@@ -287,7 +287,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 #define VM_STEPPED_ROW()                      \
   do {                                        \
     if (e->tail == VMTAIL_STORE_ROW_JUMP) {   \
-      e = entries + e->target;                \
+      e = VM_JumpTarget(entries, e);                \
       VM_PUMP();                              \
       VM_NEXT_SAME(0);                        \
     }                                         \
@@ -302,7 +302,7 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail == VMTAIL_BRANCH); \
     if (e->tail == VMTAIL_BRANCH) {                                         \
       /* branchWhen is 0 or 1: compared as a byte, no conversion */         \
-      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? entries + e->target \
+      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? VM_JumpTarget(entries, e) \
                                                           : e + (base_ + 1); \
       VM_PUMP();                                                            \
       if (SAME) VM_NEXT_SAME(0);                                            \
