@@ -159,6 +159,7 @@ constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6, kFormK22 = 7;
 int FixedSpan(uint16_t op) {
   if (op == VMD_CONV_42) return 1;
   if (op == VMD_CMP_S) return 2;
+  if (op == VMD_DUP_CMP_S || op == VMD_DUP_CMP_K) return 3;
   if (op < VMD_ADD_55) return 0;
   switch ((op - VMD_ADD_55) % VM_DECODED_FORM_COUNT) {
     case kFormVK:
@@ -563,15 +564,14 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   for (size_t i = d->entries.size() - 1; i-- > 0;) Fuse(d, i);
   // The handlers of operators, tests and conversions to a bool step over their words by a
   // constant count for their form (vm_loop.cpp): an entry that came out otherwise runs plain.
-  for (VMEntry& e : d->entries)
-    if (e.op != e.plain || e.op == VMD_CONV_42 || e.op >= VMD_ADD_55) {
-      const int base = FixedSpan(e.op);
-      if (base != 0 && e.span != base + (e.tail != VMTAIL_PUSH ? 1 : 0)) {
-        e.op = e.plain;
-        e.span = 1;
-        e.tail = VMTAIL_PUSH;
-      }
+  for (VMEntry& e : d->entries) {
+    const int base = FixedSpan(e.op);
+    if (base != 0 && e.span != base + (e.tail != VMTAIL_PUSH ? 1 : 0)) {
+      e.op = e.plain;
+      e.span = 1;
+      e.tail = VMTAIL_PUSH;
     }
+  }
   // A loop's step whose jump goes to the loop's test of the same variable (`i += 1` then
   // `i < n`): the step makes the test on the value it stored.
   for (VMEntry& e : d->entries) {
