@@ -154,6 +154,22 @@ uint16_t FormsOf(uint32_t opcode) {
 }
 constexpr int kFormVK = 4, kFormXK = 5, kFormXY = 6, kFormK22 = 7;
 
+// The words an entry covers without its tail, where its handler takes that as a constant; 0
+// where the handler reads the entry's span.
+int FixedSpan(uint16_t op) {
+  if (op == VMD_CONV_42) return 1;
+  if (op == VMD_CMP_S) return 2;
+  if (op == VMD_DUP_CMP_S || op == VMD_DUP_CMP_K) return 3;
+  if (op < VMD_ADD_55) return 0;
+  switch ((op - VMD_ADD_55) % VM_DECODED_FORM_COUNT) {
+    case kFormVK:
+    case kFormK22: return 2;
+    case kFormXK:
+    case kFormXY: return 3;
+    default: return 1;
+  }
+}
+
 bool IsCompare(uint32_t opcode) { return opcode >= OP_SLT && opcode <= OP_SGT; }
 bool IsSimplePush(const VMEntry& e) { return e.plain == VMD_PUSH_VAR && e.home != VMH_NONE; }
 // An arithmetic operator on two values (v.v): the form whose operands a fused entry may hold.
@@ -205,7 +221,8 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
 // reads, computes and stores through the row at once.
 void StoreSame(VMDecodedCode* d, size_t head, bool constant) {
   VMEntry& h = d->entries[head];
-  if (h.tail != VMTAIL_STORE && h.tail != VMTAIL_STORE_JUMP) return;
+  // Push, push, operator and store: the handler steps over the four at once (vm_loop.cpp).
+  if ((h.tail != VMTAIL_STORE && h.tail != VMTAIL_STORE_JUMP) || h.span != 4) return;
   const VMEntry& store = d->entries[head + h.span - 1];
   if (store.id != h.id || store.home != h.home) return;
   const bool jump = h.tail == VMTAIL_STORE_JUMP;
@@ -545,6 +562,16 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
   }
   // From the last entry back, so that an entry sees what its successor fused.
   for (size_t i = d->entries.size() - 1; i-- > 0;) Fuse(d, i);
+  // The handlers of operators, tests and conversions to a bool step over their words by a
+  // constant count for their form (vm_loop.cpp): an entry that came out otherwise runs plain.
+  for (VMEntry& e : d->entries) {
+    const int base = FixedSpan(e.op);
+    if (base != 0 && e.span != base + (e.tail != VMTAIL_PUSH ? 1 : 0)) {
+      e.op = e.plain;
+      e.span = 1;
+      e.tail = VMTAIL_PUSH;
+    }
+  }
   // A loop's step whose jump goes to the loop's test of the same variable (`i += 1` then
   // `i < n`): the step makes the test on the value it stored.
   for (VMEntry& e : d->entries) {
@@ -553,6 +580,19 @@ VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size) {
     if (test.op == VMD_SLT_XK && test.tail == VMTAIL_BRANCH && test.id == e.id &&
         test.home == e.home)
       e.tail = VMTAIL_STORE_SAME_LOOP;
+  }
+  // Targets become byte offsets. A code too long for them (over 38 million instructions)
+  // runs its jumps and fused tails through the general bodies.
+  const bool offsets = d->entries.size() <= static_cast<size_t>(INT32_MAX) / sizeof(VMEntry);
+  for (VMEntry& e : d->entries) {
+    if (e.target < 0) continue;
+    if (offsets) {
+      e.target = static_cast<int32_t>(static_cast<size_t>(e.target) * sizeof(VMEntry));
+    } else {
+      e.op = e.plain = VMD_GENERAL;
+      e.span = 1;
+      e.tail = VMTAIL_PUSH;
+    }
   }
   return d;
 }

@@ -148,7 +148,10 @@ struct VMEntry {
   uint32_t word;        // the instruction word
   int32_t pc;           // byte offset of the word
   int32_t id;           // variable id
-  int32_t target;       // branches: the entry branched to; fused tests: the tail branch's
+  // Branches: the entry branched to; fused tests: the tail branch's. While decoding an index
+  // into the entries, then (when the form is done) its byte offset from the first entry, so
+  // that a jump is one addition (VM_JumpTarget).
+  int32_t target;
   uint16_t op;          // the handler (maybe fused)
   uint16_t plain;       // the handler of this instruction alone
   uint8_t span;         // instructions the handler covers
@@ -156,6 +159,11 @@ struct VMEntry {
   uint8_t home;         // VMVarHome of a simple variable
   uint8_t branchWhen;   // a fused test branches when the relation is this (bt 1, bf 0)
 };
+
+struct VMDecodedCode;
+// The entry a done form's entry `e` jumps to.
+#define VM_JumpTarget(entries, e) \
+  reinterpret_cast<VMEntry*>(reinterpret_cast<char*>(entries) + (e)->target)
 
 struct VMDecodedCode {
   std::vector<VMEntry> entries;   // one per instruction, then the END entry

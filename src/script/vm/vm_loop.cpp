@@ -222,31 +222,34 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 
 // An operator's real result: stored by a fused store (the variable holds a plain real; a
 // fused jump after it then taken), else pushed (and a fused store then runs as its own
-// instruction). SAME: the handler consumed
-// nothing from the stack, so a store leaves the stack pointer where it was.
-#define VM_RESULT_REAL(v, SAME)                               \
-  do {                                                        \
-    const double result_ = (v);                               \
-    if (e->tail >= VMTAIL_STORE) {                            \
-      VMEntry* const store_ = e + e->span - 1;                \
-      if (VM_StoreReal(s, store_, result_)) {                 \
-        if (e->tail == VMTAIL_STORE_JUMP) {                   \
-          /* the b after the store, counted and pumped */     \
-          e = entries + e->target;                            \
-          VM_PUMP();                                          \
-          if (SAME) VM_NEXT_SAME(0);                          \
-          VM_NEXT(0);                                         \
-        }                                                     \
-        if (SAME) VM_NEXT_SAME(e->span);                      \
-        VM_NEXT(e->span);                                     \
-      }                                                       \
-      sp -= 16;                                               \
-      VM_WriteReal(sp, result_);                              \
-      VM_NEXT(e->span - 1);                                   \
-    }                                                         \
-    sp -= 16;                                                 \
-    VM_WriteReal(sp, result_);                                \
-    VM_NEXT(e->span);                                         \
+// instruction). SAME: the handler consumed nothing from the stack, so a store leaves the stack
+// pointer where it was. BASE: the words the entry covers without its tail, when the handler
+// knows it (0: read from the entry); a constant keeps the next entry's address from waiting
+// for a load.
+#define VM_RESULT_REAL(v, SAME, BASE)                                        \
+  do {                                                                     \
+    const double result_ = (v);                                            \
+    const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail >= VMTAIL_STORE); \
+    if (e->tail >= VMTAIL_STORE) {                                         \
+      VMEntry* const store_ = e + base_;                                   \
+      if (VM_StoreReal(s, store_, result_)) {                              \
+        if (e->tail == VMTAIL_STORE_JUMP) {                                \
+          /* the b after the store, counted and pumped */                  \
+          e = VM_JumpTarget(entries, e);                                         \
+          VM_PUMP();                                                       \
+          if (SAME) VM_NEXT_SAME(0);                                       \
+          VM_NEXT(0);                                                      \
+        }                                                                  \
+        if (SAME) VM_NEXT_SAME(base_ + 1);                                 \
+        VM_NEXT(base_ + 1);                                                \
+      }                                                                    \
+      sp -= 16;                                                            \
+      VM_WriteReal(sp, result_);                                           \
+      VM_NEXT(base_);                                                      \
+    }                                                                      \
+    sp -= 16;                                                              \
+    VM_WriteReal(sp, result_);                                             \
+    VM_NEXT(base_);                                                        \
   } while (0)
 
 // The result of an XK or XY entry, which read the value at X first: a store back into that
@@ -259,52 +262,55 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
       (X)->val = over_;                                                    \
       if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                \
         /* the b (counted, pumped), then the test's branch */              \
-        e = entries + e->target;                                           \
+        e = VM_JumpTarget(entries, e);                                           \
         VM_PUMP();                                                         \
         const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);\
         e = static_cast<uint8_t>(below_) == e->branchWhen                  \
-                ? entries + e->target                                      \
-                : e + e->span;                                             \
+                ? VM_JumpTarget(entries, e)                                      \
+                : e + 4; /* the test (SLT_XK) and its branch */            \
         VM_PUMP();                                                         \
         VM_NEXT_SAME(0);                                                   \
       }                                                                    \
       if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                             \
-        e = entries + e->target;                                           \
+        e = VM_JumpTarget(entries, e);                                           \
         VM_PUMP();                                                         \
         VM_NEXT_SAME(0);                                                   \
       }                                                                    \
-      VM_NEXT_SAME(e->span);                                               \
+      /* an XK or XY entry with its store spans four words: a constant, so */ \
+      /* the next entry's address waits for no load */                      \
+      VM_NEXT_SAME(4);                                                     \
     }                                                                      \
-    VM_RESULT_REAL(over_, true);                                           \
+    VM_RESULT_REAL(over_, true, 3);                                        \
   } while (0)
 
 // After VM_RowStep stored a row: the `b` after the store taken when fused, else the entry after.
 #define VM_STEPPED_ROW()                      \
   do {                                        \
     if (e->tail == VMTAIL_STORE_ROW_JUMP) {   \
-      e = entries + e->target;                \
+      e = VM_JumpTarget(entries, e);                \
       VM_PUMP();                              \
       VM_NEXT_SAME(0);                        \
     }                                         \
-    VM_NEXT_SAME(e->span);                    \
+    VM_NEXT_SAME(4); /* an XK entry's span */ \
   } while (0)
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
-// word would be), else pushed as a bool. SAME as above.
-#define VM_RESULT_BOOL(r, SAME)                                             \
+// word would be), else pushed as a bool. SAME and BASE as above.
+#define VM_RESULT_BOOL(r, SAME, BASE)                                       \
   do {                                                                      \
     const bool outcome_ = (r);                                              \
+    const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail == VMTAIL_BRANCH); \
     if (e->tail == VMTAIL_BRANCH) {                                         \
       /* branchWhen is 0 or 1: compared as a byte, no conversion */         \
-      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? entries + e->target \
-                                                          : e + e->span;    \
+      e = static_cast<uint8_t>(outcome_) == e->branchWhen ? VM_JumpTarget(entries, e) \
+                                                          : e + (base_ + 1); \
       VM_PUMP();                                                            \
       if (SAME) VM_NEXT_SAME(0);                                            \
       VM_NEXT(0);                                                           \
     }                                                                       \
     sp -= 4;                                                                \
     VM_WriteBool(sp, outcome_);                                             \
-    VM_NEXT(e->span);                                                       \
+    VM_NEXT(base_);                                                         \
   } while (0)
 
 plain: {
