@@ -284,13 +284,15 @@ inline uint8_t* VM_CallInline(uint32_t word, uint8_t* sp, const uint8_t* operand
 __attribute__((always_inline)) inline uint8_t* VM_LeaveScript(VMExecState* s) {
   --s->callDepth;
   VMFrame& f = s->frames.data()[s->callDepth];
+  // A call keeps self and other, so the homes they give usually stay as they are.
+  const bool scopeChanged = s->self != f.self || s->other != f.other;
   s->self = f.self;
   s->other = f.other;
   s->pc = f.pc;
   s->code = f.code;
   VM_ReleaseCallLocals(s);
-  s->locals = f.locals;
-  VM_UpdateHomes(s);
+  VM_SetLocals(s, f.locals);
+  if (scopeChanged) VM_UpdateHomes(s);
   g_ArgumentCount = f.argumentCount;
   VM_RestoreArgumentsInline(s, f);
   // With-environments the callee left open (code that returned from inside a with) go too.

@@ -162,9 +162,6 @@ inline void ClearSlots(VMSlot16* to, int n) {
 
 constexpr size_t kSpillRow = SCRIPT_ARGUMENT_COUNT - VM_FRAME_KEPT_ARGUMENTS;
 
-// The caller's first slots stay in the frame record, the rest (when it had written more) go to
-// the frame's spill row; the call's values move into the slots and the caller's other written
-// slots are cleared.
 // Releases the strings and arrays among the first `count` argument slots. Out of line, so that
 // a restore of slots holding only reals saves no registers.
 __attribute__((noinline)) void FreeArguments(int count) {
@@ -174,6 +171,9 @@ __attribute__((noinline)) void FreeArguments(int count) {
 
 }  // namespace
 
+// The caller's first slots stay in the frame record, the rest (when it had written more) go to
+// the frame's spill row; the call's values move into the slots and the caller's other written
+// slots are cleared.
 void VM_SaveAndLoadArgumentsSlow(VMExecState* s, VMFrame* f, const uint8_t* sp, int count) {
   VMSlot16* slots = VM_ArgumentSlots();
   // The mark never exceeds the slots; said here so that no copy below can be seen to run past.
@@ -258,10 +258,7 @@ void VM_KeepScriptForm(VMCachedScript* entry) {
 }
 
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
-  FreeValues(sp, count);
-  sp += 16 * count - 16;
-  VM_WriteReal(sp, 0.0);
-  return sp;
+  return ResultInPlace(RealZero(), count, sp);
 }
 
 // The values on the stack are the argument array itself (no copy when the stack pointer is

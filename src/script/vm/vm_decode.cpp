@@ -216,9 +216,9 @@ void FuseTail(VMDecodedCode* d, size_t head, size_t op) {
 
 // An XK or XY entry whose result goes back into the variable it read first: the handler writes
 // the value it read over at once instead of finding the variable again. Only places that are
-// list entries qualify (a store into an argument slot goes through the row's setter).
-// An XK entry whose result goes back into the built-in row of self or other it read (`x += 1`)
-// reads, computes and stores through the row at once.
+// list entries qualify (a store into an argument slot goes through the row's setter); an XK
+// entry on a built-in row of self or other (`x += 1`) instead reads, computes and stores
+// through the row at once.
 void StoreSame(VMDecodedCode* d, size_t head, bool constant) {
   VMEntry& h = d->entries[head];
   // Push, push, operator and store: the handler steps over the four at once (vm_loop.cpp).

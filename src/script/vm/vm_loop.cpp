@@ -226,68 +226,68 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 // pointer where it was. BASE: the words the entry covers without its tail, when the handler
 // knows it (0: read from the entry); a constant keeps the next entry's address from waiting
 // for a load.
-#define VM_RESULT_REAL(v, SAME, BASE)                                        \
-  do {                                                                     \
-    const double result_ = (v);                                            \
+#define VM_RESULT_REAL(v, SAME, BASE)                                             \
+  do {                                                                            \
+    const double result_ = (v);                                                   \
     const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail >= VMTAIL_STORE); \
-    if (e->tail >= VMTAIL_STORE) {                                         \
-      VMEntry* const store_ = e + base_;                                   \
-      if (VM_StoreReal(s, store_, result_)) {                              \
-        if (e->tail == VMTAIL_STORE_JUMP) {                                \
-          /* the b after the store, counted and pumped */                  \
-          e = VM_JumpTarget(entries, e);                                         \
-          VM_PUMP();                                                       \
-          if (SAME) VM_NEXT_SAME(0);                                       \
-          VM_NEXT(0);                                                      \
-        }                                                                  \
-        if (SAME) VM_NEXT_SAME(base_ + 1);                                 \
-        VM_NEXT(base_ + 1);                                                \
-      }                                                                    \
-      sp -= 16;                                                            \
-      VM_WriteReal(sp, result_);                                           \
-      VM_NEXT(base_);                                                      \
-    }                                                                      \
-    sp -= 16;                                                              \
-    VM_WriteReal(sp, result_);                                             \
-    VM_NEXT(base_);                                                        \
+    if (e->tail >= VMTAIL_STORE) {                                                \
+      VMEntry* const store_ = e + base_;                                          \
+      if (VM_StoreReal(s, store_, result_)) {                                     \
+        if (e->tail == VMTAIL_STORE_JUMP) {                                       \
+          /* the b after the store, counted and pumped */                         \
+          e = VM_JumpTarget(entries, e);                                          \
+          VM_PUMP();                                                              \
+          if (SAME) VM_NEXT_SAME(0);                                              \
+          VM_NEXT(0);                                                             \
+        }                                                                         \
+        if (SAME) VM_NEXT_SAME(base_ + 1);                                        \
+        VM_NEXT(base_ + 1);                                                       \
+      }                                                                           \
+      sp -= 16;                                                                   \
+      VM_WriteReal(sp, result_);                                                  \
+      VM_NEXT(base_);                                                             \
+    }                                                                             \
+    sp -= 16;                                                                     \
+    VM_WriteReal(sp, result_);                                                    \
+    VM_NEXT(base_);                                                               \
   } while (0)
 
 // The result of an XK or XY entry, which read the value at X first: a store back into that
 // variable writes over it at once (it held a plain real a moment ago), and a loop's step (only
 // ADD_XK: LOOP_TAIL) makes the loop's test at once; any other tail as above.
-#define VM_RESULT_REAL_OVER(v, X, LOOP_TAIL)                               \
-  do {                                                                     \
-    const double over_ = (v);                                              \
-    if (e->tail >= VMTAIL_STORE_SAME) {                                    \
-      (X)->val = over_;                                                    \
-      if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                \
-        /* the b (counted, pumped), then the test's branch */              \
-        e = VM_JumpTarget(entries, e);                                           \
-        VM_PUMP();                                                         \
-        const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);\
-        e = static_cast<uint8_t>(below_) == e->branchWhen                  \
-                ? VM_JumpTarget(entries, e)                                      \
-                : e + 4; /* the test (SLT_XK) and its branch */            \
-        VM_PUMP();                                                         \
-        VM_NEXT_SAME(0);                                                   \
-      }                                                                    \
-      if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                             \
-        e = VM_JumpTarget(entries, e);                                           \
-        VM_PUMP();                                                         \
-        VM_NEXT_SAME(0);                                                   \
-      }                                                                    \
+#define VM_RESULT_REAL_OVER(v, X, LOOP_TAIL)                                  \
+  do {                                                                        \
+    const double over_ = (v);                                                 \
+    if (e->tail >= VMTAIL_STORE_SAME) {                                       \
+      (X)->val = over_;                                                       \
+      if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                   \
+        /* the b (counted, pumped), then the test's branch */                 \
+        e = VM_JumpTarget(entries, e);                                        \
+        VM_PUMP();                                                            \
+        const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);   \
+        e = static_cast<uint8_t>(below_) == e->branchWhen                     \
+                ? VM_JumpTarget(entries, e)                                   \
+                : e + 4; /* the test (SLT_XK) and its branch */               \
+        VM_PUMP();                                                            \
+        VM_NEXT_SAME(0);                                                      \
+      }                                                                       \
+      if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                                \
+        e = VM_JumpTarget(entries, e);                                        \
+        VM_PUMP();                                                            \
+        VM_NEXT_SAME(0);                                                      \
+      }                                                                       \
       /* an XK or XY entry with its store spans four words: a constant, so */ \
-      /* the next entry's address waits for no load */                      \
-      VM_NEXT_SAME(4);                                                     \
-    }                                                                      \
-    VM_RESULT_REAL(over_, true, 3);                                        \
+      /* the next entry's address waits for no load */                        \
+      VM_NEXT_SAME(4);                                                        \
+    }                                                                         \
+    VM_RESULT_REAL(over_, true, 3);                                           \
   } while (0)
 
 // After VM_RowStep stored a row: the `b` after the store taken when fused, else the entry after.
 #define VM_STEPPED_ROW()                      \
   do {                                        \
     if (e->tail == VMTAIL_STORE_ROW_JUMP) {   \
-      e = VM_JumpTarget(entries, e);                \
+      e = VM_JumpTarget(entries, e);          \
       VM_PUMP();                              \
       VM_NEXT_SAME(0);                        \
     }                                         \
@@ -296,21 +296,21 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
 
 // A comparison's outcome: taken by a fused bt/bf at once (counted and pumped as the branch
 // word would be), else pushed as a bool. SAME and BASE as above.
-#define VM_RESULT_BOOL(r, SAME, BASE)                                       \
-  do {                                                                      \
-    const bool outcome_ = (r);                                              \
-    const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail == VMTAIL_BRANCH); \
-    if (e->tail == VMTAIL_BRANCH) {                                         \
-      /* branchWhen is 0 or 1: compared as a byte, no conversion */         \
+#define VM_RESULT_BOOL(r, SAME, BASE)                                                 \
+  do {                                                                                \
+    const bool outcome_ = (r);                                                        \
+    const int base_ = (BASE) != 0 ? (BASE) : e->span - (e->tail == VMTAIL_BRANCH);    \
+    if (e->tail == VMTAIL_BRANCH) {                                                   \
+      /* branchWhen is 0 or 1: compared as a byte, no conversion */                   \
       e = static_cast<uint8_t>(outcome_) == e->branchWhen ? VM_JumpTarget(entries, e) \
-                                                          : e + (base_ + 1); \
-      VM_PUMP();                                                            \
-      if (SAME) VM_NEXT_SAME(0);                                            \
-      VM_NEXT(0);                                                           \
-    }                                                                       \
-    sp -= 4;                                                                \
-    VM_WriteBool(sp, outcome_);                                             \
-    VM_NEXT(base_);                                                         \
+                                                          : e + (base_ + 1);          \
+      VM_PUMP();                                                                      \
+      if (SAME) VM_NEXT_SAME(0);                                                      \
+      VM_NEXT(0);                                                                     \
+    }                                                                                 \
+    sp -= 4;                                                                          \
+    VM_WriteBool(sp, outcome_);                                                       \
+    VM_NEXT(base_);                                                                   \
   } while (0)
 
 plain: {

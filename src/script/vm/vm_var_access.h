@@ -36,14 +36,15 @@ inline VariableNode* VM_FindNode(const CVariableList* list, int32_t id) {
   return nullptr;
 }
 
-// The node of the entry's variable in `list`, through the entry's cache. A generation names
-// one list between two clears (no two lists ever share one), so it alone tells that the cached
-// node is this list's.
-// The cache keeps the node's value, which a read or store of a real uses at once.
+// The node whose value is at `value`: the entry's cache keeps the node's value, which a read or
+// store of a real uses at once.
 inline VariableNode* VM_NodeOfValue(RValue* value) {
   return reinterpret_cast<VariableNode*>(reinterpret_cast<char*>(value) -
                                          offsetof(VariableNode, value));
 }
+// The node of the entry's variable in `list`, through the entry's cache. A generation names
+// one list between two clears (no two lists ever share one), so it alone tells that the cached
+// node is this list's.
 __attribute__((always_inline)) inline VariableNode* VM_CachedNode(VMEntry* e, CVariableList* list) {
   if (e->cacheGeneration == list->m_generation) [[likely]]
     return VM_NodeOfValue(e->cacheValue);
@@ -105,8 +106,8 @@ __attribute__((always_inline)) inline CVariableList* VM_HomeList(VMExecState* s,
 // an argument slot, or lives where the fast path does not look: a value that is never a plain
 // real (no kind has this number), so the handler takes the plain way. Never written.
 extern RValue g_VMNotReal;
-// A list with no nodes whose generation no entry ever keeps: the home of an entry whose place
-// is not a list now.
+// A list with no nodes whose generation no list ever has: the home of an entry whose place is
+// not a list now (an entry keeps it only with g_VMNotReal, see VM_ValueAfterMiss).
 extern CVariableList g_VMNoHome;
 
 static_assert(VMH_TARGET == 8, "VMExecState::homes has a place for every home");
