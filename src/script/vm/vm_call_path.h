@@ -3,6 +3,7 @@
 // The rare steps (a new frame record, an unknown script, built-in functions) stay out of line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,57 @@ inline void VM_ForgetScripts() {
   if (++g_VMScriptCacheEpoch == 0) [[unlikely]] VM_ResetScriptCache();
 }
 
+// Releases the strings and arrays among the `count` values at p (out of line: most calls pass
+// reals only). Each is read as a copy (the stack slots may lie on a 4-byte boundary).
+void VM_FreeHeldValues(const uint8_t* p, int count);
+
+// Releases the call's values after the call: one pass over their kind words tells whether any
+// holds more than a real, and only then are they released one by one.
+inline uint32_t VM_KindAt(const uint8_t* p, int i) {
+  uint32_t kind;
+  std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
+  return kind;
+}
+
+inline void VM_FreeValues(const uint8_t* p, int count) {
+  uint32_t kinds = 0;
+  if (count <= 3) [[likely]] {
+    // Most calls pass at most three values: their kind words are read without a loop.
+    if (count > 0) kinds = VM_KindAt(p, 0);
+    if (count > 1) kinds |= VM_KindAt(p, 1);
+    if (count > 2) kinds |= VM_KindAt(p, 2);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      kinds |= VM_KindAt(p, i);
+      // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
+      asm("" : "+r"(kinds));
+    }
+  }
+  if ((kinds & KIND_MASK) != VALUE_REAL) VM_FreeHeldValues(p, count);
+}
+
+// The result goes onto the stack as one 16-byte store, its fields read at the widths a built-in
+// writes them (a real's number, then its kind word). A 16-byte load of a value written by
+// several smaller stores moments before waits for them to reach the cache; the next
+// instruction reads the slot whole, so it gets one store it can take its bytes from.
+inline void VM_StoreResult(uint8_t* p, const RValue& result) {
+  static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 8 && offsetof(RValue, spare) == 12);
+  uint64_t bits;
+  std::memcpy(&bits, &result, 8);
+  uint32_t kind = result.kind;
+  uint32_t spare = result.spare;
+  // Held in registers: the compiler would otherwise merge the three loads into one wide load.
+  asm("" : "+r"(bits), "+r"(kind), "+r"(spare));
+  RValue_StoreWhole(p, bits, kind, spare);
+}
+
+// A built-in's result before it runs: real 0 unless the function writes it.
+inline RValue VM_RealZero() {
+  RValue v;
+  std::memset(&v, 0, sizeof v);  // kind VALUE_REAL, spare 0: one store
+  return v;
+}
+
 // Out of line: the rare steps, so the common path saves few registers.
 void VM_GrowLocalPool();
 void VM_ClearLocals(CVariableList* list);
@@ -66,9 +118,6 @@ const VMCodeRef* VM_FindAndCacheScript(int32_t index);
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp);
 // Built-in and extension functions: they run at once with the values on the stack.
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s);
-// Runs `routine` (a built-in's, called the function table's own way) on the `count` values on
-// the stack; they are released after it and its result takes their place.
-uint8_t* VM_CallRoutine(TRoutine routine, int count, uint8_t* sp, VMExecState* s);
 // Fills a call entry's kept routine (see VM_EntryRoutine).
 void VM_KeepEntryRoutine(VMEntry* e, int32_t id);
 

@@ -20,11 +20,7 @@ CVariableList* const g_VMNoLocals = new CVariableList();
 VMCachedScript g_VMScriptCache[VM_SCRIPT_CACHE_SIZE];
 uint32_t g_VMScriptCacheEpoch = 1;
 
-namespace {
-
-// Releases the strings and arrays among the `count` values at p. Each is read as a copy (the
-// stack slots may lie on a 4-byte boundary).
-__attribute__((noinline)) void FreeHeldValues(const uint8_t* p, int count) {
+void VM_FreeHeldValues(const uint8_t* p, int count) {
   for (int i = 0; i < count; ++i) {
     RValue v;
     VM_ReadValue(p + 16 * i, &v);
@@ -32,45 +28,7 @@ __attribute__((noinline)) void FreeHeldValues(const uint8_t* p, int count) {
   }
 }
 
-// Releases the call's values after the call: one pass over their kind words tells whether any
-// holds more than a real, and only then are they released one by one.
-inline uint32_t KindAt(const uint8_t* p, int i) {
-  uint32_t kind;
-  std::memcpy(&kind, p + 16 * i + offsetof(RValue, kind), 4);
-  return kind;
-}
-
-inline void FreeValues(const uint8_t* p, int count) {
-  uint32_t kinds = 0;
-  if (count <= 3) [[likely]] {
-    // Most calls pass at most three values: their kind words are read without a loop.
-    if (count > 0) kinds = KindAt(p, 0);
-    if (count > 1) kinds |= KindAt(p, 1);
-    if (count > 2) kinds |= KindAt(p, 2);
-  } else {
-    for (int i = 0; i < count; ++i) {
-      kinds |= KindAt(p, i);
-      // Kept a plain loop: calls pass a few values, and a vector form would first test for many.
-      asm("" : "+r"(kinds));
-    }
-  }
-  if ((kinds & KIND_MASK) != VALUE_REAL) FreeHeldValues(p, count);
-}
-
-// The result goes onto the stack as one 16-byte store, its fields read at the widths a built-in
-// writes them (a real's number, then its kind word). A 16-byte load of a value written by
-// several smaller stores moments before waits for them to reach the cache; the next
-// instruction reads the slot whole, so it gets one store it can take its bytes from.
-inline void StoreResult(uint8_t* p, const RValue& result) {
-  static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 8 && offsetof(RValue, spare) == 12);
-  uint64_t bits;
-  std::memcpy(&bits, &result, 8);
-  uint32_t kind = result.kind;
-  uint32_t spare = result.spare;
-  // Held in registers: the compiler would otherwise merge the three loads into one wide load.
-  asm("" : "+r"(bits), "+r"(kind), "+r"(spare));
-  RValue_StoreWhole(p, bits, kind, spare);
-}
+namespace {
 
 __attribute__((noinline, cold)) void TraceBuiltin(int32_t id) {
   const char* name = g_VMLinks.builtinName != nullptr ? g_VMLinks.builtinName(id) : nullptr;
@@ -99,12 +57,6 @@ inline void RunFunction(int32_t id, int count, RValue* args, RValue* result, con
   if (!called) [[unlikely]] ReportMissingFunction(id);
 }
 
-inline RValue RealZero() {
-  RValue v;
-  std::memset(&v, 0, sizeof v);  // kind VALUE_REAL, spare 0: one store
-  return v;
-}
-
 // The values do not lie on an 8-byte boundary: the function gets an aligned copy of them, and
 // the copies are what is released afterwards.
 __attribute__((noinline)) uint8_t* CallWithCopiedArguments(int32_t id, int count, uint8_t* sp,
@@ -116,19 +68,19 @@ __attribute__((noinline)) uint8_t* CallWithCopiedArguments(int32_t id, int count
   }
   RValue args[VM_MAX_CALL_ARGUMENTS];
   std::memcpy(args, sp, 16 * static_cast<size_t>(count));
-  RValue result = RealZero();
+  RValue result = VM_RealZero();
   RunFunction(id, count, args, &result, s);
-  FreeValues(reinterpret_cast<const uint8_t*>(args), count);
+  VM_FreeValues(reinterpret_cast<const uint8_t*>(args), count);
   sp += 16 * count - 16;
-  StoreResult(sp, result);
+  VM_StoreResult(sp, result);
   return sp;
 }
 
 // The values at sp are released and the result takes their place.
 inline uint8_t* ResultInPlace(const RValue& result, int count, uint8_t* sp) {
-  FreeValues(sp, count);
+  VM_FreeValues(sp, count);
   sp += 16 * count - 16;
-  StoreResult(sp, result);
+  VM_StoreResult(sp, result);
   return sp;
 }
 
@@ -258,7 +210,7 @@ void VM_KeepScriptForm(VMCachedScript* entry) {
 }
 
 uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
-  return ResultInPlace(RealZero(), count, sp);
+  return ResultInPlace(VM_RealZero(), count, sp);
 }
 
 // The values on the stack are the argument array itself (no copy when the stack pointer is
@@ -267,14 +219,8 @@ uint8_t* VM_CallEmptyScript(int count, uint8_t* sp) {
 uint8_t* VM_CallFunction(int32_t id, int count, uint8_t* sp, VMExecState* s) {
   if ((reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
     return CallWithCopiedArguments(id, count, sp, s);
-  RValue result = RealZero();
+  RValue result = VM_RealZero();
   RunFunction(id, count, reinterpret_cast<RValue*>(sp), &result, s);
-  return ResultInPlace(result, count, sp);
-}
-
-uint8_t* VM_CallRoutine(TRoutine routine, int count, uint8_t* sp, VMExecState* s) {
-  RValue result = RealZero();
-  routine(result, s->self, s->other, count, reinterpret_cast<RValue*>(sp));
   return ResultInPlace(result, count, sp);
 }
 

@@ -360,6 +360,8 @@ bool FuseCall(VMDecodedCode* d, size_t i) {
   if (e.plain != VMD_CALL) return false;
   const int32_t id = VM_ReadI32(d->words + e.pc + 4);
   if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return false;
+  // More values than a call may pass: the plain call reports it.
+  if (VM_Operand16(e.word) > static_cast<uint32_t>(VM_MAX_CALL_ARGUMENTS)) return false;
   e.op = VMD_CALL_B;
   const size_t n = d->entries.size() - 1;  // the END entry is no instruction
   if (i + 1 >= n) return true;

@@ -39,14 +39,39 @@ struct BuiltinTailCase {
   const char* outcome;  // "r <real>", "s <text>" or the error's text
 };
 
+int g_countedCalls = 0;
+void CountCalls(RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = ++g_countedCalls; }
+void TextT(RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
+  r.str = VM_StrDup("t");
+  r.kind = VALUE_STRING;
+}
+
+// The program with each `call.i <test id> ` naming the function table's id of that built-in.
+std::string WithTableIds(std::string program, const int (&ids)[8]) {
+  for (size_t at = program.find("call.i "); at != std::string::npos;
+       at = program.find("call.i ", at + 1)) {
+    const size_t first = at + 7, end = program.find(' ', first);
+    const int id = std::stoi(program.substr(first, end - first));
+    if (id < 8 && ids[id] >= 0) program.replace(first, end - first, std::to_string(ids[id]));
+  }
+  return program;
+}
+
 TEST_F(VMBuiltinCallEntry, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers) {
-  int calls = 0;
   // 6: counts its calls and gives the count; 7: gives the text "t".
-  AddBuiltin(6, [&](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) { r.val = ++calls; });
-  AddBuiltin(7, [](RValue& r, ScriptInstance*, ScriptInstance*, int, RValue*) {
-    r.str = VM_StrDup("t");
-    r.kind = VALUE_STRING;
-  });
+  AddBuiltin(6, CountCalls);
+  AddBuiltin(7, TextT);
+  // The same three in the function table, called through its routines as a game calls them.
+  int ids[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  const std::pair<const char*, TRoutine> routines[] = {
+      {"test_sum_of_two", SumOfTwo}, {"test_count_calls", CountCalls}, {"test_text_t", TextT}};
+  for (const auto& [name, routine] : routines) {
+    int found = -1;
+    if (!Function_Find(name, &found)) Function_Add(name, routine, -1);
+  }
+  ASSERT_TRUE(Function_Find("test_sum_of_two", &ids[1]));
+  ASSERT_TRUE(Function_Find("test_count_calls", &ids[6]));
+  ASSERT_TRUE(Function_Find("test_text_t", &ids[7]));
   const BuiltinTailCase cases[] = {
       {"RealDroppedInALoop", "push.e 0\npop.v.i -7:100009\nagain:\ncall.i 6 0\npopz.v\n"
        FUSED_STEP("-7:100009", "10", "again") "call.i 6 0", "r 11"},
@@ -121,20 +146,25 @@ TEST_F(VMBuiltinCallEntry, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers)
       {"MissingFunctionGivesZero", "push.e 1\nconv.i.v\ncall.i 4000 0\npop.v.v -7:100001\n"
        "push.v -7:100001", "r 0"},
   };
+  const auto hostHook = g_VMLinks.callBuiltin;
   for (const BuiltinTailCase& c : cases) {
-    std::string outcomes[2];
-    for (int round = 0; round < 2; ++round) {
-      calls = 0;
-      g_VMGeneralDispatchOnly = round == 1;
-      RValue r = Run(c.program);
+    // Rounds: decoded with the host's hook, the general handlers alone, decoded through the
+    // function table's routines, and the general handlers through them.
+    std::string outcomes[4];
+    for (int round = 0; round < 4; ++round) {
+      g_countedCalls = 0;
+      g_VMGeneralDispatchOnly = round % 2 == 1;
+      g_VMLinks.callBuiltin = round < 2 ? hostHook : Function_CallBuiltin;
+      RValue r = Run(round < 2 ? std::string(c.program) : WithTableIds(c.program, ids));
       g_VMGeneralDispatchOnly = false;
+      g_VMLinks.callBuiltin = hostHook;
       if (!Error().empty()) outcomes[round] = Error();
       else if (RValue_GetKind(&r) == VALUE_STRING) outcomes[round] = "s " + TextOf(r);
       else outcomes[round] = "r " + std::to_string(static_cast<int>(RealOf(r)));
       RValue_Free(&r);
     }
     EXPECT_EQ(outcomes[0], c.outcome) << c.name;
-    EXPECT_EQ(outcomes[1], outcomes[0]) << c.name;
+    for (int round = 1; round < 4; ++round) EXPECT_EQ(outcomes[round], outcomes[0]) << c.name << round;
   }
 }
 
