@@ -38,7 +38,6 @@ void ConnectionLost() {
   Debug_ClearBreakpoints();
   Debug_SetPaused(false);
   g_VMBreakPending = false;
-  VM_UpdateAttention();
   DebugId_ForgetArrays();
 }
 
@@ -116,7 +115,6 @@ void Debug_Poll() {
 
 bool Debug_PauseLoop() {
   g_VMBreakPending = false;
-  VM_UpdateAttention();
   SetPausedFlag(true);
   for (;;) {
     if (g_DebuggerHooks.pumpMessages != nullptr) g_DebuggerHooks.pumpMessages();
@@ -138,14 +136,12 @@ void Debug_SetPaused(bool paused) {
   g_VMSingleStep = false;
   g_VMStepSource = nullptr;
   g_VMStepLine = -1;
-  VM_UpdateAttention();
 }
 
 void Debug_Step(bool line) {
   if (!line) {
     g_VMBreakPending = true;
-    VM_UpdateAttention();
-    return;
+      return;
   }
   VMExecState* s = g_pCurrentExec;
   if (s != nullptr) VM_StartSingleStep(s->code.source, VM_LineOf(s->code, s->pc));

@@ -246,7 +246,6 @@ class DebuggerStepping : public VMTestHost {
     VM_ClearAllBreakpoints();
     g_VMSingleStep = false;
     g_VMBreakPending = false;
-    VM_UpdateAttention();
     VMTestHost::TearDown();
   }
   static std::vector<void (*)()>& Actions() {

@@ -14,8 +14,6 @@
 #include "support/vm_assembler.h"
 #include "world/instance.h"
 
-extern bool g_VMGeneralDispatchOnly;
-
 namespace {
 
 std::string g_lastError;

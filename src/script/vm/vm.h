@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "script/rvalue.h"
 
@@ -46,7 +47,6 @@ char* VM_StrDup(const char* text);
 
 // --- switches ------------------------------------------------------------------------------
 extern bool g_VMCallTrace;         // "script = %s", "script call = %s", "func call = %s"
-extern bool g_VMInstructionTrace;  // every instruction (never switched on by the system)
 extern bool g_VMDisassembleOnEntry;
 extern bool g_VMErrorsCaught;      // an expression evaluation catches errors: only its run ends
 extern bool g_VMErrorOccurred;     // set when an error was caught
@@ -54,9 +54,28 @@ extern uint32_t g_VMDeepestStack;  // deepest stack use seen, in bytes
 extern uint32_t g_VMBranchCount;   // every branch instruction counts; pumps every 4096
 extern double g_VMEpsilon;         // comparison epsilon (math_set_epsilon)
 
+// The switches that keep the run loop on its checked path, side by side so that the loop reads
+// them all with one load after each out-of-line step. Each has its own name below.
+struct VMRunSwitches {
+  bool instructionTrace;     // every instruction (never switched on by the system)
+  bool singleStep;           // see vm_debug.h
+  bool breakPending;         // see vm_debug.h
+  bool codePatched;          // see vm_decode.h
+  bool generalDispatchOnly;  // see below
+  uint8_t unused[3];
+};
+alignas(8) inline VMRunSwitches g_VMRunSwitches{};
+inline bool& g_VMInstructionTrace = g_VMRunSwitches.instructionTrace;
 // Test switch: every instruction goes through VM_ExecOne and its handlers instead of the run
 // loop's own forms, so tests can check that both give the same results.
-extern bool g_VMGeneralDispatchOnly;
+inline bool& g_VMGeneralDispatchOnly = g_VMRunSwitches.generalDispatchOnly;
+
+// Whether every switch is off: the decoded forms may run.
+inline bool VM_RunSwitchesOff() {
+  uint64_t word;
+  std::memcpy(&word, &g_VMRunSwitches, sizeof word);
+  return word == 0;
+}
 
 // Text of the most recent VM error (also kept when errors are caught).
 const char* VM_LastError();

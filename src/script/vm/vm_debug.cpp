@@ -18,11 +18,8 @@
 
 bool g_VMErrorsCaught = false;
 bool g_VMErrorOccurred = false;
-bool g_VMSingleStep = false;
 const void* g_VMStepSource = nullptr;
 int32_t g_VMStepLine = -1;
-bool g_VMBreakPending = false;
-uint32_t g_VMAttention = 0;
 
 namespace {
 
@@ -158,21 +155,18 @@ void VM_UnwindAfterError(VMExecState* s) {
 // --- single step ---------------------------------------------------------------------------
 void VM_SetInstructionTrace(bool on) {
   g_VMInstructionTrace = on;
-  VM_UpdateAttention();
 }
 
 void VM_StartSingleStep(const void* source, int32_t line) {
   g_VMStepSource = source;
   g_VMStepLine = line;
   g_VMSingleStep = true;
-  VM_UpdateAttention();
 }
 
 void VM_CheckSingleStep(VMExecState* s, int32_t line) {
   if (s->code.source != g_VMStepSource || line != g_VMStepLine) {
     g_VMBreakPending = true;
     g_VMSingleStep = false;
-    VM_UpdateAttention();
   }
 }
 

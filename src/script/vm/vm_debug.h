@@ -3,22 +3,21 @@
 
 #include <cstdint>
 
+#include "script/vm/vm.h"
+
 struct VMExecState;
 
 // Single step: set by the debugger with the code identity and line where stepping starts; the
 // run loop raises break pending at the first instruction of another line or another code.
-extern bool g_VMSingleStep;
+inline bool& g_VMSingleStep = g_VMRunSwitches.singleStep;
 extern const void* g_VMStepSource;
 extern int32_t g_VMStepLine;
-extern bool g_VMBreakPending;
+inline bool& g_VMBreakPending = g_VMRunSwitches.breakPending;
 
-// Nonzero while instruction trace, single step or break pending is on: the run loop then takes
-// its checked path. Recomputed from the three switches by VM_UpdateAttention.
-extern uint32_t g_VMAttention;
-extern bool g_VMInstructionTrace;
-inline void VM_UpdateAttention() {
-  g_VMAttention = (g_VMInstructionTrace ? 1u : 0u) | (g_VMSingleStep ? 2u : 0u) |
-                  (g_VMBreakPending ? 4u : 0u);
+// Whether instruction trace, single step or break pending is on: each instruction of the
+// checked path then looks at them.
+inline bool VM_AttentionOn() {
+  return g_VMInstructionTrace || g_VMSingleStep || g_VMBreakPending;
 }
 void VM_SetInstructionTrace(bool on);
 

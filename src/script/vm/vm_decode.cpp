@@ -7,7 +7,6 @@
 #include "script/function_ids.h"
 #include "script/vm/vm_state.h"
 
-bool g_VMCodePatched = false;
 uint32_t g_VMFormEpoch = 1;
 
 namespace {

@@ -185,7 +185,7 @@ struct VMDecodedCode {
 VMDecodedCode* VM_Decode(const uint8_t* words, int32_t size);
 
 // True while breakpoints are written into code: decoded forms then stay unused.
-extern bool g_VMCodePatched;
+inline bool& g_VMCodePatched = g_VMRunSwitches.codePatched;
 
 // Moves on whenever a decoded form is freed: a call frame keeps the entry its caller goes on
 // at, and takes it only while the epoch it saw stays.

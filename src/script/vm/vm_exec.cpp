@@ -21,7 +21,6 @@
 #include "script/vm/vm_strings.h"
 
 bool g_VMCallTrace = false;
-bool g_VMInstructionTrace = false;
 bool g_VMDisassembleOnEntry = false;
 uint32_t g_VMDeepestStack = 0;
 uint32_t g_VMBranchCount = 0;

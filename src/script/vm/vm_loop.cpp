@@ -28,8 +28,6 @@
 #include "script/vm/vm_strings.h"
 #include "script/vm/vm_var_access.h"
 
-bool g_VMGeneralDispatchOnly = false;
-
 int8_t g_VMArgumentRows[VM_VARIABLE_ID_BUILTIN_LIMIT];
 CVariableList g_VMArgumentHome;
 
@@ -53,11 +51,7 @@ void FillArgumentRows(int count) {
 
 // After an out-of-line step: whether the decoded form may still be used (nothing switched on
 // tracing or stepping, and no breakpoint words were written into code).
-inline bool DecodedAllowed() {
-  VM_UpdateAttention();
-  return (g_VMAttention | static_cast<uint32_t>(g_VMCodePatched) |
-          static_cast<uint32_t>(g_VMGeneralDispatchOnly)) == 0;
-}
+inline bool DecodedAllowed() { return VM_RunSwitchesOff(); }
 
 // The text of a string-test entry's constant, kept in the entry's cache (an entry that tests a
 // string names no variable) while the constant table's epoch stays.
@@ -345,12 +339,11 @@ plain: {
     if (form != nullptr && (e = form->EntryAt(pc)) != nullptr) goto decoded;
   }
   uint32_t word;
-  if (g_VMAttention != 0) {
+  if (VM_AttentionOn()) {
     if (g_VMInstructionTrace) VM_TraceInstruction(s, sp);
     if (g_VMSingleStep) VM_CheckSingleStep(s, VM_LineOf(s->code, pc));
     if (g_VMBreakPending) {
       g_VMBreakPending = false;
-      VM_UpdateAttention();
       s->pc = pc + 4;
       word = VM_STEP_WORD;
       goto plain_exec;
