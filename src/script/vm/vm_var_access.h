@@ -4,6 +4,7 @@
 // takes the general bodies.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -303,18 +304,21 @@ __attribute__((noinline)) inline bool VM_StoreRealElementCall(RValue* arrayValue
   return g_ArrayAccessError.flag == 0;
 }
 
-// Stores a real into the element `at` of an array value: in place when it is
-// an existing real element of a block this value alone holds, else through the array's own
+// Stores a real into the element `at` (both parts in range) of an array value, in a block this
+// value alone holds: in place over an existing real element, or appended just past its row's
+// end within the row's room (a row filled in order). Anything else goes through the array's own
 // write. False when the write missed.
 inline bool VM_StoreRealElement(RValue* arrayValue, VMElementIndex at, double real) {
   g_ArrayAccessError.flag = 0;
-  RValue* element = VM_ElementAt(arrayValue, at.row, at.column);
-  if (element != nullptr && element->kind == VALUE_REAL) {
-    ValueArray* block = arrayValue->pArray;
-    if (block->refCount == 1 && (block->owner == arrayValue || block->owner == nullptr)) {
+  ValueArray* const block = arrayValue->kind == VALUE_ARRAY ? arrayValue->pArray : nullptr;
+  if (block != nullptr && at.row < block->rowCount && block->refCount == 1 &&
+      (block->owner == arrayValue || block->owner == nullptr)) {
+    ValueArrayRow& r = block->rows[at.row];
+    if (at.column < r.length ? r.items[at.column].kind == VALUE_REAL
+                             : at.column == r.length && at.column < r.capacity) {
+      if (at.column == r.length) r.length = at.column + 1;
       block->owner = arrayValue;
-      element->val = real;
-      element->spare = 0;
+      RValue_StoreWhole(&r.items[at.column], std::bit_cast<uint64_t>(real), VALUE_REAL, 0);
       return true;
     }
   }

@@ -323,6 +323,51 @@ const Case kCases[] = {
         break -1
         push.v stack:100012[]
         add.v.v)", 50 + 2 + 3 + 30 + 50, false},
+    // Appended past the end of a row the copy b shares: b[3] = 9 gives b its own block, then
+    // a[3] = 4 is appended to a's; a[3] * 10 + b[3] = 49.
+    {"AppendedToASharedRow", R"(
+        push.e 0
+        pop.v.i -7:100001
+      fill:
+        push.v -7:100001
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        )" FUSED_STEP("-7:100001", "3", "fill") R"(
+        push.v -7:100010
+        pop.v.v -7:100011
+        push.e 9
+        conv.i.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100011[]
+        push.e 4
+        conv.i.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100010[]
+        push.e 10
+        mul.i.v
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100011[]
+        add.v.v)", 49, false},
+    // a[3] = 4 appended by the owner while the copy b shares its block: the owner writes in
+    // place, so b[3] reads 4.
+    {"AppendedWhileACopySharesTheRow", R"(
+        push.e 0
+        pop.v.i -7:100001
+      fill:
+        push.v -7:100001
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        )" FUSED_STEP("-7:100001", "3", "fill") R"(
+        push.v -7:100010
+        pop.v.v -7:100011
+        push.e 4
+        conv.i.v
+        )" FUSED_INDEX("-7:100001") R"(
+        pop.v.v stack:100010[]
+        )" FUSED_INDEX("-7:100001") R"(
+        push.v stack:100011[])", 4, false},
     // Elements as the right operand of an operator, the result stored or pushed: a = 6, 0,
     // 2.5; s = ((100 - a[0]) * a[2]) mod a[0] = 1; t (a string) = x + a[0] = 7; u = "a" + b[0]
     // ("b") tested against "ab"; then s + a[2] pushed: 1 + 7 + 1 + 3.5.
