@@ -255,14 +255,17 @@ void VM_RunLoop(VMExecState* s, uint8_t* sp) {
     if (e->tail >= VMTAIL_STORE_SAME) {                                       \
       (X)->val = over_;                                                       \
       if (LOOP_TAIL && e->tail == VMTAIL_STORE_SAME_LOOP) {                   \
-        /* the b (counted, pumped), then the test's branch */                 \
+        /* the b, then the test's branch: two branches counted at once */     \
+        /* unless the first or second reaches a pump */                       \
+        const bool pumpFree_ = ((g_VMBranchCount + 2) & 4095) >= 2;           \
+        if (pumpFree_) g_VMBranchCount += 2;                                  \
         e = VM_JumpTarget(entries, e);                                        \
-        VM_PUMP();                                                            \
+        if (!pumpFree_) VM_PUMP();                                            \
         const bool below_ = VM_Relation(OP_SLT, over_ - e->k, g_VMEpsilon);   \
         e = static_cast<uint8_t>(below_) == e->branchWhen                     \
                 ? VM_JumpTarget(entries, e)                                   \
                 : e + 4; /* the test (SLT_XK) and its branch */               \
-        VM_PUMP();                                                            \
+        if (!pumpFree_) VM_PUMP();                                            \
         VM_NEXT_SAME(0);                                                      \
       }                                                                       \
       if (e->tail >= VMTAIL_STORE_SAME_JUMP) {                                \

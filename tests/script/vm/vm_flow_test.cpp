@@ -100,6 +100,47 @@ TEST_F(VMFlow, MessagesArePumpedEvery4096Branches) {
   EXPECT_EQ(pumpCount, 1);
 }
 
+// A compiled for loop counts its two branches an iteration (the b back to the test, then the
+// test's bf) and pumps where the count reaches a multiple of 4096, whether the pair crosses it
+// or not: decoded and general runs count and pump alike from any starting count.
+TEST_F(VMFlow, ForLoopBranchesAreCountedAndPumpedAsTheirWordsAre) {
+  const char* program = R"(
+      push.e 0
+      pop.v.i -7:100001
+    test:
+      push.v -7:100001
+      push.i 5000
+      slt.i.v
+      bf done
+      push.v -7:100001
+      push.e 1
+      add.i.v
+      pop.v.v -7:100001
+      b test
+    done:
+      push.v -7:100001
+  )";
+  for (uint32_t start : {0u, 4094u, 4095u, 8190u}) {
+    uint32_t counts[2];
+    int pumps[2];
+    for (int general = 0; general < 2; ++general) {
+      g_VMBranchCount = start;
+      pumpCount = 0;
+      g_VMGeneralDispatchOnly = general == 1;
+      RValue r = Run(program);
+      g_VMGeneralDispatchOnly = false;
+      EXPECT_EQ(RealOf(r), 5000) << start;
+      counts[general] = g_VMBranchCount;
+      pumps[general] = pumpCount;
+    }
+    // 5,000 b words and 5,001 bf words.
+    EXPECT_EQ(counts[0], start + 10001) << start;
+    EXPECT_EQ(counts[1], counts[0]) << start;
+    EXPECT_EQ(pumps[0], static_cast<int>((start + 10001) / 4096 - start / 4096)) << start;
+    EXPECT_EQ(pumps[1], pumps[0]) << start;
+  }
+}
+
 TEST_F(VMFlow, StackGrowsPastItsFirstBlockWithoutChangingValues) {
   // 1200 doubles (9600 bytes) and 600 variable values (9600 bytes): more than 15360 bytes.
   std::string program;
