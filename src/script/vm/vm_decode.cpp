@@ -505,8 +505,10 @@ void Fuse(VMDecodedCode* d, size_t i) {
     }
   }
   if (IsSimplePush(e1)) {
-    e.op = VMD_PUSH_VAR2;
-    e.span = 2;
+    // Three in a row when the next two were left a plain pair (not an operator's operands).
+    const bool three = e1.op == VMD_PUSH_VAR2 && IsSimplePush(d->entries[i + 2]);
+    e.op = three ? VMD_PUSH_VAR3 : VMD_PUSH_VAR2;
+    e.span = three ? 3 : 2;
   }
 }
 

@@ -55,6 +55,7 @@ inline constexpr int VM_DECODED_FORM_COUNT = 8;
   X(PUSH_E_REAL)  /* push.e k; conv.i.v: k as a real value                               */ \
   X(PUSH_VAR)     /* push.v of a simple variable (local, self, global, argument)         */ \
   X(PUSH_VAR2)    /* two pushes of simple variables                                      */ \
+  X(PUSH_VAR3)    /* three pushes of simple variables (a call's values, most often)      */ \
   X(PUSH_VAR_INT) /* push.v; conv.v.i (; break index check): a variable as an int         */ \
   X(PUSH_E_VAR_INT) /* push.e k, then the above: a scope and an index pushed at once    */ \
   X(PUSH_VAR_RET) /* push.v; ret.v: a script returns a simple variable's real            */ \

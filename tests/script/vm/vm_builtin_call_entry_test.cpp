@@ -143,6 +143,16 @@ TEST_F(VMBuiltinCallEntry, BuiltinResultsDroppedOrStoredMatchTheGeneralHandlers)
        "push.e 2\nconv.i.v\npop.v.v -7:100002\npush.s \"s\"\npop.v.s -7:100001\n"
        "push.e 5\nconv.i.v\ncall.i 1 1\npush.v -7:100002\nadd.v.v\npop.v.v -7:100001\n"
        "push.v -7:100001", "r 7"},
+      // Three variables pushed at once, in their order (a - (b + c)); a text among them
+      // pushes them one by one.
+      {"ThreeVariablesPushedInOrder",
+       "push.e 1000\nconv.i.v\npop.v.v -7:100001\npush.e 10\nconv.i.v\npop.v.v -7:100002\n"
+       "push.e 100\nconv.i.v\npop.v.v -7:100003\npush.v -7:100001\npush.v -7:100002\n"
+       "push.v -7:100003\ncall.i 1 2\nsub.v.v", "r 890"},
+      {"ThreeVariablesOneAText",
+       "push.s \"s\"\npop.v.s -7:100001\npush.e 10\nconv.i.v\npop.v.v -7:100002\n"
+       "push.e 100\nconv.i.v\npop.v.v -7:100003\npush.v -7:100001\npush.v -7:100002\n"
+       "push.v -7:100003\ncall.i 1 3", "r 110"},
       {"MissingFunctionGivesZero", "push.e 1\nconv.i.v\ncall.i 4000 0\npop.v.v -7:100001\n"
        "push.v -7:100001", "r 0"},
   };
