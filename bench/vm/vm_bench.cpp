@@ -39,7 +39,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 5;
+// Runs of each side, the best of them kept. A program runs for a few hundredths of a second, so
+// one pause of the machine (another process, a page of memory) can add a tenth to a run; the
+// best of nine rarely includes one on either side.
+constexpr int kRuns = 9;
 
 // The programs run when none is named: the first five are the original set.
 const char* const kPrograms[] = {"fib",     "loop",      "strings",   "array",    "calls",
