@@ -15,6 +15,12 @@ class VMFusedElements : public fused_forms::VMFusedForms {};
 
 TEST_P(VMFusedElements, SameOutcomeAsTheGeneralHandlers) { CheckSameOutcome(GetParam()); }
 
+// a[i] = i for i = 0, 1, 2, then b = a (b shares a's block); i is left at 3.
+#define FILLED_THEN_COPIED                                                                  \
+  "push.e 0\npop.v.i -7:100001\nfill:\npush.v -7:100001\n" FUSED_INDEX("-7:100001")         \
+  "pop.v.v stack:100010[]\n" FUSED_STEP("-7:100001", "3", "fill")                           \
+  "push.v -7:100010\npop.v.v -7:100011\n"
+
 // Local ids: 100001 i, 100002 r, 100003 s, 100004 j, 100005 z, 100010 a, 100011 b, 100012 c,
 // 100013 t, 100014 u.
 const Case kCases[] = {
@@ -325,16 +331,7 @@ const Case kCases[] = {
         add.v.v)", 50 + 2 + 3 + 30 + 50, false},
     // Appended past the end of a row the copy b shares: b[3] = 9 gives b its own block, then
     // a[3] = 4 is appended to a's; a[3] * 10 + b[3] = 49.
-    {"AppendedToASharedRow", R"(
-        push.e 0
-        pop.v.i -7:100001
-      fill:
-        push.v -7:100001
-        )" FUSED_INDEX("-7:100001") R"(
-        pop.v.v stack:100010[]
-        )" FUSED_STEP("-7:100001", "3", "fill") R"(
-        push.v -7:100010
-        pop.v.v -7:100011
+    {"AppendedToASharedRow", FILLED_THEN_COPIED R"(
         push.e 9
         conv.i.v
         )" FUSED_INDEX("-7:100001") R"(
@@ -352,16 +349,7 @@ const Case kCases[] = {
         add.v.v)", 49, false},
     // a[3] = 4 appended by the owner while the copy b shares its block: the owner writes in
     // place, so b[3] reads 4.
-    {"AppendedWhileACopySharesTheRow", R"(
-        push.e 0
-        pop.v.i -7:100001
-      fill:
-        push.v -7:100001
-        )" FUSED_INDEX("-7:100001") R"(
-        pop.v.v stack:100010[]
-        )" FUSED_STEP("-7:100001", "3", "fill") R"(
-        push.v -7:100010
-        pop.v.v -7:100011
+    {"AppendedWhileACopySharesTheRow", FILLED_THEN_COPIED R"(
         push.e 4
         conv.i.v
         )" FUSED_INDEX("-7:100001") R"(
