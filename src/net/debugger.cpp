@@ -141,7 +141,7 @@ void Debug_SetPaused(bool paused) {
 void Debug_Step(bool line) {
   if (!line) {
     g_VMBreakPending = true;
-      return;
+    return;
   }
   VMExecState* s = g_pCurrentExec;
   if (s != nullptr) VM_StartSingleStep(s->code.source, VM_LineOf(s->code, s->pc));

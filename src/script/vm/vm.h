@@ -62,8 +62,9 @@ struct VMRunSwitches {
   bool breakPending;         // see vm_debug.h
   bool codePatched;          // see vm_decode.h
   bool generalDispatchOnly;  // see below
-  uint8_t unused[3];
+  uint8_t unused[3];  // never written: the word reads zero when every switch is off
 };
+static_assert(sizeof(VMRunSwitches) == 8, "the switches are read as one 8-byte word");
 alignas(8) inline VMRunSwitches g_VMRunSwitches{};
 inline bool& g_VMInstructionTrace = g_VMRunSwitches.instructionTrace;
 // Test switch: every instruction goes through VM_ExecOne and its handlers instead of the run
