@@ -162,12 +162,8 @@ BUILTIN(ds_list_find_value) {
   DS_ARGS(2);
   CDS_List* l = Need(g_DSLists, arg[0]);
   if (l == nullptr) return;
-  const int position = Nearest(arg[1]);
-  if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(l->m_Count)) {
-    SetReal(Result, 0);  // outside the list
-    return;
-  }
-  SetCopyPlain(Result, &l->m_pValues[position]);
+  if (const RValue* value = l->Get(Nearest(arg[1]))) SetCopyPlain(Result, value);
+  else SetReal(Result, 0);  // outside the list
 }
 
 static void MarkElement(RValue& Result, int argc, RValue* arg, uint32_t mark) {

@@ -362,12 +362,11 @@ __attribute__((always_inline)) inline bool VM_ElementArith(uint32_t opcode, doub
 // own instruction.
 __attribute__((always_inline)) inline bool VM_StoreElementText(VMExecState* s, VMEntry* store,
                                                           const RValue* element) {
-  CVariableList* const list = VM_HomeList(s, store);
-  VariableNode* const target = list != nullptr ? VM_CachedNode(store, list) : nullptr;
-  const uint32_t old = target != nullptr ? target->value.kind & KIND_MASK : VALUE_ARRAY;
+  RValue* const target = VM_RealValue(s, store, true);  // never an argument slot
+  const uint32_t old = target->kind & KIND_MASK;
   if (old != VALUE_REAL && old != VALUE_STRING) return false;
   ++SharedText_Header(element->str)->refCount;
-  VM_ReleaseValue(&target->value);
-  target->value = *element;
+  VM_ReleaseValue(target);
+  *target = *element;
   return true;
 }
