@@ -49,21 +49,28 @@ if(TARGET test_extension)
   target_compile_definitions(test_extension PRIVATE QX_SIGLIB="$<TARGET_FILE:qx_test_siglib>")
 endif()
 
-# The stand-in store client library (tests/steam/fake), built as "libsteam_api.so" in two
-# variants: complete, and without the export SteamAPI_UnregisterCallResult. The store client tests
-# copy one beside a control file; the store game tests get the complete one (products.txt).
-foreach(variant complete missing)
-  add_library(qx_test_steam_${variant} MODULE ${CMAKE_SOURCE_DIR}/tests/steam/fake/steam_fake.cpp)
-  target_include_directories(qx_test_steam_${variant} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# The stand-in store client library (tests/steam/fake), built as "libsteam_api.so" in four
+# variants: complete; without SteamAPI_InitFlat (noflat); without it and without
+# SteamInternal_FindOrCreateUserInterface (old: interfaces through the client object); without the
+# export SteamAPI_UnregisterCallResult (missing). The store client tests copy one beside a control
+# file; the store game tests get one through products.txt.
+set(QX_STEAM_FAKE_SOURCES ${CMAKE_SOURCE_DIR}/tests/steam/fake/steam_fake.cpp
+    ${CMAKE_SOURCE_DIR}/tests/steam/fake/fake_interfaces.cpp)
+foreach(variant complete noflat old missing)
+  add_library(qx_test_steam_${variant} MODULE ${QX_STEAM_FAKE_SOURCES})
   target_link_libraries(qx_test_steam_${variant} PRIVATE qx_warnings ${CMAKE_DL_LIBS})
   set_target_properties(qx_test_steam_${variant} PROPERTIES OUTPUT_NAME steam_api
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/steam_fake_${variant})
+    CXX_VISIBILITY_PRESET hidden LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/steam_fake_${variant})
 endforeach()
+target_compile_definitions(qx_test_steam_noflat PRIVATE STEAM_FAKE_NO_INITFLAT)
+target_compile_definitions(qx_test_steam_old PRIVATE STEAM_FAKE_NO_INITFLAT STEAM_FAKE_OLD)
 target_compile_definitions(qx_test_steam_missing PRIVATE STEAM_FAKE_OMIT_UNREGISTER_CALL_RESULT)
 if(TARGET test_steam)
-  add_dependencies(test_steam qx_test_steam_complete qx_test_steam_missing)
+  add_dependencies(test_steam qx_test_steam_complete qx_test_steam_noflat qx_test_steam_old qx_test_steam_missing)
   target_compile_definitions(test_steam PRIVATE
     QX_STEAM_FAKE="$<TARGET_FILE:qx_test_steam_complete>"
+    QX_STEAM_FAKE_NOFLAT="$<TARGET_FILE:qx_test_steam_noflat>"
+    QX_STEAM_FAKE_OLD="$<TARGET_FILE:qx_test_steam_old>"
     QX_STEAM_FAKE_MISSING="$<TARGET_FILE:qx_test_steam_missing>")
 endif()
 

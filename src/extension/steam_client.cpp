@@ -73,6 +73,8 @@ std::string ClientDirectory() {
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
+// A needed export the library lacks, or an interface version the client refuses: either way the
+// player cannot use this library.
 void ReportMissingProc(const char* name) {
   g_pDebugConsole->Output("ERROR: Failed to find function %s error %d\n", name, 0);
   g_Client.lookupFailed = true;
@@ -86,7 +88,7 @@ bool Steam_LoadLibrary() {
     g_Client.failureReason = "Error loading libsteam_api.so";
     return false;
   }
-  if (!SteamLib_FindProcs(ReportMissingProc)) {
+  if (!SteamLib_FindExports(ReportMissingProc)) {
     g_Client.failureReason = "Failed to find steam api functions";
     return false;
   }
@@ -95,17 +97,25 @@ bool Steam_LoadLibrary() {
 
 void Steam_ScreenshotsInit() {
   g_Screenshots = new ScreenshotCallbacks();
-  if (SteamLib_Procs().Screenshots() != nullptr) SteamLib_Procs().Screenshots()->HookScreenshots(true);
+  if (ISteamScreenshots* shots = Steam_Screenshots(); shots != nullptr) shots->HookScreenshots(true);
 }
 
 bool Steam_Start() {
-  if (!SteamLib_Procs().Init()) {
+  char message[STEAM_ERROR_MESSAGE_MAX];
+  if (!SteamLib_StartClient(message)) {
     g_pDebugConsole->Output("SteamAPI_Init() failed\n");
+    // The client's own account of why (a newer library fills it): data, not a format.
+    if (message[0] != 0) g_pDebugConsole->Output("%s\n", message);
     g_Client.failureReason = "Steam must be running to play this game (SteamAPI_Init() failed)";
     return false;
   }
-  if (ISteamClient* client = SteamLib_Procs().Client(); client != nullptr)
-    client->SetWarningMessageHook(Steam_WarningHook);
+  if (!SteamLib_FindInterfaces(ReportMissingProc)) {
+    // The client runs but lacks a version the player needs: stop it again.
+    SteamLib_Exports().Shutdown();
+    g_Client.failureReason = "Failed to find steam api functions";
+    return false;
+  }
+  Steam_Utils()->SetWarningMessageHook(Steam_WarningHook);
   Steam_StatsInit();
   Steam_RemoteStorageInit();
   Steam_ScreenshotsInit();
@@ -159,7 +169,7 @@ bool Steam_IsInitialised() { return g_Client.started; }
 
 void Steam_Update() {
   if (!g_Client.started) return;
-  SteamLib_Procs().RunCallbacks();
+  SteamLib_Exports().RunCallbacks();
   Steam_StoreStatsIfDirty();
 }
 
@@ -172,7 +182,7 @@ void Steam_Shutdown() {
   g_Screenshots = nullptr;
   delete g_Overlay;
   g_Overlay = nullptr;
-  SteamLib_Procs().Shutdown();
+  SteamLib_Exports().Shutdown();
   g_Client.started = false;
   SteamLib_Close();
 }
@@ -233,13 +243,13 @@ double Steam_GetUserSteamId() {
 }
 
 double Steam_IsSubscribedApp(double appId) {
-  ISteamApps* apps = SteamLib_Procs().Apps != nullptr ? SteamLib_Procs().Apps() : nullptr;
-  return apps != nullptr && apps->IsSubscribedApp(static_cast<uint32_t>(Real_ToInt32(appId))) ? 1 : 0;
+  ISteamApps* apps = Steam_Apps();
+  return apps != nullptr && apps->BIsSubscribedApp(static_cast<uint32_t>(Real_ToInt32(appId))) ? 1 : 0;
 }
 
 double Steam_IsDlcInstalled(double appId) {
-  ISteamApps* apps = SteamLib_Procs().Apps != nullptr ? SteamLib_Procs().Apps() : nullptr;
-  return apps != nullptr && apps->IsDlcInstalled(static_cast<uint32_t>(Real_ToInt32(appId))) ? 1 : 0;
+  ISteamApps* apps = Steam_Apps();
+  return apps != nullptr && apps->BIsDlcInstalled(static_cast<uint32_t>(Real_ToInt32(appId))) ? 1 : 0;
 }
 
 double Steam_ScreenshotRequested() {
@@ -254,7 +264,7 @@ double Steam_SendScreenshot(const char* file, double width, double height) {
     g_pDebugConsole->Output("steam_send_screenshot: failed to find file %s\n", file != nullptr ? file : "");
     return -1;
   }
-  ISteamScreenshots* shots = SteamLib_Procs().Screenshots();
+  ISteamScreenshots* shots = Steam_Screenshots();
   if (shots == nullptr) return -1;
   ScreenshotHandle_t handle =
       shots->AddScreenshotToLibrary(path.c_str(), nullptr, Real_ToInt32(width), Real_ToInt32(height));

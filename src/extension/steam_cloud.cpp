@@ -154,12 +154,12 @@ double Steam_FilePersisted(const char* name) {
   return storage != nullptr && storage->FilePersisted(name) ? 1.0 : 0.0;
 }
 
-// The quota query's total or available bytes.
+// The quota query's total or available bytes (64-bit counts, exact as doubles up to 2^53).
 static double Quota(bool available) {
   ISteamRemoteStorage* storage = Steam_Storage();
-  int32_t total = 0, free = 0;
-  if (storage != nullptr) storage->GetQuota(&total, &free);
-  return available ? free : total;
+  uint64_t total = 0, free = 0;
+  if (storage != nullptr && !storage->GetQuota(&total, &free)) total = free = 0;
+  return static_cast<double>(available ? free : total);
 }
 
 double Steam_GetQuotaTotal() { return Quota(false); }

@@ -6,18 +6,14 @@
 
 #include "os/steam/steam_library.h"
 
-// The interfaces of the started client (null while none is loaded or the client answers null).
-inline ISteamUserStats* Steam_UserStats() {
-  return SteamLib_Procs().UserStats != nullptr ? SteamLib_Procs().UserStats() : nullptr;
-}
-inline ISteamUser* Steam_User() { return SteamLib_Procs().User != nullptr ? SteamLib_Procs().User() : nullptr; }
-inline ISteamFriends* Steam_Friends() {
-  return SteamLib_Procs().Friends != nullptr ? SteamLib_Procs().Friends() : nullptr;
-}
-inline ISteamRemoteStorage* Steam_Storage() {
-  return SteamLib_Procs().RemoteStorage != nullptr ? SteamLib_Procs().RemoteStorage() : nullptr;
-}
-inline ISteamUtils* Steam_Utils() { return SteamLib_Procs().Utils != nullptr ? SteamLib_Procs().Utils() : nullptr; }
+// The interfaces of the started client (null while none is started).
+inline ISteamUserStats* Steam_UserStats() { return SteamLib_Interfaces().userStats; }
+inline ISteamUser* Steam_User() { return SteamLib_Interfaces().user; }
+inline ISteamFriends* Steam_Friends() { return SteamLib_Interfaces().friends; }
+inline ISteamRemoteStorage* Steam_Storage() { return SteamLib_Interfaces().remoteStorage; }
+inline ISteamUtils* Steam_Utils() { return SteamLib_Interfaces().utils; }
+inline ISteamApps* Steam_Apps() { return SteamLib_Interfaces().apps; }
+inline ISteamScreenshots* Steam_Screenshots() { return SteamLib_Interfaces().screenshots; }
 
 // The user is logged on (false without a user interface).
 bool Steam_LoggedOn();

@@ -59,6 +59,9 @@ class SteamTest : public ::testing::Test {
     testvalues::StartCapture(Builtin_SetErrorSink);
   }
   void TearDown() override {
+    // Whatever the test did, the player called no slot it has no business calling and every block
+    // it was handed fitted the object it was delivered to.
+    EXPECT_EQ(WrongLines(), "") << "the test client library saw a wrong slot or layout";
     Steam_Shutdown();
     Steam_SetClientDirectory(nullptr);
     g_GeneralHeader.steamAppId = 0;
@@ -101,6 +104,19 @@ class SteamTest : public ::testing::Test {
   }
   double CallReal(const char* name, std::vector<RValue> args) { return Call(name, std::move(args)).val; }
   std::string FakeLog() { return testfiles::ReadFile(dir_ + "steam_fake.log"); }
+  // The lines of the library's log that report a trap, a wrong size or another wrong call.
+  std::string WrongLines() {
+    std::string wrong, log = FakeLog();
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      if (log.compare(at, 6, "wrong ") == 0) wrong += log.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    return wrong;
+  }
+  // Forgets what the library logged so far.
+  void ClearFakeLog() { std::remove((dir_ + "steam_fake.log").c_str()); }
   std::string Lines() {
     std::string all;
     for (const std::string& l : testvalues::CapturedConsoleLines()) all += l;

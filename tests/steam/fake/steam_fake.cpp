@@ -1,11 +1,22 @@
-// A stand-in for the store client library, for the tests: the fifteen exports and the interfaces
-// of os/steam/steam_api.h over a state read from a control file, "steam_fake.txt", beside the
-// library (read again at every SteamAPI_Init). Every call it gets is appended to
-// "steam_fake.log" beside it, one line each. Callbacks and call results are delivered only inside
-// SteamAPI_RunCallbacks: what a call schedules arrives at the next RunCallbacks.
+// A stand-in for the store client library, for the tests. It exports what a real 64-bit Linux
+// library exports (nothing else: no unversioned accessor), answers only the interface version
+// strings the player pins, and logs every version string asked for. Its interface objects fill
+// every slot the player must not call with a trap ("wrong slot N of <version>" in the log), and it
+// delivers callbacks and call results as the Linux library does: blocks packed to 4, callbacks
+// through slot 0 and call results through slot 1 of the callback base, after comparing the base's
+// number and size slot with the block ("wrong size ..." / "wrong number ..." in the log).
+//
+// Builds: complete; STEAM_FAKE_NO_INITFLAT (a library from before SteamAPI_InitFlat);
+// STEAM_FAKE_OLD as well (and before SteamInternal_FindOrCreateUserInterface: interfaces come from
+// the client object); STEAM_FAKE_OMIT_UNREGISTER_CALL_RESULT (a needed export missing).
+//
+// State comes from a control file, "steam_fake.txt", beside the library (read again at every
+// start); every call is appended to "steam_fake.log" beside it, one line each. What a call
+// schedules arrives at the next SteamAPI_RunCallbacks.
 //
 // Control file: one setting a line, "#" lines ignored.
-//   init 0|1                    SteamAPI_Init's answer (1)
+//   init 0|1                    whether the client starts (1)
+//   refuse_version <version>    the client does not serve that interface version
 //   logged_on 0|1               the user is logged on (1)
 //   persona <text>              the user's persona name (rest of the line)
 //   app_id <n>                  the running application's id (480)
@@ -33,63 +44,18 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
-#include <string>
-#include <vector>
 
-#include "os/steam/steam_api.h"
+#include "fake_state.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace fake {
+
+State g;
+
 namespace {
-
-struct Entry {
-  uint64_t user;
-  int32_t rank, score;
-};
-
-struct Pending {
-  SteamAPICall_t call;  // 0: a callback by number
-  int number;
-  std::vector<uint8_t> block;
-  bool ioFailure;
-};
-
-struct Fake {
-  bool init = true, loggedOn = true, overlayEnabled = true, cloudApp = true, cloudAccount = true;
-  std::string persona = "Tester";
-  uint32_t appId = 480;
-  uint64_t userId = 76561197960265729ull;
-  uint64_t statsGameId = 0;
-  bool statsGameIdSet = false;
-  int32_t quotaTotal = 100000, quotaFree = 90000;
-  std::map<std::string, std::string> files;
-  int statsAfter = 1, statsResult = 1;
-  std::map<std::string, int32_t> statInts;
-  std::map<std::string, float> statFloats;
-  std::map<std::string, bool> achievements;
-  std::vector<std::string> boards;             // handle = index + 1
-  std::map<std::string, std::vector<Entry>> entries;
-  std::map<uint64_t, std::string> users;
-  std::map<std::string, int> ioFail, refuse;
-  bool reportCountSet = false;
-  int32_t reportCount = 0;
-  int screenshotAt = -1, overlayAt = -1, overlayActive = 0;
-  std::string warning;
-  std::map<uint32_t, std::pair<bool, bool>> dlc;
-
-  int runs = 0;
-  SteamAPICall_t nextCall = 1;
-  std::vector<Pending> pending;
-  std::vector<std::pair<CCallbackBase*, int>> callbacks;
-  std::map<SteamAPICall_t, CCallbackBase*> results;
-  SteamWarningHook_t hook = nullptr;
-};
-Fake g;
 
 // The directory of this library (asked each time: a test may load copies from several places).
 std::string Dir() {
@@ -100,18 +66,6 @@ std::string Dir() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  FILE* f = std::fopen((Dir() + "steam_fake.log").c_str(), "ab");
-  if (f == nullptr) return;
-  va_list ap;
-  va_start(ap, format);
-  std::vfprintf(f, format, ap);
-  va_end(ap);
-  std::fputc('\n', f);
-  std::fclose(f);
-}
-
 std::string Rest(std::istringstream& in) {
   std::string rest;
   std::getline(in, rest);
@@ -120,7 +74,7 @@ std::string Rest(std::istringstream& in) {
 }
 
 void ReadControl() {
-  g = Fake{};
+  g = State{};
   std::ifstream in(Dir() + "steam_fake.txt");
   std::string line;
   while (std::getline(in, line)) {
@@ -130,6 +84,7 @@ void ReadControl() {
     s >> key;
     if (key.empty() || key[0] == '#') continue;
     if (key == "init") s >> g.init;
+    else if (key == "refuse_version") g.refusedVersions.insert(Rest(s));
     else if (key == "logged_on") s >> g.loggedOn;
     else if (key == "persona") g.persona = Rest(s);
     else if (key == "app_id") s >> g.appId;
@@ -150,14 +105,14 @@ void ReadControl() {
     else if (key == "leaderboard") { g.boards.push_back(Rest(s)); g.entries[g.boards.back()]; }
     else if (key == "entry") {
       std::string lb;
-      Entry e{};
+      BoardEntry e{};
       s >> lb >> e.user >> e.rank >> e.score;
       g.entries[lb].push_back(e);
     } else if (key == "entries") {
       std::string lb;
       int n = 0;
       s >> lb >> n;
-      for (int i = 0; i < n; ++i) g.entries[lb].push_back(Entry{1000u + static_cast<uint64_t>(i), i + 1, 5000 - i});
+      for (int i = 0; i < n; ++i) g.entries[lb].push_back(BoardEntry{1000u + static_cast<uint64_t>(i), i + 1, 5000 - i});
     } else if (key == "user") { uint64_t id = 0; s >> id; g.users[id] = Rest(s); }
     else if (key == "io_fail") { std::string op; int n = 0; s >> op >> n; g.ioFail[op] = n; }
     else if (key == "refuse") { std::string op; int n = 0; s >> op >> n; g.refuse[op] = n; }
@@ -169,7 +124,52 @@ void ReadControl() {
   }
 }
 
-// Takes one of the next n failures of an operation.
+bool Start(const char* how) {
+  ReadControl();
+  CheckSlots();
+  Log("%s %d", how, g.init ? 1 : 0);
+  return g.init;
+}
+
+// The callback base is what the library expects: the number it was registered or bound for at
+// offset 12, and a size slot that names the Linux size of the block.
+bool Fits(CallbackBase* base, const Pending& d) {
+  bool fits = true;
+  if (base->number != d.number) {
+    Log("wrong number %d in the callback object for %d", base->number, d.number);
+    fits = false;
+  }
+  const int size = base->GetCallbackSizeBytes();
+  if (size != static_cast<int>(d.block.size())) {
+    Log("wrong size %d for callback %d (the block has %d)", size, d.number, static_cast<int>(d.block.size()));
+    fits = false;
+  }
+  if ((base->flags & kRegistered) == 0) {
+    Log("wrong flags %d for callback %d", base->flags, d.number);
+    fits = false;
+  }
+  return fits;
+}
+
+bool Registered(CallbackBase* base, int number) {
+  for (auto& c : g.callbacks)
+    if (c.first == base && c.second == number) return true;
+  return false;
+}
+
+}  // namespace
+
+void Log(const char* format, ...) {
+  FILE* f = std::fopen((Dir() + "steam_fake.log").c_str(), "ab");
+  if (f == nullptr) return;
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(f, format, ap);
+  va_end(ap);
+  std::fputc('\n', f);
+  std::fclose(f);
+}
+
 bool Take(std::map<std::string, int>& counts, const char* op) {
   auto it = counts.find(op);
   if (it == counts.end() || it->second <= 0) return false;
@@ -177,324 +177,116 @@ bool Take(std::map<std::string, int>& counts, const char* op) {
   return true;
 }
 
-template <class P>
-SteamAPICall_t Schedule(const P& p, bool ioFailure) {
-  Pending d{g.nextCall++, P::kCallback, std::vector<uint8_t>(sizeof p), ioFailure};
-  std::memcpy(d.block.data(), &p, sizeof p);
-  g.pending.push_back(d);
-  return d.call;
+uint64_t WrongSlot(const char* iface, int slot) {
+  Log("wrong slot %d of %s", slot, iface);
+  return 0;
 }
 
-template <class P>
-void Post(const P& p) {
-  Pending d{0, P::kCallback, std::vector<uint8_t>(sizeof p), false};
-  std::memcpy(d.block.data(), &p, sizeof p);
-  g.pending.push_back(d);
-}
+}  // namespace fake
 
-int BoardIndex(const std::string& name) {
-  for (size_t i = 0; i < g.boards.size(); ++i)
-    if (g.boards[i] == name) return static_cast<int>(i);
-  return -1;
-}
-
-// --- interfaces ---------------------------------------------------------------------------------
-
-class Client final : public ISteamClient {
-  void SetWarningMessageHook(SteamWarningHook_t hook) override {
-    Log("SetWarningMessageHook");
-    g.hook = hook;
-  }
-} g_Client;
-
-class Apps final : public ISteamApps {
-  bool IsSubscribedApp(uint32_t id) override {
-    Log("IsSubscribedApp %u", id);
-    return g.dlc.count(id) != 0 && g.dlc[id].first;
-  }
-  bool IsDlcInstalled(uint32_t id) override {
-    Log("IsDlcInstalled %u", id);
-    return g.dlc.count(id) != 0 && g.dlc[id].second;
-  }
-} g_Apps;
-
-class Friends final : public ISteamFriends {
-  const char* GetPersonaName() override { return g.persona.c_str(); }
-  const char* GetFriendPersonaName(SteamUserId_t user) override {
-    auto it = g.users.find(user);
-    if (it != g.users.end()) return it->second.c_str();
-    static std::string made;
-    made = "user" + std::to_string(user);
-    return made.c_str();
-  }
-  void ActivateGameOverlay(const char* page) override { Log("ActivateGameOverlay %s", page); }
-} g_Friends;
-
-class Storage final : public ISteamRemoteStorage {
-  bool FileWrite(const char* name, const void* data, int32_t size) override {
-    Log("FileWrite %s %d", name, size);
-    if (Take(g.refuse, "write") || size < 0) return false;
-    g.files[name] = std::string(static_cast<const char*>(data), static_cast<size_t>(size));
-    return true;
-  }
-  int32_t FileRead(const char* name, void* data, int32_t size) override {
-    Log("FileRead %s %d", name, size);
-    auto it = g.files.find(name);
-    if (it == g.files.end()) return 0;
-    int32_t n = std::min<int32_t>(size, static_cast<int32_t>(it->second.size()));
-    std::memcpy(data, it->second.data(), static_cast<size_t>(n));
-    return n;
-  }
-  bool FileForget(const char* name) override {
-    Log("FileForget %s", name);
-    return true;
-  }
-  bool FileDelete(const char* name) override {
-    Log("FileDelete %s", name);
-    return g.files.erase(name) != 0;
-  }
-  SteamAPICall_t FileShare(const char* name) override {
-    Log("FileShare %s", name);
-    RemoteStorageFileShareResult_t r{};
-    r.result = Take(g.refuse, "share") ? 2 : 1;
-    return Schedule(r, Take(g.ioFail, "share"));
-  }
-  bool SetSyncPlatforms(const char* name, uint32_t platforms) override {
-    Log("SetSyncPlatforms %s %08X", name, platforms);
-    return true;
-  }
-  bool FileExists(const char* name) override { return g.files.count(name) != 0; }
-  bool FilePersisted(const char* name) override { return g.files.count(name) != 0; }
-  int32_t GetFileSize(const char* name) override {
-    auto it = g.files.find(name);
-    return it == g.files.end() ? 0 : static_cast<int32_t>(it->second.size());
-  }
-  bool GetQuota(int32_t* total, int32_t* available) override {
-    *total = g.quotaTotal;
-    *available = g.quotaFree;
-    return true;
-  }
-  bool IsCloudEnabledForAccount() override { return g.cloudAccount; }
-  bool IsCloudEnabledForApp() override { return g.cloudApp; }
-  SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
-                                     const char* description, int32_t visibility, const char* const*,
-                                     int32_t fileType) override {
-    Log("PublishWorkshopFile %s|%s|%u|%s|%s|%d|%d", file, preview != nullptr ? preview : "(null)", appId, title,
-        description, visibility, fileType);
-    RemoteStoragePublishFileResult_t r{};
-    r.result = Take(g.refuse, "publish") ? 2 : 1;
-    return Schedule(r, Take(g.ioFail, "publish"));
-  }
-} g_Storage;
-
-class Screenshots final : public ISteamScreenshots {
-  ScreenshotHandle_t AddScreenshotToLibrary(const char* file, const char* thumbnail, int32_t w, int32_t h) override {
-    Log("AddScreenshotToLibrary %s %s %d %d", file, thumbnail != nullptr ? thumbnail : "(null)", w, h);
-    return 7;
-  }
-  void HookScreenshots(bool hook) override { Log("HookScreenshots %d", hook ? 1 : 0); }
-} g_Screenshots;
-
-class User final : public ISteamUser {
-  bool BLoggedOn() override { return g.loggedOn; }
-  SteamUserId_t GetSteamID() override { return g.userId; }
-} g_User;
-
-class UserStats final : public ISteamUserStats {
-  bool RequestCurrentStats() override {
-    Log("RequestCurrentStats");
-    return true;
-  }
-  bool GetStatInt(const char* name, int32_t* v) override {
-    auto it = g.statInts.find(name);
-    if (it == g.statInts.end()) return false;
-    *v = it->second;
-    return true;
-  }
-  bool GetStatFloat(const char* name, float* v) override {
-    auto it = g.statFloats.find(name);
-    if (it == g.statFloats.end()) return false;
-    *v = it->second;
-    return true;
-  }
-  bool SetStatInt(const char* name, int32_t v) override {
-    Log("SetStatInt %s %d", name, v);
-    if (g.statInts.count(name) == 0) return false;
-    g.statInts[name] = v;
-    return true;
-  }
-  bool SetStatFloat(const char* name, float v) override {
-    Log("SetStatFloat %s %g", name, static_cast<double>(v));
-    if (g.statFloats.count(name) == 0) return false;
-    g.statFloats[name] = v;
-    return true;
-  }
-  bool UpdateAvgRateStat(const char* name, float count, double length) override {
-    Log("UpdateAvgRateStat %s %g %g", name, static_cast<double>(count), length);
-    if (g.statFloats.count(name) == 0 || length <= 0) return false;
-    g.statFloats[name] = static_cast<float>(count / length);
-    return true;
-  }
-  bool GetAchievement(const char* name, bool* achieved) override {
-    auto it = g.achievements.find(name);
-    if (it == g.achievements.end()) return false;
-    *achieved = it->second;
-    return true;
-  }
-  bool SetAchievement(const char* name) override {
-    Log("SetAchievement %s", name);
-    if (g.achievements.count(name) == 0) return false;
-    g.achievements[name] = true;
-    return true;
-  }
-  bool ClearAchievement(const char* name) override {
-    Log("ClearAchievement %s", name);
-    if (g.achievements.count(name) == 0) return false;
-    g.achievements[name] = false;
-    return true;
-  }
-  bool StoreStats() override {
-    Log("StoreStats");
-    if (Take(g.refuse, "store")) return false;
-    UserStatsStored_t p{};
-    p.gameId = g.appId;
-    p.result = 1;
-    Post(p);
-    return true;
-  }
-  bool ResetAllStats(bool achievementsToo) override {
-    Log("ResetAllStats %d", achievementsToo ? 1 : 0);
-    return true;
-  }
-  SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sort, int32_t display) override {
-    Log("FindOrCreateLeaderboard %s %d %d", name, sort, display);
-    if (!Take(g.refuse, "find") && BoardIndex(name) < 0) {
-      g.boards.push_back(name);
-      g.entries[name];
-    }
-    return Found(name);
-  }
-  SteamAPICall_t FindLeaderboard(const char* name) override {
-    Log("FindLeaderboard %s", name);
-    return Found(name);
-  }
-  const char* GetLeaderboardName(SteamLeaderboard_t lb) override {
-    return lb >= 1 && lb <= g.boards.size() ? g.boards[lb - 1].c_str() : "";
-  }
-  SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t lb, int32_t kind, int32_t first, int32_t last) override {
-    Log("DownloadLeaderboardEntries %s %d %d %d", GetLeaderboardName(lb), kind, first, last);
-    LeaderboardScoresDownloaded_t r{};
-    r.leaderboard = lb;
-    r.entries = lb;
-    r.entryCount = lb >= 1 && lb <= g.boards.size() ? static_cast<int32_t>(g.entries[g.boards[lb - 1]].size()) : 0;
-    if (g.reportCountSet) r.entryCount = g.reportCount;
-    return Schedule(r, Take(g.ioFail, "download"));
-  }
-  bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index, LeaderboardEntry_t* out,
-                                     int32_t*, int32_t) override {
-    if (entries < 1 || entries > g.boards.size()) return false;
-    const std::vector<Entry>& list = g.entries[g.boards[entries - 1]];
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return false;
-    *out = LeaderboardEntry_t{list[index].user, list[index].rank, list[index].score, 0, 0};
-    return true;
-  }
-  SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t lb, int32_t method, int32_t score, const int32_t* details,
-                                        int32_t detailCount) override {
-    Log("UploadLeaderboardScore %s %d %d %s %d", GetLeaderboardName(lb), method, score,
-        details != nullptr ? "details" : "(null)", detailCount);
-    LeaderboardScoreUploaded_t r{};
-    r.success = Take(g.refuse, "upload") ? 0 : 1;
-    r.leaderboard = lb;
-    r.score = score;
-    return Schedule(r, Take(g.ioFail, "upload"));
-  }
-
- private:
-  SteamAPICall_t Found(const char* name) {
-    LeaderboardFindResult_t r{};
-    int i = BoardIndex(name);
-    r.found = i >= 0 ? 1 : 0;
-    r.leaderboard = i >= 0 ? static_cast<SteamLeaderboard_t>(i + 1) : 0;
-    return Schedule(r, Take(g.ioFail, "find"));
-  }
-} g_UserStats;
-
-class Utils final : public ISteamUtils {
-  uint32_t GetAppID() override { return g.appId; }
-  bool IsOverlayEnabled() override { return g.overlayEnabled; }
-} g_Utils;
-
-}  // namespace
+using namespace fake;
 
 // --- the exports ----------------------------------------------------------------------------------
 
-EXPORT bool SteamAPI_Init() {
-  ReadControl();
-  Log("SteamAPI_Init %d", g.init ? 1 : 0);
-  return g.init;
+#ifndef STEAM_FAKE_NO_INITFLAT
+EXPORT int SteamAPI_InitFlat(char* message) {
+  if (Start("SteamAPI_InitFlat")) return 0;
+  std::snprintf(message, 1024, "%s", "the test client is not running");
+  return 2;
 }
+#endif
+
+EXPORT bool SteamAPI_Init() { return Start("SteamAPI_Init"); }
 
 EXPORT void SteamAPI_RunCallbacks() {
   ++g.runs;
   if (g.runs == 1 && g.hook != nullptr && !g.warning.empty()) g.hook(1, g.warning.c_str());
   if (g.runs == g.statsAfter) {
-    UserStatsReceived_t p{};
+    StatsReceived p{};
     p.gameId = g.statsGameIdSet ? g.statsGameId : g.appId;
     p.result = g.statsResult;
     p.userId = g.userId;
     Post(p);
   }
-  if (g.runs == g.screenshotAt) Post(ScreenshotRequested_t{});
-  if (g.runs == g.overlayAt) Post(GameOverlayActivated_t{static_cast<uint8_t>(g.overlayActive)});
+  if (g.runs == g.screenshotAt) Post(ScreenshotRequested{});
+  if (g.runs == g.overlayAt) Post(OverlayActivated{static_cast<uint8_t>(g.overlayActive)});
   // What the deliveries schedule waits for the next call.
   std::vector<Pending> now;
   now.swap(g.pending);
   for (Pending& d : now) {
+    if (BlockSize(d.number) != static_cast<int>(d.block.size())) Log("wrong block %d", d.number);
     if (d.call == 0) {
-      std::vector<std::pair<CCallbackBase*, int>> targets = g.callbacks;
+      std::vector<std::pair<CallbackBase*, int>> targets = g.callbacks;
       for (auto& [base, number] : targets) {
-        bool still = false;
-        for (auto& c : g.callbacks) still = still || (c.first == base && c.second == number);
-        if (number == d.number && still) base->Run(d.block.data());
+        // A handler may have unregistered this one meanwhile.
+        if (number != d.number || !Registered(base, number)) continue;
+        if (Fits(base, d)) base->Run(d.block.data());
       }
       continue;
     }
     auto it = g.results.find(d.call);
     if (it == g.results.end()) continue;
-    CCallbackBase* base = it->second;
+    CallbackBase* base = it->second;
     g.results.erase(it);
-    base->Run(d.block.data(), d.ioFailure, d.call);
+    // A call result whose object does not fit the block fails as an IO failure.
+    const bool fits = Fits(base, d);
+    base->flags = static_cast<uint8_t>(base->flags & ~kRegistered);
+    base->Run(d.block.data(), d.ioFailure || !fits, d.call);
   }
 }
 
 EXPORT void SteamAPI_Shutdown() { Log("SteamAPI_Shutdown"); }
-EXPORT ISteamApps* SteamApps() { return &g_Apps; }
-EXPORT ISteamClient* SteamClient() { return &g_Client; }
-EXPORT ISteamFriends* SteamFriends() { return &g_Friends; }
-EXPORT ISteamRemoteStorage* SteamRemoteStorage() { return &g_Storage; }
-EXPORT ISteamScreenshots* SteamScreenshots() { return &g_Screenshots; }
-EXPORT ISteamUser* SteamUser() { return &g_User; }
-EXPORT ISteamUserStats* SteamUserStats() { return &g_UserStats; }
-EXPORT ISteamUtils* SteamUtils() { return &g_Utils; }
+EXPORT int32_t SteamAPI_GetHSteamUser() { return kUserHandle; }
+EXPORT int32_t SteamAPI_GetHSteamPipe() { return kPipeHandle; }
 
-EXPORT void SteamAPI_RegisterCallback(CCallbackBase* callback, int number) {
-  g.callbacks.emplace_back(callback, number);
+#ifndef STEAM_FAKE_OLD
+EXPORT void* SteamInternal_FindOrCreateUserInterface(int32_t user, const char* version) {
+  Log("FindOrCreateUserInterface %d %s", user, version != nullptr ? version : "(null)");
+  // Utilities belong to no user; everything else to the user the library gave out.
+  const int32_t want = version != nullptr && std::strncmp(version, "SteamUtils", 10) == 0 ? 0 : kUserHandle;
+  if (user != want) {
+    Log("wrong user handle %d for %s", user, version != nullptr ? version : "(null)");
+    return nullptr;
+  }
+  return InterfaceOf(version);
+}
+#endif
+
+EXPORT void* SteamInternal_CreateInterface(const char* version) {
+  Log("CreateInterface %s", version != nullptr ? version : "(null)");
+  return version != nullptr && std::strcmp(version, "SteamClient017") == 0 ? ClientObject() : nullptr;
 }
 
-EXPORT void SteamAPI_UnregisterCallback(CCallbackBase* callback) {
+EXPORT void SteamAPI_RegisterCallback(void* callback, int number) {
+  auto* base = static_cast<CallbackBase*>(callback);
+  base->flags = static_cast<uint8_t>(base->flags | kRegistered);
+  g.callbacks.emplace_back(base, number);
+}
+
+EXPORT void SteamAPI_UnregisterCallback(void* callback) {
+  auto* base = static_cast<CallbackBase*>(callback);
+  base->flags = static_cast<uint8_t>(base->flags & ~kRegistered);
   for (size_t i = 0; i < g.callbacks.size();) {
-    if (g.callbacks[i].first == callback)
+    if (g.callbacks[i].first == base)
       g.callbacks.erase(g.callbacks.begin() + static_cast<long>(i));
     else
       ++i;
   }
 }
 
-EXPORT void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call) { g.results[call] = callback; }
+EXPORT void SteamAPI_RegisterCallResult(void* callback, uint64_t call) {
+  auto* base = static_cast<CallbackBase*>(callback);
+  base->flags = static_cast<uint8_t>(base->flags | kRegistered);
+  g.results[call] = base;
+}
 
 #ifndef STEAM_FAKE_OMIT_UNREGISTER_CALL_RESULT
-EXPORT void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call) {
+EXPORT void SteamAPI_UnregisterCallResult(void* callback, uint64_t call) {
+  auto* base = static_cast<CallbackBase*>(callback);
   auto it = g.results.find(call);
-  if (it != g.results.end() && it->second == callback) g.results.erase(it);
+  if (it != g.results.end() && it->second == base) {
+    g.results.erase(it);
+    base->flags = static_cast<uint8_t>(base->flags & ~kRegistered);
+  }
 }
 #endif
