@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,22 @@ TEST_F(StartupTest, RelativeGameNameAndOptionsIniFromTheGameDirectoryOnly) {
   EXPECT_EQ(g_CommandLineFlags.trace, 0);  // the ini of the current directory is not read
   EXPECT_NE(g_Log.find("unknown Chunk ABCD"), std::string::npos);
   EXPECT_NE(g_Log.find("Failed to load the game"), std::string::npos);
+}
+
+// Shutdown saves the pending-achievement queue once more: an empty queue as an empty file.
+TEST_F(StartupTest, ShutdownWritesTheAchievementFileOfAnEmptyQueue) {
+  GameImageBuilder b;
+  b.Chunk("GEN8", HeaderWords(8, 31));
+  b.Chunk("ABCD", {1});  // start-up stops after the header pass
+  Write(root_ + "/game/data.win", b.Finish());
+  Files_ResetDirectories();
+  EXPECT_EQ(Run({"-game", root_ + "/game/data.win"}), 1);
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_ + "/data"))
+    if (e.path().filename() == "playerachievementcache.dat") found.push_back(e.path().string());
+  Files_ResetDirectories();
+  ASSERT_EQ(found.size(), 1u) << g_Log;
+  EXPECT_EQ(std::filesystem::file_size(found[0]), 0u);
 }
 
 // The loader reads options.ini's virtual buttons into records made before it runs, and the input
