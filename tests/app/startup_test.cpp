@@ -198,6 +198,29 @@ TEST_F(StartupTest, RelativeGameNameAndOptionsIniFromTheGameDirectoryOnly) {
   EXPECT_NE(g_Log.find("Failed to load the game"), std::string::npos);
 }
 
+// Files of the current directory named with "@" are moved into the directories the signs name
+// before anything else starts, even when no game is found; the game's own directory, when it is
+// another one, is left alone.
+TEST_F(StartupTest, AtFilesOfTheCurrentDirectoryAreMovedFirst) {
+  std::ofstream(root_ + "/maps@one.txt") << "m";
+  std::ofstream(root_ + "/game/keep@me.txt") << "k";
+  char cwd[4096];
+  std::string old = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  int none = Run({});
+  std::ofstream(root_ + "/levels@two.txt") << "l";
+  Write(root_ + "/game/data.win", GameImageBuilder().Finish());
+  int bad = Run({"-game", root_ + "/game/data.win"});
+  (void)chdir(old.c_str());
+  EXPECT_EQ(none, 1);
+  EXPECT_EQ(bad, 1);
+  EXPECT_TRUE(File_Exists((root_ + "/maps/one.txt").c_str()));
+  EXPECT_FALSE(File_Exists((root_ + "/maps@one.txt").c_str()));
+  EXPECT_TRUE(File_Exists((root_ + "/levels/two.txt").c_str()));
+  EXPECT_TRUE(File_Exists((root_ + "/game/keep@me.txt").c_str()));
+  EXPECT_FALSE(File_Exists((root_ + "/game/keep/me.txt").c_str()));
+}
+
 // Shutdown saves the pending-achievement queue once more: an empty queue as an empty file.
 TEST_F(StartupTest, ShutdownWritesTheAchievementFileOfAnEmptyQueue) {
   GameImageBuilder b;
