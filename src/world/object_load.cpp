@@ -47,8 +47,8 @@ bool ReadPhysics(const GameChunk& chunk, uint32_t rec, CObjectQX* o, uint32_t* n
     o->m_Awake = 1;
     o->m_Kinematic = 0;
   }
-  // Every point is kept, however many (the fixture built from them takes the first eight), but
-  // they must lie in the file.
+  // Every point is kept, however many (a fixture built from them takes the first eight it is
+  // given and refuses the rest), but they must lie in the file.
   if (!img.Contains(at, uint64_t{points} * 8)) return false;
   if (points > 0) {
     o->m_pPoints = static_cast<ObjectPoint*>(QX_ALLOC(size_t{points} * sizeof(ObjectPoint), true));
