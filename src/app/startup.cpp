@@ -350,6 +350,12 @@ int Platform_Main(int argc, char** argv) {
                  program, unknown.c_str());
   Window_InstallStopSignals();
   CommandLine_SetFromArgs(argc, argv);
+  // Files of the current directory named with "@" are moved before anything else looks for
+  // files (the game data file among them).
+  {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) RenameAtFiles(cwd);
+  }
   // "data.win" beside the executable wins over -game.
   std::string beside = ExeDirectory() + "data.win";
   if (!ExeDirectory().empty() && File_Exists(beside.c_str())) {
@@ -378,13 +384,6 @@ int Platform_Main(int argc, char** argv) {
       return 1;
     }
   }
-  // Files named with "@" are moved inside the game's own directory only.
-  {
-    std::string dir = File_FullPath(g_GameFileName.c_str());
-    size_t slash = dir.find_last_of('/');
-    RenameAtFiles(dir.substr(0, slash + 1).c_str());
-  }
-
   int exitCode = 0;
   if (InitAll()) {
     if (Velmor_StartUp()) {

@@ -115,9 +115,6 @@ void AchievementCache_Save() {
       AchievementCache_Serialise(std::vector<AchievementEntry>(q.entries.begin(), q.entries.end()));
   // Written beside the file and moved over it: a crash while writing leaves the old file whole.
   const std::string path = std::string(dir) + name;
-  // An empty queue without a file is already what the file would say: nothing is written, so a
-  // game that never posts leaves no file (and no save area) behind.
-  if (q.entries.empty() && !File_Exists(path.c_str())) return;
   const std::string temporary = path + ".tmp";
   File_CreatePathDirectory(path.c_str());
   if (LoadSave_WriteFile(temporary.c_str(), image.data(), static_cast<uint32_t>(image.size())))

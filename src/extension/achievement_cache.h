@@ -46,12 +46,14 @@ void AchievementCache_SetHooks(const AchievementHooks& hooks);
 
 // Appends an entry and saves the queue (ignored when the count is above 2048).
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value);
-// Writes the file (replacing it whole through a temporary file); clears the dirty flag.
+// Writes the file (replacing it whole through a temporary file; an empty queue as an empty
+// file); clears the dirty flag.
 void AchievementCache_Save();
 // Reads the file and queues its records (only when the queue is empty); saves once after.
 void AchievementCache_Load();
 // One frame of the state machine (only while enabled and not empty).
 void AchievementCache_Process();
+// Saves the queue once more at shutdown.
 void AchievementCache_SaveAtExit();
 
 void AchievementCache_SetEnabled(bool enabled);

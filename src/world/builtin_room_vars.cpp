@@ -170,12 +170,9 @@ ROOM_INT_ROW(background_color, m_Colour, AsUnsigned)
 ROOM_INT_ROW(background_showcolor, m_ShowColour, AsFlagHalf)
 ROOM_INT_ROW(view_enabled, m_EnableViews, AsFlagHalf)
 
-// Background and view rows: no index addresses record 0, and so does a read with an index
-// outside 0..7, as games made for the player expect. A write with an index outside 0..7 is
-// ignored: it would otherwise overwrite record 0, which the game never asked to change.
+// Background and view rows: no index, or an index outside 0..7, addresses record 0, for reading
+// and writing alike, as games made for the player expect.
 int SlotIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
-static_assert(ROOM_BACKGROUND_COUNT == ROOM_VIEW_COUNT, "one slot range for both row kinds");
-bool WritesSlot(int index) { return index == -1 || (index >= 0 && index < ROOM_VIEW_COUNT); }
 RoomBackground* Background(int index) {
   return Room() != nullptr ? Room()->m_Backgrounds[SlotIndex(index, ROOM_BACKGROUND_COUNT)] : nullptr;
 }
@@ -191,7 +188,6 @@ RoomView* View(int index) {
     return true;                                                                              \
   }                                                                                           \
   bool Set_##NAME(ScriptInstance*, int index, RValue* v) {                                    \
-    if (!WritesSlot(index)) return true;                                                      \
     auto* s = SLOT(index);                                                                    \
     if (s != nullptr) s->FIELD = CONVERT(v);                                                  \
     return true;                                                                              \

@@ -198,16 +198,17 @@ int32_t Command_InstanceNumber(int32_t target) {
   }
   CObjectQX* object = target >= 0 ? Object_Data(target) : nullptr;
   if (object == nullptr) return 0;
-  // An instance changed to another object during the step is filed under it at the next
-  // flush: until then it counts for the object it belongs to now, not for the one whose list
-  // still holds it.
-  Command_ForEachTarget(target, [&](CInstance* i) {
-    if (Command_IsObjectOrDescendant(i, target)) ++count;
+  // An instance changed to another object during the step stays in its old object's lists until
+  // the next flush and counts there; it also counts for the object index it has now (that one
+  // exactly, not its ancestors) through the object-change list, once should the lists already
+  // hold it.
+  Command_ForEachTarget(target, [&](CInstance*) {
+    ++count;
     return true;
   });
   for (int32_t k = 0; k < g_ObjectChanged.count; ++k) {
     CInstance* i = g_ObjectChanged.items[k];
-    if (i->IsLive() && Command_IsObjectOrDescendant(i, target) && !object->m_InstancesRecursive.Contains(i)) ++count;
+    if (i->IsLive() && i->i_objindex == target && !object->m_InstancesRecursive.Contains(i)) ++count;
   }
   return count;
 }

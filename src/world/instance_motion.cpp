@@ -257,13 +257,18 @@ void CInstance::StartPath(int32_t path, float speed, float scale, float orientat
   }
   i_pathorientation = orientation;
   i_pathend = endAction;
-  if (!relative) {
-    PathPoint start = p->GetPosition(i_pathposition);
-    SetPosition(start.x, start.y);
+  if (relative) {
+    // The walk's positions are taken relative to the path's first point, which stands on the
+    // instance whichever way it goes: a walk started backwards begins at the last point, the
+    // path's extent away.
+    i_pathxstart = i_x;
+    i_pathystart = i_y;
+    return;
   }
-  // The path is placed so that the point at the start position lies on the instance: the
-  // path's first point when going forwards, its last when going backwards (where the first
-  // point alone would shift the whole walk by the path's extent).
+  PathPoint start = p->GetPosition(i_pathposition);
+  SetPosition(start.x, start.y);
+  // An absolute walk follows the path where it lies: the first point's place is the anchor, also
+  // when the walk starts on the last point.
   double ox, oy;
   PathOffset(*p, i_pathposition, i_pathorientation, i_pathscale, &ox, &oy);
   i_pathxstart = static_cast<float>(i_x - ox);

@@ -12,8 +12,6 @@
 
 namespace {
 
-// Most shape points a physics fixture holds.
-constexpr uint32_t OBJECT_MAX_POINTS = 8;
 // Event slots all objects of one file may hold together. Records may share their event lists,
 // so a small damaged file could otherwise ask for tables of every object times every object.
 constexpr uint64_t OBJECT_EVENT_SLOT_BUDGET = 8u << 20;
@@ -49,11 +47,11 @@ bool ReadPhysics(const GameChunk& chunk, uint32_t rec, CObjectQX* o, uint32_t* n
     o->m_Awake = 1;
     o->m_Kinematic = 0;
   }
-  // A fixture holds at most eight points; more than that is not a shape the player can build.
-  if (points > OBJECT_MAX_POINTS) return false;
+  // Every point is kept, however many (a fixture built from them takes the first eight it is
+  // given and refuses the rest), but they must lie in the file.
+  if (!img.Contains(at, uint64_t{points} * 8)) return false;
   if (points > 0) {
-    if (img.Bytes(at, points * 8) == nullptr) return false;
-    o->m_pPoints = static_cast<ObjectPoint*>(QX_ALLOC(points * sizeof(ObjectPoint), true));
+    o->m_pPoints = static_cast<ObjectPoint*>(QX_ALLOC(size_t{points} * sizeof(ObjectPoint), true));
     for (uint32_t i = 0; i < points; ++i) {
       img.ReadF32(at + 8 * i, &o->m_pPoints[i].x);
       img.ReadF32(at + 8 * i + 4, &o->m_pPoints[i].y);

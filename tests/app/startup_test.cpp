@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,45 @@ TEST_F(StartupTest, RelativeGameNameAndOptionsIniFromTheGameDirectoryOnly) {
   EXPECT_EQ(g_CommandLineFlags.trace, 0);  // the ini of the current directory is not read
   EXPECT_NE(g_Log.find("unknown Chunk ABCD"), std::string::npos);
   EXPECT_NE(g_Log.find("Failed to load the game"), std::string::npos);
+}
+
+// Files of the current directory named with "@" are moved into the directories the signs name
+// before anything else starts, even when no game is found; the game's own directory, when it is
+// another one, is left alone.
+TEST_F(StartupTest, AtFilesOfTheCurrentDirectoryAreMovedFirst) {
+  std::ofstream(root_ + "/maps@one.txt") << "m";
+  std::ofstream(root_ + "/game/keep@me.txt") << "k";
+  char cwd[4096];
+  std::string old = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  int none = Run({});
+  std::ofstream(root_ + "/levels@two.txt") << "l";
+  Write(root_ + "/game/data.win", GameImageBuilder().Finish());
+  int bad = Run({"-game", root_ + "/game/data.win"});
+  (void)chdir(old.c_str());
+  EXPECT_EQ(none, 1);
+  EXPECT_EQ(bad, 1);
+  EXPECT_TRUE(File_Exists((root_ + "/maps/one.txt").c_str()));
+  EXPECT_FALSE(File_Exists((root_ + "/maps@one.txt").c_str()));
+  EXPECT_TRUE(File_Exists((root_ + "/levels/two.txt").c_str()));
+  EXPECT_TRUE(File_Exists((root_ + "/game/keep@me.txt").c_str()));
+  EXPECT_FALSE(File_Exists((root_ + "/game/keep/me.txt").c_str()));
+}
+
+// Shutdown saves the pending-achievement queue once more: an empty queue as an empty file.
+TEST_F(StartupTest, ShutdownWritesTheAchievementFileOfAnEmptyQueue) {
+  GameImageBuilder b;
+  b.Chunk("GEN8", HeaderWords(8, 31));
+  b.Chunk("ABCD", {1});  // start-up stops after the header pass
+  Write(root_ + "/game/data.win", b.Finish());
+  Files_ResetDirectories();
+  EXPECT_EQ(Run({"-game", root_ + "/game/data.win"}), 1);
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_ + "/data"))
+    if (e.path().filename() == "playerachievementcache.dat") found.push_back(e.path().string());
+  Files_ResetDirectories();
+  ASSERT_EQ(found.size(), 1u) << g_Log;
+  EXPECT_EQ(std::filesystem::file_size(found[0]), 0u);
 }
 
 // The loader reads options.ini's virtual buttons into records made before it runs, and the input

@@ -46,9 +46,11 @@ const std::string kTwoEntries = std::string("\x01\x00\x00\x00" "a\x00" "\x05\x00
                                 std::string("\x02\x00\x00\x00" "bb\x00" "\x00\x00\xc0\x3f", 11);
 
 TEST_F(AchievementCacheTest, TheFileHoldsKindNameAndValuePerEntry) {
-  // An empty queue leaves no file behind where there was none.
+  // An empty queue is written too, as an empty file, also where there was none.
+  ASSERT_FALSE(File_Exists(File().c_str()));
   AchievementCache_SaveAtExit();
-  EXPECT_FALSE(File_Exists(File().c_str()));
+  EXPECT_TRUE(File_Exists(File().c_str()));
+  EXPECT_EQ(testfiles::ReadFile(File()), "");
   AchievementCache_Add(1, "a", 5);
   AchievementCache_Add(2, "bb", FloatBits(1.5f));
   EXPECT_EQ(testfiles::ReadFile(File()), kTwoEntries);

@@ -231,6 +231,34 @@ TEST_F(CodeTest, ShowErrorVariantReportsANonFatalRuntimeError) {
   EXPECT_FALSE(g_ErrorAborting);
 }
 
+// A string without its closing quote is no error: it runs to the end of the text, followed by
+// two blanks.
+TEST_F(CodeTest, AnUnclosedStringTakesTheRestOfTheText) {
+  struct Case {
+    const char* source;
+    int expression;
+    const char* text;
+  } cases[] = {
+      {"'abc", 1, "abc  "},
+      {"\"two\nlines; x = 1", 1, "two\nlines; x = 1  "},
+      {"'", 1, "  "},
+      {"return 'it' + 's", 0, "its  "},
+  };
+  for (bool vm : {true, false}) {
+    g_fUseVM = vm;
+    for (const Case& c : cases) {
+      CCode code(c.source, c.expression);
+      ASSERT_TRUE(code.Compile("open")) << c.source << ": " << Code_Error_LastText();
+      CInstance inst(0, 0, 100002, -1, false);
+      RValue result = Real(0);
+      ASSERT_TRUE(Code_Execute(&inst, &inst, &code, &result)) << c.source << ": " << Code_Error_LastText();
+      ASSERT_EQ(result.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRING)) << c.source;
+      EXPECT_STREQ(result.str, c.text) << c.source << (vm ? " vm" : " tree");
+      RValue_Free(&result);
+    }
+  }
+}
+
 TEST_F(CodeTest, ProgramRunsOnTheTreeInterpreter) {
   g_fUseVM = false;
   CCode code("return 6 * 7", 0);

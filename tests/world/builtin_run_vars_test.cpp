@@ -91,21 +91,22 @@ TEST_F(BuiltinGlobalVarsTest, WrittenValuesReadBack) {
   EXPECT_EQ(room.m_Views[0]->xview, 12);
 }
 
-// An index outside 0..7 reads record 0, and a write through it changes nothing (it would
-// otherwise land in record 0).
-TEST_F(BuiltinGlobalVarsTest, SlotIndexOutsideTheRecordsReadsRecordZeroAndWritesNothing) {
-  ASSERT_TRUE(Write("background_x", 5, 0));
-  ASSERT_TRUE(Write("view_visible", 0, 0));
+// An index outside 0..7 addresses record 0, for reading and writing alike.
+TEST_F(BuiltinGlobalVarsTest, SlotIndexOutsideTheRecordsAddressesRecordZero) {
+  double x = 5;
   for (int index : {8, 9, -2, 32000}) {
-    EXPECT_TRUE(Write("background_x", 7, index)) << index;
+    ASSERT_TRUE(Write("background_x", 5, 0));
+    ASSERT_TRUE(Write("view_visible", 0, 0));
+    x += 1;
+    EXPECT_TRUE(Write("background_x", x, index)) << index;
     EXPECT_TRUE(Write("view_visible", 1, index)) << index;
-    EXPECT_EQ(Read("background_x", index), 5) << index;
-    EXPECT_EQ(Read("view_visible", index), 0) << index;
+    EXPECT_EQ(Read("background_x", index), x) << index;
+    EXPECT_EQ(Read("view_visible", index), 1) << index;
+    EXPECT_EQ(Read("background_x", 0), x) << index;
+    EXPECT_EQ(Read("view_visible", 0), 1) << index;
   }
-  for (int slot = 0; slot < ROOM_BACKGROUND_COUNT; ++slot)
-    EXPECT_EQ(room.m_Backgrounds[slot]->x, slot == 0 ? 5 : 0) << slot;
-  for (int slot = 0; slot < ROOM_VIEW_COUNT; ++slot)
-    EXPECT_EQ(room.m_Views[slot]->visible, 0) << slot;
+  for (int slot = 1; slot < ROOM_BACKGROUND_COUNT; ++slot) EXPECT_EQ(room.m_Backgrounds[slot]->x, 0) << slot;
+  for (int slot = 1; slot < ROOM_VIEW_COUNT; ++slot) EXPECT_EQ(room.m_Views[slot]->visible, 0) << slot;
 }
 
 TEST_F(BuiltinGlobalVarsTest, ReadOnlyRowsRefuseWrites) {

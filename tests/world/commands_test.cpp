@@ -71,11 +71,41 @@ TEST_F(CommandsTest, CreateChangeAndDestroyRunTheirEventsOnce) {
       "log(instance_exists(i), instance_number(2));"
       "log(instance_create(0, 0, 99));"
       "log(instance_create(\"1\", 0, 1));");
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"create a", "1 0 1", "destroy a", "create b", "0 1 2", "destroy b",
+  // Until the flush the changed instance stays in a's list and counts there too.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"create a", "1 0 1", "destroy a", "create b", "1 1 2", "destroy b",
                                                "0 0", "-1", "-1"}));
   EXPECT_EQ(testvalues::CapturedReports(),
             (std::vector<std::string>{"Creating instance for non-existing object: 99",
                                       "instance_create( ) error: Illegal type"}));
+}
+
+// Between an object change and the next flush, instance_number counts the instances its object's
+// list holds (the changed one among them, under its old object) and, from the object-change
+// list, the live instances whose object index is now exactly the one asked for: not those
+// changed into a child of it, and an instance the list already holds only once.
+TEST_F(CommandsTest, NumberCountsTheObjectChangeListUntilTheFlush) {
+  AddObject(0, "ctrl");
+  AddObject(1, "a");
+  AddObject(2, "p");
+  AddObject(3, "c", 2);
+  AddObject(4, "b");
+  AddEvent(0, EVENT_CREATE, 0,
+           "var i, j, k; i = instance_create(0, 0, 1); j = instance_create(0, 0, 1); k = instance_create(0, 0, 3);"
+           "with (i) instance_change(3, false);"
+           "log(instance_number(1), instance_number(3), instance_number(2));"
+           "with (k) instance_change(2, false);"
+           "log(instance_number(3), instance_number(2));"
+           "with (j) { instance_change(4, false); instance_change(1, false); }"
+           "log(instance_number(1), instance_number(4));"
+           "with (j) instance_destroy();"
+           "log(instance_number(1));");
+  // After the flush every instance is filed under its object.
+  AddEvent(0, EVENT_STEP, 0, "log(instance_number(1), instance_number(3), instance_number(2), instance_number(4));");
+  AddRoom(0, "rm", false, {{0, 0, 0}});
+  SetOrder({0});
+  Start();
+  Frames(1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"2 2 1", "2 1", "2 0", "1", "0 1 2 0"}));
 }
 
 TEST_F(CommandsTest, FindingCountingAndSpecialIds) {

@@ -323,10 +323,14 @@ TEST_F(FollowTest, AScaleNotAboveZeroOrAnEmptyPathIsRefused) {
   EXPECT_FLOAT_EQ(inst.i_pathposition, 1);
   inst.AdvancePath();
   EXPECT_NEAR(inst.i_x, 70, 1e-4);  // on the path itself, not moved by its length
+  // Relative and backwards: the path's first point stands on the instance and the walk starts
+  // from its last point, the path's length away.
   inst.SetPosition(500, 0);
-  inst.StartPath(line, -30, 1, 0, true, 0);  // relative: the path ends where the instance is
+  inst.StartPath(line, -30, 1, 0, true, 0);
+  EXPECT_FLOAT_EQ(inst.i_x, 500);
+  EXPECT_FLOAT_EQ(inst.i_pathxstart, 500);
   inst.AdvancePath();
-  EXPECT_NEAR(inst.i_x, 470, 1e-4);
+  EXPECT_NEAR(inst.i_x, 570, 1e-4);
 }
 
 }  // namespace

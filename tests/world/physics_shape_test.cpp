@@ -3,11 +3,14 @@
 // reversed winding when mirrored, the fixture's settings, and a rebuilt body.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/memory_manager.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
 #include "script/builtin_args.h"
 #include "support/captured_messages.h"
 #include "world/instance.h"
@@ -123,6 +126,30 @@ TEST_F(PhysicsShapeTest, PolygonPointsAreScaledAndKeepTheirWindingWhenMirrored) 
   Object_Data(0)->m_Shape = 7;  // no shape at all, the body all the same
   std::vector<std::string> none = Build(1, 1);
   EXPECT_EQ(none.size(), 2u);
+}
+
+// With the real fixture, an object's shape of ten points gives a body whose polygon holds the
+// first eight: a fixture takes no more, and the points past them are dropped.
+TEST_F(PhysicsShapeTest, PointsPastEightAreDroppedFromTheBody) {
+  Physics_SetShapeOps(nullptr);
+  std::vector<ObjectPoint> ring;
+  for (int k = 0; k < 10; ++k) {  // clockwise on screen
+    double a = k * 36.0 * 3.141592653589793 / 180.0;
+    ring.push_back({static_cast<float>(20 * std::cos(a)), static_cast<float>(20 * std::sin(a))});
+  }
+  PhysicsObject(2, ring);
+  CPhysicsWorld world(0.1f, 30);
+  room.m_pPhysicsWorld = &world;
+  {
+    CInstance inst(0, 0, 100001, 0, false);
+    inst.CreatePhysicsShape(&room);
+    ASSERT_NE(inst.i_physics, nullptr);
+    const b2Fixture* fixture = inst.i_physics->Body()->GetFixtureList();
+    ASSERT_NE(fixture, nullptr);
+    ASSERT_EQ(fixture->GetType(), b2Shape::e_polygon);
+    EXPECT_EQ(static_cast<const b2PolygonShape*>(fixture->GetShape())->m_count, 8);
+  }
+  EXPECT_TRUE(testvalues::CapturedReports().empty());
 }
 
 TEST_F(PhysicsShapeTest, NothingWithoutAWorldASpriteOrPhysicsAndRefreshRebuilds) {

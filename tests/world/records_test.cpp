@@ -29,6 +29,8 @@ struct ObjectSpec {
   uint32_t stepSub = 0;  // sub-event of the one event
   int eventType = 3;     // the type of that event (step)
   bool truncate = false;
+  uint32_t points = 0;  // physics shape points (k, 2k) for k = 1..points
+  uint32_t pointWord = 0;  // written as the point count instead of `points` when not 0
 };
 
 // An OBJT payload of the objects; returns the payload start.
@@ -52,11 +54,16 @@ uint32_t WriteObjects(Image& img, const std::vector<ObjectSpec>& objects, int ve
     for (uint32_t w : {name, o.sprite, 1u, 0u, 7u, 0u, static_cast<uint32_t>(o.parent), 0xFFFFFFFFu})
       img.U32(w);
     if (version > 5) {
-      for (int k = 0; k < 9; ++k) img.U32(0);
+      for (int k = 0; k < 8; ++k) img.U32(0);
+      img.U32(o.pointWord != 0 ? o.pointWord : o.points);
       if (version >= 9) {
         img.F32(0.5f);
         img.U32(0);
         img.U32(1);
+      }
+      for (uint32_t k = 1; k <= o.points; ++k) {
+        img.F32(static_cast<float>(k));
+        img.F32(static_cast<float>(2 * k));
       }
     }
     if (o.truncate) {
@@ -118,6 +125,24 @@ TEST_F(RecordsTest, ObjectRecordFieldsAndVersions) {
   EXPECT_NE(Object_Data(0)->GetEvent(3, 0), nullptr);
 }
 
+// A shape of more points than a fixture holds still loads: the object keeps every point (the
+// fixture takes the first eight), and the events behind the points are found.
+TEST_F(RecordsTest, AShapeOfMoreThanEightPointsLoads) {
+  for (int version : {6, 9}) {
+    ObjectSpec many;
+    many.points = 11;
+    ASSERT_TRUE(LoadObjects({many, {}}, version)) << version << ": " << GameFile_LastError();
+    const CObjectQX* o = Object_Data(0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->m_PointCount, 11) << version;
+    EXPECT_FLOAT_EQ(o->m_pPoints[10].x, 11) << version;
+    EXPECT_FLOAT_EQ(o->m_pPoints[10].y, 22) << version;
+    ASSERT_NE(o->GetEvent(3, 0), nullptr) << version;
+    EXPECT_STREQ(o->GetEvent(3, 0)->m_pText, "log(1);");
+    EXPECT_NE(Object_Data(1), nullptr);
+  }
+}
+
 TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
   struct Case {
     const char* what;
@@ -137,6 +162,9 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
   loopB.parent = 0;
   ObjectSpec cut;
   cut.truncate = true;
+  ObjectSpec cutPoints;
+  cutPoints.points = 1;
+  cutPoints.pointWord = 0x20000001u;  // times 8 wraps to 8 in 32 bits
   ObjectSpec wide;
   wide.eventType = 4;
   wide.stepSub = 99999;
@@ -147,6 +175,7 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
       {"parent beyond the table", {{}, farParent}, "parent 5 out of range"},
       {"parents in a loop", {loopA, loopB}, "loops"},
       {"record past the end", {cut}, "cut off"},
+      {"shape points past the end", {cutPoints}, "bad physics block"},
       {"collision tables beyond the memory budget", std::vector<ObjectSpec>(100, wide), "too many event slots"},
   };
   for (const Case& c : cases) {

@@ -104,7 +104,6 @@ struct Scanner {
   int length;        // source length + 1: the terminating zero is scanned as a blank
   int sourceLength;
   int cursor;
-  bool unclosedString;
 
   void SkipBlanksAndComments() {
     for (;;) {
@@ -130,7 +129,7 @@ struct Scanner {
     }
   }
 
-  // Reads one token; an error token for an unknown character or an unclosed string.
+  // Reads one token; an error token for an unknown character.
   CodeToken Next() {
     SkipBlanksAndComments();
     // The end token stands at the end of the source, not behind the trailing blanks.
@@ -171,16 +170,14 @@ struct Scanner {
       const void* close =
           rest > 0 ? std::memchr(text + start + 1, c, static_cast<size_t>(rest)) : nullptr;
       t.position = start + 1;
+      t.kind = TOKEN_STRING;
       if (close == nullptr) {
-        // An unclosed string used to swallow the rest of the code silently.
-        t.kind = TOKEN_ERROR;
-        t.position = start;
-        unclosedString = true;
+        // No closing quote: the string takes the rest of the text (CodeTokenList::Padding).
+        t.length = sourceLength - t.position;
         cursor = length;
         return t;
       }
       const int end = static_cast<int>(static_cast<const char*>(close) - text);
-      t.kind = TOKEN_STRING;
       t.length = end - start - 1;
       cursor = end + 1;
       return t;
@@ -206,14 +203,15 @@ bool Phase1_LexText(CCode* code, const char* source, CodeTokenList* list) {
   Compile_ClearError();
   list->tokens.clear();
   list->source = source;
+  list->sourceLength = 0;
   if (source == nullptr) return true;
   const size_t sourceLength = std::strlen(source);
   if (sourceLength > 0x7fffff00u) {
     Compile_Error(code, 0, "Code too long.");
     return false;
   }
-  Scanner scanner{source, static_cast<int>(sourceLength) + 1, static_cast<int>(sourceLength), 0,
-                  false};
+  list->sourceLength = static_cast<int32_t>(sourceLength);
+  Scanner scanner{source, static_cast<int>(sourceLength) + 1, static_cast<int>(sourceLength), 0};
   // Dense code has about three bytes per token; reserving for two avoids regrowth (pages of the
   // reserved room that are never written are never touched).
   list->tokens.reserve(sourceLength / 2 + 16);
@@ -221,8 +219,7 @@ bool Phase1_LexText(CCode* code, const char* source, CodeTokenList* list) {
     CodeToken t = scanner.Next();
     if (t.kind == TOKEN_ERROR) {
       list->tokens.push_back(t);
-      Compile_Error(code, t.position,
-                    scanner.unclosedString ? "Unterminated string." : "Unexpected symbol.");
+      Compile_Error(code, t.position, "Unexpected symbol.");
       return false;
     }
     list->tokens.push_back(t);

@@ -141,12 +141,19 @@ bool Phase2(CCode* code, const CodeTokenList* tokens, CodeItemList* items) {
         value.val = Code_NumberValue(text, t.length);
         item.id = AddValue(items, value);
         break;
-      case TOKEN_STRING:
+      case TOKEN_STRING: {
         item.kind = ITEM_CONSTANT;
         value.kind = VALUE_REAL;
-        CompilerValue_SetString(&value, text, static_cast<size_t>(t.length));
+        const int padding = tokens->Padding(t);
+        if (padding == 0) {
+          CompilerValue_SetString(&value, text, static_cast<size_t>(t.length));
+        } else {
+          name.assign(text, static_cast<size_t>(t.length)).append(static_cast<size_t>(padding), ' ');
+          CompilerValue_SetString(&value, name.data(), name.size());
+        }
         item.id = AddValue(items, value);
         break;
+      }
       default:
         break;
     }

@@ -124,6 +124,7 @@ std::string CompilerTest_Tokens(const std::string& text) {
     if (t.kind >= TOKEN_IDENTIFIER && t.kind <= TOKEN_STRING) {
       out += ':';
       out.append(tokens.Text(t), static_cast<size_t>(t.length));
+      out.append(static_cast<size_t>(tokens.Padding(t)), ' ');
     }
   }
   return out;

@@ -47,7 +47,10 @@ const LexCase kLexCases[] = {
     {"", "-2"},
     {"#", "error@0"},
     {"x = @", "error@4"},
-    {"x = 'abc", "error@4"},
+    {"x = 'abc", "0:x 101 2:abc   -2"},  // unclosed: the rest of the text and two blanks
+    {"'a\n;b", "2:a\n;b   -2"},
+    {"''", "2: -2"},
+    {"'", "2:   -2"},
     // Tokens that end the text: the scanner stops at the terminating zero.
     {"a<", "0:a 204 -2"},
     {"x/", "0:x 213 -2"},
@@ -95,10 +98,13 @@ TEST(Lexer, ErrorTextsAndPositions) {
   EXPECT_FALSE(Phase1_LexText(nullptr, "a = #", &tokens));
   EXPECT_STREQ(Compile_LastMessage(), "Unexpected symbol.");
   EXPECT_EQ(Compile_LastPosition(), 4);
-  // An unclosed string used to take the rest of the code silently.
-  EXPECT_FALSE(Phase1_LexText(nullptr, "s = \"abc", &tokens));
-  EXPECT_STREQ(Compile_LastMessage(), "Unterminated string.");
-  EXPECT_EQ(Compile_LastPosition(), 4);
+  // An unclosed string is no error: it takes the rest of the text.
+  EXPECT_TRUE(Phase1_LexText(nullptr, "s = \"abc", &tokens));
+  ASSERT_EQ(tokens.count(), 4);
+  EXPECT_EQ(tokens.tokens[2].kind, TOKEN_STRING);
+  EXPECT_EQ(tokens.tokens[2].position, 5);
+  EXPECT_EQ(tokens.tokens[2].length, 3);
+  EXPECT_EQ(tokens.tokens[3].position, 8);
 }
 
 TEST(Lexer, PositionsAreByteOffsets) {

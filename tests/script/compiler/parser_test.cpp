@@ -143,7 +143,7 @@ const ErrorCase kErrors[] = {
     {"a = nofunc(1)", "Unknown function or script: nofunc", 4},
     {"if 0 { a = nofunc2() }", "Unknown function or script: nofunc2", 11},
     {"a = b.", "Variable name expected.", 6},
-    {"a = 'x", "Unterminated string.", 4},
+    {"a = f1('x)", "Symbol ) expected.", 10},  // the unclosed string takes the ")"
     {"if a", "Unexpected end of code reached.", 4},
     {"while 1 do", "Unexpected end of code reached.", 10},
 };
