@@ -240,9 +240,15 @@ TEST_F(BuiltinInstanceVarsTest, UserVariablesGoToTheInstanceList) {
 // samples only (bit 2); without a device it reads 0.
 TEST_F(BuiltinInstanceVarsTest, DisplayAaIsTheDevicesMultisampleSupport) {
   EXPECT_EQ(Read("display_aa"), 0);
+  // The sizes that adopting a device fills in are put back for the tests after this one.
+  int32_t sizes[4] = {g_GameWidth, g_GameHeight, g_WindowWidth, g_WindowHeight};
   ASSERT_TRUE(GR_D3D_Adopt_Device(new gpu::RecordingDevice(16, 16), 16, 16));
   EXPECT_EQ(Read("display_aa"), 4);
   GR_D3D_Release_Device();
+  g_GameWidth = sizes[0];
+  g_GameHeight = sizes[1];
+  g_WindowWidth = sizes[2];
+  g_WindowHeight = sizes[3];
   EXPECT_EQ(Read("display_aa"), 0);
 }
 
