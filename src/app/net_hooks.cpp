@@ -4,11 +4,15 @@
 #include "base/game_config.h"
 #include "graphics/batcher.h"
 #include "graphics/d3d_texture.h"
+#include "graphics/sprite.h"
 #include "net/debug_form.h"
 #include "script/error.h"
 #include "net/debugger.h"
+#include "net/http_requests.h"
 #include "net/net_events.h"
 #include "os/window/message_pump.h"
+#include "script/ds/ds_map.h"
+#include "world/commands.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -53,6 +57,23 @@ void RoomInstances(std::vector<ScriptInstance*>* out) {
     if (i->IsLive()) out->push_back(i);
 }
 
+// Images from web addresses: a GET of the request list whose reply fills the sprite or
+// background on the main thread and raises the image event with its map.
+int ImageReply(HTTP_REQ_CONTEXT* reply, void* argument, int32_t* asyncLoad) {
+  const auto* request = static_cast<const ImageRequest*>(argument);
+  *asyncLoad = DS_Map_CreateEmpty();
+  uint32_t size = reply->buffer != nullptr && reply->received > 0 ? static_cast<uint32_t>(reply->received) : 0;
+  int event = ImageRequest_Complete(*request, reply->url, reply->httpStatus, reply->buffer, size, *asyncLoad);
+  // Instances showing the sprite measure their boxes afresh.
+  if (request->kind == ImageRequest::kSprite) Command_MarkSpriteBoxesStale(request->index);
+  return event;
+}
+
+void StartImageRequest(const char* url, const ImageRequest& request) {
+  Http_Get(url, ImageReply, [](void* argument) { delete static_cast<ImageRequest*>(argument); },
+           new ImageRequest(request));
+}
+
 void InstallDebugFormHooks() {
   DebugFormHooks f;
   f.roomExists = [] { return g_RunState.room != nullptr; };
@@ -86,6 +107,7 @@ void App_InstallNetHooks() {
   NetHooks net;
   net.performNetworkEvent = Run_PerformNetworkingEvent;
   Net_SetHooks(net);
+  ImageRequest_SetStarter(StartImageRequest);
 
   DebuggerHooks d;
   d.isPaused = [] { return g_RunState.paused != 0; };

@@ -26,6 +26,14 @@ CBackground* SlotBackground(int index) {
   return g_backgrounds.Get(index);
 }
 
+ImageRequest UrlRequest(int index, bool transparent, bool smooth, bool preload) {
+  ImageRequest r;
+  r.kind = ImageRequest::kBackground;
+  r.index = index;
+  r.flags = (transparent ? kUrlTransparent : 0) | (smooth ? kUrlSmooth : 0) | (preload ? kUrlPreload : 0);
+  return r;
+}
+
 }  // namespace
 
 void Background_Init() {
@@ -78,9 +86,9 @@ int Background_Find(const char* name) { return g_backgrounds.Find(name); }
 int Background_Add(const char* file, bool transparent, bool smooth, bool preload) {
   if (file == nullptr) return -1;
   if (Sprite_IsUrl(file)) {
-    // No HTTP layer in this build: the background stays empty, as a failed request leaves it.
+    // The background stays empty until the reply fills it.
     int index = AddSlot();
-    g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", file);
+    ImageRequest_Start(file, UrlRequest(index, transparent, smooth, preload));
     return index;
   }
   char path[4096];
@@ -90,7 +98,12 @@ int Background_Add(const char* file, bool transparent, bool smooth, bool preload
 }
 
 bool Background_Replace(int index, const char* file, bool transparent, bool smooth, bool preload) {
-  if (file == nullptr || !g_backgrounds.InRange(index) || Sprite_IsUrl(file)) return false;
+  if (file == nullptr || !g_backgrounds.InRange(index)) return false;
+  if (Sprite_IsUrl(file)) {
+    // As for sprites: the background keeps its image until the reply replaces it; false at once.
+    ImageRequest_Start(file, UrlRequest(index, transparent, smooth, preload));
+    return false;
+  }
   char path[4096];
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
   return SlotBackground(index)->LoadFromFile(path, transparent, smooth, preload, false);

@@ -62,6 +62,9 @@ void AfterDeviceMade() {
   g_D3D.pDevice->GetCaps(&caps);
   g_D3D.simultaneousRTs = caps.numSimultaneousRTs < 4 ? caps.numSimultaneousRTs : 4;
   if (g_D3D.simultaneousRTs < 1) g_D3D.simultaneousRTs = 1;
+  g_D3D.multisampleSupport = 0;
+  for (int32_t bit = 1; bit <= 4; ++bit)
+    if (g_D3D.pDevice->CheckMultiSample(1u << bit)) g_D3D.multisampleSupport |= 1 << bit;
   g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
   GR_D3D_Forget_State_Cache();
 }
@@ -258,6 +261,7 @@ void GR_D3D_Release_Device() {
   if (g_D3D.pDevice) g_D3D.pDevice->Release();
   g_D3D.pDevice = nullptr;
   g_D3D.frameDepth = 0;
+  g_D3D.multisampleSupport = 0;
 }
 
 void GR_D3D_Set_Multisample(int32_t n) {
@@ -269,6 +273,8 @@ void GR_D3D_Set_Multisample(int32_t n) {
     g_D3D.swapEffect = 3;
   }
 }
+
+int32_t GR_D3D_AA_Levels() { return g_D3D.multisampleSupport; }
 
 void GR_D3D_Set_Vsync(bool on) { g_D3D.vsync = on; }
 

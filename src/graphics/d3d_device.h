@@ -29,6 +29,9 @@ struct D3DDeviceState {
   bool vsync = false;
   uint32_t multisample = 0;
   uint32_t swapEffect = 3;
+  // The sample counts the device can draw with, read when it is made: bit 1 for 2 samples, bit 2
+  // for 4, bit 3 for 8, bit 4 for 16.
+  int32_t multisampleSupport = 0;
 };
 extern D3DDeviceState g_D3D;
 extern bool g_GameInterpolation;  // the game's texture-interpolation option
@@ -61,6 +64,9 @@ bool GR_D3D_Create_Device(void* window, int32_t width, int32_t height, uint32_t 
 // it, with the screen texture of the given size.
 bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height);
 void GR_D3D_Set_Multisample(int32_t n);
+// The anti-aliasing levels that display_aa reads: the device's multisample support mask (0
+// without a device).
+int32_t GR_D3D_AA_Levels();
 void GR_D3D_Set_Vsync(bool on);
 bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();

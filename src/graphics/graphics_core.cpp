@@ -184,6 +184,8 @@ bool GR_Frame_End(bool present) {
   return true;
 }
 
+bool GR_Frame_Open() { return g_D3D.pDevice != nullptr && g_D3D.frameDepth == 1; }
+
 int64_t GR_Last_Present_Time() { return g_presentTime; }
 
 void GR_Set_Draw_Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -22,6 +22,8 @@ void GR_Set_View_Projection(float x, float y, float width, float height, float a
 void GR_Get_View_Projection(float* x, float* y, float* width, float* height, float* angle);
 bool GR_Frame_Begin();
 bool GR_Frame_End(bool present);
+// True between GR_Frame_Begin and GR_Frame_End.
+bool GR_Frame_Open();
 int64_t GR_Last_Present_Time();
 // The draw rectangle kept by the room drawing (left, top, right, bottom), the screen area read
 // by the screen-to-bitmap operations.

@@ -189,6 +189,27 @@ int Sprite_HttpResult(int index, int frames, int xorigin, int yorigin, uint32_t 
                       int httpStatus, const uint8_t* data, uint32_t size, int resultMap);
 // Finds a file of the game: the save area first, then the game directory. False when in neither.
 bool Sprite_FindFile(const char* file, char* out, size_t outSize);
-// True for a web address ("http://" or "https://"): there is no HTTP layer, so the sprite and
-// background tables never load one.
+// True for a web address ("http://" or "https://"), which the sprite and background tables load
+// through an image request.
 bool Sprite_IsUrl(const char* file);
+
+// ---- images from web addresses (sprite_table.cpp) ----
+// What an image request keeps until its reply arrives: the slot to fill and how to load it.
+struct ImageRequest {
+  enum Kind : uint8_t { kSprite, kBackground };
+  Kind kind = kSprite;
+  int32_t index = -1;
+  int32_t frames = 1, xorigin = 0, yorigin = 0;  // sprites only
+  uint32_t flags = 0;                             // kUrlPrecise, kUrlTransparent, ...
+};
+// Starts the transfer of an image. The request list lives in the network layer, beside this one:
+// app installs the starter, which hands the reply back to ImageRequest_Complete on the main
+// thread. Without a starter no request can be made and the slot stays as it is.
+typedef void (*TImageRequestStart)(const char* url, const ImageRequest& request);
+void ImageRequest_SetStarter(TImageRequestStart start);
+void ImageRequest_Start(const char* url, const ImageRequest& request);
+// The reply of an image request (data and size: the body; httpStatus: the reply's status): fills
+// the result map, loads the image into its slot (Sprite_HttpResult, Background_HttpResult) and
+// returns the "other" event number to raise.
+int ImageRequest_Complete(const ImageRequest& request, const char* url, int httpStatus, const uint8_t* data,
+                          uint32_t size, int resultMap);

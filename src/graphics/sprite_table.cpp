@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/sprite.h"
+#include "graphics/background.h"
 #include "base/console.h"
 #include "base/files.h"
 #include "base/resource_table.h"
@@ -39,7 +40,41 @@ CSprite* SlotSprite(int index) {
   return g_sprites.Get(index);
 }
 
+ImageRequest UrlRequest(int index, int frames, bool precise, bool transparent, bool smooth, bool preload,
+                        int xorigin, int yorigin) {
+  ImageRequest r;
+  r.kind = ImageRequest::kSprite;
+  r.index = index;
+  r.frames = frames;
+  r.xorigin = xorigin;
+  r.yorigin = yorigin;
+  r.flags = (precise ? kUrlPrecise : 0) | (transparent ? kUrlTransparent : 0) | (smooth ? kUrlSmooth : 0) |
+            (preload ? kUrlPreload : 0);
+  return r;
+}
+
+TImageRequestStart g_imageStarter = nullptr;
+
 }  // namespace
+
+void ImageRequest_SetStarter(TImageRequestStart start) { g_imageStarter = start; }
+
+void ImageRequest_Start(const char* url, const ImageRequest& request) {
+  if (g_imageStarter != nullptr) {
+    g_imageStarter(url, request);
+    return;
+  }
+  // No way to make the request: the slot stays as a failed request leaves it.
+  g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+}
+
+int ImageRequest_Complete(const ImageRequest& request, const char* url, int httpStatus, const uint8_t* data,
+                          uint32_t size, int resultMap) {
+  if (request.kind == ImageRequest::kBackground)
+    return Background_HttpResult(request.index, request.flags, url, httpStatus, data, size, resultMap);
+  return Sprite_HttpResult(request.index, request.frames, request.xorigin, request.yorigin, request.flags, url,
+                           httpStatus, data, size, resultMap);
+}
 
 bool Sprite_IsUrl(const char* file) {
   return std::strncmp(file, "http://", 7) == 0 || std::strncmp(file, "https://", 8) == 0;
@@ -114,8 +149,8 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
   if (file == nullptr) return -1;
   int index = AddSlot();
   if (Sprite_IsUrl(file)) {
-    // No HTTP layer in this build: the sprite stays empty, as a failed request leaves it.
-    g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", file);
+    // The sprite stays empty until the reply fills it.
+    ImageRequest_Start(file, UrlRequest(index, frames, precise, transparent, smooth, preload, xorigin, yorigin));
     return index;
   }
   char path[4096];
@@ -131,7 +166,11 @@ int Sprite_Add(const char* file, int frames, bool precise, bool transparent, boo
 bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool transparent, bool smooth,
                     bool preload, int xorigin, int yorigin) {
   if (file == nullptr || !g_sprites.InRange(index)) return false;
-  if (Sprite_IsUrl(file)) return false;
+  if (Sprite_IsUrl(file)) {
+    // The sprite keeps its frames until the reply replaces them.
+    ImageRequest_Start(file, UrlRequest(index, frames, precise, transparent, smooth, preload, xorigin, yorigin));
+    return false;
+  }
   char path[4096];
   if (!Sprite_FindFile(file, path, sizeof path)) return false;
   if (g_sprites.Get(index) == nullptr) {

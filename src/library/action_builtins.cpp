@@ -129,10 +129,17 @@ BUILTIN(action_if_next_room) { SetReal(Result, g_RunState.roomIndex != Room_Last
 
 BUILTIN(action_set_alarm) { Direct_ActionSetAlarm(Self(self), Nearest(argc, arg, 0), Nearest(argc, arg, 1)); }
 
-// With redraw the room is drawn and shown first, unless the action runs in a draw event (the
-// room is being drawn then).
+// With redraw the room is drawn and the frame shown first, unless the action runs in a draw
+// event (the room is being drawn then). The step goes on drawing in a new frame, which the
+// step's own end shows.
 BUILTIN(action_sleep) {
-  if (Bool(argc, arg, 1) && g_RunState.room != nullptr && event_type != EVENT_DRAW) Room_Draw(g_RunState.room);
+  if (Bool(argc, arg, 1) && g_RunState.room != nullptr && event_type != EVENT_DRAW) {
+    bool open = GR_Frame_Open();
+    if (!open) GR_Frame_Begin();
+    Room_Draw(g_RunState.room);
+    GR_Frame_End(true);
+    if (open) GR_Frame_Begin();
+  }
   Timing_Sleep(static_cast<int64_t>(Nearest(argc, arg, 0)) * 1000);
 }
 

@@ -168,6 +168,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t size, THttpResul
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+  // Every way out of the list ends here (dispatched, failed, dropped at shutdown), so that what
+  // the argument holds is released once whichever way the record goes.
+  if (cleanup != nullptr) cleanup(argument);
   QX_FREE(buffer);
   QX_FREE(url);
   if (headerMap >= 0 && (headerMapObject == nullptr || DS_Map_Get(headerMap) == headerMapObject))
@@ -241,8 +244,7 @@ int Http_DispatchDone(THttpRaise raise, void* context) {
     int event = request->result != nullptr ? request->result(request, request->argument, &map) : 0;
     if (raise != nullptr) raise(request, event, map, context);
     if (map >= 0) DS_Map_Destroy(map);
-    if (request->cleanup != nullptr) request->cleanup(request->argument);
-    delete request;
+    delete request;  // runs the clean-up
     ++taken;
   }
   return taken;

@@ -18,6 +18,8 @@ struct HTTP_REQ_CONTEXT;
 // Called on the main thread with the finished record; may store a map index in *asyncLoad (the
 // event's async_load, destroyed after the event); returns the event number (60 or more raises it).
 typedef int (*THttpResult)(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncLoad);
+// Called once when the record is destroyed: after its result function when it was dispatched,
+// alone when it failed or was dropped.
 typedef void (*THttpCleanup)(void* argument);
 
 // States of a record.
@@ -35,7 +37,8 @@ struct HTTP_REQ_CONTEXT {
   // 200; a response buffer of bufferSize bytes (none for 0) filled with 0xFF.
   HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpResult result, THttpCleanup cleanup,
                    void* argument);
-  // Frees the buffer and the address and destroys the header map, when one was made.
+  // Runs the clean-up function, frees the buffer and the address and destroys the header map,
+  // when one was made.
   virtual ~HTTP_REQ_CONTEXT();
   HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
   HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
@@ -78,8 +81,9 @@ void Http_Poll();
 // The asynchronous phase's pass over the list (after Http_Poll): each complete record, in list
 // order, leaves the list and its result function runs (it may make the event's map); then
 // `raise(request, event, map, context)` (event 0 without a result function, map -1 without a
-// map), then the map is destroyed and the record cleaned up and deleted. Records made meanwhile
-// (a raised event may make requests) wait for the next pass. The number of records taken.
+// map), then the map is destroyed and the record deleted (which runs its clean-up). Records
+// made meanwhile (a raised event may make requests) wait for the next pass. The number of
+// records taken.
 typedef void (*THttpRaise)(HTTP_REQ_CONTEXT* request, int event, int32_t asyncLoad, void* context);
 int Http_DispatchDone(THttpRaise raise, void* context);
 // Transfers running now (tests).

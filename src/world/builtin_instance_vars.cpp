@@ -2,6 +2,7 @@
 // setter over a field of the instance accessed (or of its physics body, or of the whole run for
 // the last three rows; the physics rows are in builtin_physics_vars.cpp). Registration order
 // fixes the row numbers, which compiled code uses.
+#include "graphics/d3d_device.h"
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/variables.h"
 #include "world/builtin_variables.h"
@@ -174,7 +175,7 @@ bool Get_async_load(ScriptInstance*, int, RValue* out) {
 }
 
 bool Get_display_aa(ScriptInstance*, int, RValue* out) {
-  SetReal(out, g_RunState.displayAA);
+  SetReal(out, GR_D3D_AA_Levels());
   return true;
 }
 bool Get_delta_time(ScriptInstance*, int, RValue* out) {

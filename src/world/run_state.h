@@ -56,7 +56,6 @@ struct RunState {
   uint8_t errorOccurred = 0;
   char* errorLast = nullptr;     // owned
   int32_t asyncLoad = -1;        // map index of the asynchronous event being run
-  int32_t displayAA = 0;         // anti-aliasing value recorded when the device was made
   uint8_t paused = 0;            // a frame only waits, ticks the audio and polls the debugger
   uint8_t automaticDraw = 1;     // the step draws the room and frames are presented
   uint8_t graphicsRestorePending = 0;

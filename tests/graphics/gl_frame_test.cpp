@@ -25,6 +25,8 @@
 #include "support/temp_game_dirs.h"
 #include "support/test_files.h"
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
 namespace {
@@ -55,6 +57,17 @@ TEST_F(GLFrameTest, ClearAndReadBack) {
   EXPECT_EQ(At(s, 0, 0), 0xFF996633u);
   EXPECT_EQ(At(s, kSize - 1, kSize - 1), 0xFF996633u);
   EXPECT_EQ(GR_Screen_GetPixel(5, 5), 0xFF336699u);
+}
+
+// The anti-aliasing levels (display_aa) are the sample counts the OpenGL device can draw with:
+// bit 1 for 2 samples up to bit 4 for 16, each up to the context's largest sample count.
+TEST_F(GLFrameTest, AaLevelsFollowTheDevicesSampleCounts) {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  int32_t expected = 0;
+  for (int bit = 1; bit <= 4; ++bit)
+    if ((1 << bit) <= most) expected |= 1 << bit;
+  EXPECT_EQ(GR_D3D_AA_Levels(), expected) << "largest sample count " << most;
 }
 
 TEST_F(GLFrameTest, EntryCoversExactlyItsPixels) {

@@ -1,5 +1,6 @@
 // The sprite and background tables at run time: adding from image files (missing, undecodable,
-// valid), URLs without a network layer, replacing, duplicating, assigning and deleting.
+// valid), URLs with and without an image-request starter, replacing, duplicating, assigning and
+// deleting.
 #include <unistd.h>
 
 #include <cstdio>
@@ -207,6 +208,52 @@ TEST_F(SpriteTableTest, UrlCompletionsFillTheResultMapAndLoadWhatArrived) {
   EXPECT_EQ(MapEntries(map).at("id"), std::to_string(gone));
   EXPECT_FALSE(Sprite_Exists(gone));
   DS_Map_Destroy(map);
+}
+
+// Web addresses go to the installed starter with the slot and how to load it; the replace
+// forms answer false at once. The reply comes back by kind to the sprite or background table.
+TEST_F(SpriteTableTest, UrlsStartImageRequestsThatFillTheirSlot) {
+  static std::vector<std::pair<std::string, ImageRequest>> started;
+  started.clear();
+  ImageRequest_SetStarter([](const char* url, const ImageRequest& r) { started.emplace_back(url, r); });
+  int s = Sprite_Add("http://127.0.0.1/s.png", 2, true, false, true, true, 3, 4);
+  int b = Background_Add("https://127.0.0.1/b.png", true, false, true);
+  EXPECT_FALSE(Sprite_Replace(s, "https://127.0.0.1/r.png", 1, false, true, false, false, 0, 0));
+  EXPECT_FALSE(Background_Replace(b, "http://127.0.0.1/q.png", false, true, false));
+  EXPECT_FALSE(Sprite_Replace(9, "http://127.0.0.1/none.png", 1, false, true, false, false, 0, 0));
+  ImageRequest_SetStarter(nullptr);
+  ASSERT_EQ(started.size(), 4u);
+  struct Want {
+    const char* url;
+    ImageRequest::Kind kind;
+    int index, frames, xorigin, yorigin;
+    uint32_t flags;
+  } wants[] = {
+      {"http://127.0.0.1/s.png", ImageRequest::kSprite, s, 2, 3, 4, kUrlPrecise | kUrlSmooth | kUrlPreload},
+      {"https://127.0.0.1/b.png", ImageRequest::kBackground, b, 1, 0, 0, kUrlTransparent | kUrlPreload},
+      {"https://127.0.0.1/r.png", ImageRequest::kSprite, s, 1, 0, 0, kUrlTransparent},
+      {"http://127.0.0.1/q.png", ImageRequest::kBackground, b, 1, 0, 0, kUrlSmooth},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const ImageRequest& r = started[i].second;
+    EXPECT_EQ(started[i].first, wants[i].url);
+    EXPECT_EQ(r.kind, wants[i].kind) << i;
+    EXPECT_EQ(r.index, wants[i].index) << i;
+    EXPECT_EQ(r.flags, wants[i].flags) << i;
+    if (r.kind == ImageRequest::kSprite) {
+      EXPECT_EQ(r.frames, wants[i].frames) << i;
+      EXPECT_EQ(r.xorigin, wants[i].xorigin) << i;
+      EXPECT_EQ(r.yorigin, wants[i].yorigin) << i;
+    }
+  }
+  std::string png = testfiles::ReadFile(png_);
+  const auto* data = reinterpret_cast<const uint8_t*>(png.data());
+  auto size = static_cast<uint32_t>(png.size());
+  EXPECT_EQ(ImageRequest_Complete(started[0].second, started[0].first.c_str(), 200, data, size, -1), 60);
+  EXPECT_EQ(ImageRequest_Complete(started[1].second, started[1].first.c_str(), 200, data, size, -1), 60);
+  EXPECT_EQ(Sprite_Data(s)->m_frameCount, 2);
+  EXPECT_EQ(Sprite_Data(s)->m_yorigin, 4);
+  EXPECT_EQ(Background_Data(b)->GetWidth(), 4);
 }
 
 }  // namespace

@@ -201,6 +201,32 @@ TEST_F(HttpRequests, AFailedTransferPrintsItsErrorAndRaisesNoEvent) {
   EXPECT_EQ(capture.console.text, "HttpError:connect: no HTTP back end in this build\n");
 }
 
+// The clean-up runs once whichever way a record goes: after its result when dispatched, alone
+// when its transfer failed or when the shutdown drops it.
+TEST_F(HttpRequests, TheCleanUpRunsOnceForEveryRecord) {
+  static std::vector<std::string> log;
+  log.clear();
+  THttpResult result = [](HTTP_REQ_CONTEXT*, void* argument, int32_t*) {
+    log.push_back(std::string("result ") + static_cast<const char*>(argument));
+    return 62;
+  };
+  THttpCleanup cleanup = [](void* argument) { log.push_back(std::string("cleanup ") + static_cast<const char*>(argument)); };
+  Http_Get(server_->Url("/text").c_str(), result, cleanup, const_cast<char*>("served"));
+  EXPECT_EQ(CollectAll(1), 1);
+  std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+  {
+    DebugConsoleCapture capture;
+    Http_Get(refused.c_str(), result, cleanup, const_cast<char*>("refused"));
+    for (int i = 0; i < 6000 && Http_RunningCount() > 0; ++i) {
+      httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+      usleep(5000);
+    }
+  }
+  Http_Get(server_->Url("/slow?ms=600000").c_str(), result, cleanup, const_cast<char*>("dropped"));
+  Http_Shutdown();
+  EXPECT_EQ(log, (std::vector<std::string>{"result served", "cleanup served", "cleanup refused", "cleanup dropped"}));
+}
+
 TEST_F(HttpRequests, ShutdownAbortsRunningTransfersAndFreesTheList) {
   // Without the abort this would wait ten minutes for the server.
   for (int i = 0; i < 3; ++i) Http_Get(server_->Url("/slow?ms=600000").c_str(), RecordResult, nullptr, nullptr);

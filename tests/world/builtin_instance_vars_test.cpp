@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/extension_hooks.h"
+#include "graphics/d3d_device.h"
+#include "os/gpu/recording/recording_device.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
 #include "world/resource_query.h"
@@ -232,6 +234,22 @@ TEST_F(BuiltinInstanceVarsTest, UserVariablesGoToTheInstanceList) {
   // No instance: the write reports its failure.
   EXPECT_FALSE(Variable_SetValue(nullptr, id, -1, &v));
   EXPECT_FALSE(Variable_GetValue(nullptr, Row("x"), -1, &out));
+}
+
+// display_aa is the device's multisample support mask: the recording device draws with 4
+// samples only (bit 2); without a device it reads 0.
+TEST_F(BuiltinInstanceVarsTest, DisplayAaIsTheDevicesMultisampleSupport) {
+  EXPECT_EQ(Read("display_aa"), 0);
+  // The sizes that adopting a device fills in are put back for the tests after this one.
+  int32_t sizes[4] = {g_GameWidth, g_GameHeight, g_WindowWidth, g_WindowHeight};
+  ASSERT_TRUE(GR_D3D_Adopt_Device(new gpu::RecordingDevice(16, 16), 16, 16));
+  EXPECT_EQ(Read("display_aa"), 4);
+  GR_D3D_Release_Device();
+  g_GameWidth = sizes[0];
+  g_GameHeight = sizes[1];
+  g_WindowWidth = sizes[2];
+  g_WindowHeight = sizes[3];
+  EXPECT_EQ(Read("display_aa"), 0);
 }
 
 TEST(VariableNamesTest, IdsAreStableAndCaseSensitive) {

@@ -128,10 +128,11 @@ void Buffer_Delete(int index);   // an invalid index is ignored
 // Empties the slot and hands its buffer to the caller without deleting it (null when empty).
 IBuffer* Buffer_Detach(int index);
 void Buffer_DeleteAll();         // empties the table (shutdown, tests)
-// A buffer's data address as scripts see it (buffer_get_address): a 32-bit id, because a
-// 64-bit address does not fit. 0 for no buffer. The id resolves back to the buffer.
-uint32_t Buffer_AddressId(int index);
-IBuffer* Buffer_FromAddressId(uint32_t id);
+// The address of a buffer's data as scripts see it (buffer_get_address): the whole address as a
+// number, which an external library can turn back into a pointer (user-space addresses stay
+// below 2^53, so a double holds them exactly). 0 for no buffer. It stays valid until the buffer
+// is resized or deleted.
+double Buffer_Address(int index);
 
 // Registers the buffer_* built-ins.
 void Buffer_Register();

@@ -236,7 +236,7 @@ BUILTIN(buffer_get_address) {
     Fail("buffer_get_address: Illegal Buffer Index");
     return;
   }
-  SetReal(Result, Buffer_AddressId(Trunc(arg[0])));
+  SetReal(Result, Buffer_Address(Trunc(arg[0])));
 }
 
 BUILTIN(buffer_get_surface) {

@@ -1,4 +1,5 @@
 // The process-wide buffer table: scripts and the engine know buffers by their slot index.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,10 +72,7 @@ void Buffer_DeleteAll() {
   g_Capacity = 0;
 }
 
-// 32-bit numbers that stand for a buffer's data address: pointers do not fit 32 bits here.
-uint32_t Buffer_AddressId(int index) { return Buffer_Get(index) ? static_cast<uint32_t>(index) + 1 : 0; }
-
-IBuffer* Buffer_FromAddressId(uint32_t id) {
-  if (id == 0 || id > 0x7FFFFFFFu) return nullptr;
-  return Buffer_Get(static_cast<int>(id - 1));
+double Buffer_Address(int index) {
+  IBuffer* b = Buffer_Get(index);
+  return b != nullptr ? static_cast<double>(reinterpret_cast<uintptr_t>(b->m_pData)) : 0.0;
 }

@@ -163,8 +163,9 @@ TEST_F(BufferBuiltins, CopyIntoGrowEnlargesAndBase64DecodeMakesABuffer) {
   RValue& sha = Call("buffer_sha1", {R(src), R(0), R(-1)});
   ASSERT_EQ(RValue_GetKind(&sha), VALUE_STRING);
   EXPECT_EQ(std::strlen(sha.str), 40u);
-  EXPECT_NE(Call("buffer_get_address", {R(src)}).val, 0);
-  EXPECT_EQ(Buffer_FromAddressId(static_cast<uint32_t>(m_Result.val)), Buffer_Get(src));
+  // The whole address of the data, which turns back into the pointer.
+  double address = Call("buffer_get_address", {R(src)}).val;
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)), Buffer_Get(src)->m_pData);
 }
 
 }  // namespace
