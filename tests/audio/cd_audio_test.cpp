@@ -149,6 +149,9 @@ TEST_F(CdAudioTest, BadTimesAreRefused) {
   EXPECT_EQ(Media_SendString("play cdaudio from x", nullptr, 0), MEDIA_ERR_BAD_INTEGER);
   EXPECT_EQ(Media_SendString("play cdaudio from 2 to 1", nullptr, 0), MEDIA_ERR_OUTOFRANGE);
   EXPECT_EQ(Media_SendString("set cdaudio time format frames", nullptr, 0), MEDIA_ERR_BAD_TIME_FORMAT);
+  EXPECT_EQ(Media_SendString("set cdaudio time format ms", nullptr, 0), MEDIA_OK);
+  EXPECT_EQ(Media_SendString("seek cdaudio to 999999999999999999", nullptr, 0), MEDIA_ERR_OUTOFRANGE);
+  EXPECT_EQ(Media_SendString("play cdaudio from 180507", nullptr, 0), MEDIA_ERR_OUTOFRANGE);
   EXPECT_EQ(Media_SendString("status cdaudio length track 9", nullptr, 0), MEDIA_ERR_OUTOFRANGE);
   EXPECT_EQ(drive.playCalls, 0);
 }

@@ -107,7 +107,7 @@ bool CheckSettings(const std::string& key, const std::string& value, std::string
       bool found = false;
       for (const std::string& k : names) found = found || k == name;
       if (!found) {
-        *problem = key + ": unknown key '" + name + "' (a " + key + " line takes " + s.settings + ")";
+        *problem = key + ": unknown key '" + name + "' (" + key + " lines take " + s.settings + ")";
         return false;
       }
     }

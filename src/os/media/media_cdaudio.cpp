@@ -123,6 +123,7 @@ uint32_t ParsePoint(const Toc& toc, const std::string& text, bool end, int32_t* 
     return MEDIA_ERR_BAD_INTEGER;
   int64_t at = 0;
   if (g_Cd->format == TimeFormat::Milliseconds) {
+    if (f[0] > 100 * 60 * 1000) return MEDIA_ERR_OUTOFRANGE;  // longer than any disc
     at = toc.Start(toc.first) + f[0] * CD_FRAMES_PER_SECOND / 1000;
   } else {
     size_t k = g_Cd->format == TimeFormat::Tmsf ? 1 : 0;
