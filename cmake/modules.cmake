@@ -51,7 +51,7 @@ qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL:
 qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
   USES qx_base PkgConfig::SDL2 Freetype::Freetype)
 qx_library(qx_os_socket DIRS os/socket os/socket/posix os/socket/dummy USES qx_base)
-qx_library(qx_os_media DIRS os/media os/media/openal os/media/dummy
+qx_library(qx_os_media DIRS os/media os/media/openal os/media/linux os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)
 # Shared libraries a game brings (the system's loader and libffi), and other programs.
 qx_library(qx_os_dynlib DIRS os/dynlib os/dynlib/ffi os/dynlib/dummy USES qx_base PkgConfig::FFI ${CMAKE_DL_LIBS})

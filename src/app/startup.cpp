@@ -392,6 +392,9 @@ int Platform_Main(int argc, char** argv) {
         ProcessMessages();
       }
       Run_EndGame();
+      // A game ended by an error's abort failed: it exits as a fatal error does (255), never
+      // with the code of a game that ended itself.
+      if (g_ErrorAborting) exitCode = 255;
     } else {
       std::fprintf(stderr, "%s\n", g_FailureText.c_str());
       exitCode = 1;

@@ -6,6 +6,12 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "audio/sound.h"
 #include "base/console.h"
 
@@ -33,12 +39,58 @@ ALCdevice* OpenLoopback(ALCint* attributes) {
   return device;
 }
 
+// While alive, standard error goes nowhere: opening the default device probes every back end
+// (PulseAudio, ALSA, OSS, ...), and on a machine without sound each failed probe writes lines of
+// its own. The player says it once in its own words instead. A user who set ALSOFT_LOGLEVEL
+// asked for OpenAL's log and keeps it.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) Restore();
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() { Restore(); }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1;
+};
+
+bool OpenDeviceAndContext();
+
 }  // namespace
 
 void AudioDevice_UseLoopback(int32_t frequency) { g_LoopbackFrequency = frequency > 0 ? frequency : 0; }
 
 bool AudioDevice_Open() {
   if (g_Context != nullptr) return true;
+  bool opened;
+  {
+    QuietStandardError quiet;
+    opened = OpenDeviceAndContext();
+  }
+  if (!opened && g_LoopbackFrequency <= 0) {
+    std::fputs("no sound device: running silent\n", stderr);
+    std::fflush(stderr);
+  }
+  return opened;
+}
+
+namespace {
+
+bool OpenDeviceAndContext() {
   if (!g_AlutStarted) {
     if (!alutInitWithoutContext(nullptr, nullptr)) {
       g_pDebugConsole->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
@@ -74,6 +126,8 @@ bool AudioDevice_Open() {
   }
   return true;
 }
+
+}  // namespace
 
 void AudioDevice_Close() {
   if (g_Context != nullptr) {

@@ -80,7 +80,12 @@ void Profiler_MarkFrameDone() { g_p.started = false; }
 void Profiler_PrintFPS() {
   g_pDebugConsole->Output("---------------------------------------------------------------\n");
   g_pDebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-  g_pDebugConsole->Output("%d, %d, %d\n", g_p.minFps, g_p.maxFps, g_p.avgFps);
+  // The statistics start after the first 100 frames; a shorter run has measured none, and its
+  // untouched minimum and maximum would read as nonsense.
+  if (g_p.minFps > g_p.maxFps)
+    g_pDebugConsole->Output("not measured (the statistics start after 100 frames)\n");
+  else
+    g_pDebugConsole->Output("%d, %d, %d\n", g_p.minFps, g_p.maxFps, g_p.avgFps);
   g_pDebugConsole->Output("---------------------------------------------------------------\n");
 }
 

@@ -3,6 +3,7 @@
 // older table's fields, names and reports, a sound added from a file of the save area, discard
 // and restore, and the audio layer's games, for which the changing ones do nothing.
 #include <cstdio>
+#include <cstdlib>
 
 #include "audio_fixture.h"
 #include "audio/audio_builtins.h"
@@ -117,6 +118,8 @@ TEST_F(SoundBuiltinsTest, OlderBuiltinsReportAMissingSound) {
 }
 
 TEST_F(SoundBuiltinsTest, TheCdIsNeverThere) {
+  // No drive at the CD device, whatever the machine has.
+  setenv("QX_CD_DEVICE", "/nonexistent/cdrom", 1);
   struct Case {
     const char* name;
     double result;
@@ -131,6 +134,7 @@ TEST_F(SoundBuiltinsTest, TheCdIsNeverThere) {
   CallBuiltin(result_, 0, "MCI_command", args);
   EXPECT_EQ(testvalues::ResultText(result_), "");
   RValue_Free(&text);
+  unsetenv("QX_CD_DEVICE");
 }
 
 RValue Text(const char* text) {

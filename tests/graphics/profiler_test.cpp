@@ -69,6 +69,14 @@ TEST(Profiler, StatisticsWaitForTheFirstHundredFramesAndNeverDivideByZero) {
   }
   ProfilerStats s = Profiler_Stats();
   EXPECT_EQ((std::vector<int>{s.frames, s.minFps, s.maxFps, s.avgFps}), (std::vector<int>{101, 2147483647, -2147483647 - 1, 30}));
+  {
+    // Nothing measured yet: the log says so instead of printing the untouched extremes.
+    DebugConsoleCapture capture;
+    Profiler_PrintFPS();
+    EXPECT_NE(capture.console.text.find("\nnot measured (the statistics start after 100 frames)\n"), std::string::npos)
+        << capture.console.text;
+    EXPECT_EQ(capture.console.text.find("2147483647"), std::string::npos);
+  }
   Profiler_Reset();
   Profiler_EndFrame();
   s = Profiler_Stats();

@@ -32,6 +32,20 @@ expect "game.txt line 2: option.0x10: '1x' is not a number" "name = g" "option.0
 expect "game.txt line 2: expected key = value" "name = g" "just words"
 expect "object obj_a: sprite=spr_b names no sprite" "name = g" "object = obj_a sprite=spr_b"
 expect "object obj_a: mask=spr_m names no sprite" "name = g" "object = obj_a mask=spr_m"
+# Misspelt settings of a line and misspelt options are refused with the line and the key.
+expect "game.txt line 2: object: unknown key 'soild'" "name = g" "object = obj_a soild=1"
+expect "game.txt line 3: sprite: unknown key 'xorign'" "name = g" "" "sprite = spr_a a.png xorign=8"
+expect "game.txt line 4: instance: unknown key 'scael'" "name = g" "object = obj_a" "room = rm_a" "instance = rm_a obj_a 0 0 scael=2"
+expect "game.txt line 2: room: unknown key 'captoin'" "name = g" "room = rm_a captoin=First"
+expect "game.txt line 2: sound: unknown key 'volum'" "name = g" "sound = snd_a a.wav volum=0.5"
+expect "game.txt line 2: unknown key 'option.new_adio'" "name = g" "option.new_adio = 1"
+expect "game.txt line 2: room: a double quote is not closed" "name = g" 'room = rm_a caption="Coin Rush'
+# Sounds their layer would never play name what makes them play.
+expect "the older sound layer cannot play Ogg Vorbis: set option.new_audio = 1" "name = g" "sound = snd_a a.ogg"
+expect "kind=0 plays WAV data only; an Ogg sound plays with kind=100" "option.new_audio = 1" "sound = snd_a a.ogg kind=0"
+expect "kind=102 plays Ogg Vorbis data only; a WAV sound plays with kind=0 or kind=101" "option.new_audio = 1" "sound = snd_a a.wav kind=102"
+expect "MP3 and MIDI sounds play only through the older sound layer (option.new_audio = 0)" "option.0x08 = 1" "sound = snd_a a.mp3 kind=1"
+expect "kind=1 keeps no sample in the older sound layer" "name = g" "sound = snd_a a.wav kind=1"
 
 # A strip of 32 pixels cannot hold 3 frames; a sprite named by its name is found.
 rm -rf "$work/game" && mkdir -p "$work/game"
@@ -56,8 +70,7 @@ for form in "" --bytecode; do
   # shellcheck disable=SC2086
   "$gamepack" "$work/game" "$work/out.win" $form 2>"$work/err.txt"
   rc=$?
-  if [ $rc -ne 1 ] || ! grep -qF "COMPILATION ERROR in Object.obj_a.Create.0" "$work/err.txt" ||
-     ! grep -qi "line 2" "$work/err.txt"; then
+  if [ $rc -ne 1 ] || ! grep -qF "create.qxs line 2: COMPILATION ERROR in Object.obj_a.Create.0" "$work/err.txt"; then
     echo "FAIL: a compile error in form [$form]: exit $rc, $(cat "$work/err.txt")" >&2
     status=1
   fi
@@ -69,6 +82,26 @@ printf 'name = g\nwidth = 0x100\nconstant SPEED = fast\nroom = rm_a\n' >"$work/g
 "$gamepack" "$work/game" "$work/out.win" || { echo "FAIL: a good manifest did not pack" >&2; status=1; }
 "$gamepack" 2>/dev/null
 [ $? -eq 1 ] || { echo "FAIL: no arguments should exit 1" >&2; status=1; }
+for help in -h --help; do
+  "$gamepack" $help >"$work/help.txt" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] && grep -qF "usage: gamepack" "$work/help.txt" ||
+    { echo "FAIL: gamepack $help: exit $rc, $(cat "$work/help.txt")" >&2; status=1; }
+done
+# A file that cannot be written is refused with the reason.
+"$gamepack" "$work/game" "$work/no/such/dir/out.win" 2>"$work/err.txt"
+rc=$?
+if [ $rc -ne 1 ] || ! grep -qF "cannot write $work/no/such/dir/out.win: No such file or directory" "$work/err.txt"; then
+  echo "FAIL: an unwritable output: exit $rc, $(cat "$work/err.txt")" >&2
+  status=1
+fi
+# Quoted values keep their blanks: a caption, a game name.
+printf 'name = "Coin Rush"\nroom = rm_a caption="Coin Rush - Level 1" speed=60\n' >"$work/game/game.txt"
+if ! "$gamepack" "$work/game" "$work/out.win" 2>"$work/err.txt" || ! grep -qaF "Coin Rush - Level 1" "$work/out.win" ||
+   grep -qaF '"Coin' "$work/out.win"; then
+  echo "FAIL: quoted values: $(cat "$work/err.txt")" >&2
+  status=1
+fi
 "$gamepack" "$work/game" "$work/out.win" --nonsense 2>/dev/null
 [ $? -eq 1 ] || { echo "FAIL: an unknown option should exit 1" >&2; status=1; }
 exit $status

@@ -32,7 +32,24 @@ struct Source {
   std::string name;
   std::string text;
   bool expression;
+  std::string file;  // the folder's file, "" when unknown
 };
+
+// A compile error: the folder's file and the line first (as a maker's editor reads them), then
+// the compiler's own report under the code's name.
+bool FailCompile(PackContext& ctx, const Source& source) {
+  std::string report = Code_Error_LastText();
+  std::string where;
+  if (!source.file.empty()) {
+    where = source.file;
+    int line = 0;
+    size_t at = report.find("at line ");
+    if (at != std::string::npos && std::sscanf(report.c_str() + at, "at line %d", &line) == 1 && line > 0)
+      where += " line " + std::to_string(line);
+    where += ": ";
+  }
+  return ctx.Fail(where + "COMPILATION ERROR in " + source.name + ":\n" + report);
+}
 
 struct CodeRegistry {
   std::vector<Source> sources;
@@ -157,8 +174,7 @@ bool WriteCode(PackContext& ctx, PackWriter& w) {
   // declaration anywhere in the game makes the name global everywhere.
   for (const Source& source : r.sources) {
     CCode code(source.text.c_str(), source.expression ? 1 : 0);
-    if (!code.Compile(source.name.c_str()))
-      return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
+    if (!code.Compile(source.name.c_str())) return FailCompile(ctx, source);
   }
   // The source form carries the texts: they were compiled above only for their errors.
   if (!ctx.bytecode) return true;
@@ -166,8 +182,7 @@ bool WriteCode(PackContext& ctx, PackWriter& w) {
   for (size_t i = 0; i < r.sources.size(); ++i) {
     const Source& source = r.sources[i];
     CCode code(source.text.c_str(), source.expression ? 1 : 0);
-    if (!code.Compile(source.name.c_str()))
-      return ctx.Fail("COMPILATION ERROR in " + source.name + ":\n" + Code_Error_LastText());
+    if (!code.Compile(source.name.c_str())) return FailCompile(ctx, source);
     // Also a constant expression gets code that pushes it: the table holds no values.
     VMCodeGen gen;
     VMCodeGen_Init(&gen, 16, 16);
@@ -321,20 +336,21 @@ bool WriteFunctions(PackContext& ctx, PackWriter& w) {
 
 }  // namespace
 
-int PackCode_Add(const std::string& name, const std::string& text, bool expression) {
+int PackCode_Add(const std::string& name, const std::string& text, bool expression,
+                 const std::string& file) {
   CodeRegistry& r = TheCodeRegistry();
-  r.sources.push_back(Source{name, text, expression});
+  r.sources.push_back(Source{name, text, expression, file});
   return static_cast<int>(r.sources.size()) - 1;
 }
 
 int PackCode_AddScript(const std::string& scriptName, const std::string& codeName,
-                       const std::string& text) {
+                       const std::string& text, const std::string& file) {
   CodeRegistry& r = TheCodeRegistry();
   r.scriptNames.push_back(scriptName);
   // Calls compile against the script table, so the script is entered there too (its own text
   // is compiled as a code entry below, not through the table).
   Script_Add(r.scriptNames.back().c_str(), "", -1);
-  return PackCode_Add(codeName, text, false);
+  return PackCode_Add(codeName, text, false, file);
 }
 
 void PackCode_AddConstant(const std::string& name, double value) {

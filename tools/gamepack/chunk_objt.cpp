@@ -68,19 +68,6 @@ struct PackedEvent {
 
 }  // namespace
 
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options) {
-  std::istringstream in(line);
-  for (std::string w; in >> w;) {
-    size_t eq = w.find('=');
-    if (eq != std::string::npos && eq > 0 && options != nullptr)
-      (*options)[w.substr(0, eq)] = w.substr(eq + 1);
-    else
-      words->push_back(w);
-  }
-  return !words->empty();
-}
-
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name) {
   int index = 0;
   for (const std::string& line : ctx.manifest.GetAll("object")) {
@@ -92,12 +79,12 @@ int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name) {
 }
 
 void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string& codeName,
-                              const std::string& code) {
+                              const std::string& code, const std::string& file) {
   w.U32(0);
   w.U32(w.Here() + 4);
   // The action record: word 8 the code index (bytecode), word 15 the source text.
   // Registered in both forms: the source form's code is compiled too, for its errors.
-  int codeIndex = PackCode_Add(codeName, code);
+  int codeIndex = PackCode_Add(codeName, code, false, file);
   if (!ctx.bytecode) codeIndex = -1;
   for (int word = 0; word < 16; ++word) {
     if (word == 8)
@@ -220,7 +207,7 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
         std::string codeName = "Object." + names[i] + "." + eventName + ".0";
         for (char& ch : codeName)
           if (ch == ' ' || ch == '\t') ch = '_';
-        PackWorld_WriteEventBody(ctx, w, codeName, e.code);
+        PackWorld_WriteEventBody(ctx, w, codeName, e.code, e.file);
       }
     }
   }

@@ -44,4 +44,16 @@ bool WriteOptions(PackContext& ctx, PackWriter& w) {
 
 }  // namespace
 
+bool PackOptions_Known(const std::string& name) {
+  for (const NamedOption& o : kOptions)
+    if (name == o.name) return true;
+  return false;
+}
+
+std::string PackOptions_Names() {
+  std::string names;
+  for (const NamedOption& o : kOptions) names += (names.empty() ? "" : ", ") + std::string(o.name);
+  return names;
+}
+
 GAMEPACK_CHUNK("OPTN", WriteOptions);

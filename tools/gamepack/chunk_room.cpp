@@ -109,7 +109,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     std::string code;
     if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
     // Registered in both forms: the source form's code is compiled too, for its errors.
-    int roomCode = code.empty() ? -1 : PackCode_Add("Room." + room.words[0], code);
+    int roomCode = code.empty() ? -1 : PackCode_Add("Room." + room.words[0], code, false, o.count("code") ? o.at("code") : "");
     if (ctx.bytecode)
       w.U32(static_cast<uint32_t>(roomCode));
     else
@@ -162,7 +162,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       if (l.options.count("code") && !ctx.ReadFile(l.options.at("code"), &icode))
         ok = ctx.Fail("cannot read " + l.options.at("code"));
       int instanceCode =
-          icode.empty() ? -1 : PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode);
+          icode.empty() ? -1 : PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode, false,
+                                     l.options.count("code") ? l.options.at("code") : "");
       if (ctx.bytecode)
         w.U32(static_cast<uint32_t>(instanceCode));
       else

@@ -17,6 +17,7 @@ namespace {
 struct PackedScript {
   std::string name;
   std::string text;
+  std::string file;
 };
 
 bool ReadScripts(PackContext& ctx, std::vector<PackedScript>* out) {
@@ -28,6 +29,7 @@ bool ReadScripts(PackContext& ctx, std::vector<PackedScript>* out) {
       return ctx.Fail("script line needs <name> <code file>: " + line);
     for (const PackedScript& seen : *out)
       if (seen.name == script.name) return ctx.Fail("script " + script.name + " given twice");
+    script.file = file;
     if (!ctx.ReadFile(file, &script.text))
       return ctx.Fail("script " + script.name + ": cannot read " + file);
     if (script.text.find('\0') != std::string::npos)
@@ -49,7 +51,7 @@ bool WriteScripts(PackContext& ctx, PackWriter& w) {
     w.Patch32(entries + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(script.name);
     // Registered in both forms: the source form's code is compiled too, for its errors.
-    int index = PackCode_AddScript(script.name, "Script." + script.name, script.text);
+    int index = PackCode_AddScript(script.name, "Script." + script.name, script.text, script.file);
     if (ctx.bytecode) {
       w.U32(static_cast<uint32_t>(index));
     } else {

@@ -2,6 +2,9 @@
 //
 //   sound = <name> <file> [kind=0] [volume=1] [pan=0] [preload=1] [effects=0]
 //
+// A sound its layer would not play is refused (see README.md, "Sounds and the two layers");
+// an Ogg sound without kind= in a game of the audio layer is written as kind 103.
+//
 // The sound's file-name field is its name plus the file's extension. WAV data, and Ogg data of a
 // sound that is not streamed (kinds 0, 101, 102, 103), go into AUDO; streamed Ogg (kinds 1 to
 // 100), MP3 and MIDI files are copied beside the output under that file name, where the player
@@ -31,6 +34,46 @@ std::string LowerExtension(const std::string& file) {
   return ext;
 }
 
+// Whether the game plays its sounds through the audio layer (its option word 2).
+bool NewAudio(const Manifest& m) {
+  if (m.Has("option.new_audio")) return m.GetInt("option.new_audio", 0) != 0;
+  return m.Has("option.0x08") && m.GetInt("option.0x08", 0) != 0;
+}
+
+// A sound that its layer would never play is refused with what makes it play; an Ogg sound
+// without a kind, in a game of the audio layer, is decoded whole at start (kind 103).
+bool CheckPlayable(PackContext& ctx, PackedSound* s, const std::string& ext) {
+  bool newAudio = NewAudio(ctx.manifest);
+  bool kindGiven = s->options.count("kind") != 0;
+  std::string what = "sound " + s->name + " (" + s->source + "): ";
+  std::string kind = "kind=" + std::to_string(s->kind);
+  bool music = ext == ".mp3" || ext == ".mid" || ext == ".midi";
+  if (newAudio) {
+    if (s->kind < 0 || s->kind > 103)
+      return ctx.Fail(what + kind + " is no sound kind (0 to 3 and 100 to 103)");
+    if (music)
+      return ctx.Fail(what + "MP3 and MIDI sounds play only through the older sound layer "
+                             "(option.new_audio = 0); the audio layer plays WAV and Ogg Vorbis");
+    if (ext == ".ogg" && !kindGiven) {
+      s->kind = 103;
+    } else if (ext == ".ogg" && (s->kind == 0 || s->kind == 101)) {
+      return ctx.Fail(what + kind + " plays WAV data only; an Ogg sound plays with kind=100 (streamed "
+                             "from its file), kind=102 (compressed in memory) or kind=103 (decoded at "
+                             "start, also the default without kind=)");
+    } else if (ext == ".wav" && s->kind != 0 && s->kind != 101) {
+      return ctx.Fail(what + kind + " plays Ogg Vorbis data only; a WAV sound plays with kind=0 or kind=101");
+    }
+  } else {
+    if (ext == ".ogg")
+      return ctx.Fail(what + "the older sound layer cannot play Ogg Vorbis: set option.new_audio = 1 "
+                             "(the audio layer, the audio_* functions) or use a WAV file");
+    if (ext == ".wav" && s->kind != 0 && s->kind != 2)
+      return ctx.Fail(what + kind + " keeps no sample in the older sound layer: a WAV sound plays with "
+                             "kind=0 (normal) or kind=2 (3-D), or set option.new_audio = 1");
+  }
+  return true;
+}
+
 bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
   for (const std::string& line : ctx.manifest.GetAll("sound")) {
     std::vector<std::string> words;
@@ -43,10 +86,11 @@ bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
     s.extension = dot == std::string::npos ? "" : s.source.substr(dot);
     s.kind = PackOption_Int(s.options, "kind", 0);
     std::string ext = LowerExtension(s.source);
-    bool streamedKind = s.kind >= 1 && s.kind <= 100;
-    s.inData = ext == ".wav" || (ext == ".ogg" && !streamedKind);
     if (ext != ".wav" && ext != ".ogg" && ext != ".mp3" && ext != ".mid" && ext != ".midi")
       return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source);
+    if (!CheckPlayable(ctx, &s, ext)) return false;
+    bool streamedKind = s.kind >= 1 && s.kind <= 100;
+    s.inData = ext == ".wav" || (ext == ".ogg" && !streamedKind);
     out->push_back(s);
   }
   return true;

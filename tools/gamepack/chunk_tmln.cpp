@@ -22,7 +22,7 @@ namespace {
 
 struct PackedMoment {
   int32_t time = 0;
-  std::string code;
+  std::string code, file;
 };
 
 struct PackedTimeLine {
@@ -53,6 +53,7 @@ bool ReadTimeLines(PackContext& ctx, std::vector<PackedTimeLine>* out) {
       return ctx.Fail("moment time is not a whole number: " + line);
     PackedMoment m;
     m.time = static_cast<int32_t>(time);
+    m.file = file;
     if (!ctx.ReadFile(file, &m.code)) return ctx.Fail("time line " + name + ": cannot read " + file);
     for (const PackedMoment& seen : t->moments)
       if (seen.time == m.time) return ctx.Fail("time line " + name + ": two moments at time " + timeWord);
@@ -86,7 +87,7 @@ bool WriteTimeLines(PackContext& ctx, PackWriter& w) {
       w.Patch32(bodies + 8 * static_cast<uint32_t>(k) + 4, w.Here());
       // The name the player gives the same code in the source form, so that messages of both
       // forms read alike.
-      PackWorld_WriteEventBody(ctx, w, "Timeline." + t.name + "." + std::to_string(m.time), m.code);
+      PackWorld_WriteEventBody(ctx, w, "Timeline." + t.name + "." + std::to_string(m.time), m.code, m.file);
     }
   }
   return true;

@@ -27,6 +27,16 @@ struct Manifest {
 
 struct PackContext;
 
+// Reads game.txt into the manifest; false with *error ("game.txt line <n>: ...") for a line
+// that is not "key = value", an unknown key or line setting, a number key whose value is no
+// number, or an unclosed double quote. Text keys (name, display_name, splash_text) may be
+// written in double quotes.
+bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error);
+std::string PackManifest_Trim(const std::string& s);
+// The names of the options record that "option.<name>" lines may set (chunk_optn.cpp).
+bool PackOptions_Known(const std::string& name);
+std::string PackOptions_Names();  // separated by ", "
+
 // The tokens of a manifest line: plain words, and key=value options (into `options` when it is
 // not null). False when the line has no plain word.
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
@@ -48,7 +58,7 @@ class PackWriter;
 // the action record, and the action record right behind it with the code under `codeName`
 // (compiled in the bytecode form).
 void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string& codeName,
-                              const std::string& code);
+                              const std::string& code, const std::string& file);
 
 struct PackContext {
   std::string folder;  // the game folder, with a trailing "/"

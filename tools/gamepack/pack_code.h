@@ -11,11 +11,13 @@
 #include <string>
 
 // Adds a code text; returns its index in the code table. `expression` marks code that is one
-// expression rather than statements.
-int PackCode_Add(const std::string& name, const std::string& text, bool expression = false);
+// expression rather than statements. `file` is the folder's file the text came from: a
+// compile error names it with the line.
+int PackCode_Add(const std::string& name, const std::string& text, bool expression = false,
+                 const std::string& file = "");
 // Adds a script: other code can call it by name, and its code gets an index (returned).
 int PackCode_AddScript(const std::string& scriptName, const std::string& codeName,
-                       const std::string& text);
+                       const std::string& text, const std::string& file = "");
 // A name that compiled code reads as a constant: a resource name with its index.
 void PackCode_AddConstant(const std::string& name, double value);
 // The data file being written; the debug side file goes beside it (the packer's second argument

@@ -6,8 +6,9 @@
 // files), "sequencer" (MIDI files) or "cdaudio". The files are played by a back end: the real
 // one decodes MP3 with libmpg123 and MIDI with FluidSynth (a General MIDI sound font must be
 // installed) into an OpenAL streaming source of the current OpenAL context, each player on its
-// own thread; the dummy one opens nothing. This machine has no CD drive: "cdaudio" answers as a
-// device that is not installed.
+// own thread; the dummy one opens nothing. "cdaudio" drives the CD drive of cd_drive.h (Linux's
+// cdrom ioctls on $QX_CD_DEVICE, else /dev/cdrom); without a drive it answers as a device that is
+// not installed.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/media/media.h"
+#include "os/media/media_words.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<Device> g_Devices;
 uint32_t g_NextDeviceId = 1;
 const MediaBackend* g_Forced = nullptr;
 
-bool Is(const std::string& token, const char* word) { return strcasecmp(token.c_str(), word) == 0; }
+bool Is(const std::string& token, const char* word) { return Media_Is(token, word); }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
   size_t n = strlen(suffix);
@@ -59,14 +60,7 @@ uint32_t Tokenize(const char* command, std::vector<std::string>* out) {
   return out->empty() ? MEDIA_ERR_MISSING_COMMAND_STRING : MEDIA_OK;
 }
 
-bool ParseInteger(const std::string& text, int64_t* out) {
-  if (text.empty() || text.size() > 18) return false;
-  char* end = nullptr;
-  long long v = strtoll(text.c_str(), &end, 10);
-  if (end == nullptr || *end != 0 || v < 0) return false;
-  *out = v;
-  return true;
-}
+bool ParseInteger(const std::string& text, int64_t* out) { return Media_ParseInteger(text, out); }
 
 Device* FindDevice(const std::string& alias) {
   for (Device& d : g_Devices)
@@ -81,7 +75,7 @@ void SetReply(char* reply, uint32_t replyLength, const std::string& text) {
   reply[n] = 0;
 }
 
-bool IsWaitOrNotify(const std::string& token) { return Is(token, "wait") || Is(token, "notify"); }
+bool IsWaitOrNotify(const std::string& token) { return Media_IsWaitOrNotify(token); }
 
 uint32_t Open(const std::vector<std::string>& t, std::string* reply) {
   if (t.size() < 2) return MEDIA_ERR_MISSING_PARAMETER;
@@ -96,8 +90,16 @@ uint32_t Open(const std::vector<std::string>& t, std::string* reply) {
       return MEDIA_ERR_UNRECOGNIZED_KEYWORD;
     }
   }
-  // No CD drive here.
-  if (Is(element, "cdaudio") || Is(type, "cdaudio")) return MEDIA_ERR_DEVICE_NOT_INSTALLED;
+  // The CD drive: one device, opened once.
+  if (Is(element, "cdaudio") || Is(type, "cdaudio")) {
+    if (CdAudio_IsOpen() || FindDevice(alias) != nullptr) return MEDIA_ERR_DUPLICATE_ALIAS;
+    uint32_t id = g_NextDeviceId;
+    uint32_t error = CdAudio_Open(alias, id);
+    if (error != MEDIA_OK) return error;
+    ++g_NextDeviceId;
+    *reply = std::to_string(id);
+    return MEDIA_OK;
+  }
   if (type.empty()) {
     if (EndsWithNoCase(element, ".mp3")) type = "mpegvideo";
     else if (EndsWithNoCase(element, ".mid") || EndsWithNoCase(element, ".midi") || EndsWithNoCase(element, ".rmi"))
@@ -124,6 +126,11 @@ uint32_t Close(const std::vector<std::string>& t) {
   if (t.size() < 2) return MEDIA_ERR_MISSING_PARAMETER;
   if (Is(t[1], "all")) {
     g_Devices.clear();
+    CdAudio_Close();
+    return MEDIA_OK;
+  }
+  if (CdAudio_IsAlias(t[1])) {
+    CdAudio_Close();
     return MEDIA_OK;
   }
   for (size_t i = 0; i < g_Devices.size(); ++i)
@@ -219,6 +226,7 @@ uint32_t Dispatch(const std::vector<std::string>& t, std::string* reply) {
   for (const char* v : kDeviceVerbs) known = known || Is(verb, v);
   if (!known) return MEDIA_ERR_UNRECOGNIZED_COMMAND;
   if (t.size() < 2) return MEDIA_ERR_MISSING_PARAMETER;
+  if (CdAudio_IsAlias(t[1])) return CdAudio_Command(t, reply);
   Device* d = FindDevice(t[1]);
   if (d == nullptr) return MEDIA_ERR_INVALID_DEVICE_NAME;
   if (Is(verb, "play")) return Play(d, t);
@@ -283,7 +291,10 @@ bool Media_GetErrorString(uint32_t code, char* text, uint32_t length) {
   return known;
 }
 
-void Media_CloseAll() { g_Devices.clear(); }
+void Media_CloseAll() {
+  g_Devices.clear();
+  CdAudio_Close();
+}
 
 const MediaBackend* Media_CurrentBackend() { return g_Forced != nullptr ? g_Forced : Media_OpenALBackend(); }
 

@@ -2,6 +2,8 @@
 // aliases on an OpenAL loopback device, MIDI through the sound font, and no CD drive.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ class MediaTest : public ::testing::Test {
 };
 
 TEST_F(MediaTest, BadCommandsGetTheirErrorAndAnEmptyReply) {
+  // No drive at the CD device, whatever the machine has.
+  setenv("QX_CD_DEVICE", "/nonexistent/cdrom", 1);
   struct Case {
     std::string command;
     uint32_t error;
@@ -72,6 +76,7 @@ TEST_F(MediaTest, BadCommandsGetTheirErrorAndAnEmptyReply) {
     EXPECT_TRUE(Media_GetErrorString(e, text, sizeof text));
     EXPECT_GT(std::string(text).size(), 5u);
   }
+  unsetenv("QX_CD_DEVICE");
 }
 
 TEST_F(MediaTest, Mp3ModesFollowTheCommands) {

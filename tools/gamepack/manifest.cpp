@@ -1,0 +1,188 @@
+// Reading game.txt: the "key = value" lines, the words and key=value settings of a line (with
+// double-quoted parts for blanks), and the checks that refuse a key or a setting the packer
+// does not know, naming the line, so that a misspelt one never packs silently.
+#include <cerrno>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
+
+#include "gamepack.h"
+
+namespace {
+
+// The keys a manifest may use; "constant <NAME>" and "option.<name>" lines come on top.
+const char* const kKeys[] = {
+    "name", "display_name", "version", "width", "height", "flags", "current_room", "debug_off",
+    "function_use", "steam_app_id", "splash_text", "first_instance_id", "first_tile_id",
+    "room_order", "texture", "tpag", "sprite", "bgnd", "font", "font_characters", "sound",
+    "path", "shader", "script", "timeline", "moment", "object", "event", "room", "instance", "tile",
+    "background", "view", "extension_package", "extension_file", "extension_function"};
+// The keys whose value is one integer (decimal, or hexadecimal with 0x).
+const char* const kIntegerKeys[] = {"version", "width", "height", "flags", "current_room",
+                                    "debug_off", "function_use", "steam_app_id",
+                                    "first_instance_id", "first_tile_id"};
+// The keys whose value is one text, which may be written in double quotes.
+const char* const kTextKeys[] = {"name", "display_name", "splash_text"};
+
+// The settings (`setting=value` words) each kind of line takes.
+struct LineSettings {
+  const char* key;
+  const char* settings;  // separated by blanks
+};
+const LineSettings kSettings[] = {
+    {"object", "sprite visible solid depth persistent parent mask physics sensor shape density "
+               "restitution group linear_damping angular_damping friction awake kinematic points"},
+    {"sprite", "frames xorigin yorigin precise transparent smooth preload bbox_mode bbox"},
+    {"bgnd", "transparent smooth preload"},
+    {"font", "face size bold italic first last charset antialias xscale yscale"},
+    {"sound", "kind volume pan preload effects"},
+    {"path", "kind closed precision"},
+    {"shader", "attributes"},
+    {"room", "width height speed persistent colour show_colour caption code views clear physics "
+             "gravity_x gravity_y pixels_to_metres"},
+    {"instance", "code scale xscale yscale angle colour"},
+    {"background", "visible foreground x y htiled vtiled hspeed vspeed stretch"},
+    {"view", "visible hborder vborder hspeed vspeed follow"},
+    {"extension_package", "folder"},
+    {"extension_file", "kind init final"},
+    {"extension_function", "id external args argc return convention"},
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+bool Listed(const char* const* list, size_t count, const std::string& key) {
+  for (size_t i = 0; i < count; ++i)
+    if (key == list[i]) return true;
+  return false;
+}
+
+bool IsInteger(const std::string& value) {
+  if (value.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  std::strtoll(value.c_str(), &end, 0);
+  return errno == 0 && end != nullptr && *end == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The blank-separated tokens of a value; a double-quoted part (quotes dropped) keeps its blanks.
+// False when a quote is not closed.
+bool Tokens(const std::string& line, std::vector<std::string>* out) {
+  size_t i = 0, n = line.size();
+  while (i < n) {
+    while (i < n && IsBlank(line[i])) ++i;
+    if (i >= n) break;
+    std::string token;
+    while (i < n && !IsBlank(line[i])) {
+      if (line[i] == '"') {
+        size_t close = line.find('"', i + 1);
+        if (close == std::string::npos) return false;
+        token.append(line, i + 1, close - i - 1);
+        i = close + 1;
+      } else {
+        token += line[i++];
+      }
+    }
+    out->push_back(token);
+  }
+  return true;
+}
+
+// A line's settings must be ones its kind of line takes.
+bool CheckSettings(const std::string& key, const std::string& value, std::string* problem) {
+  for (const LineSettings& s : kSettings) {
+    if (key != s.key) continue;
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+    PackWorld_Split(value, &words, &options);
+    std::istringstream known(s.settings);
+    std::vector<std::string> names{std::istream_iterator<std::string>(known), std::istream_iterator<std::string>()};
+    for (const auto& [name, setting] : options) {
+      bool found = false;
+      for (const std::string& k : names) found = found || k == name;
+      if (!found) {
+        *problem = key + ": unknown key '" + name + "' (" + key + " lines take " + s.settings + ")";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A manifest line's key must be known, an integer key's value a number, and a line's settings
+// known to its kind of line.
+bool CheckEntry(const std::string& key, const std::string& value, std::string* problem) {
+  bool option = key.rfind("option.", 0) == 0;
+  bool constant = key.rfind("constant ", 0) == 0 && key.size() > 9;
+  if (!option && !constant && !Listed(kKeys, std::size(kKeys), key)) {
+    *problem = "unknown key '" + key + "'";
+    return false;
+  }
+  if (option && key.rfind("option.0x", 0) != 0 && !PackOptions_Known(key.substr(7))) {
+    *problem = "unknown key '" + key + "' (options: " + PackOptions_Names() + ", or option.0x<NN>)";
+    return false;
+  }
+  if ((option || Listed(kIntegerKeys, std::size(kIntegerKeys), key)) && !IsInteger(value)) {
+    *problem = key + ": '" + value + "' is not a number";
+    return false;
+  }
+  if (!constant) {
+    std::vector<std::string> tokens;
+    if (!Tokens(value, &tokens)) {
+      *problem = key + ": a double quote is not closed";
+      return false;
+    }
+  }
+  return CheckSettings(key, value, problem);
+}
+
+}  // namespace
+
+bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
+                     std::map<std::string, std::string>* options) {
+  std::vector<std::string> tokens;
+  Tokens(line, &tokens);
+  for (const std::string& w : tokens) {
+    size_t eq = w.find('=');
+    if (eq != std::string::npos && eq > 0 && options != nullptr)
+      (*options)[w.substr(0, eq)] = w.substr(eq + 1);
+    else
+      words->push_back(w);
+  }
+  return !words->empty();
+}
+
+bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) {
+      *error = "game.txt line " + std::to_string(number) + ": expected key = value";
+      return false;
+    }
+    std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1)), problem;
+    if (!CheckEntry(key, value, &problem)) {
+      *error = "game.txt line " + std::to_string(number) + ": " + problem;
+      return false;
+    }
+    // A text written in quotes ("Coin Rush - Level 1") is the text between them.
+    if (Listed(kTextKeys, std::size(kTextKeys), key) && value.size() >= 2 && value.front() == '"' &&
+        value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    m->entries.emplace_back(key, value);
+  }
+  return true;
+}
+
+std::string PackManifest_Trim(const std::string& s) { return Trim(s); }
