@@ -249,7 +249,7 @@ fi
 # player while it runs, one per line ("#" lines and blank lines skipped):
 #   wait <seconds>     sleep
 #   output <text>      wait (up to 20 s) until the run's output log holds <text>
-#   windows <n>        wait (up to 20 s) until <n> windows of the player are shown
+#   windows <n>        wait (up to 20 s) until the player has <n> windows (titled ones)
 #   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
 #   type <text>        type the rest of the line
 #   click <x> <y>      a left click at pixel (x, y) of the topmost window
@@ -260,7 +260,8 @@ fi
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window), which
 # gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
-# it is killed and the test fails. Without Xvfb, xdotool or python3 the test is skipped (77).
+# it is killed and the test fails. Without Xvfb, xdotool, xwininfo or python3 the test is
+# skipped (77). logs/display[.n].log holds the steps played, with their times.
 display_file="$folder/display.txt"
 display_name=""
 display_steps=""
