@@ -359,23 +359,29 @@ DialogForm DialogForm_Highscore(const DialogHighscoreForm& table) {
   return form;
 }
 
-DialogForm DialogForm_Message(const char* title, const char* text) {
+namespace {
+
+// A form of text and buttons only, nothing to type into.
+DialogForm TextOnly(DialogFormKind kind, const char* title, const char* text) {
   DialogForm form;
-  form.kind = DialogFormKind::Message;
+  form.kind = kind;
   form.title = Or(title);
   DialogForm_SetPrompt(&form, Or(text));
   form.focus = -1;
+  return form;
+}
+
+}  // namespace
+
+DialogForm DialogForm_Message(const char* title, const char* text) {
+  DialogForm form = TextOnly(DialogFormKind::Message, title, text);
   form.cancelLabel.clear();
   form.hint = "Enter: OK";
   return form;
 }
 
 DialogForm DialogForm_Question(const char* title, const char* text) {
-  DialogForm form;
-  form.kind = DialogFormKind::Question;
-  form.title = Or(title);
-  DialogForm_SetPrompt(&form, Or(text));
-  form.focus = -1;
+  DialogForm form = TextOnly(DialogFormKind::Question, title, text);
   form.okLabel = "Yes";
   form.cancelLabel = "No";
   form.hint = "Enter: Yes   Esc: No";
@@ -383,11 +389,7 @@ DialogForm DialogForm_Question(const char* title, const char* text) {
 }
 
 DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllowed) {
-  DialogForm form;
-  form.kind = DialogFormKind::Error;
-  form.title = Or(title);
-  DialogForm_SetPrompt(&form, Or(text));
-  form.focus = -1;
+  DialogForm form = TextOnly(DialogFormKind::Error, title, text);
   form.okLabel = ignoreAllowed ? "Ignore" : "";
   form.cancelLabel = "Abort";
   form.actions = {{"Copy", DialogFormAction::Copy}, {"Clear", DialogFormAction::Clear}};
