@@ -92,6 +92,10 @@ foreach(gdir ${QX_GAME_DIRS})
         COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_game_test.sh
                 $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${gdir} ${form})
       set_tests_properties(game.${gname}.${form} PROPERTIES LABELS game SKIP_RETURN_CODE 77 TIMEOUT 120)
+      # Games driven on a real X server (display.txt) carry the label display as well.
+      if(EXISTS ${gdir}/display.txt)
+        set_tests_properties(game.${gname}.${form} PROPERTIES LABELS "game;display")
+      endif()
     endforeach()
   endif()
 endforeach()

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/timing.h"
+#include "base/thread.h"
 #include "graphics/d3d_device.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
@@ -91,6 +91,17 @@ void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_
   GR_D3D_Present();
 }
 
+// Does what an action button pressed by the last event asks of the window: Copy puts the form's
+// text on the clipboard (Clear was done by the form itself).
+void PerformAction(DialogForm* form) {
+  int index = form->actionPressed;
+  form->actionPressed = -1;
+  if (index < 0 || index >= static_cast<int>(form->actions.size())) return;
+  if (form->actions[static_cast<size_t>(index)].action != DialogFormAction::Copy) return;
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  if (backend.SetClipboardText != nullptr) backend.SetClipboardText(form->prompt.c_str());
+}
+
 bool Ready() {
   if (g_D3D.pDevice == nullptr) return false;
   const oswin::WindowBackend& backend = oswin::Window_Backend();
@@ -135,12 +146,17 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   float width = std::min(static_cast<float>(screenWidth) - 2 * kPad, 480.0f);
   width = std::max(width, 160.0f);
   l.listRows = std::min(static_cast<int>(form.items.size()), std::min(form.visibleRows, kMaxListRows));
+  int promptLines = static_cast<int>(form.promptLines.size());
+  int first = std::clamp(form.promptFirst, 0, std::max(0, promptLines - 1));
+  l.promptRows = std::min(promptLines - first, std::max(1, form.promptRows));
+  if (promptLines == 0) l.promptRows = 0;
   size_t fields = std::min<size_t>(form.fields.size(), 2);
-  float height = kPad + row;                       // title
-  if (!form.prompt.empty()) height += row;         // prompt
-  height += static_cast<float>(fields) * 2 * row;  // label and box per field
+  float height = kPad + row;                                  // title
+  height += static_cast<float>(l.promptRows) * row;           // prompt
+  height += static_cast<float>(fields) * 2 * row;             // label and box per field
   if (!form.items.empty()) height += static_cast<float>(l.listRows) * row + kPad;
-  height += row + row + kPad;  // hint, buttons
+  if (!form.note.empty()) height += row;                      // note
+  height += row + row + kPad;                                 // hint, buttons
   l.panel.x1 = std::max(0.0f, (static_cast<float>(screenWidth) - width) / 2);
   l.panel.y1 = std::max(0.0f, (static_cast<float>(screenHeight) - height) / 2);
   l.panel.x2 = l.panel.x1 + width;
@@ -149,9 +165,10 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   float y = l.panel.y1 + kPad;
   l.titleY = y;
   y += row;
-  if (!form.prompt.empty()) {
+  if (l.promptRows > 0) {
     l.promptY = y;
-    y += row;
+    l.prompt = {x1, y, x2, y + static_cast<float>(l.promptRows) * row};
+    y = l.prompt.y2;
   }
   // The highscore form shows its table before the name field; the others the fields first.
   auto placeList = [&] {
@@ -167,17 +184,29 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
     y += row;
   }
   if (form.kind != DialogFormKind::Highscore) placeList();
+  if (!form.note.empty()) {
+    l.noteY = y;
+    y += row;
+  }
   l.hintY = y;
   y += row;
-  float bw = 72;
-  l.cancel = {x2 - bw, y, x2, y + row};
-  l.ok = {x2 - 2 * bw - kPad, y, x2 - bw - kPad, y + row};
+  // Buttons from the right: Cancel, OK, then the action buttons.
+  float bw = 72, right = x2;
+  auto place = [&](DialogFormRect* rect) {
+    *rect = {right - bw, y, right, y + row};
+    right -= bw + kPad;
+  };
+  if (!form.cancelLabel.empty()) place(&l.cancel);
+  if (!form.okLabel.empty()) place(&l.ok);
+  for (size_t i = 0; i < std::min<size_t>(form.actions.size(), 2); ++i) place(&l.actions[i]);
   return l;
 }
 
 int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& l, float x, float y) {
   if (l.ok.Contains(x, y)) return kFormHitOk;
   if (l.cancel.Contains(x, y)) return kFormHitCancel;
+  for (size_t i = 0; i < std::min<size_t>(form.actions.size(), 2); ++i)
+    if (l.actions[i].Contains(x, y)) return kFormHitAction - static_cast<int32_t>(i);
   for (size_t i = 0; i < std::min<size_t>(form.fields.size(), 2); ++i)
     if (l.fields[i].Contains(x, y)) return kFormHitField - static_cast<int32_t>(i);
   if (l.listRows > 0 && l.list.Contains(x, y)) {
@@ -185,7 +214,55 @@ int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& l, 
     int item = form.firstVisible + row;
     if (row >= 0 && row < l.listRows && item < static_cast<int>(form.items.size())) return item;
   }
+  if (form.kind == DialogFormKind::File && l.prompt.Contains(x, y)) return kFormHitFilter;
   return kFormHitNothing;
+}
+
+namespace {
+
+// Breaks one line into pieces no wider than `width` pixels, at blanks where it can.
+void WrapLine(const std::string& line, float width, std::vector<std::string>* out) {
+  auto wide = [&](const std::string& t) { return static_cast<float>(GR_Text_Width(t.c_str(), -1, -1)) > width; };
+  std::string rest = line;
+  while (wide(rest)) {
+    // The longest prefix that fits, by whole UTF-8 characters.
+    size_t fit = 0;
+    for (size_t at = 1; at <= rest.size(); ++at) {
+      if (at < rest.size() && (static_cast<unsigned char>(rest[at]) & 0xC0) == 0x80) continue;
+      if (wide(rest.substr(0, at))) break;
+      fit = at;
+    }
+    if (fit == 0) fit = 1;
+    size_t blank = rest.rfind(' ', fit);
+    size_t cut = blank != std::string::npos && blank > 0 && fit < rest.size() ? blank : fit;
+    out->push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest[0] == ' ' && cut == blank) rest.erase(0, 1);
+  }
+  out->push_back(rest);
+}
+
+}  // namespace
+
+void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
+  DialogForm_SetPrompt(form, form->prompt);
+  int32_t font = GR_Text_Get_Font();
+  GR_Text_Set_Font(-1);
+  DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
+  float width = l.panel.x2 - l.panel.x1 - 2 * kPad;
+  std::vector<std::string> wrapped;
+  for (const std::string& line : form->promptLines) WrapLine(line, width, &wrapped);
+  GR_Text_Set_Font(font);
+  form->promptLines = std::move(wrapped);
+  // As many prompt rows as leave the rest of the form on the screen; the rest scroll.
+  float row = lineHeight + 6;
+  form->promptRows = 1;
+  l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
+  float rest = (l.panel.y2 - l.panel.y1) - row;
+  int fit = static_cast<int>((static_cast<float>(screenHeight) - rest) / row);
+  form->promptRows = std::clamp(fit, 1, 24);
+  if (form->promptLines.size() > static_cast<size_t>(form->promptRows) && form->hint.find("Up/Down") == std::string::npos)
+    form->hint += "   Up/Down: scroll";
 }
 
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
@@ -199,7 +276,10 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
   Frame(l.panel, edge);
   float x = l.panel.x1 + kPad;
   Text(x, l.titleY, form.title, ink);
-  if (!form.prompt.empty()) Text(x, l.promptY, form.prompt, ink);
+  float row = l.lineHeight + 6;
+  int first = std::clamp(form.promptFirst, 0, std::max(0, static_cast<int>(form.promptLines.size()) - 1));
+  for (int i = 0; i < l.promptRows; ++i)
+    Text(x, l.promptY + static_cast<float>(i) * row, form.promptLines[static_cast<size_t>(first + i)], ink);
   for (size_t i = 0; i < std::min<size_t>(form.fields.size(), 2); ++i) {
     const DialogFormField& f = form.fields[i];
     if (!f.label.empty()) Text(x, l.fieldLabelY[i], f.label, ink);
@@ -212,7 +292,6 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
   if (l.listRows > 0) {
     Fill(l.list, box);
     Frame(l.list, edge);
-    float row = l.lineHeight + 6;
     for (int r = 0; r < l.listRows; ++r) {
       int item = form.firstVisible + r;
       if (item >= static_cast<int>(form.items.size())) break;
@@ -221,12 +300,17 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
       Text(l.list.x1 + 3, y + 2, form.items[static_cast<size_t>(item)], item == form.selected ? box : ink);
     }
   }
+  if (!form.note.empty()) Text(x, l.noteY, form.note, Rgb(176, 32, 32));
   Text(x, l.hintY, form.hint, grey);
-  for (const auto& [rect, label] : {std::pair{l.ok, "OK"}, std::pair{l.cancel, "Cancel"}}) {
+  auto button = [&](const DialogFormRect& rect, const std::string& label) {
+    if (label.empty()) return;
     Fill(rect, Rgb(210, 210, 210));
     Frame(rect, edge);
     Text(rect.x1 + 6, rect.y1 + 3, label, ink);
-  }
+  };
+  button(l.ok, form.okLabel);
+  button(l.cancel, form.cancelLabel);
+  for (size_t i = 0; i < std::min<size_t>(form.actions.size(), 2); ++i) button(l.actions[i], form.actions[i].label);
 }
 
 bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& form, const DialogFormLayout& layout,
@@ -243,7 +327,8 @@ bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& for
         DialogFormKey key;
       } kKeys[] = {{VK_RETURN, kFormKeyEnter}, {VK_ESCAPE, kFormKeyEscape}, {VK_BACK, kFormKeyBackspace},
                    {VK_TAB, kFormKeyTab},      {VK_UP, kFormKeyUp},         {VK_DOWN, kFormKeyDown},
-                   {VK_PRIOR, kFormKeyPageUp}, {VK_NEXT, kFormKeyPageDown}};
+                   {VK_PRIOR, kFormKeyPageUp}, {VK_NEXT, kFormKeyPageDown}, {VK_LEFT, kFormKeyLeft},
+                   {VK_RIGHT, kFormKeyRight}};
       for (const auto& k : kKeys)
         if (m.wParam == k.vk) {
           out->kind = DialogFormEvent::Key;
@@ -301,6 +386,7 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   float lineHeight = DefaultLineHeight();
+  DialogWindow_FitPrompt(form, w, h, lineHeight);
   DialogFormState state = DialogFormState::Open;
   uint16_t pendingHigh = 0;
   bool closeRequested = false;
@@ -313,16 +399,26 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
         Window_Dispatch(m);  // sizes, focus and the like still reach the game window
         continue;
       }
-      if (m.message == oswin::WM_QUIT) closeRequested = true;
+      if (m.message == oswin::WM_QUIT || m.message == oswin::WM_CLOSE) {
+        // The window's close button (or the request to end the process) cancels the form and
+        // ends the game once the form is down.
+        closeRequested = true;
+        if (m.message == oswin::WM_CLOSE) Window_NoteCloseRequest();
+        state = DialogFormState::Stopped;
+        break;
+      }
       if (event.kind == DialogFormEvent::Key && event.code == 0) continue;
       state = DialogForm_Handle(form, event);
+      PerformAction(form);
       layout = DialogWindow_Layout(*form, w, h, lineHeight);
     }
-    if (Window_StopRequested()) state = DialogFormState::Cancel;
+    if (state == DialogFormState::Open && Window_StopRequested()) state = DialogFormState::Stopped;
     if (state != DialogFormState::Open) break;
     DrawOneFrame(*form, layout, w, h);
     if (frames > 0 && frame + 1 >= frames) break;
-    Timing_Sleep(15000);
+    // A plain sleep: the frame loop's wait would pump the window and hand the form's keys,
+    // clicks and close to the game.
+    Thread::Sleep(15);
   }
   // The request to end the game that closed the form is passed on to the game's own pump.
   if (closeRequested) PostQuit();
@@ -338,6 +434,9 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
   g_modeless.done = done;
   g_modeless.user = user;
   g_modeless.lineHeight = DefaultLineHeight();
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  DialogWindow_FitPrompt(&g_modeless.form, w, h, g_modeless.lineHeight);
   return true;
 }
 
@@ -366,6 +465,7 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;
   if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
   DialogFormState state = DialogForm_Handle(&g_modeless.form, event);
+  PerformAction(&g_modeless.form);
   if (state != DialogFormState::Open) {
     // The slot is free before the answer goes out, so that the answer may open the next form.
     Modeless answered = std::move(g_modeless);

@@ -17,12 +17,16 @@ struct DialogFormLayout {
   DialogFormRect panel;
   float lineHeight = 0;
   float titleY = 0, promptY = 0;
+  int promptRows = 0;       // prompt lines shown, from the form's promptFirst
+  DialogFormRect prompt;    // where they are (a file dialog's filter line: click for the next)
+  float noteY = 0;          // the note line, when the form has a note
   DialogFormRect fields[2];  // at most two fields (login)
   float fieldLabelY[2] = {};
   DialogFormRect list;
   int listRows = 0;
   float hintY = 0;
-  DialogFormRect ok, cancel;
+  DialogFormRect ok, cancel;  // empty when the form has no such button
+  DialogFormRect actions[2];  // the buttons that act without closing, left of OK
 };
 
 // Lays the form out on a screen of the given size with the default font's line height.
@@ -32,6 +36,9 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
 int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& layout, float x, float y);
 // Draws the form with the default font over whatever the screen holds.
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& layout);
+// Wraps the form's prompt to the panel's width in the default font and sets how many of its lines
+// fit on a screen of that size (the rest scroll).
+void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
 
 // Turns one window message into a form event; false for messages the form does not take
 // (those go on to the game window's procedure). `pendingHigh` carries the first half of a
@@ -41,6 +48,9 @@ bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogFor
 
 // Runs the form in the game window until it is answered. `nextMessage` gives the window's
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
+// Between its frames the loop sleeps without pumping the window, so every key, click and close
+// reaches the form. Closing the window, or a stop signal, cancels the form; the close is then
+// passed on so that the game ends.
 DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::WindowMessage*), int32_t frames);
 
 // The modeless form: one at a time, drawn at the end of every frame over the game's image; the

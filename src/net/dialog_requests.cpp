@@ -43,10 +43,17 @@ void Unqueue(DIALOG_REQ_CONTEXT* request) {
 
 void* Tag(int32_t id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
-// The answer of a text or login form shown over the game.
+void QuestionAnswered(int32_t id, bool yes) {
+  g_pDebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  InputQuery_Complete(id, yes ? 1 : 0, "");
+}
+
+// The answer of a form shown over the game.
 void ModelessDone(DialogFormState state, const DialogForm& form, void* user) {
   int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
   bool ok = state == DialogFormState::Ok;
+  if (form.kind == DialogFormKind::Message) return InputQuery_Complete(id, 1, "OK");
+  if (form.kind == DialogFormKind::Question) return QuestionAnswered(id, ok);
   if (form.kind == DialogFormKind::Login) {
     if (!ok) return InputQuery_CompleteLogin(id, 0, 0, "");
     std::string user = form.fields[0].text.substr(0, DIALOG_MAX_ANSWER);
@@ -57,18 +64,23 @@ void ModelessDone(DialogFormState state, const DialogForm& form, void* user) {
   }
 }
 
-// Opens the dialog of the oldest request. Text and login forms are shown over the game when it
-// has a window to draw them in, and answer later; otherwise (message boxes, questions, headless
-// back ends) the dialog answers before this returns.
+// The form of a request, shown over the game.
+DialogForm FormOf(const DIALOG_REQ_CONTEXT* r) {
+  switch (r->kind) {
+    case DIALOG_KIND_TEXT: return DialogForm_Text(Or(r->caption), Or(r->prompt), Or(r->defaultText));
+    case DIALOG_KIND_QUESTION: return DialogForm_Question(Or(r->caption), Or(r->prompt));
+    case DIALOG_KIND_MESSAGE: return DialogForm_Message(Or(r->caption), Or(r->prompt));
+    default: return DialogForm_Login("Login", Or(r->caption), Or(r->prompt));
+  }
+}
+
+// Opens the dialog of the oldest request. It is shown over the game when the game has a window
+// to draw it in, and answers later while the game runs on; otherwise (headless back ends) the
+// dialog answers before this returns.
 void ShowNext() {
   DIALOG_REQ_CONTEXT* r = Tail();
   if (r == nullptr || r->state == HTTP_REQ_DONE) return;
-  if (r->kind == DIALOG_KIND_TEXT &&
-      Dialog_OpenModeless(DialogForm_Text(Or(r->caption), Or(r->prompt), Or(r->defaultText)), ModelessDone, Tag(r->id)))
-    return;
-  if (r->kind == DIALOG_KIND_LOGIN &&
-      Dialog_OpenModeless(DialogForm_Login("Login", Or(r->caption), Or(r->prompt)), ModelessDone, Tag(r->id)))
-    return;
+  if (Dialog_OpenModeless(FormOf(r), ModelessDone, Tag(r->id))) return;
   switch (r->kind) {
     case DIALOG_KIND_TEXT: {
       std::string text;
@@ -76,12 +88,9 @@ void ShowNext() {
       InputQuery_Complete(r->id, ok ? 1 : 0, ok ? text.c_str() : "");
       break;
     }
-    case DIALOG_KIND_QUESTION: {
-      bool yes = Dialog_Question(Or(r->prompt), Or(r->caption));
-      g_pDebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-      InputQuery_Complete(r->id, yes ? 1 : 0, "");
+    case DIALOG_KIND_QUESTION:
+      QuestionAnswered(r->id, Dialog_Question(Or(r->prompt), Or(r->caption)));
       break;
-    }
     case DIALOG_KIND_MESSAGE:
       Dialog_MessageBox(Or(r->prompt), Or(r->caption));
       InputQuery_Complete(r->id, 1, "OK");

@@ -1,7 +1,9 @@
 #include "world/highscore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -172,6 +174,11 @@ void Score_SaveFile() {
 }
 
 void Score_Show(int32_t score) {
+  // A form taken down unanswered (the game asked to end while it was open) leaves the table as
+  // it was: the score is only inserted for the player to name it.
+  Place before[SCORE_PLACES];
+  std::copy(std::begin(g_Places), std::end(g_Places), before);
+  bool changedBefore = g_Changed;
   if (Score_Insert(nullptr, score) < 0) g_Naming = -1;
   DialogHighscoreForm form;
   form.caption = g_Display.caption.c_str();
@@ -184,7 +191,12 @@ void Score_Show(int32_t score) {
     form.scores[i] = g_Places[i].score;
   }
   std::string typed;
-  Dialog_Highscore(form, &typed);
+  if (!Dialog_Highscore(form, &typed)) {
+    std::copy(std::begin(before), std::end(before), g_Places);
+    g_Changed = changedBefore;
+    g_Naming = -1;
+    return;
+  }
   if (g_Naming >= 0 && !typed.empty()) {
     g_Places[g_Naming].hasName = true;
     g_Places[g_Naming].name = typed;

@@ -50,6 +50,9 @@
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
+#   display.txt        the runs happen on a real X server (Xvfb) instead of headless, and the
+#                      file's steps drive them with real input (xdotool): see "The display
+#                      lane" below and tests/games/README.md.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: run_game_test.sh <player> <gamepack> <game folder> <source|bytecode|oldexec>" >&2
@@ -69,7 +72,9 @@ logs="$work/logs"
 save_base="$work/data"
 mkdir -p "$game_dir" "$logs" "$save_base" || exit 1
 peer_pid=""
+xvfb_pid=""
 cleanup() {
+  display_stop
   if [ -n "$peer_pid" ]; then
     kill -KILL "$peer_pid" 2>/dev/null
     wait "$peer_pid" 2>/dev/null
@@ -238,7 +243,130 @@ elif [ -f "$folder/playback.bin" ]; then
   playback_flags="-playback $game_dir/playback.bin"
 fi
 
+# --- The display lane: display.txt --------------------------------------------------------------
+# A folder with display.txt runs on its own X server (Xvfb, started once for the test with a free
+# display number) with SDL's real X11 video driver, and the file's steps are played to the
+# player while it runs, one per line ("#" lines and blank lines skipped):
+#   wait <seconds>     sleep
+#   output <text>      wait (up to 20 s) until the run's output log holds <text>
+#   windows <n>        wait (up to 20 s) until the player has <n> windows (titled ones)
+#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
+#   type <text>        type the rest of the line
+#   click <x> <y>      a left click at pixel (x, y) of the topmost window
+#   close              the game window's close request (WM_DELETE_WINDOW, as a window manager
+#                      sends it when its close button is pressed)
+#   fonts none         the X server has only its built-in fonts, which SDL's message boxes
+#                      cannot use (read from display.txt, for every run)
+# display.<n>.txt, when present, holds the steps of run n > 1 instead.
+# Keys, typing and clicks go to the topmost window (a message box over the game window), which
+# gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
+# it is killed and the test fails. Without Xvfb, xdotool, xwininfo or python3 the test is
+# skipped (77). logs/display[.n].log holds the steps played, with their times.
+display_file="$folder/display.txt"
+display_name=""
+display_steps=""
+display_stop() {
+  if [ -n "$xvfb_pid" ]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  fi
+}
+display_start() {
+  [ -f "$display_file" ] || return 0
+  for tool in Xvfb xdotool xwininfo python3; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "run_game_test: display.txt needs $tool (scripts/install-deps installs it): skipped"
+      exit 77
+    fi
+  done
+  display_steps="$work/display.steps"
+  fonts=""
+  if grep -q '^[[:space:]]*fonts[[:space:]]*none[[:space:]]*$' "$display_file"; then fonts="-fp built-ins"; fi
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $fonts \
+    3>"$work/xvfb.display" </dev/null >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  tries=0
+  while [ $tries -lt 200 ]; do
+    number="$(cat "$work/xvfb.display" 2>/dev/null)"
+    case "$number" in
+      "" | *[!0-9]*) ;;
+      *) display_name=":$number"; break ;;
+    esac
+    running "$xvfb_pid" || break
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  [ -n "$display_name" ] || { cat "$logs/xvfb.log" >&2; give_up "Xvfb did not start within 20 s"; }
+}
+display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
+# The player's windows (those with a title), topmost first.
+display_windows() {
+  DISPLAY="$display_name" xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p'
+}
+display_wait() {  # <what> <test command...>: polls the test for up to 20 s
+  what="$1"
+  shift
+  tries=0
+  while ! "$@"; do
+    running "$player_pid" || { fail "display step: the player ended while waiting for $what"; return 1; }
+    [ $tries -ge 200 ] && { fail "display step: no $what within 20 s"; return 1; }
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+display_has_windows() { [ "$(display_windows | wc -l)" -ge "$1" ]; }
+display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
+# Plays display.txt to the running player; the player must then end by itself.
+display_play() {
+  [ -n "$display_steps" ] || return 0
+  steps_file="$display_file"
+  [ "$n" -gt 1 ] && [ -f "$folder/display.$n.txt" ] && steps_file="$folder/display.$n.txt"
+  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$steps_file" >"$display_steps"
+  xdo() { DISPLAY="$display_name" xdotool "$@" >>"$logs/xdotool.log" 2>&1; }
+  display_wait "the game window" display_has_windows 1 && while IFS= read -r step; do
+    echo "$(date +%T.%N | cut -c1-12) $step" >>"$logs/display$suffix.log"
+    verb="${step%%[[:space:]]*}"
+    rest="$(printf '%s' "${step#"$verb"}" | sed 's/^[[:space:]]*//')"
+    top="-"
+    case "$verb" in
+      key | type | click) top="$(display_windows | head -n 1)" ;;
+      close) top="$(display_windows | tail -n 1)" ;;  # the game window: the first one made
+    esac
+    case "$verb" in
+      wait) sleep "$rest" ;;
+      output) display_wait "output '$rest'" display_has_output "$rest" || break ;;
+      windows) display_wait "$rest windows" display_has_windows "$rest" || break ;;
+      key)
+        # shellcheck disable=SC2086
+        xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
+      type) xdo windowfocus "$top"; xdo type --delay 40 -- "$rest" ;;
+      click)
+        # shellcheck disable=SC2086
+        xdo mousemove --window "$top" $rest && xdo click 1 ;;
+      close) DISPLAY="$display_name" python3 "$display_tool" "$top" ||
+        fail "display step: the close request could not be sent" ;;
+      fonts) ;;
+      *) give_up "display.txt: unknown step '$step'" ;;
+    esac
+    [ -n "$top" ] || fail "display step '$step': no window was shown"
+  done <"$display_steps"
+  # After a failed step the player is not waited for.
+  tries=0
+  [ $status -ne 0 ] && tries=200
+  while running "$player_pid" && [ $tries -lt 200 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  if running "$player_pid"; then
+    [ $status -eq 0 ] && fail "the player did not end within 20 s of the last display step"
+    kill -KILL "$player_pid" 2>/dev/null
+  fi
+}
+
 # --- The runs ------------------------------------------------------------------------------------
+display_start
 n=1
 while [ "$n" -le "$runs" ]; do
   suffix=""
@@ -259,6 +387,7 @@ while [ "$n" -le "$runs" ]; do
     export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME="$save_base"
     if [ -n "$answers" ]; then export QX_DIALOG_ANSWERS="$answers"; else unset QX_DIALOG_ANSWERS; fi
     while IFS= read -r pair; do export "$pair"; done <"$env_list"
+    if [ -n "$display_name" ]; then export DISPLAY="$display_name" SDL_VIDEODRIVER=x11; fi
     set -f
     if [ -f "$folder/no_output" ]; then
       # shellcheck disable=SC2086
@@ -270,6 +399,7 @@ while [ "$n" -le "$runs" ]; do
       -output "$output" -debugoutput "$debug"
   ) </dev/null >"$logs/stdout$suffix.txt" 2>&1 &
   player_pid=$!
+  display_play
   if [ -n "$stop_signal" ]; then
     # The signal goes once the game has written its first output (within 10 s); the player must
     # then end within a second.

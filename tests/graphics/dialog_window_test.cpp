@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
 #include "graphics/text_draw.h"
+#include "os/window/message_pump.h"
 
 namespace {
 
@@ -153,3 +155,84 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
 }
 
 }  // namespace
+
+TEST(DialogWindowLayout, ButtonsFollowTheFormsLabelsAndActions) {
+  DialogForm message = DialogForm_Message("T", "one\ntwo");
+  DialogFormLayout m = DialogWindow_Layout(message, 640, 480, 12);
+  EXPECT_EQ(m.promptRows, 2);
+  EXPECT_EQ(m.cancel.x2 - m.cancel.x1, 0);  // no Cancel: OK takes the right-hand place
+  EXPECT_EQ(m.ok.x2, m.panel.x2 - 8);
+  EXPECT_EQ(DialogWindow_HitTest(message, m, (m.ok.x1 + m.ok.x2) / 2, (m.ok.y1 + m.ok.y2) / 2), kFormHitOk);
+  DialogForm error = DialogForm_Error("T", "bad", false);
+  DialogFormLayout e = DialogWindow_Layout(error, 640, 480, 12);
+  EXPECT_EQ(e.ok.x2 - e.ok.x1, 0);  // Ignore not allowed: not there
+  for (int i = 0; i < 2; ++i) {
+    const DialogFormRect& r = e.actions[i];
+    EXPECT_LT(r.x2, e.cancel.x1);
+    EXPECT_EQ(DialogWindow_HitTest(error, e, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2), kFormHitAction - i);
+  }
+  DialogFileRequest request;
+  request.filter = "Text|*.txt|All|*.*";
+  DialogForm file = DialogForm_File(request);
+  file.note = "File not found: x";
+  DialogFormLayout f = DialogWindow_Layout(file, 640, 480, 12);
+  EXPECT_GT(f.noteY, f.fields[0].y2);
+  EXPECT_LT(f.noteY, f.hintY);
+  EXPECT_EQ(DialogWindow_HitTest(file, f, f.prompt.x1 + 2, f.prompt.y1 + 2), kFormHitFilter);
+}
+
+TEST_F(DialogWindowGL, ALongPromptIsWrappedAndCutToTheScreen) {
+  std::string text(400, 'w');
+  for (int i = 0; i < 60; ++i) text += "\nline";
+  DialogForm form = DialogForm_Error("T", text.c_str(), true);
+  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  DialogWindow_FitPrompt(&form, kSize, kSize, lineHeight);
+  ASSERT_GT(form.promptLines.size(), 62u);  // the long line was broken up
+  float width = DialogWindow_Layout(form, kSize, kSize, lineHeight).panel.x2 -
+                DialogWindow_Layout(form, kSize, kSize, lineHeight).panel.x1;
+  for (const std::string& line : form.promptLines) EXPECT_LE(GR_Text_Width(line.c_str(), -1, -1), width) << line;
+  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, lineHeight);
+  EXPECT_LE(l.panel.y2, kSize);  // the buttons stay on the screen
+  EXPECT_LT(form.promptRows, 60);
+}
+
+TEST_F(DialogWindowGL, TheCloseButtonLeavesTheFormUnansweredAndIsPassedOn) {
+  DialogForm form = DialogForm_Text("Name", "", "");
+  g_script = {Char('a'), {oswin::WM_CLOSE, 0, 0}, Char('b')};
+  EXPECT_FALSE(Window_StopRequested());
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Stopped);
+  EXPECT_EQ(form.fields[0].text, "a");
+  EXPECT_EQ(g_script.size(), 1u);
+  EXPECT_TRUE(Window_StopRequested());  // running code sees it too, and ends
+  // A form opened while the game is being stopped does not wait for an answer.
+  g_script.clear();
+  DialogForm next = DialogForm_Text("Again", "", "");
+  EXPECT_EQ(DialogWindow_Run(&next, Scripted, 0), DialogFormState::Stopped);
+  Window_ResetStopRequests();
+  // The quit passed on for the game's pump.
+  oswin::WindowMessage m;
+  bool quit = false;
+  while (const oswin::WindowBackend* b = oswin::Window_PumpBackend()) {
+    if (!b->PollMessage(&m)) break;
+    quit = quit || m.message == oswin::WM_QUIT;
+  }
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(DialogWindowGL, CopyPutsTheErrorTextOnTheClipboard) {
+  const oswin::WindowBackend& backend = oswin::Window_Backend();
+  ASSERT_NE(backend.SetClipboardText, nullptr);
+  backend.SetClipboardText("before");
+  DialogForm form = DialogForm_Error("T", "the error", true);
+  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, lineHeight);
+  auto at = [](const DialogFormRect& r) {
+    int64_t x = static_cast<int64_t>((r.x1 + r.x2) / 2), y = static_cast<int64_t>((r.y1 + r.y2) / 2);
+    return oswin::WindowMessage{oswin::WM_LBUTTONDOWN, 0, x | (y << 16)};
+  };
+  g_script = {at(l.actions[0]), KeyDown(oswin::VK_RETURN)};
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Ok);
+  std::string clip;
+  ASSERT_TRUE(backend.GetClipboardText(&clip));
+  EXPECT_EQ(clip, "the error");
+}

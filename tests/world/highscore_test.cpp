@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "os/dialog/dialog.h"
 #include "world/highscore.h"
 
 namespace {
@@ -131,3 +132,35 @@ TEST_F(Highscore, LongNamesAreWrittenCutAtACharacterBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A highscore form that types a name and is answered, or is taken down unanswered.
+bool g_formAnswers = true;
+bool TypingForm(const DialogHighscoreForm& form, std::string* typed) {
+  *typed = "zed";
+  return g_formAnswers;
+}
+
+}  // namespace
+
+TEST_F(Highscore, AFormLeftUnansweredAddsNothing) {
+  DialogBackend backend = *Dialog_DummyBackend();
+  backend.Highscore = TypingForm;
+  Dialog_SetBackend(&backend);
+  Score_Set(0, "a", 100);
+  Score_Set(9, "last", 5);
+  std::string before = Score_Serialize();
+  g_formAnswers = false;
+  Score_Show(500);
+  EXPECT_EQ(Score_Serialize(), before);
+  EXPECT_FALSE(Score_Changed());  // nothing to write to hiscore.dat
+  EXPECT_EQ(Score_Naming(), -1);
+  // Answered, the new row is there under the typed name.
+  g_formAnswers = true;
+  Score_Show(500);
+  EXPECT_STREQ(Score_Name(1), "zed");
+  EXPECT_EQ(Score_Value(1), 500);
+  EXPECT_STREQ(Score_Name(10), "<nobody>");  // "last" fell off the end
+  Dialog_SetBackend(nullptr);
+}

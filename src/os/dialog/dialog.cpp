@@ -84,8 +84,8 @@ bool Dialog_FileDialog(const DialogFileRequest& request, std::string* path) {
   return FormOp(&DialogBackend::FileDialog)(request, path);
 }
 
-void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed) {
-  FormOp(&DialogBackend::Highscore)(form, typed);
+bool Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed) {
+  return FormOp(&DialogBackend::Highscore)(form, typed);
 }
 
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {

@@ -3,7 +3,9 @@
 // opens: the yes/no question, text input with a default, the login form, open and save file
 // dialogs with a filter, and the highscore form.
 // One interface with two back ends: SDL message boxes when a real display is up, and a headless
-// back end that logs the text on the debug console and answers at once, never blocking.
+// back end that logs the text on the debug console and answers at once, never blocking. When SDL
+// cannot show a box, its reason goes to standard error and the form drawn in the game window
+// asks instead (dialog_form.h), so the question is still put.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,8 @@ struct DialogBackend {
   const char* name;
   // Modal, top-most message box with one OK button. Answers Ok.
   DialogAnswer (*MessageBox)(const char* text, const char* title);
-  // The error form: shows the error text; Abort always, Ignore only when `ignoreAllowed`.
+  // The error form: shows the error text; Abort always, Ignore only when `ignoreAllowed`, and
+  // Copy (the text onto the clipboard) and Clear (the text shown as " "), which keep it open.
   DialogAnswer (*ErrorForm)(const char* text, const char* title, bool ignoreAllowed);
   // Lets the user pick one file of `directory` (all files). False when cancelled or when no
   // file can be chosen; *path then stays as it was.
@@ -52,7 +55,9 @@ struct DialogBackend {
   // An open or save file dialog; true and *path set when a file was chosen.
   bool (*FileDialog)(const DialogFileRequest& request, std::string* path);
   // The highscore form; runs until closed, then gives the text typed for the place being named.
-  void (*Highscore)(const DialogHighscoreForm& form, std::string* typed);
+  // False when it was not answered: the game was asked to end (window closed, stop signal)
+  // while it was open.
+  bool (*Highscore)(const DialogHighscoreForm& form, std::string* typed);
 };
 
 // Back ends (each in its own folder).
@@ -78,7 +83,7 @@ bool Dialog_Question(const char* text, const char* title);
 bool Dialog_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text);
 bool Dialog_Login(const char* title, std::string* user, std::string* password);
 bool Dialog_FileDialog(const DialogFileRequest& request, std::string* path);
-void Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
+bool Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
 
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.

@@ -2,6 +2,7 @@
 #include "os/dialog/dialog_form.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,15 +62,118 @@ void MoveSelection(DialogForm* form, int delta) {
     form->fields[0].text = form->items[static_cast<size_t>(form->selected)];
 }
 
+bool HasList(const DialogForm* form) {
+  return form->kind == DialogFormKind::File || form->kind == DialogFormKind::Highscore;
+}
+
+// Scrolls a prompt longer than the rows it is shown in.
+void ScrollPrompt(DialogForm* form, int delta) {
+  int last = std::max(0, static_cast<int>(form->promptLines.size()) - std::max(1, form->promptRows));
+  form->promptFirst = std::clamp(form->promptFirst + delta, 0, last);
+}
+
+// The files of the folder that the filter in use lets through.
+void ListFiles(DialogForm* form) {
+  std::string patterns;
+  if (form->filter >= 0 && form->filter < static_cast<int>(form->filters.size()))
+    patterns = form->filters[static_cast<size_t>(form->filter)].patterns;
+  form->items.clear();
+  for (std::string& name : Dialog_ListFiles(form->directory.c_str(), 4096))
+    if (DialogForm_Matches(name, patterns)) form->items.push_back(std::move(name));
+  form->selected = -1;
+  form->firstVisible = 0;
+  std::string where = form->directory.empty() ? "." : form->directory;
+  if (form->filters.empty()) {
+    DialogForm_SetPrompt(form, "Files in " + where);
+  } else {
+    const DialogFormFilter& f = form->filters[static_cast<size_t>(form->filter)];
+    DialogForm_SetPrompt(form, f.name + " (" + f.patterns + ") in " + where);
+  }
+}
+
+void NextFilter(DialogForm* form, int delta) {
+  int count = static_cast<int>(form->filters.size());
+  if (form->kind != DialogFormKind::File || count < 2) return;
+  form->filter = ((form->filter + delta) % count + count) % count;
+  ListFiles(form);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// OK of a file dialog: answers only with a path that obeys the dialog's rules; otherwise the
+// form stays open with a note saying why.
+DialogFormState FileOk(DialogForm* form) {
+  std::string path = DialogForm_FilePath(*form);
+  if (path.empty()) {
+    form->note = "Type or choose a file name.";
+    return DialogFormState::Open;
+  }
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    form->note = path + " is a folder.";
+    return DialogFormState::Open;
+  }
+  if (!form->save) {
+    if (exists) return DialogFormState::Ok;
+    form->note = "File not found: " + path;
+    return DialogFormState::Open;
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (!IsDirectory(folder)) {
+    form->note = "Folder not found: " + folder;
+    return DialogFormState::Open;
+  }
+  if (!exists || form->confirming) return DialogFormState::Ok;
+  form->confirming = true;
+  form->note = path + " already exists. Replace it? Enter: Yes   Esc: No";
+  return DialogFormState::Open;
+}
+
+DialogFormState PressOk(DialogForm* form) {
+  if (form->okLabel.empty()) return DialogFormState::Cancel;
+  if (form->kind == DialogFormKind::File) return FileOk(form);
+  return DialogFormState::Ok;
+}
+
+DialogFormState PressCancel(DialogForm* form) {
+  if (form->confirming) {  // "No" to replacing: back to choosing
+    form->confirming = false;
+    form->note.clear();
+    return DialogFormState::Open;
+  }
+  return form->cancelLabel.empty() ? DialogFormState::Ok : DialogFormState::Cancel;
+}
+
+void PressAction(DialogForm* form, int index) {
+  if (index < 0 || index >= static_cast<int>(form->actions.size())) return;
+  form->actionPressed = index;
+  if (form->actions[static_cast<size_t>(index)].action == DialogFormAction::Clear) DialogForm_SetPrompt(form, " ");
+}
+
+// A change of the typed name takes back a question or note about the previous one.
+void NameChanged(DialogForm* form) {
+  form->confirming = false;
+  form->note.clear();
+}
+
 DialogFormState HandleKey(DialogForm* form, uint32_t key) {
   int page = std::max(1, form->visibleRows);
+  bool list = HasList(form);
   switch (key) {
     case kFormKeyEnter:
-      return DialogFormState::Ok;
+      return PressOk(form);
     case kFormKeyEscape:
-      return DialogFormState::Cancel;
+      return PressCancel(form);
     case kFormKeyBackspace:
-      if (DialogFormField* f = FocusedField(form)) EraseLastCharacter(&f->text);
+      if (DialogFormField* f = FocusedField(form)) {
+        EraseLastCharacter(&f->text);
+        NameChanged(form);
+      }
       break;
     case kFormKeyTab:
       if (!form->fields.empty()) form->focus = (form->focus + 1) % static_cast<int>(form->fields.size());
@@ -77,20 +181,32 @@ DialogFormState HandleKey(DialogForm* form, uint32_t key) {
     case kFormKeyUp:
       if (form->kind == DialogFormKind::Login && !form->fields.empty())
         form->focus = 0;
-      else
+      else if (list)
         MoveSelection(form, -1);
+      else
+        ScrollPrompt(form, -1);
       break;
     case kFormKeyDown:
       if (form->kind == DialogFormKind::Login && form->fields.size() > 1)
         form->focus = 1;
-      else
+      else if (list)
         MoveSelection(form, 1);
+      else
+        ScrollPrompt(form, 1);
       break;
     case kFormKeyPageUp:
-      MoveSelection(form, -page);
+      if (list) MoveSelection(form, -page);
+      else ScrollPrompt(form, -std::max(1, form->promptRows));
       break;
     case kFormKeyPageDown:
-      MoveSelection(form, page);
+      if (list) MoveSelection(form, page);
+      else ScrollPrompt(form, std::max(1, form->promptRows));
+      break;
+    case kFormKeyLeft:
+      NextFilter(form, -1);
+      break;
+    case kFormKeyRight:
+      NextFilter(form, 1);
       break;
     default:
       break;
@@ -101,6 +217,7 @@ DialogFormState HandleKey(DialogForm* form, uint32_t key) {
 }  // namespace
 
 DialogFormState DialogForm_Handle(DialogForm* form, const DialogFormEvent& event) {
+  form->actionPressed = -1;
   switch (event.kind) {
     case DialogFormEvent::Close:
       return DialogFormState::Cancel;
@@ -113,18 +230,24 @@ DialogFormState DialogForm_Handle(DialogForm* form, const DialogFormEvent& event
         break;
       if (DialogFormField* f = FocusedField(form)) {
         if (f->text.size() + 4 <= kDialogFormFieldMax) AppendUtf8(&f->text, event.code);
+        NameChanged(form);
       }
       break;
     case DialogFormEvent::Click:
-      if (event.target == kFormHitOk) return DialogFormState::Ok;
-      if (event.target == kFormHitCancel) return DialogFormState::Cancel;
-      if (event.target <= kFormHitField) {
+      if (event.target == kFormHitOk) return PressOk(form);
+      if (event.target == kFormHitCancel) return PressCancel(form);
+      if (event.target == kFormHitFilter) {
+        NextFilter(form, 1);
+      } else if (event.target <= kFormHitAction) {
+        PressAction(form, kFormHitAction - event.target);
+      } else if (event.target <= kFormHitField) {
         int field = kFormHitField - event.target;
         if (field < static_cast<int>(form->fields.size())) form->focus = field;
       } else if (form->kind == DialogFormKind::File && event.target >= 0 &&
                  event.target < static_cast<int>(form->items.size())) {
         form->selected = event.target;
         MoveSelection(form, 0);
+        NameChanged(form);
       }
       break;
   }
@@ -135,7 +258,7 @@ DialogForm DialogForm_Text(const char* title, const char* prompt, const char* de
   DialogForm form;
   form.kind = DialogFormKind::Text;
   form.title = Or(title);
-  form.prompt = Or(prompt);
+  DialogForm_SetPrompt(&form, Or(prompt));
   form.fields.push_back({"", Or(defaultText), false});
   form.hint = "Enter: OK   Esc: Cancel";
   return form;
@@ -165,27 +288,54 @@ bool DialogForm_Matches(const std::string& name, const std::string& patterns) {
   return false;
 }
 
+std::vector<DialogFormFilter> DialogForm_ParseFilters(const std::string& filter) {
+  std::vector<DialogFormFilter> filters;
+  if (filter.find('|') == std::string::npos) return filters;
+  size_t at = 0;
+  while (at < filter.size()) {
+    size_t bar = filter.find('|', at);
+    std::string name = filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    std::string patterns;
+    if (bar != std::string::npos) {
+      size_t next = filter.find('|', bar + 1);
+      patterns = filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+      at = next == std::string::npos ? filter.size() : next + 1;
+    } else {
+      at = filter.size();
+    }
+    if (patterns.empty()) patterns.assign(1, '*');
+    filters.push_back({name, patterns});
+  }
+  return filters;
+}
+
+std::string DialogForm_DefaultExtension(const std::string& filter) {
+  size_t bar = filter.find('|');
+  if (bar == std::string::npos) return "";
+  size_t dot = filter.find('.', bar + 1);
+  if (dot == std::string::npos) return "";
+  size_t end = filter.find_first_of(";|", dot + 1);
+  std::string ext = filter.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  if (ext.empty() || ext.find_first_of("*?/ ") != std::string::npos) return "";
+  return ext;
+}
+
 DialogForm DialogForm_File(const DialogFileRequest& request) {
   DialogForm form;
   form.kind = DialogFormKind::File;
+  form.save = request.save;
   form.title = Or(request.title);
   if (form.title.empty()) form.title = request.save ? "Save file" : "Open file";
   form.directory = Or(request.directory);
-  // The filter is "name|pattern|name|pattern..."; the first pair is the one in use.
-  std::string filter = Or(request.filter);
-  std::string patterns;
-  size_t bar = filter.find('|');
-  if (bar != std::string::npos) {
-    size_t next = filter.find('|', bar + 1);
-    patterns = filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
-    form.prompt = filter.substr(0, bar) + " in " + (form.directory.empty() ? "." : form.directory);
-  } else {
-    form.prompt = std::string("Files in ") + (form.directory.empty() ? "." : form.directory);
-  }
-  for (std::string& name : Dialog_ListFiles(form.directory.c_str(), 4096))
-    if (DialogForm_Matches(name, patterns)) form.items.push_back(std::move(name));
+  // The filter is "name|pattern|name|pattern..."; the first pair is in use at first.
+  form.filters = DialogForm_ParseFilters(Or(request.filter));
+  if (request.save) form.defaultExtension = DialogForm_DefaultExtension(Or(request.filter));
+  ListFiles(&form);
   form.fields.push_back({"File name", Or(request.fileName), false});
-  form.hint = "Up/Down: choose   Enter: OK   Esc: Cancel";
+  form.hint = form.filters.size() > 1 ? "Up/Down: choose   Left/Right: type   Enter: OK   Esc: Cancel"
+                                      : "Up/Down: choose   Enter: OK   Esc: Cancel";
+  if (request.save) form.okLabel = "Save";
   return form;
 }
 
@@ -209,6 +359,63 @@ DialogForm DialogForm_Highscore(const DialogHighscoreForm& table) {
   return form;
 }
 
+namespace {
+
+// A form of text and buttons only, nothing to type into.
+DialogForm TextOnly(DialogFormKind kind, const char* title, const char* text) {
+  DialogForm form;
+  form.kind = kind;
+  form.title = Or(title);
+  DialogForm_SetPrompt(&form, Or(text));
+  form.focus = -1;
+  return form;
+}
+
+}  // namespace
+
+DialogForm DialogForm_Message(const char* title, const char* text) {
+  DialogForm form = TextOnly(DialogFormKind::Message, title, text);
+  form.cancelLabel.clear();
+  form.hint = "Enter: OK";
+  return form;
+}
+
+DialogForm DialogForm_Question(const char* title, const char* text) {
+  DialogForm form = TextOnly(DialogFormKind::Question, title, text);
+  form.okLabel = "Yes";
+  form.cancelLabel = "No";
+  form.hint = "Enter: Yes   Esc: No";
+  return form;
+}
+
+DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllowed) {
+  DialogForm form = TextOnly(DialogFormKind::Error, title, text);
+  form.okLabel = ignoreAllowed ? "Ignore" : "";
+  form.cancelLabel = "Abort";
+  form.actions = {{"Copy", DialogFormAction::Copy}, {"Clear", DialogFormAction::Clear}};
+  form.hint = ignoreAllowed ? "Enter: Ignore   Esc: Abort   Up/Down: scroll" : "Esc: Abort   Up/Down: scroll";
+  return form;
+}
+
+void DialogForm_SetPrompt(DialogForm* form, const std::string& prompt) {
+  form->prompt = prompt;
+  form->promptLines.clear();
+  form->promptFirst = 0;
+  if (prompt.empty()) return;
+  std::string line;
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    char c = prompt[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < prompt.size() && prompt[i + 1] == '\n') ++i;
+      form->promptLines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  form->promptLines.push_back(line);
+}
+
 std::string DialogForm_Shown(const DialogFormField& field) {
   if (!field.secret) return field.text;
   size_t characters = 0;
@@ -219,7 +426,12 @@ std::string DialogForm_Shown(const DialogFormField& field) {
 
 std::string DialogForm_FilePath(const DialogForm& form) {
   if (form.fields.empty() || form.fields[0].text.empty()) return "";
-  const std::string& name = form.fields[0].text;
+  std::string name = form.fields[0].text;
+  if (form.save && !form.defaultExtension.empty()) {
+    size_t slash = name.rfind('/');
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!last.empty() && last.find('.') == std::string::npos) name += "." + form.defaultExtension;
+  }
   if (name[0] == '/' || form.directory.empty()) return name;
   std::string dir = form.directory;
   if (dir.back() != '/') dir += '/';

@@ -1,11 +1,17 @@
 // The forms the player draws in its own game window when a display is up: text input, login,
-// open and save file dialogs, and the highscore form. SDL offers message boxes only, so these
-// forms are drawn by the graphics layer and fed the window's keys; this file holds what they are
-// and how they answer keys, apart from any drawing, so that both can be tested on their own.
+// open and save file dialogs, the highscore form, and the message, question and error forms
+// (modeless for the asynchronous dialogs, and in place of SDL's boxes when SDL cannot show one).
+// SDL offers message boxes only, so these forms are drawn by the graphics layer and fed the
+// window's keys; this file holds what they are and how they answer keys, apart from any drawing,
+// so that both can be tested on their own.
 //
 // A form has text fields (one has the focus and takes typed text), an optional list (the files
-// of a file dialog, the rows of the highscore table) and OK/Cancel. Enter answers OK, Escape or
-// closing the window Cancel; Tab moves the focus; Up/Down/Page keys move the list's selection.
+// of a file dialog, the rows of the highscore table), a prompt of one or more lines, and its
+// buttons: OK and Cancel under the labels the form gives them (either may be absent), plus
+// buttons that act without closing it (the error form's Copy and Clear). Enter presses OK (Cancel
+// when there is no OK), Escape or closing the window Cancel (OK when there is no Cancel); Tab
+// moves the focus; Up/Down/Page keys move the list's selection, or scroll a long prompt;
+// Left/Right choose a file dialog's filter.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +26,23 @@ struct DialogFormField {
   bool secret = false;  // shown as stars (passwords)
 };
 
-enum class DialogFormKind { Text, Login, File, Highscore };
+enum class DialogFormKind { Text, Login, File, Highscore, Message, Question, Error };
+
+// What a button beside OK and Cancel does; the form stays open.
+enum class DialogFormAction {
+  Copy,   // the prompt text onto the clipboard (done by whoever runs the form)
+  Clear,  // the prompt text is forgotten; the form shows " "
+};
+struct DialogFormButton {
+  std::string label;
+  DialogFormAction action;
+};
+
+// One filter of a file dialog: its name and its patterns ("*.txt;*.ini").
+struct DialogFormFilter {
+  std::string name;
+  std::string patterns;
+};
 
 struct DialogForm {
   DialogFormKind kind = DialogFormKind::Text;
@@ -33,12 +55,29 @@ struct DialogForm {
   int firstVisible = 0;            // the list's scroll position
   int visibleRows = 10;            // how many items the list shows at once
   std::string hint;                // the line under the form ("Enter: OK   Esc: Cancel")
-  // File dialogs: the folder listed, and whether the chosen item fills the name field.
+  std::string okLabel = "OK";          // "" : no OK button
+  std::string cancelLabel = "Cancel";  // "" : no Cancel button
+  std::vector<DialogFormButton> actions;  // buttons that act without closing (at most 2 shown)
+  int actionPressed = -1;  // the action button pressed by the last event (-1: none); the runner
+                           // performs Copy and sets this back to -1
+  // The prompt as lines (split at line breaks; the window layer re-wraps them to its width), the
+  // first one shown and how many fit (set by the window layer).
+  std::vector<std::string> promptLines;
+  int promptFirst = 0;
+  int promptRows = 20;
+  std::string note;  // a warning line (a file dialog's "file not found", "replace it?")
+  // File dialogs: the folder listed, the filters and the one in use, and the save rules.
   std::string directory;
+  std::vector<DialogFormFilter> filters;
+  int filter = 0;
+  bool save = false;
+  std::string defaultExtension;  // added to a saved name that has none
+  bool confirming = false;       // a save is waiting for "replace the existing file?"
 };
 
-// What happened to a form: still open, answered OK, or cancelled.
-enum class DialogFormState { Open, Ok, Cancel };
+// What happened to a form: still open, answered OK, cancelled, or left unanswered because the
+// game was asked to end (the window's close button, a stop signal) while it was open.
+enum class DialogFormState { Open, Ok, Cancel, Stopped };
 
 // One input event a form reacts to. A click names what it hit (the painter knows where things
 // are): an item of the list (0 and up), a field, or a button.
@@ -52,7 +91,9 @@ enum DialogFormTarget : int32_t {
   kFormHitNothing = -1,
   kFormHitOk = -2,
   kFormHitCancel = -3,
-  kFormHitField = -100,  // kFormHitField - i: field i
+  kFormHitFilter = -4,    // a file dialog's filter line: the next filter
+  kFormHitField = -100,   // kFormHitField - i: field i
+  kFormHitAction = -200,  // kFormHitAction - i: action button i
 };
 
 enum DialogFormKey : uint32_t {
@@ -64,6 +105,8 @@ enum DialogFormKey : uint32_t {
   kFormKeyDown,
   kFormKeyPageUp,
   kFormKeyPageDown,
+  kFormKeyLeft,
+  kFormKeyRight,
 };
 
 // Longest text a field takes, in bytes; typing stops there.
@@ -78,11 +121,29 @@ DialogForm DialogForm_Login(const char* title, const std::string& user, const st
 // Lists the files of the request's directory that match its filter.
 DialogForm DialogForm_File(const DialogFileRequest& request);
 DialogForm DialogForm_Highscore(const DialogHighscoreForm& form);
+// A message with one OK button.
+DialogForm DialogForm_Message(const char* title, const char* text);
+// A question answered Yes (Ok) or No (Cancel).
+DialogForm DialogForm_Question(const char* title, const char* text);
+// The error form: the text, Copy and Clear, Abort (Cancel) and, when allowed, Ignore (Ok).
+DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllowed);
+
+// Sets the prompt and splits it into lines at its line breaks ("\r\n", "\n" or "\r").
+void DialogForm_SetPrompt(DialogForm* form, const std::string& prompt);
+// A file dialog's filters from the filter text "name|pattern|name|pattern..." (a trailing name
+// without pattern matches every file); none when the text has no "|".
+std::vector<DialogFormFilter> DialogForm_ParseFilters(const std::string& filter);
+// The extension a save dialog adds: the text after the first "." behind the first "|" of the
+// filter, up to the next ";" or "|" ('Text files|*.txt' gives "txt"); "" when it is none or a
+// wildcard.
+std::string DialogForm_DefaultExtension(const std::string& filter);
 
 // The text a field shows: the text itself, or one star a character for a secret field.
 std::string DialogForm_Shown(const DialogFormField& field);
-// The answer of a file form answered OK: the directory joined with the name field; "" when the
-// name is empty.
+// The answer of a file form answered OK: the directory joined with the name field, with the
+// default extension added when saving a name without one; "" when the name is empty. Handle
+// only answers OK when this path obeys the dialog's rules: an open dialog's file exists; a save
+// dialog's folder exists, and an existing file was confirmed for replacing.
 std::string DialogForm_FilePath(const DialogForm& form);
 // Whether a file name matches a filter pattern list ("*.txt;*.ini"; "" and "*.*" match all).
 bool DialogForm_Matches(const std::string& name, const std::string& patterns);

@@ -12,6 +12,8 @@ using namespace oswin;
 namespace {
 WindowProcedure g_procedure = nullptr;
 volatile std::sig_atomic_t g_stopSignal = 0;
+// Set once the window's close button was pressed (the close message was taken from the queue).
+bool g_closeRequested = false;
 
 void OnStopSignal(int signal) {
   if (g_stopSignal != 0) _exit(128 + signal);
@@ -27,10 +29,17 @@ void Window_InstallStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Window_StopRequested() { return g_stopSignal != 0; }
+bool Window_StopRequested() { return g_stopSignal != 0 || g_closeRequested; }
+
+void Window_NoteCloseRequest() { g_closeRequested = true; }
+
+void Window_ResetStopRequests() {
+  g_stopSignal = 0;
+  g_closeRequested = false;
+}
 
 void ProcessMessages_InCode() {
-  if (g_stopSignal != 0) {
+  if (Window_StopRequested()) {
     std::fflush(nullptr);
     _exit(0);
   }
@@ -57,6 +66,7 @@ void ProcessMessages() {
       g_RunningFlag = 0;
       return;
     }
+    if (m.message == WM_CLOSE) g_closeRequested = true;
     Window_Dispatch(m);
   }
 }
@@ -70,6 +80,7 @@ bool GameWindow_ProcessMessages() {
   WindowMessage m;
   bool quit = false;
   while (Window_Backend().PollMessage(&m)) {
+    if (m.message == WM_CLOSE) g_closeRequested = true;
     if (m.message == WM_QUIT) m = {WM_CLOSE, 0, 0};
     Window_Dispatch(m);
     if (m.message == WM_CLOSE) quit = true;

@@ -31,6 +31,14 @@ bool GameWindow_ProcessMessages();
 // since code in an endless loop never returns to the frame loop); a second one ends the process
 // at once with 128 + the signal number.
 void Window_InstallStopSignals();
+// Whether the game was asked to end from outside: a stop signal, or the window's close button
+// (its close message taken by a pump). Either ends a modal form unanswered and, seen by the pump
+// inside running code, the process.
 bool Window_StopRequested();
+// Records that the window's close button was pressed (pumps that take the close message
+// themselves, such as a modal form's loop).
+void Window_NoteCloseRequest();
+// Forgets both requests (tests).
+void Window_ResetStopRequests();
 // The pump that running code calls between its branches (see above).
 void ProcessMessages_InCode();

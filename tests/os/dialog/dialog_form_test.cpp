@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,3 +136,163 @@ TEST(DialogForm, HighscoreFormShowsTenRowsAndNamesOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder with the given files, made fresh.
+std::string FilesIn(const char* name, std::initializer_list<const char*> files) {
+  std::string dir = ::testing::TempDir() + name;
+  EXPECT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+  for (const char* file : files) std::ofstream(dir + "/" + file) << "x";
+  return dir;
+}
+
+// The text typed, then one more event.
+std::vector<DialogFormEvent> Typed(const std::string& text, DialogFormEvent then) {
+  std::vector<DialogFormEvent> events;
+  for (char c : text) events.push_back(Char(static_cast<unsigned char>(c)));
+  events.push_back(then);
+  return events;
+}
+
+}  // namespace
+
+TEST(DialogForm, FiltersAndDefaultExtensionComeFromTheFilterText) {
+  std::vector<DialogFormFilter> f = DialogForm_ParseFilters("Text files|*.txt|Saves|*.sav;*.bak|Rest");
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].name, "Text files");
+  EXPECT_EQ(f[0].patterns, "*.txt");
+  EXPECT_EQ(f[1].patterns, "*.sav;*.bak");
+  EXPECT_EQ(f[2].name, "Rest");
+  EXPECT_EQ(f[2].patterns, "*");  // a name without pattern lets every file through
+  EXPECT_TRUE(DialogForm_ParseFilters("no bars").empty());
+  const struct {
+    const char* filter;
+    const char* extension;
+  } cases[] = {{"Text files|*.txt", "txt"}, {"Saves|*.sav;*.bak|All|*.*", "sav"}, {"All|*.*", ""},
+               {"Any|*", ""},               {"no bars.txt", ""},             {"Data|data.d?t", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DialogForm_DefaultExtension(c.filter), c.extension) << c.filter;
+}
+
+TEST(DialogForm, EveryFilterOfAFileDialogCanBeChosen) {
+  std::string dir = FilesIn("form_filters", {"a.txt", "b.sav", "c.bin"});
+  DialogFileRequest request;
+  request.filter = "Text|*.txt|Saves|*.sav|All|*.*";
+  request.directory = dir.c_str();
+  DialogForm form = DialogForm_File(request);
+  EXPECT_EQ(form.items, (std::vector<std::string>{"a.txt"}));
+  Feed(&form, {Key(kFormKeyRight)});
+  EXPECT_EQ(form.items, (std::vector<std::string>{"b.sav"}));
+  Feed(&form, {Click(kFormHitFilter)});
+  EXPECT_EQ(form.items, (std::vector<std::string>{"a.txt", "b.sav", "c.bin"}));
+  Feed(&form, {Key(kFormKeyRight)});  // round to the first again
+  EXPECT_EQ(form.filter, 0);
+  Feed(&form, {Key(kFormKeyLeft)});
+  EXPECT_EQ(form.filter, 2);
+  EXPECT_NE(form.prompt.find("All (*.*)"), std::string::npos);
+}
+
+TEST(DialogForm, OpenDialogAnswersOnlyWithAnExistingFile) {
+  std::string dir = FilesIn("form_open", {"here.txt"});
+  mkdir((dir + "/sub").c_str(), 0755);
+  DialogFileRequest request;
+  request.filter = "Text|*.txt";
+  request.directory = dir.c_str();
+  DialogForm form = DialogForm_File(request);
+  EXPECT_EQ(Feed(&form, Typed("gone.txt", Key(kFormKeyEnter))), DialogFormState::Open);
+  EXPECT_NE(form.note.find("not found"), std::string::npos);
+  form.fields[0].text = "sub";
+  EXPECT_EQ(Feed(&form, {Click(kFormHitOk)}), DialogFormState::Open);  // a folder is no file
+  form.fields[0].text.clear();
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter)}), DialogFormState::Open);  // nor is nothing
+  EXPECT_EQ(Feed(&form, Typed("here", Key(kFormKeyEnter))), DialogFormState::Open);  // no extension added
+  form.fields[0].text = "here.txt";
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter)}), DialogFormState::Ok);
+  EXPECT_EQ(DialogForm_FilePath(form), dir + "/here.txt");
+}
+
+TEST(DialogForm, SaveDialogNeedsItsFolderAddsTheExtensionAndAsksBeforeReplacing) {
+  std::string dir = FilesIn("form_save", {"old.txt"});
+  DialogFileRequest request;
+  request.save = true;
+  request.filter = "Text|*.txt";
+  request.directory = dir.c_str();
+  DialogForm form = DialogForm_File(request);
+  EXPECT_EQ(form.okLabel, "Save");
+  // A folder that does not exist.
+  EXPECT_EQ(Feed(&form, Typed("nodir/x", Key(kFormKeyEnter))), DialogFormState::Open);
+  EXPECT_NE(form.note.find("Folder not found"), std::string::npos);
+  // "old" is old.txt, which exists: No goes back to choosing, Yes answers.
+  form.fields[0].text = "old";
+  EXPECT_EQ(DialogForm_FilePath(form), dir + "/old.txt");
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter)}), DialogFormState::Open);
+  EXPECT_TRUE(form.confirming);
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEscape)}), DialogFormState::Open);
+  EXPECT_FALSE(form.confirming);
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter), Click(kFormHitCancel)}), DialogFormState::Open);  // No by button
+  // Typing after the question takes it back.
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter), Char('x'), Key(kFormKeyBackspace)}), DialogFormState::Open);
+  EXPECT_FALSE(form.confirming);
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter), Click(kFormHitOk)}), DialogFormState::Ok);
+  // A new name answers at once; a name with an extension keeps it.
+  form.fields[0].text = "new";
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyEnter)}), DialogFormState::Ok);
+  EXPECT_EQ(DialogForm_FilePath(form), dir + "/new.txt");
+  form.fields[0].text = "new.dat";
+  EXPECT_EQ(DialogForm_FilePath(form), dir + "/new.dat");
+}
+
+TEST(DialogForm, MessageQuestionAndErrorFormsAnswerByTheirButtons) {
+  struct Case {
+    const char* name;
+    DialogForm form;
+    std::vector<DialogFormEvent> events;
+    DialogFormState state;
+  } cases[] = {
+      {"message: Enter", DialogForm_Message("T", "hi"), {Key(kFormKeyEnter)}, DialogFormState::Ok},
+      {"message: Escape is OK too", DialogForm_Message("T", "hi"), {Key(kFormKeyEscape)}, DialogFormState::Ok},
+      {"question: Enter is Yes", DialogForm_Question("T", "sure?"), {Key(kFormKeyEnter)}, DialogFormState::Ok},
+      {"question: Escape is No", DialogForm_Question("T", "sure?"), {Key(kFormKeyEscape)}, DialogFormState::Cancel},
+      {"question: the No button", DialogForm_Question("T", "sure?"), {Click(kFormHitCancel)}, DialogFormState::Cancel},
+      {"error: Ignore", DialogForm_Error("T", "bad", true), {Click(kFormHitOk)}, DialogFormState::Ok},
+      {"error: Abort", DialogForm_Error("T", "bad", true), {Key(kFormKeyEscape)}, DialogFormState::Cancel},
+      {"error without Ignore: Enter aborts", DialogForm_Error("T", "bad", false), {Key(kFormKeyEnter)},
+       DialogFormState::Cancel},
+      {"error: Copy and Clear keep it open", DialogForm_Error("T", "bad", true),
+       {Click(kFormHitAction - 0), Click(kFormHitAction - 1), Char('x')}, DialogFormState::Open},
+      {"close cancels", DialogForm_Question("T", "sure?"), {{DialogFormEvent::Close, 0, 0}}, DialogFormState::Cancel},
+  };
+  for (Case& c : cases) EXPECT_EQ(Feed(&c.form, c.events), c.state) << c.name;
+  EXPECT_EQ(DialogForm_Question("T", "q").okLabel, "Yes");
+  EXPECT_TRUE(DialogForm_Message("T", "m").cancelLabel.empty());
+  EXPECT_TRUE(DialogForm_Error("T", "e", false).okLabel.empty());
+}
+
+TEST(DialogForm, ErrorFormCopyIsReportedAndClearForgetsTheText) {
+  DialogForm form = DialogForm_Error("T", "line one\r\nline two", true);
+  EXPECT_EQ(form.promptLines, (std::vector<std::string>{"line one", "line two"}));
+  Feed(&form, {Click(kFormHitAction - 0)});
+  EXPECT_EQ(form.actionPressed, 0);  // Copy: the runner puts the text on the clipboard
+  EXPECT_EQ(form.prompt, "line one\r\nline two");
+  Feed(&form, {Char('x')});
+  EXPECT_EQ(form.actionPressed, -1);  // only the event that pressed it reports it
+  Feed(&form, {Click(kFormHitAction - 1)});
+  EXPECT_EQ(form.prompt, " ");
+  EXPECT_EQ(form.promptLines, (std::vector<std::string>{" "}));
+  Feed(&form, {Click(kFormHitAction - 5)});  // no such button
+  EXPECT_EQ(form.actionPressed, -1);
+}
+
+TEST(DialogForm, ALongPromptScrollsWithinItsLines) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
+  DialogForm form = DialogForm_Message("T", text.c_str());
+  EXPECT_EQ(form.promptLines.size(), 11u);  // the text ends with a line break
+  form.promptRows = 4;
+  Feed(&form, {Key(kFormKeyDown), Key(kFormKeyDown)});
+  EXPECT_EQ(form.promptFirst, 2);
+  Feed(&form, {Key(kFormKeyPageDown), Key(kFormKeyPageDown), Key(kFormKeyDown)});
+  EXPECT_EQ(form.promptFirst, 7);  // the last four lines shown
+  Feed(&form, {Key(kFormKeyPageUp), Key(kFormKeyUp), Key(kFormKeyPageUp), Key(kFormKeyUp)});
+  EXPECT_EQ(form.promptFirst, 0);
+}

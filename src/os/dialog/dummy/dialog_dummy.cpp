@@ -72,12 +72,13 @@ bool Dummy_FileDialog(const DialogFileRequest& request, std::string* path) {
 }
 
 // "ok <name>" types the name into the row being named; the form then closes.
-void Dummy_Highscore(const DialogHighscoreForm& form, std::string* typed) {
+bool Dummy_Highscore(const DialogHighscoreForm& form, std::string* typed) {
   g_pDebugConsole->Output("Highscore [%s]\n", form.caption);
   for (int i = 0; i < 10; ++i)
     g_pDebugConsole->Output("%2d %s %d\n", i + 1, form.names[i] ? form.names[i] : "", form.scores[i]);
   DialogScriptedAnswer answer = DialogAnswers_Next();
   if (form.naming >= 0 && answer.reply == DialogReply::Ok) *typed = answer.text;
+  return true;
 }
 
 const DialogBackend kDummyBackend = {"dummy",          Dummy_MessageBox, Dummy_ErrorForm,

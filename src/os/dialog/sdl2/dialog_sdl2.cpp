@@ -1,6 +1,8 @@
 // Dialogs as SDL message boxes. No owner window: the boxes stay usable while the game window
-// is busy or gone. When SDL cannot show a box the headless answer is given instead. The forms
-// SDL has no box for are drawn in the game window.
+// is busy or gone. When SDL cannot show a box (no fonts, no window manager it can use) the reason
+// goes to standard error and the same question is asked by a form drawn in the game window; with
+// no game window either, the headless answer is given. The forms SDL has no box for are drawn in
+// the game window.
 #include <SDL.h>
 
 #include <cstdio>
@@ -13,7 +15,33 @@
 
 namespace {
 
-enum ButtonId { kButtonOk = 1, kButtonAbort = 2, kButtonIgnore = 3 };
+enum ButtonId { kButtonOk = 1, kButtonAbort = 2, kButtonIgnore = 3, kButtonCopy = 4, kButtonClear = 5 };
+
+// The in-window forms, when a game window is there to draw them in.
+const DialogWindowForms* WindowForms() {
+  const DialogWindowForms* forms = Dialog_WindowForms();
+  return forms != nullptr && forms->Ready() ? forms : nullptr;
+}
+
+// Shows a box; on failure says why on standard error (once per kind of box and reason, a game
+// may ask many times) and answers false, so the caller asks through the in-window form instead.
+bool ShowBox(const SDL_MessageBoxData& data, int* pressed, const char* what) {
+  if (SDL_ShowMessageBox(&data, pressed) == 0) return true;
+  static std::string lastReason;
+  std::string reason = std::string(what) + ": " + SDL_GetError();
+  if (reason != lastReason) {
+    std::fprintf(stderr, "The %s box could not be shown (%s); the game window asks instead\n", what,
+                 SDL_GetError());
+    lastReason = reason;
+  }
+  return false;
+}
+
+// Runs a form in the game window; Stopped when there is no window to draw it in.
+DialogFormState RunInWindow(DialogForm* form) {
+  const DialogWindowForms* forms = WindowForms();
+  return forms != nullptr ? forms->Run(form) : DialogFormState::Stopped;
+}
 
 DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
   SDL_MessageBoxButtonData buttons[] = {
@@ -21,25 +49,42 @@ DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
        "OK"}};
   SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 1, buttons, nullptr};
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0)
-    g_pDebugConsole->Output("MessageBox [%s]: %s\n", title, text);
+  if (ShowBox(data, &pressed, "message")) return DialogAnswer::Ok;
+  if (WindowForms() == nullptr) return Dialog_DummyBackend()->MessageBox(text, title);
+  DialogForm form = DialogForm_Message(title, text);
+  RunInWindow(&form);
   return DialogAnswer::Ok;
 }
 
+// The error form as a box: Copy and Clear show the box again after doing their work, since a
+// box closes on any button.
 DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllowed) {
-  SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
-           (ignoreAllowed ? 0u : static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)),
-       kButtonAbort, "Abort"},
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonIgnore, "Ignore"}};
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, title, text, ignoreAllowed ? 2 : 1,
-                             buttons, nullptr};
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    g_pDebugConsole->Output("ErrorForm [%s]: %s\n", title, text);
-    return DialogAnswer::Abort;
+  std::string shown = text;
+  for (;;) {
+    SDL_MessageBoxButtonData buttons[] = {
+        {0u, kButtonCopy, "Copy"},
+        {0u, kButtonClear, "Clear"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT |
+             (ignoreAllowed ? 0u : static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)),
+         kButtonAbort, "Abort"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonIgnore, "Ignore"}};
+    SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, title, shown.c_str(), ignoreAllowed ? 4 : 3,
+                               buttons, nullptr};
+    int pressed = kButtonAbort;
+    if (!ShowBox(data, &pressed, "error")) break;
+    if (pressed == kButtonCopy) {
+      SDL_SetClipboardText(shown.c_str());
+      continue;
+    }
+    if (pressed == kButtonClear) {
+      shown.assign(1, ' ');
+      continue;
+    }
+    return (ignoreAllowed && pressed == kButtonIgnore) ? DialogAnswer::Ignore : DialogAnswer::Abort;
   }
-  return (ignoreAllowed && pressed == kButtonIgnore) ? DialogAnswer::Ignore : DialogAnswer::Abort;
+  if (WindowForms() == nullptr) return Dialog_DummyBackend()->ErrorForm(text, title, ignoreAllowed);
+  DialogForm form = DialogForm_Error(title, shown.c_str(), ignoreAllowed);
+  return ignoreAllowed && RunInWindow(&form) == DialogFormState::Ok ? DialogAnswer::Ignore : DialogAnswer::Abort;
 }
 
 // SDL has no file chooser: the files of the directory are offered as the buttons of a message
@@ -107,19 +152,14 @@ bool SDL2_Question(const char* text, const char* title) {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonNo, "No"}};
   SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 2, buttons, nullptr};
   int pressed = kButtonNo;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    g_pDebugConsole->Output("Question [%s]: %s\n", title, text);
-    return false;
-  }
-  return pressed == kButtonYes;
+  if (ShowBox(data, &pressed, "question")) return pressed == kButtonYes;
+  if (WindowForms() == nullptr) return Dialog_DummyBackend()->Question(text, title);
+  DialogForm form = DialogForm_Question(title, text);
+  return RunInWindow(&form) == DialogFormState::Ok;
 }
 
 // Text, login, file and highscore forms have no SDL counterpart: they are drawn in the game
 // window (dialog_form.h) once one is there to draw in, else the headless back end answers.
-const DialogWindowForms* WindowForms() {
-  const DialogWindowForms* forms = Dialog_WindowForms();
-  return forms != nullptr && forms->Ready() ? forms : nullptr;
-}
 
 bool SDL2_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text) {
   const DialogWindowForms* forms = WindowForms();
@@ -151,13 +191,15 @@ bool SDL2_FileDialog(const DialogFileRequest& request, std::string* path) {
   return true;
 }
 
-// The typed name is kept however the form closes, as long as a row was being named.
-void SDL2_Highscore(const DialogHighscoreForm& table, std::string* typed) {
+// The typed name is kept however the player closes the form, as long as a row was being named;
+// a form the game's end took down gives nothing.
+bool SDL2_Highscore(const DialogHighscoreForm& table, std::string* typed) {
   const DialogWindowForms* forms = WindowForms();
   if (forms == nullptr) return Dialog_DummyBackend()->Highscore(table, typed);
   DialogForm form = DialogForm_Highscore(table);
-  forms->Run(&form);
+  if (forms->Run(&form) == DialogFormState::Stopped) return false;
   if (!form.fields.empty()) *typed = form.fields[0].text;
+  return true;
 }
 
 const DialogBackend kSDL2Backend = {"sdl2",        SDL2_MessageBox, SDL2_ErrorForm,  SDL2_OpenFile,
