@@ -270,6 +270,10 @@ TEST_F(ShaderTest, MatrixBuiltinsWriteQxMatrices) {
   };
   Shader* s = LoadOne({"sh", kVertex, kPixel, {}});
   ASSERT_NE(s, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float view[16];
+  GR_D3D_Get_Transform(0, view);
+  GR_D3D_Set_Transform(0, identity);
   const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
   GR_D3D_Set_Transform(2, world);
   Shader_SetCurrent(s);
@@ -302,8 +306,8 @@ TEST_F(ShaderTest, MatrixBuiltinsWriteQxMatrices) {
 
   Shader_SetCurrent(nullptr);
   Shader_Apply();
-  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   GR_D3D_Set_Transform(2, identity);
+  GR_D3D_Set_Transform(0, view);
 }
 
 TEST_F(ShaderTest, TheScreenBlitDrawsWithNoShaderAndBindsTheGamesOneAgain) {
