@@ -326,6 +326,7 @@ void ShutdownAll() {
   GameLoader_Reset();
   Sound_FreeAll();
   GameFile_Free();
+  GameWindow_ResetGameState();
 }
 
 static std::string ExeDirectory() {

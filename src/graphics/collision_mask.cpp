@@ -226,16 +226,20 @@ bool CSprite::PreciseCollisionEllipse(int frame, const SpriteBox& box, int32_t x
   if (m_frameCount < 1) return false;
   Placement p = Place(this, frame, static_cast<float>(x), static_cast<float>(y), xscale, yscale, angle);
   if (p.mask == nullptr) return true;
-  // The ellipse of the rectangle's pixels: centre on a whole pixel, real radii reaching half a
-  // pixel past the centre's distance to the edge, as the ellipse masks have. A rectangle one
-  // pixel wide or high so has radius 0.5 instead of 0 (which would divide by zero).
-  int32_t ecx = static_cast<int32_t>((static_cast<int64_t>(rect.left) + rect.right) / 2);
-  int32_t ecy = static_cast<int32_t>((static_cast<int64_t>(rect.top) + rect.bottom) / 2);
-  double erx = static_cast<double>(ecx) - rect.left + 0.5, ery = static_cast<double>(ecy) - rect.top + 0.5;
-  return SolidInArea(p, x, y, angle, box, rect, [&](int32_t px, int32_t py) {
-    double nx = (px - ecx) / erx, ny = (py - ecy) / ery;
-    return nx * nx + ny * ny <= 1.0;
-  });
+  // The ellipse of the rectangle: centre and radii in whole pixels (halves rounded toward
+  // zero), the rim included. A radius of 0 (a rectangle one or two pixels across) leaves only
+  // the centre's column or row on that axis, where the equation would divide by zero.
+  const int64_t ecx = (static_cast<int64_t>(rect.left) + rect.right) / 2;
+  const int64_t ecy = (static_cast<int64_t>(rect.top) + rect.bottom) / 2;
+  const int64_t erx = (static_cast<int64_t>(rect.right) - rect.left) / 2;
+  const int64_t ery = (static_cast<int64_t>(rect.bottom) - rect.top) / 2;
+  auto term = [](int64_t offset, int64_t radius) {
+    if (radius == 0) return offset == 0 ? 0.0 : 2.0;
+    const double n = static_cast<double>(offset) / static_cast<double>(radius);
+    return n * n;
+  };
+  return SolidInArea(p, x, y, angle, box, rect,
+                     [&](int32_t px, int32_t py) { return term(px - ecx, erx) + term(py - ecy, ery) <= 1.0; });
 }
 
 bool CSprite::PreciseCollisionLine(int frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,

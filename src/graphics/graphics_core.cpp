@@ -88,6 +88,7 @@ void Graphics_FreeAll() {
   Font_FreeAll();
   GR_Text_FreeDefaultFont();
   Sprite_Shutdown();
+  Sprite_ResetCullRectangle();  // a game run after this one starts with nothing culled
   Background_FreeAll();
   GR_D3D_Free_Debug();
   // Script vertex buffers hold device buffers and formats hold declarations: both go before the

@@ -93,11 +93,8 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
-  // Greyscale and CMYK come out as colour, so that every JPEG decodes to opaque pixels.
-  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
-    cinfo.out_color_space = JCS_CMYK;
-  else
-    cinfo.out_color_space = JCS_RGB;
+  // The library's own output: three components for colour, one for grey, four (CMYK) for the
+  // four-component files.
   jpeg_start_decompress(&cinfo);
   int32_t w = static_cast<int32_t>(cinfo.output_width), h = static_cast<int32_t>(cinfo.output_height);
   int comps = cinfo.output_components;
@@ -127,21 +124,14 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
       break;
     }
     if ((src.ranOut || err.dataEnded) && stopAt == 0) stopAt = y + static_cast<uint32_t>(cinfo.max_v_samp_factor) * DCTSIZE;
+    // Three components are opaque colour; four give red, green and blue from the first three
+    // and alpha from the fourth; any other count (grey) leaves the row transparent black.
+    if (comps != 3 && comps != 4) continue;
     uint32_t* out = pixels + static_cast<size_t>(y) * w;
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + x * comps;
-      uint32_t r, g, b;
-      if (comps == 4) {
-        // Adobe CMYK JPEGs store inverted values: each byte is already 255 - ink.
-        r = p[0] * p[3] / 255;
-        g = p[1] * p[3] / 255;
-        b = p[2] * p[3] / 255;
-      } else {
-        r = p[0];
-        g = p[1];
-        b = p[2];
-      }
-      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+      const uint32_t alpha = comps == 4 ? p[3] : 0xFFu;
+      out[x] = alpha << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     }
   }
   if (complete) jpeg_finish_decompress(&cinfo);

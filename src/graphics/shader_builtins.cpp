@@ -60,6 +60,13 @@ void ApplyWhenDirty() {
   if (Shader_Dirty()) Shader_Apply();
 }
 
+// The matrix built-ins write the applied shader's qx_Matrices, whatever uniform they are given
+// (-1, which sets nothing, when no shader is applied or it has no qx_Matrices).
+int32_t MatricesUniform() {
+  const Shader* applied = Shader_Applied();
+  return applied != nullptr ? applied->matrices : -1;
+}
+
 // A script texture value: a texture id, -1 for none, or a texture-page entry's handle (2048 and
 // above) whose texture is used when it exists. Any other value below 2048 is a sprite or
 // background index given by mistake: false then.
@@ -150,7 +157,7 @@ void SetArray(const char* name, int argc, RValue* arg, ArrayKind kind) {
   if (values.size() < group) return Report(kIllegalArrayCount);
   ApplyWhenDirty();
   size_t n = values.size() / group;
-  int32_t uniform = Nearest(arg[0]);
+  int32_t uniform = kind == ArrayKind::Matrices ? MatricesUniform() : Nearest(arg[0]);
   if (kind == ArrayKind::Integers) {
     std::vector<int32_t> iv(n * group);
     for (size_t i = 0; i < iv.size(); ++i) iv[i] = Real_ToInt32(values[i]);
@@ -177,7 +184,7 @@ BUILTIN(shader_set_uniform_matrix_array) {
   SetArray("shader_set_uniform_matrix", argc, arg, ArrayKind::Matrices);
 }
 
-// The world matrix, into the uniform given.
+// The world matrix, as one matrix into qx_Matrices.
 BUILTIN(shader_set_uniform_matrix) {
   SetReal(Result, -1);
   if (argc != 1) return ReportCount("shader_set_uniform_matrix");
@@ -185,7 +192,7 @@ BUILTIN(shader_set_uniform_matrix) {
   ApplyWhenDirty();
   float world[16];
   GR_D3D_Get_Transform(2, world);
-  Shader_SetUniformMatrix(Nearest(arg[0]), world, 1);
+  Shader_SetUniformMatrix(MatricesUniform(), world, 1);
 }
 
 BUILTIN(texture_set_stage) {

@@ -16,8 +16,9 @@ namespace {
 // The single-precision pi that angles are converted with.
 constexpr float kPi = 3.1415927410125732f;
 
-// The room area the view being drawn shows. Outside room drawing nothing is culled.
-int32_t g_cullLeft = INT_MIN / 2, g_cullTop = INT_MIN / 2, g_cullRight = INT_MAX / 2, g_cullBottom = INT_MAX / 2;
+// The room area the view drawn last shows. Before any room is drawn nothing is culled.
+constexpr int32_t kNoCullLow = INT_MIN / 2, kNoCullHigh = INT_MAX / 2;
+int32_t g_cullLeft = kNoCullLow, g_cullTop = kNoCullLow, g_cullRight = kNoCullHigh, g_cullBottom = kNoCullHigh;
 
 }  // namespace
 
@@ -27,6 +28,8 @@ void Sprite_SetCullRectangle(int32_t left, int32_t top, int32_t right, int32_t b
   g_cullRight = right;
   g_cullBottom = bottom;
 }
+
+void Sprite_ResetCullRectangle() { Sprite_SetCullRectangle(kNoCullLow, kNoCullLow, kNoCullHigh, kNoCullHigh); }
 
 void Sprite_GetCullRectangle(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
   *left = g_cullLeft;

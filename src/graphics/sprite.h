@@ -151,6 +151,8 @@ class CSprite {
 // ---- culling rectangle (kept by the room drawing) ----
 void Sprite_SetCullRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Sprite_GetCullRectangle(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// Back to the start, before any room was drawn: nothing is culled.
+void Sprite_ResetCullRectangle();
 
 // ---- sprite table (sprite_table.cpp) ----
 void Sprite_Init();

@@ -11,7 +11,6 @@
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/run_state.h"
-#include "world/time_line.h"
 
 namespace {
 
@@ -57,12 +56,10 @@ void CEvent::SetSource(const char* text) {
 bool CEvent::Compile() {
   if (GameCode_HasBytecode() || m_pCode == nullptr || m_pCode->m_index >= 0) return true;
   char name[512];
-  // A time line's moment is named after its time line and its time, not after an object.
-  if (event_type == EVENT_TIMELINE)
-    snprintf(name, sizeof name, "Timeline.%s.%d", TimeLine_Name(event_object), event_number);
-  else
-    snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(event_object),
-             EventShortName(event_type, event_number), event_action);
+  // A time line's moment is named in the same way, with the time line's index in event_object
+  // (read as an object index) and the unknown event type of a moment.
+  snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(event_object),
+           EventShortName(event_type, event_number), event_action);
   if (m_pCode->Compile(name)) return true;
   char message[2048];
   snprintf(message, sizeof message, "COMPILATION ERROR in code action\n%s", Code_Error_LastText());

@@ -26,6 +26,7 @@
 #include "script/function_table.h"
 #include "app/game_loader.h"
 #include "base/game_file.h"
+#include "graphics/sprite.h"
 #include "input/input_state.h"
 #include "input/virtual_keys.h"
 #include "script/variables/constants.h"
@@ -77,6 +78,23 @@ TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
   EXPECT_NE(g_Log.find("FAILED to load File " + root_ + "/game/missing.win"), std::string::npos) << g_Log;
   // The initialisation before the load built the CRC-32 table.
   EXPECT_EQ(CheckCRC32Table(), 1);
+}
+
+// The shutdown forgets what the game set on its window and what its room drawing kept, so that a
+// game started after it in the same process begins as the first did.
+TEST_F(StartupTest, ShutdownForgetsTheWindowCaptionAndTheCullRectangle) {
+  GR_Window_Set_Caption("Space Race", true);
+  GR_Window_Set_Colour(0x123456);
+  Sprite_SetCullRectangle(0, 0, 64, 48);
+  ShutdownAll();
+  EXPECT_STREQ(GR_Window_Get_Caption(), "");
+  EXPECT_EQ(GR_Window_Get_Colour(), 0u);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  Sprite_GetCullRectangle(&l, &t, &r, &b);
+  EXPECT_LT(l, -1000000);
+  EXPECT_LT(t, -1000000);
+  EXPECT_GT(r, 1000000);
+  EXPECT_GT(b, 1000000);
 }
 
 std::string g_BoxTitle;

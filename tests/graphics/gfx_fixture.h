@@ -13,6 +13,7 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
+#include "graphics/sprite.h"
 #include "graphics/texture_table.h"
 #include "app/game_window.h"
 #include "os/gpu/recording/recording_device.h"
@@ -36,8 +37,9 @@ class RecordingFixture : public ::testing::Test {
     g_RenderStateBlock.Reset();
     GR_D3D_Forget_State_Cache();
     g_D3D.manualClears = false;
-    // Sizes left by an earlier test must not leak into this one.
+    // Sizes and the cull rectangle of a room drawn by an earlier test must not leak into this one.
     g_GameWidth = g_GameHeight = g_WindowWidth = g_WindowHeight = 0;
+    Sprite_ResetCullRectangle();
     device = new gpu::RecordingDevice(64, 64);
     ASSERT_TRUE(GR_D3D_Adopt_Device(device, 64, 64));
     device->ClearCalls();

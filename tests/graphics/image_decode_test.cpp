@@ -232,7 +232,9 @@ void ExpectNear(uint32_t got, uint32_t want, int tolerance) {
         << std::hex << got << " vs " << want;
 }
 
-TEST(ImageDecodeTest, JpegColourGreyAndCmykDecodeToOpaqueColour) {
+// Colour JPEGs are opaque; a grey one decodes to transparent black pixels of its size; one of
+// four components takes red, green and blue from the first three and alpha from the fourth.
+TEST(ImageDecodeTest, JpegAlphaByComponentCount) {
   std::vector<uint8_t> rgb(16 * 8 * 3);
   for (int i = 0; i < 16 * 8; ++i) {
     bool left = (i % 16) < 8;
@@ -247,14 +249,21 @@ TEST(ImageDecodeTest, JpegColourGreyAndCmykDecodeToOpaqueColour) {
   ExpectNear(px[15], 0xFF1428DCu, 3);
   for (uint32_t p : px) EXPECT_EQ(p >> 24, 0xFFu);
 
-  auto grey = Decode(MakeJpeg(8, 8, 1, JCS_GRAYSCALE, std::vector<uint8_t>(64, 0x70)), &w, &h);
-  ASSERT_EQ(grey.size(), 64u);
-  for (uint32_t p : grey) ExpectNear(p, 0xFF707070u, 1);
+  auto grey = Decode(MakeJpeg(8, 16, 1, JCS_GRAYSCALE, std::vector<uint8_t>(128, 0x70)), &w, &h);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 16);
+  EXPECT_EQ(grey, std::vector<uint32_t>(128, 0u));
 
-  // CMYK as the usual writers store it (inverted): all 255 = white.
-  auto cmyk = Decode(MakeJpeg(8, 8, 4, JCS_CMYK, std::vector<uint8_t>(256, 255)), &w, &h);
+  std::vector<uint8_t> four(8 * 8 * 4);
+  for (size_t i = 0; i < four.size(); i += 4) {
+    four[i] = 30;
+    four[i + 1] = 90;
+    four[i + 2] = 150;
+    four[i + 3] = 210;
+  }
+  auto cmyk = Decode(MakeJpeg(8, 8, 4, JCS_CMYK, four), &w, &h);
   ASSERT_EQ(cmyk.size(), 64u);
-  for (uint32_t p : cmyk) ExpectNear(p, 0xFFFFFFFFu, 1);
+  for (uint32_t p : cmyk) ExpectNear(p, 0xD21E5A96u, 2);
 }
 
 TEST(ImageDecodeTest, TruncatedAndBrokenJpegsEndWithoutHanging) {

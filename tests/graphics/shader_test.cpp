@@ -8,8 +8,11 @@
 
 #include "gfx_fixture.h"
 #include "graphics/gr_3d.h"
+#include "graphics/graphics_builtins.h"
 #include "graphics/shader.h"
 #include "script/builtin_args.h"
+#include "script/function_table.h"
+#include "script/rvalue.h"
 #include "support/captured_messages.h"
 #include "support/chunk_image.h"
 
@@ -248,6 +251,63 @@ TEST_F(ShaderTest, ApplyingSetsTheBuiltInUniformsAndTheDrawingStage) {
   EXPECT_EQ(g_BaseTextureStage, 0u);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   GR_D3D_Set_Transform(2, identity);
+}
+
+// The matrix built-ins write the applied shader's qx_Matrices from its first register, whatever
+// uniform they name: the world matrix as one matrix, or the array's whole matrices.
+TEST_F(ShaderTest, MatrixBuiltinsWriteQxMatrices) {
+  int id = -1;
+  if (!Function_Find("shader_set_uniform_matrix", &id)) Gfx_RegisterShaders();
+  auto call = [](const char* name, std::vector<RValue> args) {
+    int fid = -1;
+    const char* n = nullptr;
+    TRoutine fn = nullptr;
+    int argc = 0;
+    RValue result{};
+    EXPECT_TRUE(Function_Find(name, &fid) && Function_GetInfo(fid, &n, &fn, &argc) && fn != nullptr) << name;
+    if (fn != nullptr) fn(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(result.val, -1) << name;
+  };
+  Shader* s = LoadOne({"sh", kVertex, kPixel, {}});
+  ASSERT_NE(s, nullptr);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float view[16];
+  GR_D3D_Get_Transform(0, view);
+  GR_D3D_Set_Transform(0, identity);
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  GR_D3D_Set_Transform(2, world);
+  Shader_SetCurrent(s);
+  Shader_Apply();
+  const uint32_t matrices = s->uniforms[static_cast<size_t>(s->matrices)].registerIndex;
+  const int32_t extra = Shader_FindUniform(s, "extra");
+  const uint32_t extraRegister = s->uniforms[static_cast<size_t>(extra)].registerIndex;
+  EXPECT_EQ(Floats(0, matrices + 3)[0], 0.0f) << "the view matrix first";
+
+  call("shader_set_uniform_matrix", {RValue_MakeReal(extra)});
+  EXPECT_EQ(Floats(0, matrices + 3)[0], 5.0f);
+  EXPECT_EQ(Floats(0, matrices + 3)[2], 7.0f);
+  EXPECT_EQ(Floats(0, extraRegister + 3)[0], 0.0f) << "the uniform named is not written";
+
+  // 20 values: one whole matrix (the last 4 are dropped), 16 + k in place k.
+  RValue array{};
+  array.pArray = ValueArray_Create(&array);
+  array.kind = VALUE_ARRAY;
+  for (int k = 0; k < 20; ++k) {
+    RValue v = RValue_MakeReal(16 + k);
+    RValue_SetArrayElementAt(&array, &v, 0, k);
+  }
+  const float projection = Floats(0, matrices + 4)[0];
+  call("shader_set_uniform_matrix_array", {RValue_MakeReal(extra), array});
+  RValue_Free(&array);
+  EXPECT_EQ(Floats(0, matrices)[0], 16.0f);
+  EXPECT_EQ(Floats(0, matrices + 3)[3], 31.0f);
+  EXPECT_EQ(Floats(0, matrices + 4)[0], projection) << "only one matrix was given";
+  EXPECT_EQ(Floats(0, extraRegister)[0], 0.0f);
+
+  Shader_SetCurrent(nullptr);
+  Shader_Apply();
+  GR_D3D_Set_Transform(2, identity);
+  GR_D3D_Set_Transform(0, view);
 }
 
 TEST_F(ShaderTest, TheScreenBlitDrawsWithNoShaderAndBindsTheGamesOneAgain) {

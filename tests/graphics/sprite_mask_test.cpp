@@ -141,6 +141,29 @@ TEST(SpriteCollision, PointsOnTheL) {
         << c.px << "," << c.py << " scale " << c.xs << " angle " << c.angle;
 }
 
+// The ellipse of a rectangle has its centre at the halves of its corners' sums and its radii at
+// the halves of its width and height less one pixel, whole numbers, the rim included.
+TEST(SpriteCollision, EllipseRadiiAreHalfTheRectanglesSpanInWholePixels) {
+  TestSprite t({kL});
+  t.sprite.SetCollisionMask(true, 1, 0, 0, 0, 0, MASK_PRECISE, 0);
+  const CSprite& s = t.sprite;
+  SpriteBox box = Box(s, 4, 4);  // solid: (4, 4..7) and (5..7, 7)
+  struct Case {
+    SpriteBox r;
+    bool hit;
+  } cases[] = {
+      {{2, 2, 4, 4}, false},  // centre (3, 3), radii 1: the corner pixel (4, 4) lies outside
+      {{2, 3, 4, 5}, true},   // centre (3, 4), radii 1: (4, 4) on the rim
+      {{2, 2, 5, 5}, false},  // centre (3, 3), radii 1 again (3 / 2 rounded down)
+      {{1, 1, 7, 7}, true},   // centre (4, 4)
+      {{4, 0, 5, 4}, true},   // one pixel wide at radius 0: the centre's column 4 only
+      {{5, 0, 6, 7}, false},  // column 5 only: (5, 7) lies 4 rows below the centre, radius 3
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s.PreciseCollisionEllipse(0, box, 4, 4, 1, 1, 0, c.r), c.hit)
+        << c.r.left << "," << c.r.top << " " << c.r.right << "," << c.r.bottom;
+}
+
 TEST(SpriteCollision, RectanglesEllipsesAndLines) {
   TestSprite t({kL});
   t.sprite.SetCollisionMask(true, 1, 0, 0, 0, 0, MASK_PRECISE, 0);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "script/code.h"
 #include "script/error.h"
+#include "script/vm/vm_links.h"
 #include "script/text_copy.h"
 #include "world/event.h"
 #include "world/event_lists.h"
@@ -249,6 +251,80 @@ TEST_F(EventsTest, DeletingAnObjectLeavesItsInstancesWithoutOne) {
   EXPECT_EQ(inst->i_object, nullptr);
   EXPECT_FALSE(Object_Data(0)->m_InstancesRecursive.Contains(inst));
   g_RunState.room->DeleteInstance(inst);  // clean-up touches no freed object (sanitizer build)
+}
+
+}  // namespace
+
+namespace {
+
+// A built-in variable's setter that refuses a value reports at the line of the store, wherever
+// the store stands: behind nested blocks, stepped in place, through an object's name. The
+// failed store's own report follows at the same line.
+TEST_F(EventsTest, ASettersReportNamesTheLineOfTheStore) {
+  struct Case {
+    const char* code;
+    const char* where;
+  } cases[] = {
+      {"a = 1;\nif (a == 1) {\n  if (a == 1) {\n    room_speed = 0;\n  }\n}\n",
+       " at Object.A.User_Defined_0.0 (line 4) -     room_speed = 0;\n"},
+      {"a = 1;\nif (a == 1)\n  room_speed -= 2000000;\n",
+       " at Object.A.User_Defined_1.0 (line 3) -   room_speed -= 2000000;\n"},
+      {"a = 1;\nA.room_speed = 0;\n", " at Object.A.User_Defined_2.0 (line 2) - A.room_speed = 0;\n"},
+  };
+  // The store's fatal report is shown, but does not end the process here.
+  static std::string setterReport, storeReport;
+  const VMLinks saved = g_VMLinks;
+  g_VMLinks.fatalError = [](const char* message) {
+    setterReport = Error_LastText();
+    Error_Show_Runtime(message, true);
+    storeReport = Error_LastText();
+  };
+  AddObject(0, "A");
+  for (int i = 0; i < 3; ++i) AddEvent(0, 7, 10 + i, cases[i].code);
+  AddRoom(0, "r", false, {{0, 0, 0}});
+  SetOrder({0});
+  Start();
+  CInstance* inst = g_RunState.room->m_Active.first;
+  for (int i = 0; i < 3; ++i) {
+    setterReport.clear();
+    storeReport.clear();
+    PerformEvent(inst, inst, 0, 7, 10 + i);
+    EXPECT_NE(setterReport.find("\nERROR in\n"), std::string::npos) << setterReport;
+    EXPECT_NE(setterReport.find("\n\n\nTrying to set the room speed to a value <= 0.\n" + std::string(cases[i].where)),
+              std::string::npos)
+        << setterReport;
+    EXPECT_NE(storeReport.find("Pop :: Execution Error - Variable set failed room_speed - read only variable?\n" +
+                               std::string(cases[i].where)),
+              std::string::npos)
+        << storeReport;
+    // The fatal report ended the game; the next case runs as if it went on.
+    g_ErrorAborting = false;
+    g_RunState.roomChange = ROOM_CHANGE_NONE;
+  }
+  g_VMLinks = saved;
+}
+
+// On the tree interpreter (-oldexec) no line is known while a setter reports; the failed
+// assignment then reports as a code error, at its line, and the game goes on.
+TEST_F(EventsTest, OnTheTreeInterpreterTheFailedAssignmentNamesItsLine) {
+  struct TreeInterpreter {
+    TreeInterpreter() { g_fUseVM = false; }
+    ~TreeInterpreter() { g_fUseVM = true; }
+  } oldexec;
+  AddObject(0, "A");
+  AddEvent(0, 7, 10, "a = 1;\nif (a == 1) {\n  if (a == 1) {\n    room_speed = 0;\n  }\n}\n");
+  AddRoom(0, "r", false, {{0, 0, 0}});
+  SetOrder({0});
+  Start();
+  CInstance* inst = g_RunState.room->m_Active.first;
+  PerformEvent(inst, inst, 0, 7, 10);
+  const std::string last = Error_LastText();
+  EXPECT_NE(last.find("\nERROR in\n"), std::string::npos) << last;
+  EXPECT_NE(last.find("\n\n\nError in code at line 4:\n       room_speed = 0;\n\nat position 5: Cannot assign to the "
+                      "variable\n"),
+            std::string::npos)
+      << last;
+  EXPECT_EQ(g_RunState.roomChange, ROOM_CHANGE_NONE);
 }
 
 }  // namespace

@@ -350,16 +350,28 @@ TEST_F(TimeLineTest, AnInstanceMadeDuringThePhaseWaitsForTheNextStep) {
   EXPECT_EQ(Advance(2), "1:moment 100001 2:moment 100002");
 }
 
+// The report's head names the time line and the step; the moment's code is named as an
+// object's event whose object index is the time line's index and whose type is unknown.
 TEST_F(TimeLineTest, AMomentsErrorNamesTheTimeLineAndTheStep) {
-  ASSERT_TRUE(Load({{"tl_first", {}}, {"tl_err", {{2, "var d;\nd = 99;\ntimeline_delete(d);"}}}}));
+  ASSERT_TRUE(Load({{"tl_first", {{5, "var e;\ne = 98;\ntimeline_delete(e);"}}},
+                    {"tl_err", {{2, "var d;\nd = 99;\ntimeline_delete(d);"}}}}));
+  AddObject(0, "obj");  // no object 1
   ASSERT_TRUE(TimeLine_Prepare());
-  CInstance* inst = StartWithOneInstance();
+  AddRoom(0, "room", false, {{0, 0, 0}});
+  SetOrder({0});
+  Start();
+  CInstance* inst = g_RunState.room->m_Active.first;
   Follow(inst, 1, 2, 1, false);
   Advance(1);
   std::string report = Error_LastText();
   EXPECT_NE(report.find("\nERROR in\naction number 1\nat time step2\nof time line tl_err:"), std::string::npos)
       << report;
-  EXPECT_NE(report.find(" at Timeline.tl_err.2 (line 3)"), std::string::npos) << report;
+  EXPECT_NE(report.find(" at Object.<undefined>.<Unknown_Event>.0 (line 3)"), std::string::npos) << report;
+  Follow(inst, 0, 5, 1, false);
+  Advance(1);
+  report = Error_LastText();
+  EXPECT_NE(report.find("\nat time step5\nof time line tl_first:"), std::string::npos) << report;
+  EXPECT_NE(report.find(" at Object.obj.<Unknown_Event>.0 (line 3)"), std::string::npos) << report;
 }
 
 TEST_F(TimeLineTest, BuiltinsCheckTheirTimeLine) {

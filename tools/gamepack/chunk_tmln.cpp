@@ -70,6 +70,9 @@ bool WriteTimeLines(PackContext& ctx, PackWriter& w) {
   if (!ReadTimeLines(ctx, &timeLines)) return false;
   if (timeLines.empty()) return true;
 
+  // The player names a moment's code as an object's event, with the time line's index read as
+  // an object index: the name of the object of that index, or "<undefined>".
+  const std::vector<std::string> objects = ctx.manifest.GetAll("object");
   uint32_t entries = w.List(static_cast<uint32_t>(timeLines.size()));
   for (size_t i = 0; i < timeLines.size(); ++i) {
     const PackedTimeLine& t = timeLines[i];
@@ -82,12 +85,18 @@ bool WriteTimeLines(PackContext& ctx, PackWriter& w) {
       w.I32(m.time);
       w.U32(0);
     }
+    std::string object = "<undefined>";
+    if (i < objects.size()) {
+      std::vector<std::string> words;
+      PackWorld_Split(objects[i], &words, nullptr);
+      if (!words.empty()) object = words[0];
+    }
     for (size_t k = 0; k < t.moments.size(); ++k) {
       const PackedMoment& m = t.moments[k];
       w.Patch32(bodies + 8 * static_cast<uint32_t>(k) + 4, w.Here());
       // The name the player gives the same code in the source form, so that messages of both
       // forms read alike.
-      PackWorld_WriteEventBody(ctx, w, "Timeline." + t.name + "." + std::to_string(m.time), m.code, m.file);
+      PackWorld_WriteEventBody(ctx, w, "Object." + object + ".<Unknown_Event>.0", m.code, m.file);
     }
   }
   return true;

@@ -131,6 +131,14 @@ bool GameWindow_Create(int32_t width, int32_t height, int32_t* clientWidth, int3
   return true;
 }
 
+void GameWindow_ResetGameState() {
+  g_w.caption.clear();
+  if (g_w.exists) B().SetTitle("");
+  g_w.colour = 0xFF000000u;
+  g_w.resizeRequest = false;
+  g_w.positionSet = false;
+}
+
 void GR_Window_Set_Caption(const char* text, bool force) {
   if (!force && !g_w.running) return;
   g_w.caption = text ? text : "";

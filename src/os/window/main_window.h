@@ -35,6 +35,10 @@ bool GameWindow_HasFocus();
 void GameWindow_SetActive(bool active);
 void GameWindow_SetFocus(bool focus);
 
+// Forgets what the game set on its window (caption, colour, size and position requests), for a
+// game started after this one in the same process; the window itself stays.
+void GameWindow_ResetGameState();
+
 void GR_Window_Set_Caption(const char* text, bool force);
 const char* GR_Window_Get_Caption();
 void GR_Window_Center();

@@ -128,6 +128,8 @@ int VM_RowStep(VMExecState* s, VMEntry* e, uint32_t opcode) {
   read.ptr = nullptr;
   read.kind = VALUE_REAL;
   read.spare = 0;
+  // The getter and the setter may report: at the line of the entry's store word.
+  s->pc = e[e->span - 1].pc + 8;
   if (!Variable_GetValue(inst, e->id, -1, &read) || read.kind != VALUE_REAL) {
     RValue_Free(&read);
     return 0;
@@ -137,7 +139,6 @@ int VM_RowStep(VMExecState* s, VMEntry* e, uint32_t opcode) {
   RValue stored = RValue_MakeReal(result);
   g_ArrayAccessError.flag = 0;
   if (!Variable_SetValue(inst, e->id, -1, &stored)) {
-    s->pc = e[e->span - 1].pc + 8;
     VM_ReportStoreFailure(s, e->id);
     if (s->stopped) return -1;
   }
