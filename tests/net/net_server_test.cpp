@@ -188,6 +188,66 @@ TEST_F(Loopback, UdpBothWays) {
   Buffer_Delete(b);
 }
 
+// A plain UDP socket of 127.0.0.1 on an ephemeral port; its port in *port.
+int UdpPeer(int* port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+void SendDatagram(int fd, int port, const std::string& bytes) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// An empty datagram is taken out and dropped; the datagrams behind it arrive, at a UDP server
+// and at a script's UDP socket alike.
+TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
+  int peerPort = 0;
+  int peer = UdpPeer(&peerPort);
+  for (bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "socket");
+    Events().clear();
+    int id = -1, port = 0;
+    if (server) {
+      id = Server(1, 1);
+      port = port_;
+    } else {
+      // The socket gets its port by sending to the peer first.
+      id = static_cast<int>(Num("network_create_socket", {R(1)}));
+      int b = Buffer_Create(1, BUFFER_FIXED, 1);
+      EXPECT_EQ(Num("network_send_udp", {R(id), T("127.0.0.1"), R(peerPort), R(b), R(1)}), 0);
+      Buffer_Delete(b);
+      sockaddr_in from{};
+      socklen_t n = sizeof from;
+      char buf[64];
+      ASSERT_GT(recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n), 0);
+      port = ntohs(from.sin_port);
+    }
+    ASSERT_GE(id, 0);
+    SendDatagram(peer, port, "");
+    SendDatagram(peer, port, "after");
+    SendDatagram(peer, port, "");
+    SendDatagram(peer, port, "last");
+    ASSERT_TRUE(PumpUntil([] { return Events().size() >= 2; }));
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[0].id, id);
+    EXPECT_EQ(Events()[0].bytes, "after");
+    EXPECT_EQ(Events()[1].bytes, "last");
+    Num("network_destroy", {R(id)});
+  }
+  close(peer);
+}
+
 // 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays.
 TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
   xjSocket_Init();
