@@ -72,9 +72,17 @@ void Accept(xjServer* server) {
     } else {
       int slot = Net_AllocSlot();
       if (slot < 0) {
+        // Every slot of the table is taken: the client is refused as by a full server. The log
+        // says so once until a client is taken again.
+        if (!server->tableFullReported)
+          g_pDebugConsole->Output("Network: all %d socket slots are in use: server %d refuses new clients\n",
+                                  NET_SLOT_COUNT, server->id);
+        server->tableFullReported = true;
+        if (xjSocket_Send(client, kRefusal, kRefusalSize) < kRefusalSize) g_pDebugConsole->Output("send error");
         xjSocket_Delete(client);
         continue;
       }
+      server->tableFullReported = false;
       Net_Slots[slot].socket = client;
       client->id = slot;
     }

@@ -248,6 +248,39 @@ TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
   close(peer);
 }
 
+int CountLines(const std::string& part) {
+  int n = 0;
+  for (const std::string& line : testvalues::CapturedConsoleLines())
+    if (line.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+// A server whose clients fill the 64-slot table refuses the next ones with "QX:BYE"; the log
+// says so once. A maximum past what the table holds is reported when the server is made.
+TEST_F(Loopback, AFullSocketTableRefusesClientsAndSaysSoOnce) {
+  int server = Server(0, 1000);
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(CountLines("the socket table holds 64 sockets"), 1);
+  std::vector<int> fds;
+  for (int i = 0; i < NET_SLOT_COUNT - 1; ++i) fds.push_back(Client(true));
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) EXPECT_TRUE(Net_Slots[i].inUse) << i;
+  EXPECT_EQ(CountLines("socket slots are in use"), 0);
+  for (int late = 0; late < 3; ++late) {
+    int fd = Dial(port_);
+    ASSERT_GE(fd, 0);
+    std::string bye;
+    ASSERT_TRUE(PumpUntil([&] {
+      bye += ReadAvailable(fd);
+      return bye.size() >= 6;
+    }));
+    EXPECT_EQ(bye, "QX:BYE");
+    close(fd);
+  }
+  EXPECT_EQ(CountLines("all 64 socket slots are in use: server"), 1);
+  EXPECT_EQ(Net_Slots[server].server->clientCount, NET_SLOT_COUNT - 1);
+  for (int fd : fds) close(fd);
+}
+
 // 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays.
 TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
   xjSocket_Init();
