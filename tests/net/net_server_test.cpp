@@ -188,19 +188,6 @@ TEST_F(Loopback, UdpBothWays) {
   Buffer_Delete(b);
 }
 
-// A plain UDP socket of 127.0.0.1 on an ephemeral port; its port in *port.
-int UdpPeer(int* port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
 void SendDatagram(int fd, int port, const std::string& bytes) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -213,7 +200,7 @@ void SendDatagram(int fd, int port, const std::string& bytes) {
 // and at a script's UDP socket alike.
 TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
   int peerPort = 0;
-  int peer = UdpPeer(&peerPort);
+  int peer = BoundLoopbackSocket(SOCK_DGRAM, &peerPort);
   for (bool server : {true, false}) {
     SCOPED_TRACE(server ? "server" : "socket");
     Events().clear();
