@@ -4,6 +4,7 @@
 
 #include "audio/audio_internal.h"
 #include "audio/ogg_stream.h"
+#include "audio/wave_image.h"
 #include "base/console.h"
 #include "base/files.h"
 #include "base/game_config.h"
@@ -137,9 +138,18 @@ void Audio_Prepare() {
       if (s->decodeOnLoad) s->buffer = DecompressOgg(s);
       continue;
     }
+    // Only a WAVE image that passed the check, rebuilt from what it holds, reaches the library.
+    std::vector<uint8_t> image;
+    std::string why;
+    WaveCheck check = Wave_Check(s->wave, s->waveSize, &image, &why);
+    if (check != WaveCheck::Good) {
+      g_pDebugConsole->Output("Sound %s: %s: not loaded\n", s->name.c_str(),
+                              check == WaveCheck::Broken ? ("broken WAV data, " + why).c_str() : "not WAV data");
+      continue;
+    }
     alutGetError();
     alGetError();
-    ALuint b = alutCreateBufferFromFileImage(s->wave, static_cast<ALsizei>(s->waveSize));
+    ALuint b = alutCreateBufferFromFileImage(image.data(), static_cast<ALsizei>(image.size()));
     ALenum alutError = alutGetError();
     ALenum alError = alGetError();
     if (alutError == ALUT_ERROR_NO_ERROR && alError == AL_NO_ERROR) s->buffer = b;

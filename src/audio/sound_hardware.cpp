@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "audio/audio_internal.h"
 #include "audio/sound.h"
+#include "audio/wave_image.h"
 #include "base/console.h"
 #include "base/game_config.h"
 #include "os/media/media.h"
@@ -77,9 +78,18 @@ void SoundHardware::Quit() {
 SoundSample* SoundHardware::Load(const void* data, uint32_t size, int32_t mediaIndex) {
   (void)mediaIndex;
   if (!g_Initialised || g_OpenALFailed || data == nullptr || size > 0x7FFFFFFFu) return nullptr;
+  // Only a WAVE image that passed the check, rebuilt from what it holds, reaches the library.
+  std::vector<uint8_t> image;
+  std::string why;
+  WaveCheck check = Wave_Check(static_cast<const uint8_t*>(data), size, &image, &why);
+  if (check != WaveCheck::Good) {
+    if (check == WaveCheck::Broken) g_pDebugConsole->Output("Sound data is a broken WAV file (%s): not loaded\n", why.c_str());
+    else g_pDebugConsole->Output("Sound data is not a WAV file: not loaded\n");
+    return nullptr;
+  }
   alutGetError();
   alGetError();
-  ALuint buffer = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(size));
+  ALuint buffer = alutCreateBufferFromFileImage(image.data(), static_cast<ALsizei>(image.size()));
   ALenum alutError = alutGetError();
   if (alutError != ALUT_ERROR_NO_ERROR) {
     g_pDebugConsole->Output("ALUT error on load %08x(%d) : %s\n", static_cast<unsigned>(alutError),

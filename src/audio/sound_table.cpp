@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "audio/audio_internal.h"
 #include "audio/sound.h"
+#include "audio/wave_image.h"
 #include "base/console.h"
 #include "base/files.h"
 #include "base/memory_manager.h"
@@ -60,8 +61,17 @@ bool CSound::LoadFromFile(const char* file, int32_t newKind, bool newPreload) {
   uint8_t* bytes = LoadSave_ReadFileWhole(path, &size);
   if (bytes == nullptr) return false;
   const char* slash = strrchr(file, '/');
+  std::string ext = Extension(file);
+  // A WAVE file that is broken is refused like a file that is not there (other kinds of file go
+  // on as before: they play as music by their name, or hold no sample).
+  std::string why;
+  if (Wave_Check(bytes, size, nullptr, &why) == WaveCheck::Broken) {
+    g_pDebugConsole->Output("Sound file %s is a broken WAV file (%s): not added\n", file, why.c_str());
+    QX_FREE(bytes);
+    return false;
+  }
   fileName = slash != nullptr ? slash + 1 : file;
-  extension = Extension(file);
+  extension = ext;
   data.assign(bytes, bytes + size);
   QX_FREE(bytes);
   kind = newKind;

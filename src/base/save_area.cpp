@@ -1,4 +1,5 @@
 // The game directory, the save area and the two path resolvers.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,45 @@ std::string WithSlash(std::string dir) {
 bool InList(const std::vector<std::string>& list, const std::string& full) {
   for (const std::string& s : list)
     if (strcasecmp(s.c_str(), full.c_str()) == 0) return true;
+  return false;
+}
+
+// Where a path really leads once every symbolic link is followed. The longest leading part that
+// exists is resolved by the system; the parts behind it do not exist (yet) and are appended as
+// they stand. False when a part that cannot be resolved still exists (a dangling link or a loop):
+// opening it for writing would create whatever it points at.
+bool RealLocation(const std::string& path, std::string* real) {
+  std::string prefix = path;
+  while (!prefix.empty() && prefix.back() == '/' && prefix.size() > 1) prefix.pop_back();
+  std::string rest;
+  for (;;) {
+    if (char* r = realpath(prefix.c_str(), nullptr)) {
+      *real = r;
+      free(r);
+      if (!rest.empty()) *real = WithSlash(*real) + rest;
+      return true;
+    }
+    struct stat st;
+    if (lstat(prefix.c_str(), &st) == 0) return false;
+    size_t slash = prefix.find_last_of('/');
+    if (slash == std::string::npos || prefix == "/") return false;
+    std::string part = prefix.substr(slash + 1);
+    rest = rest.empty() ? part : part + "/" + rest;
+    prefix = slash == 0 ? "/" : prefix.substr(0, slash);
+  }
+}
+
+// Whether a path of the save area stays, with its links followed, inside the save area or the
+// game directory: a link placed in the save area must not let a game write, create or delete a
+// file anywhere else.
+bool StaysInPlaces(const std::string& path, const char* save) {
+  std::string real, place;
+  if (!RealLocation(path, &real)) return false;
+  for (const char* dir : {save, GetGameDirectory()}) {
+    if (dir == nullptr || dir[0] == 0 || !RealLocation(dir, &place)) continue;
+    std::string rest;
+    if (StartsWithDir(real, WithSlash(place), &rest)) return true;
+  }
   return false;
 }
 
@@ -179,19 +219,22 @@ void LoadSave_SavePath(char* out, int capacity, const char* name) {
   const char* save = GetSaveDirectory();
   std::string full = File_FullPath(name), rest;
   if (save != nullptr) {
-    if (StartsWithDir(full, WithSlash(CurrentDirectory()), &rest)) {
+    const char* redirected = nullptr;
+    bool inside = true;
+    if (StartsWithDir(full, WithSlash(CurrentDirectory()), &rest)) redirected = "currdir";
+    else if (!g_Places.programDir.empty() && StartsWithDir(full, g_Places.programDir, &rest)) redirected = "workdir";
+    else inside = StartsWithDir(full, save, &rest);
+    if (inside) {
       std::string to = std::string(save) + rest;
+      if (!StaysInPlaces(to, save)) {
+        g_pDebugConsole->Output("Save location '%s' leads outside the save area through a link: refused\n", to.c_str());
+        return Put(out, capacity, "");
+      }
       Put(out, capacity, to);
-      g_pDebugConsole->Output("Invalid Save location(currdir) - redirected to: '%s'\n", to.c_str());
+      if (redirected != nullptr)
+        g_pDebugConsole->Output("Invalid Save location(%s) - redirected to: '%s'\n", redirected, to.c_str());
       return;
     }
-    if (!g_Places.programDir.empty() && StartsWithDir(full, g_Places.programDir, &rest)) {
-      std::string to = std::string(save) + rest;
-      Put(out, capacity, to);
-      g_pDebugConsole->Output("Invalid Save location(workdir) - redirected to: '%s'\n", to.c_str());
-      return;
-    }
-    if (StartsWithDir(full, save, &rest)) return Put(out, capacity, std::string(save) + rest);
   }
   Put(out, capacity, InList(g_Places.chosenForSaving, full) ? full : "");
 }

@@ -1,6 +1,8 @@
 // The pending-achievement queue, its file and its state machine.
 #include "extension/achievement_cache.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +119,9 @@ void AchievementCache_Save() {
   const std::string path = std::string(dir) + name;
   const std::string temporary = path + ".tmp";
   File_CreatePathDirectory(path.c_str());
+  // A file or link left at that name goes first: the bytes go into a new file, never through a
+  // link to somewhere else.
+  unlink(temporary.c_str());
   if (LoadSave_WriteFile(temporary.c_str(), image.data(), static_cast<uint32_t>(image.size())))
     std::rename(temporary.c_str(), path.c_str());
   else

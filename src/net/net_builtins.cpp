@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/console.h"
 #include "net/debugger.h"
 #include "net/net_socket.h"
 #include "script/buffer/buffer.h"
@@ -82,6 +83,12 @@ BUILTIN(network_create_server) {
   }
   Net_Slots[slot].server = server;
   xjServer_SetId(server, slot);
+  // Each client a TCP server takes holds a slot of the table, which the server itself shares.
+  if (type == SOCKET_TCP && clients > NET_SLOT_COUNT - 1)
+    g_pDebugConsole->Output(
+        "network_create_server: %d clients asked for, but the socket table holds %d sockets: at most %d "
+        "clients are served at once\n",
+        clients, NET_SLOT_COUNT, NET_SLOT_COUNT - 1);
   SetReal(Result, slot);
 }
 

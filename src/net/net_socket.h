@@ -65,6 +65,7 @@ struct xjServer {
   int32_t maxClients = kMaxServerClients;
   int32_t clientCount = 0;
   int32_t polling = 0;  // nesting of polls: a poll started inside its own events is skipped
+  bool tableFullReported = false;  // the log said that the slot table is full (until a slot is had)
   bool dead = false;    // destroyed inside its own poll: deleted once the poll ends
 };
 

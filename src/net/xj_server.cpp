@@ -72,9 +72,17 @@ void Accept(xjServer* server) {
     } else {
       int slot = Net_AllocSlot();
       if (slot < 0) {
+        // Every slot of the table is taken: the client is refused as by a full server. The log
+        // says so once until a client is taken again.
+        if (!server->tableFullReported)
+          g_pDebugConsole->Output("Network: all %d socket slots are in use: server %d refuses new clients\n",
+                                  NET_SLOT_COUNT, server->id);
+        server->tableFullReported = true;
+        if (xjSocket_Send(client, kRefusal, kRefusalSize) < kRefusalSize) g_pDebugConsole->Output("send error");
         xjSocket_Delete(client);
         continue;
       }
+      server->tableFullReported = false;
       Net_Slots[slot].socket = client;
       client->id = slot;
     }
@@ -131,13 +139,16 @@ bool ReadClient(xjServer* server, xjSocket* client, int* total) {
 void ReadDatagrams(xjServer* server) {
   xjSocket* s = server->listener;
   for (int round = 0; round < kDatagramsPerPoll && !server->dead && !s->dead; ++round) {
+    // The pending count is the size of the next datagram, 0 for an empty one as for none: the
+    // receive itself tells (an empty datagram is taken out and dropped, so later ones arrive).
     int pending = 0;
-    if (B()->Pending(s->fd, &pending) != 0 || pending <= 0) return;
+    if (B()->Pending(s->fd, &pending) != 0) return;
     while (static_cast<size_t>(pending) > server->receive.size())
       server->receive.resize(server->receive.size() + kServerReceiveGrowth);
     SocketAddress from;
     int n = B()->RecvFrom(s->fd, server->receive.data(), static_cast<int>(server->receive.size()), &from);
     if (n < 0) return;
+    if (n == 0) continue;
     Socket_FormatIp(from.ip, s->ip);
     s->port = from.port;
     xjServer_ClientData(server, s, server->receive.data(), n);

@@ -18,6 +18,8 @@ bool g_Started = false;
 int g_LastError = 0;
 uint32_t g_BroadcastAddress = 0xFFFFFFFFu;
 std::vector<xjSocket*> g_DeadSockets;
+// Empty datagrams a UDP socket drops in one read before it leaves the rest for the next step.
+constexpr int kEmptyDatagramsPerRead = 256;
 
 const SocketBackend* B() { return Socket_Backend(); }
 
@@ -238,16 +240,22 @@ int xjSocket_ReadAvailable(xjSocket* s) {
   if (s->receive.size() < kSocketReceiveSize) s->receive.resize(kSocketReceiveSize);
   if (s->type == SOCKET_UDP) {
     // One datagram at a time: each is its own piece, and its sender is the address its events
-    // name.
-    int pending = 0;
-    if (B()->Pending(s->fd, &pending) != 0 || pending <= 0) return 0;
-    if (static_cast<size_t>(pending) > s->receive.size()) s->receive.resize(static_cast<size_t>(pending));
-    SocketAddress from;
-    int n = B()->RecvFrom(s->fd, s->receive.data(), static_cast<int>(s->receive.size()), &from);
-    if (n <= 0) return 0;
-    Socket_FormatIp(from.ip, s->ip);
-    s->port = from.port;
-    return n;
+    // name. The pending count is the size of the next datagram, 0 for an empty one as for none:
+    // the receive itself tells. Empty datagrams carry nothing and are taken out and dropped (a
+    // bounded number per call), so that the ones behind them arrive.
+    for (int round = 0; round < kEmptyDatagramsPerRead; ++round) {
+      int pending = 0;
+      if (B()->Pending(s->fd, &pending) != 0) return 0;
+      if (static_cast<size_t>(pending) > s->receive.size()) s->receive.resize(static_cast<size_t>(pending));
+      SocketAddress from;
+      int n = B()->RecvFrom(s->fd, s->receive.data(), static_cast<int>(s->receive.size()), &from);
+      if (n < 0) return 0;
+      if (n == 0) continue;
+      Socket_FormatIp(from.ip, s->ip);
+      s->port = from.port;
+      return n;
+    }
+    return 0;
   }
   // Everything waiting is read, however much: the buffer doubles while reads fill it (up to a
   // bound per poll; the rest waits for the next).

@@ -1,5 +1,7 @@
 #include "world/highscore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +142,9 @@ void Score_Save(const char* path) {
   if (path == nullptr || path[0] == 0) return;
   std::string image = Score_Serialize();
   std::string temporary = std::string(path) + ".tmp";
+  // A file or link left at that name goes first: the bytes go into a new file, never through a
+  // link to somewhere else.
+  unlink(temporary.c_str());
   FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) return;
   bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();

@@ -1,5 +1,7 @@
 // Writing a saved game: the run-state block, the global variables, the rooms block and the
 // virtual keys, into a buffer of the game or into a file of the save area.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -87,6 +89,9 @@ bool Run_SaveGameFile(const char* name) {
   // Written beside the target and renamed over it once whole: a failed write or rename leaves
   // the earlier save as it was.
   std::string partial = std::string(path) + ".saving";
+  // A file or link left at that name goes first, so the bytes go into a new file of the save
+  // area and never through a link to somewhere else.
+  unlink(partial.c_str());
   uint32_t size = buffer.m_Cursor > 0 ? static_cast<uint32_t>(buffer.m_Cursor) : 0u;
   if (!LoadSave_WriteFile(partial.c_str(), buffer.m_pData, size)) {
     std::remove(partial.c_str());

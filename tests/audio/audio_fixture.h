@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio.h"
@@ -35,6 +37,7 @@ inline std::vector<uint8_t> SineWav(int channels, int rate, int frames, double f
     b.push_back(static_cast<uint8_t>(v >> 8));
   };
   uint32_t dataBytes = static_cast<uint32_t>(frames * channels * 2);
+  b.reserve(44 + dataBytes);
   b.insert(b.end(), {'R', 'I', 'F', 'F'});
   u32(36 + dataBytes);
   b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -50,6 +53,42 @@ inline std::vector<uint8_t> SineWav(int channels, int rate, int frames, double f
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(static_cast<int16_t>(16000 * std::sin(2 * M_PI * freq * i / rate))));
   return b;
+}
+
+// A chunk of a RIFF file: tag, length word, body (and no pad byte).
+inline std::vector<uint8_t> RiffChunk(const char* tag, const std::vector<uint8_t>& body, uint32_t length = 0xFFFFFFFFu) {
+  std::vector<uint8_t> b(tag, tag + 4);
+  if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+// WAVE images that are broken, each with what is wrong with it: cut short, without a data
+// chunk, with a chunk that runs past the end, with a format that cannot be used.
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> BrokenWavs() {
+  std::vector<uint8_t> good = SineWav(1, kRate, 100);
+  auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> w = good;
+    std::copy(bytes.begin(), bytes.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
+    return w;
+  };
+  std::vector<uint8_t> hugeChunk(good.begin(), good.begin() + 12);
+  std::vector<uint8_t> list = RiffChunk("LIST", {1, 2, 3, 4}, 0xFFFFFFF0u);
+  hugeChunk.insert(hugeChunk.end(), list.begin(), list.end());
+  hugeChunk.insert(hugeChunk.end(), good.begin() + 12, good.end());
+  return {
+      {"cut at 30 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+      {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+      {"the RIFF tag alone", std::vector<uint8_t>(good.begin(), good.begin() + 4)},
+      {"data past the end", with(40, {0x00, 0xFF, 0xFF, 0x7F})},
+      {"a chunk past the end", hugeChunk},
+      {"a short format chunk", with(16, {8, 0, 0, 0})},
+      {"no channels", with(22, {0, 0})},
+      {"12-bit samples", with(34, {12, 0})},
+      {"float samples", with(20, {3, 0})},
+      {"half a sample", with(40, {1, 0, 0, 0})},
+  };
 }
 
 inline std::vector<uint8_t> ReadFixture(const std::string& name) {

@@ -162,11 +162,10 @@ class SoundResourceTest : public SoundBuiltinsTest {
     return testvalues::ResultText(result_);
   }
   // Writes a WAV file into the save area.
-  static void SaveWav(const char* name) {
+  static void SaveWav(const char* name, const std::vector<uint8_t>& wav = SineWav(1, kRate, 100)) {
     char path[4096];
     LoadSave_SavePath(path, sizeof path, name);
     File_CreatePathDirectory(path);
-    std::vector<uint8_t> wav = SineWav(1, kRate, 100);
     FILE* f = std::fopen(path, "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(wav.data(), 1, wav.size(), f);
@@ -226,6 +225,29 @@ TEST_F(SoundResourceTest, AddedFromTheSaveAreaDiscardedAndRestored) {
   EXPECT_EQ(FreeingCall("sound_get_kind", {Real(0)}), 2);
   EXPECT_GE(Sound_Data(0)->hardwareId, 0);
   EXPECT_EQ(FreeingCall("sound_replace", {Real(0), Text("missing.wav"), Real(0), Real(1)}), 0);
+  EXPECT_TRUE(g_Errors.empty());
+}
+
+// A broken WAV file is refused as a missing one is: sound_add gives -1 and sound_replace 0, and
+// no sound library sees its bytes. A sound added from a good file plays.
+TEST_F(SoundResourceTest, BrokenWavFilesAreRefusedLikeMissingOnes) {
+  StartAudio(false, {{"snd_a", "a.wav", 0, 1.0f, SineWav(1, kRate, 100)}});
+  for (const auto& [what, bytes] : BrokenWavs()) {
+    SCOPED_TRACE(what);
+    SaveWav("broken.wav", bytes);
+    for (double preload : {0.0, 1.0}) {
+      EXPECT_EQ(FreeingCall("sound_add", {Text("broken.wav"), Real(0), Real(preload)}), -1);
+      EXPECT_EQ(FreeingCall("sound_replace", {Real(0), Text("broken.wav"), Real(0), Real(preload)}), 0);
+    }
+    EXPECT_EQ(Sound_Count(), 1);
+  }
+  SaveWav("tone.wav");
+  double added = FreeingCall("sound_add", {Text("tone.wav"), Real(0), Real(1)});
+  ASSERT_EQ(added, 1);
+  CSound* s = Sound_Data(1);
+  ASSERT_NE(s, nullptr);
+  ASSERT_GE(s->hardwareId, 0);
+  EXPECT_NE(Sound_MediaList()[static_cast<size_t>(s->hardwareId)].sample, nullptr);
   EXPECT_TRUE(g_Errors.empty());
 }
 

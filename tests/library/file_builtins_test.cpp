@@ -359,6 +359,65 @@ TEST_F(FileBuiltins, NamesThatLeaveThePlacesOrDoNotFitAreRefused) {
   EXPECT_EQ(access((root_ + "/escape.txt").c_str(), F_OK), -1);
 }
 
+// Links in the save area that lead elsewhere: to a file, to a directory, to a file not there yet.
+// No built-in writes, creates or deletes anything outside through them; a link that stays inside
+// the save area works as before.
+TEST_F(FileBuiltins, LinksInTheSaveAreaLeadNowhereOutsideIt) {
+  const std::string outside = root_ + "/outside/";
+  Write(outside + "victim.txt", "keep");
+  WriteSave("real/inside.txt", "in");
+  ASSERT_EQ(symlink((outside + "victim.txt").c_str(), (save_ + "filelink").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (save_ + "dirlink").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "new.txt").c_str(), (save_ + "dangling").c_str()), 0);
+  ASSERT_EQ(symlink((save_ + "real").c_str(), (save_ + "inlink").c_str()), 0);
+  WriteGame("source.txt", "copied");
+  struct Case {
+    const char* call;
+    std::vector<const char*> names;
+    double refused;
+  };
+  const Case cases[] = {
+      {"file_text_open_write", {"filelink"}, -1},
+      {"file_text_open_write", {"dirlink/created.txt"}, -1},
+      {"file_text_open_write", {"dangling"}, -1},
+      {"file_text_open_append", {"filelink"}, -1},
+      {"file_bin_open", {"filelink"}, -1},
+      {"file_bin_open", {"dangling"}, -1},
+      {"file_bin_open", {"dirlink/created.txt"}, -1},
+      {"file_open_write", {"dirlink/created.txt"}, 0},
+      {"file_delete", {"filelink"}, 0},
+      {"file_delete", {"dirlink/victim.txt"}, 0},
+      {"file_rename", {"dirlink/victim.txt", "moved.txt"}, 0},
+      {"file_rename", {"real/inside.txt", "dirlink/created.txt"}, 0},
+      {"file_copy", {"source.txt", "dirlink/created.txt"}, -1},
+      {"file_copy", {"source.txt", "dangling"}, -1},
+      {"directory_create", {"dirlink/made"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.names[0]);
+    std::vector<RValue> args;
+    for (const char* n : c.names) args.push_back(T(n));
+    if (std::string(c.call) == "file_bin_open") args.push_back(R(1));
+    double result = Num(c.call, args);
+    if (std::string(c.call) != "file_open_write") {
+      EXPECT_EQ(result, c.refused);
+    }
+    Call("file_close", {});
+    File_CloseAll();
+    EXPECT_EQ(testfiles::ReadFile(outside + "victim.txt"), "keep");
+    EXPECT_EQ(access((outside + "created.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access((outside + "new.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access((outside + "made").c_str(), F_OK), -1);
+    EXPECT_EQ(ReadSave("real/inside.txt"), "in");
+  }
+  // Through a link that stays in the save area, files are written as ever.
+  double id = Num("file_text_open_write", {T("inlink/new.txt")});
+  ASSERT_GE(id, 1);
+  Call("file_text_write_string", {R(id), T("ok")});
+  Call("file_text_close", {R(id)});
+  EXPECT_EQ(ReadSave("real/new.txt"), "ok");
+}
+
 TEST_F(FileBuiltins, TheOlderInterfaceReadsTextModeLines) {
   WriteSave("old.txt", "first\r\nsecond\rthird\n 0x1A 2.5\n");
   Call("file_open_read", {T("old.txt")});

@@ -61,6 +61,7 @@ class HttpRequests : public ::testing::Test {
   void TearDown() override {
     Http_Shutdown();
     oshttp::Http_SetBackend(nullptr);
+    oshttp::Http_SetLimits(oshttp::HttpLimits{});
     DS_DestroyAll();
   }
   int CollectAll(int count) {
@@ -82,7 +83,7 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       {"/missing", 404, 8, "not here"},
       {"/redirect", 200, 5, "hello"},
       {"/slow?ms=300", 200, 4, "slow"},
-      {"/chunked", 200, 1 << 20, nullptr},
+      {"/chunked", 200, oshttp::HTTP_MAX_UNSIZED_BODY, nullptr},  // 1 MiB sent without a length: cut
   };
   int32_t first = Http_NextRequestId();
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
@@ -236,6 +237,73 @@ TEST_F(HttpRequests, ShutdownAbortsRunningTransfersAndFreesTheList) {
   EXPECT_EQ(Http_RunningCount(), 0);
   EXPECT_EQ(*Http_RequestList(), nullptr);
   EXPECT_TRUE(g_Seen.empty());
+}
+
+// Collects for at most `seconds` until `done` holds; whether it did.
+template <typename Done>
+bool CollectWhile(int seconds, Done done) {
+  for (int i = 0; i < seconds * 200 && !done(); ++i) {
+    httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+    usleep(5000);
+  }
+  return done();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Eight replies that drip, four below the low speed and four quick enough but longer than the
+// whole time allowed, hold the eight workers only until those bounds end them (each delivered
+// with what arrived, its error printed); the request waiting behind them is then served.
+TEST_F(HttpRequests, DrippingRepliesAreGivenUpAndFreeTheirWorkers) {
+  oshttp::HttpLimits limits;
+  limits.lowSpeedBytes = 50;
+  limits.lowSpeedSeconds = 1;
+  limits.totalSeconds = 3;
+  oshttp::Http_SetLimits(limits);
+  DebugConsoleCapture capture;
+  for (int i = 0; i < 4; ++i) Http_Get(server_->Url("/drip?n=1000&ms=1000").c_str(), RecordResult, nullptr, nullptr);
+  for (int i = 0; i < 4; ++i) Http_Get(server_->Url("/drip?n=100000&ms=5").c_str(), RecordResult, nullptr, nullptr);
+  EXPECT_FALSE(Http_Get(server_->Url("/text").c_str(), RecordResult, nullptr, nullptr));
+  ASSERT_TRUE(CollectWhile(20, [] { return g_Seen.size() == 9; })) << capture.console.text;
+  for (const Seen& s : g_Seen) {
+    if (s.url == server_->Url("/text")) {
+      EXPECT_EQ(s.body, "hello");
+    } else {
+      EXPECT_LT(s.body.size(), 1000u) << s.url;
+    }
+  }
+  EXPECT_EQ(Count(capture.console.text, "HttpError:read: "), 8u) << capture.console.text;
+}
+
+// A body without a length is read up to 131071 bytes and delivered; the log says it was cut.
+TEST_F(HttpRequests, ABodyWithoutALengthIsCutAndDelivered) {
+  DebugConsoleCapture capture;
+  Http_Get(server_->Url("/endless").c_str(), RecordResult, nullptr, nullptr);
+  Http_Get(server_->Url("/drip?n=1000000&ms=1&block=4096&nolength=1").c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_TRUE(CollectWhile(20, [] { return g_Seen.size() == 2; })) << capture.console.text << g_Seen.size();
+  for (const Seen& s : g_Seen) {
+    EXPECT_EQ(s.status, 200);
+    EXPECT_EQ(s.body.size(), oshttp::HTTP_MAX_UNSIZED_BODY) << s.url;
+    EXPECT_EQ(s.body.find_first_not_of(s.url.find("endless") != std::string::npos ? 'e' : 'd'), std::string::npos);
+  }
+  EXPECT_EQ(Count(capture.console.text, "announced no length; it was cut at 131071 bytes"), 2u) << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, "HttpError"), 0u) << capture.console.text;
+}
+
+// A reply announcing a body past the maximum is refused before its body is read: no event, the
+// reason printed, and no wait for the body that the server holds back.
+TEST_F(HttpRequests, ALengthPastTheMaximumIsRefusedBeforeTheBodyIsRead) {
+  DebugConsoleCapture capture;
+  Http_Get(server_->Url("/announce").c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_TRUE(CollectWhile(10, [] { return Http_RunningCount() == 0; }));
+  httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+  EXPECT_TRUE(g_Seen.empty());
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  EXPECT_EQ(capture.console.text, "HttpError:read: the response body is announced longer than 268435456 bytes\n");
 }
 
 TEST(HttpRecords, TheConstructorLinksAndNumbersRecordsTheDefaultOneDoesNot) {

@@ -188,6 +188,86 @@ TEST_F(Loopback, UdpBothWays) {
   Buffer_Delete(b);
 }
 
+void SendDatagram(int fd, int port, const std::string& bytes) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// An empty datagram is taken out and dropped; the datagrams behind it arrive, at a UDP server
+// and at a script's UDP socket alike.
+TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
+  int peerPort = 0;
+  int peer = BoundLoopbackSocket(SOCK_DGRAM, &peerPort);
+  for (bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "socket");
+    Events().clear();
+    int id = -1, port = 0;
+    if (server) {
+      id = Server(1, 1);
+      port = port_;
+    } else {
+      // The socket gets its port by sending to the peer first.
+      id = static_cast<int>(Num("network_create_socket", {R(1)}));
+      int b = Buffer_Create(1, BUFFER_FIXED, 1);
+      EXPECT_EQ(Num("network_send_udp", {R(id), T("127.0.0.1"), R(peerPort), R(b), R(1)}), 0);
+      Buffer_Delete(b);
+      sockaddr_in from{};
+      socklen_t n = sizeof from;
+      char buf[64];
+      ASSERT_GT(recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n), 0);
+      port = ntohs(from.sin_port);
+    }
+    ASSERT_GE(id, 0);
+    SendDatagram(peer, port, "");
+    SendDatagram(peer, port, "after");
+    SendDatagram(peer, port, "");
+    SendDatagram(peer, port, "last");
+    ASSERT_TRUE(PumpUntil([] { return Events().size() >= 2; }));
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[0].id, id);
+    EXPECT_EQ(Events()[0].bytes, "after");
+    EXPECT_EQ(Events()[1].bytes, "last");
+    Num("network_destroy", {R(id)});
+  }
+  close(peer);
+}
+
+int CountLines(const std::string& part) {
+  int n = 0;
+  for (const std::string& line : testvalues::CapturedConsoleLines())
+    if (line.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+// A server whose clients fill the 64-slot table refuses the next ones with "QX:BYE"; the log
+// says so once. A maximum past what the table holds is reported when the server is made.
+TEST_F(Loopback, AFullSocketTableRefusesClientsAndSaysSoOnce) {
+  int server = Server(0, 1000);
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(CountLines("the socket table holds 64 sockets"), 1);
+  std::vector<int> fds;
+  for (int i = 0; i < NET_SLOT_COUNT - 1; ++i) fds.push_back(Client(true));
+  for (int i = 0; i < NET_SLOT_COUNT; ++i) EXPECT_TRUE(Net_Slots[i].inUse) << i;
+  EXPECT_EQ(CountLines("socket slots are in use"), 0);
+  for (int late = 0; late < 3; ++late) {
+    int fd = Dial(port_);
+    ASSERT_GE(fd, 0);
+    std::string bye;
+    ASSERT_TRUE(PumpUntil([&] {
+      bye += ReadAvailable(fd);
+      return bye.size() >= 6;
+    }));
+    EXPECT_EQ(bye, "QX:BYE");
+    close(fd);
+  }
+  EXPECT_EQ(CountLines("all 64 socket slots are in use: server"), 1);
+  EXPECT_EQ(Net_Slots[server].server->clientCount, NET_SLOT_COUNT - 1);
+  for (int fd : fds) close(fd);
+}
+
 // 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays.
 TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
   xjSocket_Init();

@@ -123,8 +123,8 @@ class NetTest : public ::testing::Test {
 inline RValue R(double d) { return testvalues::Real(d); }
 inline RValue T(const char* s) { return testvalues::BorrowedText(s); }
 
-// A port of 127.0.0.1 that was free a moment ago.
-inline int FreePort(int type = SOCK_STREAM) {
+// A socket bound to a free port of 127.0.0.1; its port in *port.
+inline int BoundLoopbackSocket(int type, int* port) {
   int fd = socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -132,8 +132,15 @@ inline int FreePort(int type = SOCK_STREAM) {
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+inline int FreePort(int type = SOCK_STREAM) {
+  int port = 0;
+  close(BoundLoopbackSocket(type, &port));
+  return port;
 }
 
 // A plain client socket connected to 127.0.0.1:port (-1 on failure).

@@ -13,6 +13,10 @@ until it is terminated. Paths:
   /slow?ms=N          waits N ms, then 200 "slow"
   /hold?ms=N          counts itself in flight while it waits N ms, then 200 "held"
   /stats              200 "<most in flight at once> <hold requests served>"
+  /drip?n=N&ms=M      200 announcing N bytes (none with &nolength=1), one byte (&block=K: K bytes)
+                      every M ms
+  /endless            200, chunked without end (until the client goes)
+  /announce           200 announcing 2**40 bytes; sends 10 of them, then holds for ten minutes
   any other method    200 "<METHOD> <content type> <body>" (the body as received)
 """
 import http.server
@@ -76,6 +80,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 STATE["in_flight"] -= 1
                 STATE["held"] += 1
             self.reply(200, b"held")
+        elif url.path == "/drip":
+            count = int(query.get("n", ["100"])[0])
+            self.send_response(200)
+            if "nolength" not in query:
+                self.send_header("Content-Length", str(count))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.flush()
+            block = int(query.get("block", ["1"])[0])
+            for at in range(0, count, block):
+                time.sleep(wait)
+                self.wfile.write(b"d" * min(block, count - at))
+                self.wfile.flush()
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = b"e" * 65536
+            while True:
+                self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+        elif url.path == "/announce":
+            self.send_response(200)
+            self.send_header("Content-Length", str(2 ** 40))
+            self.end_headers()
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            time.sleep(600)
         elif url.path == "/stats":
             with LOCK:
                 text = "%d %d" % (STATE["most"], STATE["held"])

@@ -3,6 +3,7 @@
 // loaded back, the queue of loads, a save made while a room change is pending, and the loads
 // that are refused (each leaving the game as it was, with its warning).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -355,6 +356,27 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheEarlierFile) {
   EXPECT_FALSE(Run_SaveGameFile("slot.sav"));
   EXPECT_EQ(Warnings(capture.console.text), "WARNING: Game save failed, slot.sav could not be written\n");
   EXPECT_EQ(testfiles::ReadFile(path), first);
+}
+
+// A link left at the temporary file's name, leading out of the save area, is not written
+// through: the save goes into a new file of the save area.
+TEST_F(SavedGameTest, TheTemporaryFileIsNeverWrittenThroughALink) {
+  testfiles::ScopedSaveArea saveArea;
+  StartGame();
+  std::string outside = saveArea.Directory() + "../outside.txt";
+  std::string path = saveArea.Directory() + "slot.sav";
+  File_CreatePathDirectory(path.c_str());
+  {
+    FILE* f = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(symlink(outside.c_str(), (path + ".saving").c_str()), 0);
+  ASSERT_TRUE(Run_SaveGameFile("slot.sav"));
+  EXPECT_EQ(testfiles::ReadFile(outside), "keep");
+  EXPECT_FALSE(testfiles::ReadFile(path).empty());
+  std::remove(outside.c_str());
 }
 
 // Saved in a room start event with a room change pending: the loaded game takes that change at

@@ -8,8 +8,9 @@ namespace oshttp {
 namespace {
 
 const HttpBackend* g_Backend = nullptr;
-std::mutex g_SettingsLock;  // the CA file is read by worker threads
+std::mutex g_SettingsLock;  // the CA file and the limits are read by worker threads
 std::string g_CaFile;
+HttpLimits g_Limits;
 
 }  // namespace
 
@@ -30,6 +31,16 @@ bool Http_GlobalInit() {
 
 bool Http_Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort) {
   return Http_CurrentBackend()->Perform(request, response, abort);
+}
+
+void Http_SetLimits(const HttpLimits& limits) {
+  std::lock_guard<std::mutex> hold(g_SettingsLock);
+  g_Limits = limits;
+}
+
+HttpLimits Http_Limits() {
+  std::lock_guard<std::mutex> hold(g_SettingsLock);
+  return g_Limits;
 }
 
 void Http_SetCaFile(const std::string& path) {

@@ -4,8 +4,11 @@
 //
 // What every back end does: follows redirects; uses TLS when the scheme is https or the port is
 // 443, checking certificates; takes a proxy from the environment (http_proxy, https_proxy,
-// no_proxy); bounds the time a connection may take; percent-encodes spaces, control bytes and
-// bytes above 127 of the address before it is used (Http_CanonicalUrl).
+// no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
+// and the whole time it may take (HttpLimits); bounds the body: one without a length is cut at
+// HTTP_MAX_UNSIZED_BODY bytes (and delivered), one whose announced length passes
+// HTTP_MAX_CONTENT_LENGTH is refused before any of it is read; percent-encodes spaces, control
+// bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
 #include <atomic>
@@ -15,11 +18,26 @@
 
 namespace oshttp {
 
-// A response body larger than this ends the transfer with an error: memory follows what the
-// server really sends, never a length it announces, and stays bounded.
-constexpr size_t HTTP_MAX_BODY = size_t{1} << 30;
+// A body whose length the response does not announce (chunked, or ended by closing) is read up
+// to this many bytes, as into the 131072-byte response buffer with its closing zero byte; the
+// rest is not read, and the response is delivered with what was read.
+constexpr size_t HTTP_MAX_UNSIZED_BODY = 131071;
+// A response that announces a longer body than this is refused before its body is read. Memory
+// follows what the server really sends, never more than the length it announces.
+constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
+// Header lines of one response kept at most; more ends the transfer with an error.
+constexpr size_t HTTP_MAX_HEADERS = size_t{256} << 10;
 // Seconds a connection (resolution and handshakes included) may take.
 constexpr long HTTP_CONNECT_TIMEOUT = 30;
+
+// Bounds of a transfer's time: it is given up when fewer than lowSpeedBytes a second arrive for
+// lowSpeedSeconds in a row (a server that drips), and when it takes longer than totalSeconds in
+// all (connection included).
+struct HttpLimits {
+  long lowSpeedBytes = 100;
+  long lowSpeedSeconds = 30;
+  long totalSeconds = 300;
+};
 
 struct HttpRequest {
   std::string url;
@@ -30,10 +48,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  int32_t status = 0;   // the final response's status code; 0 when none was read
+  int32_t status = 0;   // the final response's status code; 0 when none was read or it was refused
   std::string headers;  // the final response's header lines (status line first), CR LF ended
   std::string body;
   std::string error;    // "operation: message" when the transfer failed
+  bool cut = false;     // a body without a length was cut at HTTP_MAX_UNSIZED_BODY bytes
 };
 
 struct HttpBackend {
@@ -55,6 +74,10 @@ void Http_SetBackend(const HttpBackend* backend);  // null: back to libcurl
 // The back end's global start, once per process (main thread). False when it failed.
 bool Http_GlobalInit();
 bool Http_Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort);
+
+// The time bounds of the transfers that start from now on (tests make them short).
+void Http_SetLimits(const HttpLimits& limits);
+HttpLimits Http_Limits();
 
 // A file of trusted certificate authorities used in place of the system's (tests with their own
 // certificate); empty: the system's.

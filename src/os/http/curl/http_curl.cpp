@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,19 +16,44 @@ namespace {
 constexpr long MAX_REDIRECTS = 20;
 
 struct Transfer {
+  CURL* handle;
   HttpResponse* response;
   const std::atomic<bool>* abort;
-  bool tooLarge = false;
+  bool bodyStarted = false;  // the first body bytes of the response were seen
+  curl_off_t announced = -1;  // its announced length, -1 when none
+  bool tooLarge = false;      // the announced length is past the maximum
+  bool headersTooLarge = false;
+  bool cut = false;           // a body without a length reached its bound
 };
 
+// Returning fewer bytes than given ends the transfer.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->response->body.size() + n > HTTP_MAX_BODY) {
-    t->tooLarge = true;
-    return 0;  // ends the transfer
+  std::string& body = t->response->body;
+  if (!t->bodyStarted) {
+    // The length is known once the headers are: a body announced too long is refused before any
+    // of it is kept.
+    t->bodyStarted = true;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t->announced);
+    if (t->announced > static_cast<curl_off_t>(HTTP_MAX_CONTENT_LENGTH)) {
+      t->tooLarge = true;
+      return 0;
+    }
+    if (t->announced > 0) body.reserve(static_cast<size_t>(t->announced));
   }
-  t->response->body.append(data, n);
+  if (t->announced < 0) {
+    size_t room = HTTP_MAX_UNSIZED_BODY - std::min(body.size(), HTTP_MAX_UNSIZED_BODY);
+    if (n > room) {
+      body.append(data, room);
+      t->cut = true;
+      return 0;
+    }
+  } else if (body.size() + n > HTTP_MAX_CONTENT_LENGTH) {
+    t->tooLarge = true;
+    return 0;
+  }
+  body.append(data, n);
   return n;
 }
 
@@ -36,8 +62,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->response->headers.clear();
-  if (t->response->headers.size() + n <= HTTP_MAX_BODY) t->response->headers.append(data, n);
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    t->response->headers.clear();
+    t->bodyStarted = false;
+  }
+  if (t->response->headers.size() + n > HTTP_MAX_HEADERS) {
+    t->headersTooLarge = true;
+    return 0;
+  }
+  t->response->headers.append(data, n);
   return n;
 }
 
@@ -116,7 +149,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     response->error = "send: out of memory";
     return false;
   }
-  Transfer transfer{response, abort};
+  Transfer transfer{h, response, abort};
+  const HttpLimits limits = Http_Limits();
   char message[CURL_ERROR_SIZE] = "";
   curl_slist* headers = HeaderList(request);
   std::string caFile = Http_CaFile();
@@ -127,6 +161,9 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, HTTP_CONNECT_TIMEOUT);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalSeconds);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -155,12 +192,29 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
+  // A body without a length that reached its bound is a response like any other.
+  if (code == CURLE_WRITE_ERROR && transfer.cut) {
+    code = CURLE_OK;
+    response->cut = true;
+  }
   if (code != CURLE_OK) {
     std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (transfer.tooLarge) text = "the response body is larger than " + std::to_string(HTTP_MAX_BODY) + " bytes";
+    const char* operation = Operation(code);
+    // A refused response counts as none: the request fails without an event.
+    if (transfer.tooLarge) {
+      text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+      operation = "read";
+      response->status = 0;
+    } else if (transfer.headersTooLarge) {
+      text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
+      operation = "read";
+      response->status = 0;
+    } else if (code == CURLE_OPERATION_TIMEDOUT && response->status != 0) {
+      operation = "read";  // the response had begun: too slow, or longer than the whole time
+    }
     if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
-    response->error = std::string(transfer.tooLarge ? "read" : Operation(code)) + ": " + text;
+    response->error = std::string(operation) + ": " + text;
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
