@@ -14,6 +14,8 @@
 //   - samplers without a register all come with binding 0: their registers are assigned here.
 #include "os/gpu/shader_compiler.h"
 
+#include "os/gpu/shader_source.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -22,7 +24,6 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -194,23 +195,10 @@ bool AssignRegisters(std::vector<Member>& members, CompiledShader* out, std::str
   return true;
 }
 
-// The register a declaration names with `register(<letter>N)`, -1 when none. The SPIR-V cannot
-// tell: every sampler without one carries binding 0 there too, and constants only an offset.
-int ExplicitRegister(const std::string& source, const std::string& name, const char* letters) {
-  std::regex pattern("\\b" + name + "\\s*(\\[[^\\]]*\\]\\s*)?:\\s*register\\s*\\(\\s*[" + letters + "]([0-9]+)\\s*\\)");
-  std::smatch m;
-  if (!std::regex_search(source, m, pattern)) return -1;
-  return static_cast<int>(std::stoul(m[2].str().substr(0, 6)));
-}
-
-// Where a sampler is declared in the text (its end when it cannot be found).
-size_t DeclarationAt(const std::string& source, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(source, m, std::regex("\\bsampler\\w*\\s+" + name + "\\b"))) return source.size();
-  return static_cast<size_t>(m.position(0));
-}
-
-bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, CompiledShader* out, std::string* errors) {
+// The SPIR-V cannot tell a declaration's own register: every sampler without one carries binding
+// 0 there too, and constants only an offset. Those come from the source text.
+bool Reflect(spvc_compiler c, ShaderStage stage, const ShaderSourceIndex& source, CompiledShader* out,
+             std::string* errors) {
   spvc_set active = nullptr;
   spvc_resources res = nullptr;
   if (spvc_compiler_get_active_interface_variables(c, &active) != SPVC_SUCCESS ||
@@ -234,7 +222,7 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
     for (unsigned k = 0; k < memberCount; ++k) {
       Member m;
       if (!used.count(k) || !DescribeMember(c, block, list[i].base_type_id, k, &m)) continue;
-      m.explicitRegister = ExplicitRegister(source, m.constant.name, m.constant.registerSet == REGSET_FLOAT4 ? "cC" : "iIbB");
+      m.explicitRegister = source.ExplicitRegister(m.constant.name, m.constant.registerSet == REGSET_FLOAT4 ? "cC" : "iIbB");
       members.push_back(std::move(m));
     }
     if (!AssignRegisters(members, out, errors)) return false;
@@ -249,12 +237,12 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
   std::vector<spvc_reflected_resource> samplers(list, list + count);
   std::stable_sort(samplers.begin(), samplers.end(), [&source](const auto& a, const auto& b) {
-    return DeclarationAt(source, a.name) < DeclarationAt(source, b.name);
+    return source.SamplerDeclaration(a.name) < source.SamplerDeclaration(b.name);
   });
   std::set<uint32_t> taken;
   std::vector<int> reg(samplers.size(), -1);
   for (size_t i = 0; i < samplers.size(); ++i) {
-    int explicitRegister = ExplicitRegister(source, samplers[i].name, "sS");
+    int explicitRegister = source.ExplicitRegister(samplers[i].name, "sS");
     if (explicitRegister >= 0) {
       uint32_t b = static_cast<uint32_t>(explicitRegister);
       if (b >= kShaderSamplers) {
@@ -363,6 +351,13 @@ bool Finish(ShaderStage stage, std::string glsl, CompiledShader* out, std::strin
     glsl += "    gl_Position = vec4(p.x + " + std::string(kPixelOffsetUniform) + ".x * p.w, -p.y + " +
             kPixelOffsetUniform + ".y * p.w, 2.0 * p.z - p.w, p.w);\n}\n";
   }
+  // The translation can fold a run of statements into one deep expression: what reaches the
+  // driver keeps the same bounds.
+  std::string bound;
+  if (!ShaderText_WithinBounds(glsl.data(), glsl.size(), &bound)) {
+    *errors = "translated " + bound;
+    return false;
+  }
   out->glsl = std::move(glsl);
   return true;
 }
@@ -394,6 +389,8 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = "empty shader text\n";
     return false;
   }
+  // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
+  if (!ShaderText_WithinBounds(text, length, errors)) return false;
   if (!ToSpirv(stage, text, length, &spirv, errors)) {
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
@@ -417,7 +414,7 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = std::string("shader translation failed: ") + (x.context ? spvc_context_get_last_error_string(x.context) : "") + "\n";
     return false;
   }
-  if (!Reflect(x.compiler, stage, std::string(text, length), out, errors)) return false;
+  if (!Reflect(x.compiler, stage, ShaderSourceIndex(std::string(text, length)), out, errors)) return false;
   if (spvc_compiler_compile(x.compiler, &glsl) != SPVC_SUCCESS) {
     *errors = std::string("shader translation failed: ") + spvc_context_get_last_error_string(x.context) + "\n";
     return false;

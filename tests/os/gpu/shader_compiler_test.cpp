@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_source.h"
 
 namespace {
 
@@ -182,6 +183,111 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersMessage) {
     EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text, std::strlen(text), &out, &errors));
     EXPECT_FALSE(errors.empty());
   }
+}
+
+// Texts that would overflow the compiler's or the driver's stack, or take gigabytes, are refused
+// with a message before any of it reaches them, as any other broken shader is.
+TEST(ShaderCompiler, TextsBeyondTheBoundsAreRefusedWithAMessage) {
+  std::string nested = "float4 main(float4 p : POSITION) : POSITION { return " + std::string(20000, '(') + "p" +
+                       std::string(20000, ')') + "; }";
+  auto lines = [](int n) {
+    std::string text = "float4 main(float4 p : POSITION) : POSITION {\n  float4 a = p;\n";
+    for (int i = 0; i < n; ++i) text += "a+=p;\n";
+    return text + "  return a;\n}\n";
+  };
+  std::string chain = "float4 main(float4 p : POSITION) : POSITION { return p";
+  for (int i = 0; i < 20000; ++i) chain += " + p";
+  chain += "; }";
+  std::string huge = "float4 main(float4 p : POSITION) : POSITION { return p; }\n// " + std::string(2u << 20, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } table[] = {
+      {"20,000 nested parentheses", nested, "nests brackets"},
+      {"200,000 lines", lines(200000), "too long"},
+      {"20,000 lines", lines(20000), "statements"},
+      {"a sum of 20,000 terms", chain, "operators"},
+      {"a text of 2 MiB", huge, "too long"},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.what);
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, e.text.c_str(), e.text.size(), &out, &errors));
+    EXPECT_NE(errors.find(e.message), std::string::npos) << errors;
+    EXPECT_TRUE(out.glsl.empty());
+  }
+}
+
+TEST(ShaderCompiler, BoundsCountCodeButNotComments) {
+  auto nest = [](int n) { return std::string(static_cast<size_t>(n), '(') + std::string(static_cast<size_t>(n), ')'); };
+  auto statements = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "a;";
+    return s;
+  };
+  const struct {
+    std::string text;
+    bool within;
+  } table[] = {
+      {nest(kShaderMaxNesting), true},
+      {nest(kShaderMaxNesting + 1), false},
+      {"// " + nest(kShaderMaxNesting + 1) + "\nx;", true},
+      {"/* " + nest(kShaderMaxNesting + 1) + " */ x;", true},
+      {"/* " + nest(kShaderMaxNesting + 1), true},  // a comment never closed runs to the end
+      {"{[(" + nest(kShaderMaxNesting - 3) + ")]}", true},
+      {"{[(" + nest(kShaderMaxNesting - 2) + ")]}", false},
+      {std::string(200, ')') + nest(kShaderMaxNesting), true},  // closing more than opened
+      {statements(kShaderMaxStatements), true},
+      {statements(kShaderMaxStatements + 1), false},
+      {"a = b" + std::string(kShaderMaxChain - 1, '+') + ";" + std::string(kShaderMaxChain, '+'), true},
+      {"a = b" + std::string(kShaderMaxChain, '+') + ";", false},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.text.substr(0, 60));
+    std::string error;
+    EXPECT_EQ(ShaderText_WithinBounds(e.text.c_str(), e.text.size(), &error), e.within) << error;
+    EXPECT_EQ(error.empty(), e.within);
+  }
+}
+
+// Each uniform's own register is found in one pass over the text: 5,000 uniforms load at once.
+TEST(ShaderCompiler, ManyUniformsAreRefusedAtOnceWhenTheRegistersRunOut) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "float u" + std::to_string(i) + ";\n";
+  text += "float4 main(float4 col : COLOR0) : COLOR0 {\n  float s = 0.0;\n";
+  for (int i = 0; i < 5000; ++i) text += "  s += u" + std::to_string(i) + ";\n";
+  text += "  return col * s;\n}\n";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
+  EXPECT_NE(errors.find("too many constant registers"), std::string::npos) << errors;
+}
+
+TEST(ShaderCompiler, OwnRegistersAreReadFromTheWholeNameOnly) {
+  ShaderSourceIndex index(
+      "float4 scale2 : register(c7);\n"
+      "float4 scale;\n"
+      "float4 xscale : register(c9);\n"
+      "float4 arr [3] : register( C12 );\n"
+      "bool flag : register(b3); int flag2 : register(i2);\n"
+      "int both : register(i5); bool both_ : register(b1);\n"
+      "sampler2D  tex : register(s2);\n"
+      "float4 later : register(c1234567);\n"
+      "float4 broken : register(c);\n");
+  const struct {
+    const char* name;
+    const char* letters;
+    int expected;
+  } table[] = {{"scale2", "cC", 7}, {"scale", "cC", -1}, {"xscale", "cC", 9},  {"arr", "cC", 12},
+               {"flag", "iIbB", 3}, {"flag2", "iIbB", 2}, {"both", "iIbB", 5}, {"tex", "sS", 2},
+               {"tex", "cC", -1},   {"later", "cC", 123456}, {"broken", "cC", -1}};
+  for (const auto& e : table) EXPECT_EQ(index.ExplicitRegister(e.name, e.letters), e.expected) << e.name;
+  ShaderSourceIndex samplers("sampler2D b; float4 main() : COLOR0 {}\nsampler a;\nsamplerCUBE c;\nmysampler d;\n");
+  EXPECT_LT(samplers.SamplerDeclaration("b"), samplers.SamplerDeclaration("a"));
+  EXPECT_LT(samplers.SamplerDeclaration("a"), samplers.SamplerDeclaration("c"));
+  EXPECT_EQ(samplers.SamplerDeclaration("d"), std::strlen("sampler2D b; float4 main() : COLOR0 {}\nsampler a;\nsamplerCUBE c;\nmysampler d;\n"));
 }
 
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {

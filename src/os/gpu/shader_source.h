@@ -1,0 +1,47 @@
+// What the shader compiler reads from a stage's source text itself, each in one pass over the
+// text: the bounds a text must keep before it reaches the compiler and the driver (both recurse
+// on nesting and grow with the statements), and the declarations' own registers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace gpu {
+
+// Bounds of one stage's text. A game's shaders are a few hundred lines; these leave room for
+// generated ones many times larger while keeping the compiler's and the driver's recursion and
+// memory small.
+constexpr size_t kShaderMaxTextBytes = 1u << 20;
+constexpr int kShaderMaxNesting = 128;     // brackets of any kind inside one another
+constexpr int kShaderMaxStatements = 16384;  // semicolons
+constexpr int kShaderMaxChain = 4096;      // operators within one statement
+
+// Checks `length` bytes of shader text (HLSL, or the GLSL made from it) against the bounds
+// above; comments are skipped. False with a message ending in a line break when one is passed.
+bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error);
+
+// The declarations' own registers (`name [array] : register(xN)`) and where each sampler is
+// declared (`sampler... name`), found in one pass over the text.
+class ShaderSourceIndex {
+ public:
+  explicit ShaderSourceIndex(const std::string& source);
+  // The register of the first `register(<letter>N)` after `name` whose letter is one of
+  // `letters`, -1 when there is none.
+  int ExplicitRegister(const std::string& name, const char* letters) const;
+  // Where the first `sampler... name` declaration starts, the text's length when there is none.
+  size_t SamplerDeclaration(const std::string& name) const;
+
+ private:
+  // The first `register(xN)` per letter (by its lower-case form, a..z): where it stands in the
+  // text and its number; the number is -1 when there is none.
+  struct Registers {
+    size_t at[26];
+    int number[26];
+  };
+  std::unordered_map<std::string, Registers> registers_;
+  std::unordered_map<std::string, size_t> samplers_;
+  size_t length_;
+};
+
+}  // namespace gpu
