@@ -391,6 +391,11 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
   }
   // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
   if (!ShaderText_WithinBounds(text, length, errors)) return false;
+  std::string twice = ShaderText_RedeclaredGlobal(text, length);
+  if (!twice.empty()) {
+    *errors = "redefinition of '" + twice + "'\n";
+    return false;
+  }
   if (!ToSpirv(stage, text, length, &spirv, errors)) {
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;

@@ -2,6 +2,10 @@
 // name (see shader_source.h).
 #include "os/gpu/shader_source.h"
 
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 
 namespace gpu {
 namespace {
@@ -53,7 +57,174 @@ bool ReadRegister(const std::string& s, size_t at, int* letter, int* number) {
   return true;
 }
 
+// The tokens of a text: identifiers and numbers whole, any other byte alone; comments,
+// preprocessor lines and string literals left out.
+std::vector<std::string> Tokens(const char* text, size_t length) {
+  std::vector<std::string> out;
+  bool lineStart = true;
+  for (size_t i = 0; i < length;) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      lineStart = true;
+      ++i;
+    } else if (IsSpace(c)) {
+      ++i;
+    } else if (c == '#' && lineStart) {
+      while (i < length && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < length && text[i + 1] == '/') {
+      while (i < length && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < length && text[i + 1] == '*') {
+      size_t j = i + 2;
+      while (j + 1 < length && !(text[j] == '*' && text[j + 1] == '/')) ++j;
+      i = j + 2;
+      lineStart = false;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      while (j < length && text[j] != '"' && text[j] != '\n') ++j;
+      i = j + 1;
+      lineStart = false;
+    } else {
+      size_t j = i + 1;
+      if (IsWordChar(c))
+        while (j < length && IsWordChar(static_cast<unsigned char>(text[j]))) ++j;
+      out.emplace_back(text + i, j - i);
+      i = j;
+      lineStart = false;
+    }
+  }
+  return out;
+}
+
+bool IsName(const std::string& t) {
+  unsigned char c = static_cast<unsigned char>(t[0]);
+  return IsWordChar(c) && !(c >= '0' && c <= '9');
+}
+
+// Reads the global declarations of a token list (see ShaderText_RedeclaredGlobal).
+class GlobalNames {
+ public:
+  explicit GlobalNames(std::vector<std::string> tokens) : t_(std::move(tokens)) {}
+
+  std::string FirstRedeclared() {
+    while (at_ < t_.size()) {
+      std::string name = Statement();
+      if (!name.empty()) return name;
+    }
+    return "";
+  }
+
+ private:
+  bool Is(size_t i, const char* s) const { return i < t_.size() && t_[i] == s; }
+
+  // From an opening bracket to just after its match (or the end).
+  void SkipGroup(const char* open, const char* close) {
+    int depth = 0;
+    for (; at_ < t_.size(); ++at_) {
+      if (t_[at_] == open) ++depth;
+      if (t_[at_] == close && --depth == 0) {
+        ++at_;
+        return;
+      }
+    }
+  }
+
+  // The next global statement; a name declared before when one is met again.
+  std::string Statement() {
+    if (Is(at_, ";") || Is(at_, "}")) {
+      ++at_;
+      return "";
+    }
+    if (Is(at_, "cbuffer") || Is(at_, "tbuffer")) {
+      // Its members are globals; its own name and register are not.
+      while (at_ < t_.size() && !Is(at_, "{") && !Is(at_, ";")) ++at_;
+      if (!Is(at_, "{")) return "";
+      ++at_;
+      while (at_ < t_.size() && !Is(at_, "}")) {
+        std::string name = Statement();
+        if (!name.empty()) return name;
+      }
+      ++at_;
+      return "";
+    }
+    std::string last;
+    bool declared = false, function = false;
+    while (at_ < t_.size()) {
+      const std::string& tok = t_[at_];
+      if (tok == "{") {
+        SkipGroup("{", "}");  // a function's body, a structure, a technique
+        if (!declared) return "";
+        continue;
+      }
+      if (tok == "(") {
+        if (!declared) {
+          last.clear();  // a function: its name is no variable
+          function = true;
+        }
+        SkipGroup("(", ")");
+        continue;
+      }
+      if (tok == "<") {  // template arguments or an annotation
+        SkipGroup("<", ">");
+        continue;
+      }
+      if (tok == "[") {
+        if (!Declare(&last, &declared)) return last;
+        SkipGroup("[", "]");
+        continue;
+      }
+      if (tok == ":" || tok == "=" || tok == "," || tok == ";") {
+        if (!Declare(&last, &declared)) return last;
+        if (tok == ";") {
+          ++at_;
+          return "";
+        }
+        if (tok == "=" || tok == ":") {
+          // To the next declarator or the end: initialisers, semantics, registers and
+          // annotations name no variable; after a function's semantic comes its body.
+          bool semantic = tok == ":";
+          while (at_ < t_.size() && !Is(at_, ",") && !Is(at_, ";")) {
+            if (Is(at_, "(")) {
+              SkipGroup("(", ")");
+            } else if (Is(at_, "{")) {
+              SkipGroup("{", "}");
+              if (function) return "";
+            } else if (semantic && Is(at_, "<")) {
+              SkipGroup("<", ">");
+            } else {
+              ++at_;
+            }
+          }
+          continue;
+        }
+        ++at_;
+        continue;
+      }
+      if (IsName(tok) && !Is(at_ + 1, "(")) last = tok;
+      else if (IsName(tok)) last.clear();
+      ++at_;
+    }
+    return "";
+  }
+
+  // Records the name just read as a declared variable; false when it was declared before.
+  bool Declare(std::string* name, bool* declared) {
+    if (name->empty()) return true;
+    *declared = true;
+    bool fresh = names_.insert(*name).second;
+    if (fresh) name->clear();
+    return fresh;
+  }
+
+  std::vector<std::string> t_;
+  size_t at_ = 0;
+  std::unordered_set<std::string> names_;
+};
+
 }  // namespace
+
+std::string ShaderText_RedeclaredGlobal(const char* text, size_t length) {
+  return GlobalNames(Tokens(text, length)).FirstRedeclared();
+}
 
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error) {
   if (length > kShaderMaxTextBytes) {

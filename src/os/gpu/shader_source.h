@@ -21,6 +21,12 @@ constexpr int kShaderMaxChain = 4096;      // operators within one statement
 // above; comments are skipped. False with a message ending in a line break when one is passed.
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error);
 
+// The first name declared twice among the text's globals (outside functions and structures;
+// cbuffer and tbuffer members are globals), "" when there is none. The compiler's front end
+// fails on such a text without a message (it reads through a null symbol), so it is refused
+// first. Preprocessor lines are not expanded.
+std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
+
 // The declarations' own registers (`name [array] : register(xN)`) and where each sampler is
 // declared (`sampler... name`), found in one pass over the text.
 class ShaderSourceIndex {

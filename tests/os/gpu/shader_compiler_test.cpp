@@ -290,6 +290,47 @@ TEST(ShaderCompiler, OwnRegistersAreReadFromTheWholeNameOnly) {
   EXPECT_EQ(samplers.SamplerDeclaration("d"), std::strlen("sampler2D b; float4 main() : COLOR0 {}\nsampler a;\nsamplerCUBE c;\nmysampler d;\n"));
 }
 
+// A global declared twice with another type made the compiler's front end read through a null
+// symbol; any global declared twice is refused first, and nothing else is taken for one.
+TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
+  const char* body = "\nfloat4 main(float4 p : POSITION) : POSITION { return p; }\n";
+  const struct {
+    const char* globals;
+    const char* twice;
+  } table[] = {
+      {"float a; int a;", "a"},
+      {"float a, b; int b;", "b"},
+      {"float a[2]; float a[3];", "a"},
+      {"static int a; float a;", "a"},
+      {"float a : register(c1); float2 a : register(c2);", "a"},
+      {"cbuffer c : register(b0) { float a; }; int a;", "a"},
+      {"sampler2D a; float a;", "a"},
+      {"struct S { float x; }; S a; float a;", "a"},
+      {"float4 f(float4 x) { float a; return x; }\nfloat a; int a;", "a"},
+      {"float4 f(float4 x) : COLOR0 { return x; }\nfloat a; int a;", "a"},
+      // one declaration each
+      {"float a; int b; float4 c[2], d : register(c9);", ""},
+      {"vector<float, 4> v; matrix<float, 4, 4> m; float x;", ""},
+      {"float a < string name = \"a\"; int n = 1; >; float b : COLOR < string name = \"b\"; int n = 2; >;", ""},
+      {"struct S { float a; float b; }; S s; struct T { float a; }; T t;", ""},
+      {"float f(float a); float f(float2 a); float f(float a) { float b = a; return b; }", ""},
+      {"cbuffer c { float a; }; cbuffer d { float b; };", ""},
+      {"static const float w[3] = { 1, 2, 3 }, x = 1 < 2; float y;", ""},
+      {"sampler2D s = sampler_state { Texture = <t>; }; texture t;", ""},
+      {"// float a; float a;\n/* int a; */ float a;\n#define X float a;\n", ""},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.globals);
+    EXPECT_EQ(ShaderText_RedeclaredGlobal(e.globals, std::strlen(e.globals)), e.twice);
+    if (*e.twice == '\0') continue;
+    std::string text = std::string(e.globals) + body;
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text.c_str(), text.size(), &out, &errors));
+    EXPECT_NE(errors.find(std::string("redefinition of '") + e.twice + "'"), std::string::npos) << errors;
+  }
+}
+
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
   const struct {
     uint32_t usage, index;
