@@ -2,6 +2,7 @@
 // name (see shader_source.h).
 #include "os/gpu/shader_source.h"
 
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -100,7 +101,34 @@ bool IsName(const std::string& t) {
   return IsWordChar(c) && !(c >= '0' && c <= '9');
 }
 
-// Reads the global declarations of a token list (see ShaderText_RedeclaredGlobal).
+// A built-in type or a declaration's modifier: never a variable's name.
+bool IsTypeOrModifier(const std::string& t) {
+  static const char* const kBases[] = {"float", "half", "int", "uint", "bool", "double", "dword", "min16float",
+                                       "min10float", "min16int", "min12int", "min16uint"};
+  for (const char* base : kBases) {
+    size_t n = std::strlen(base);
+    if (t.compare(0, n, base) != 0) continue;
+    std::string rest = t.substr(n);
+    auto dim = [](char c) { return c >= '1' && c <= '4'; };
+    if (rest.empty() || (rest.size() == 1 && dim(rest[0])) ||
+        (rest.size() == 3 && dim(rest[0]) && rest[1] == 'x' && dim(rest[2])))
+      return true;
+  }
+  static const std::unordered_set<std::string> kWords = {
+      "vector", "matrix", "string", "void", "sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE",
+      "sampler_state", "SamplerState", "SamplerComparisonState", "texture", "texture1D", "texture2D", "texture3D",
+      "textureCUBE", "Texture1D", "Texture1DArray", "Texture2D", "Texture2DArray", "Texture2DMS",
+      "Texture2DMSArray", "Texture3D", "TextureCube", "TextureCubeArray", "Buffer", "RWBuffer", "RWTexture1D",
+      "RWTexture2D", "RWTexture3D", "StructuredBuffer", "RWStructuredBuffer", "ByteAddressBuffer",
+      "RWByteAddressBuffer", "static", "const", "uniform", "extern", "shared", "volatile", "row_major",
+      "column_major", "inline", "in", "out", "inout", "linear", "centroid", "nointerpolation", "noperspective",
+      "sample", "precise", "groupshared", "snorm", "unorm", "register", "packoffset"};
+  return kWords.count(t) != 0;
+}
+
+// Reads the global declarations of a token list (see ShaderText_RedeclaredGlobal). Every name
+// in a declaration that is no type counts as declared: the front end's recovery from a missing
+// comma declares the names after the first too (`float a b;`, `float4 x : S m;`).
 class GlobalNames {
  public:
   explicit GlobalNames(std::vector<std::string> tokens) : t_(std::move(tokens)) {}
@@ -146,78 +174,82 @@ class GlobalNames {
       ++at_;
       return "";
     }
-    std::string last;
-    bool declared = false, function = false;
+    if (Is(at_, "struct") || Is(at_, "typedef")) {
+      // Their names are types from here on; a structure's members are no globals.
+      bool typedefs = Is(at_, "typedef");
+      std::string last;
+      for (++at_; at_ < t_.size() && !Is(at_, ";") && !Is(at_, "{"); ++at_)
+        if (IsName(t_[at_])) last = t_[at_];
+      if (!last.empty()) types_.insert(last);
+      if (Is(at_, "{")) SkipGroup("{", "}");
+      if (typedefs || Is(at_, ";")) return "";
+      // `struct S { ... } a, b;` declares a and b.
+    }
+    bool function = false;
     while (at_ < t_.size()) {
       const std::string& tok = t_[at_];
+      if (tok == ";") {
+        ++at_;
+        return "";
+      }
       if (tok == "{") {
-        SkipGroup("{", "}");  // a function's body, a structure, a technique
-        if (!declared) return "";
+        SkipGroup("{", "}");  // a function's body, a technique
+        if (function) return "";
         continue;
       }
       if (tok == "(") {
-        if (!declared) {
-          last.clear();  // a function: its name is no variable
-          function = true;
-        }
         SkipGroup("(", ")");
         continue;
       }
-      if (tok == "<") {  // template arguments or an annotation
-        SkipGroup("<", ">");
+      if (tok == "<" || tok == "[") {  // template arguments, an annotation, array sizes
+        SkipGroup(tok == "<" ? "<" : "[", tok == "<" ? ">" : "]");
         continue;
       }
-      if (tok == "[") {
-        if (!Declare(&last, &declared)) return last;
-        SkipGroup("[", "]");
-        continue;
-      }
-      if (tok == ":" || tok == "=" || tok == "," || tok == ";") {
-        if (!Declare(&last, &declared)) return last;
-        if (tok == ";") {
-          ++at_;
-          return "";
-        }
-        if (tok == "=" || tok == ":") {
-          // To the next declarator or the end: initialisers, semantics, registers and
-          // annotations name no variable; after a function's semantic comes its body.
-          bool semantic = tok == ":";
-          while (at_ < t_.size() && !Is(at_, ",") && !Is(at_, ";")) {
-            if (Is(at_, "(")) {
-              SkipGroup("(", ")");
-            } else if (Is(at_, "{")) {
-              SkipGroup("{", "}");
-              if (function) return "";
-            } else if (semantic && Is(at_, "<")) {
-              SkipGroup("<", ">");
-            } else {
-              ++at_;
-            }
+      if (tok == "=" || tok == ":") {
+        // To the next declarator or the end: initialisers and registers name no variable, and
+        // a semantic's name is none; after a function's semantic comes its body.
+        bool semantic = tok == ":";
+        bool first = true;
+        for (++at_; at_ < t_.size() && !Is(at_, ",") && !Is(at_, ";");) {
+          if (Is(at_, "(")) {
+            SkipGroup("(", ")");
+          } else if (Is(at_, "{")) {
+            SkipGroup("{", "}");
+            if (function) return "";
+          } else if (semantic && Is(at_, "<")) {
+            SkipGroup("<", ">");
+          } else if (semantic && Is(at_, "[")) {
+            SkipGroup("[", "]");
+          } else if (semantic && Is(at_, ":")) {
+            first = true;
+            ++at_;
+          } else {
+            if (semantic && !first && IsName(t_[at_]) && !Is(at_ + 1, "(") && !Declare(t_[at_])) return t_[at_];
+            if (IsName(t_[at_])) first = false;
+            ++at_;
           }
-          continue;
         }
-        ++at_;
         continue;
       }
-      if (IsName(tok) && !Is(at_ + 1, "(")) last = tok;
-      else if (IsName(tok)) last.clear();
+      if (IsName(tok)) {
+        if (Is(at_ + 1, "(")) {
+          function = true;  // a function's name is no variable
+        } else if (!IsTypeOrModifier(tok) && types_.count(tok) == 0 && !Declare(tok)) {
+          return tok;
+        }
+      }
       ++at_;
     }
     return "";
   }
 
-  // Records the name just read as a declared variable; false when it was declared before.
-  bool Declare(std::string* name, bool* declared) {
-    if (name->empty()) return true;
-    *declared = true;
-    bool fresh = names_.insert(*name).second;
-    if (fresh) name->clear();
-    return fresh;
-  }
+  // Records a declared name; false when it was declared before.
+  bool Declare(const std::string& name) { return names_.insert(name).second; }
 
   std::vector<std::string> t_;
   size_t at_ = 0;
   std::unordered_set<std::string> names_;
+  std::unordered_set<std::string> types_;
 };
 
 }  // namespace

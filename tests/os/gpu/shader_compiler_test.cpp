@@ -308,11 +308,17 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
       {"struct S { float x; }; S a; float a;", "a"},
       {"float4 f(float4 x) { float a; return x; }\nfloat a; int a;", "a"},
       {"float4 f(float4 x) : COLOR0 { return x; }\nfloat a; int a;", "a"},
+      // the front end's recovery from a missing comma declares the names after the first too
+      {"float a t; int a;", "a"},
+      {"float4 x : S m; int m;", "m"},
+      {"float4x4 m[5]t; float4 x : S m[5]t;", "m"},
       // one declaration each
       {"float a; int b; float4 c[2], d : register(c9);", ""},
       {"vector<float, 4> v; matrix<float, 4, 4> m; float x;", ""},
       {"float a < string name = \"a\"; int n = 1; >; float b : COLOR < string name = \"b\"; int n = 2; >;", ""},
-      {"struct S { float a; float b; }; S s; struct T { float a; }; T t;", ""},
+      {"struct S { float a; float b; }; S s; struct T { float a; }; T t; S u;", ""},
+      {"typedef float4 colour; colour a; colour b; row_major float4x4 m; row_major float4x4 n;", ""},
+      {"struct V { float4 p : POSITION; }; V f(V v) { return v; } V g(V v) { return v; }", ""},
       {"float f(float a); float f(float2 a); float f(float a) { float b = a; return b; }", ""},
       {"cbuffer c { float a; }; cbuffer d { float b; };", ""},
       {"static const float w[3] = { 1, 2, 3 }, x = 1 < 2; float y;", ""},
