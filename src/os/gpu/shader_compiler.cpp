@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -61,21 +62,56 @@ Semantic ParseSemantic(const char* raw) {
 
 std::once_flag g_init;
 
-// glslang's half: HLSL text to SPIR-V words.
-bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+constexpr auto kMessages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+// A glslang shader of one stage's text, set up for HLSL.
+void SetUp(glslang::TShader* shader, EShLanguage language, const char* const* text, const int* length) {
   std::call_once(g_init, [] { glslang::InitializeProcess(); });
+  shader->setStringsWithLengths(text, length, 1);
+  shader->setEntryPoint("main");
+  shader->setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+  shader->setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+  shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  shader->setEnvTargetHlslFunctionality1();
+  shader->setAutoMapLocations(true);
+}
+
+// What the front end may not see: texts past the bounds, and globals declared twice (it reads
+// through a null symbol then).
+bool CheckText(const char* text, size_t length, std::string* errors) {
+  if (!ShaderText_WithinBounds(text, length, errors)) return false;
+  std::string twice = ShaderText_RedeclaredGlobal(text, length);
+  if (twice.empty()) return true;
+  *errors = "redefinition of '" + twice + "'\n";
+  return false;
+}
+
+// A text with preprocessor lines is checked once more after them, as macros can make the same
+// declarations and nesting; the text compiled is still the one given.
+bool CheckPreprocessed(ShaderStage stage, const char* text, size_t length, std::string* errors) {
+  if (std::memchr(text, '#', length) == nullptr) return true;
   EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* strings[1] = {text};
   const int lengths[1] = {static_cast<int>(length)};
-  shader.setStringsWithLengths(strings, lengths, 1);
-  shader.setEntryPoint("main");
-  shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
-  shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-  shader.setEnvTargetHlslFunctionality1();
-  shader.setAutoMapLocations(true);
-  auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+  SetUp(&shader, language, strings, lengths);
+  std::string expanded;
+  glslang::TShader::ForbidIncluder includer;
+  if (!shader.preprocess(GetDefaultResources(), 110, ENoProfile, false, false, kMessages, &expanded, includer)) {
+    *errors = shader.getInfoLog();
+    return false;
+  }
+  return CheckText(expanded.data(), expanded.size(), errors);
+}
+
+// glslang's half: HLSL text to SPIR-V words.
+bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+  EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
+  glslang::TShader shader(language);
+  const char* strings[1] = {text};
+  const int lengths[1] = {static_cast<int>(length)};
+  SetUp(&shader, language, strings, lengths);
+  auto messages = kMessages;
   if (!shader.parse(GetDefaultResources(), 110, false, messages)) {
     *errors = shader.getInfoLog();
     return false;
@@ -390,10 +426,8 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     return false;
   }
   // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
-  if (!ShaderText_WithinBounds(text, length, errors)) return false;
-  std::string twice = ShaderText_RedeclaredGlobal(text, length);
-  if (!twice.empty()) {
-    *errors = "redefinition of '" + twice + "'\n";
+  if (!CheckText(text, length, errors) || !CheckPreprocessed(stage, text, length, errors)) {
+    if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
   }
   if (!ToSpirv(stage, text, length, &spirv, errors)) {

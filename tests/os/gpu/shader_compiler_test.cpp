@@ -312,6 +312,9 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
       {"float a t; int a;", "a"},
       {"float4 x : S m; int m;", "m"},
       {"float4x4 m[5]t; float4 x : S m[5]t;", "m"},
+      // through the preprocessor (the text alone shows one declaration)
+      {"#define X(t) t a;\nX(float) X(int)", ""},
+      {"#define A float a;\nA int a;", ""},
       // one declaration each
       {"float a; int b; float4 c[2], d : register(c9);", ""},
       {"vector<float, 4> v; matrix<float, 4, 4> m; float x;", ""},
@@ -328,13 +331,17 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
   for (const auto& e : table) {
     SCOPED_TRACE(e.globals);
     EXPECT_EQ(ShaderText_RedeclaredGlobal(e.globals, std::strlen(e.globals)), e.twice);
-    if (*e.twice == '\0') continue;
+    if (*e.twice == '\0' && e.globals[0] != '#') continue;
     std::string text = std::string(e.globals) + body;
     CompiledShader out;
     std::string errors;
     EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text.c_str(), text.size(), &out, &errors));
-    EXPECT_NE(errors.find(std::string("redefinition of '") + e.twice + "'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::string("redefinition of '") + (*e.twice ? e.twice : "a") + "'"), std::string::npos)
+        << errors;
   }
+  // Preprocessor lines that declare each global once compile as before.
+  Compile(STAGE_VERTEX, "#define SCALE 2\n#define DECLARE(t, n) t n;\nDECLARE(float, a)\n#if SCALE > 1\nfloat b;\n#endif\n"
+                        "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
