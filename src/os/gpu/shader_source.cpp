@@ -101,34 +101,19 @@ bool IsName(const std::string& t) {
   return IsWordChar(c) && !(c >= '0' && c <= '9');
 }
 
-// A built-in type or a declaration's modifier: never a variable's name.
-bool IsTypeOrModifier(const std::string& t) {
-  static const char* const kBases[] = {"float", "half", "int", "uint", "bool", "double", "dword", "min16float",
-                                       "min10float", "min16int", "min12int", "min16uint"};
-  for (const char* base : kBases) {
-    size_t n = std::strlen(base);
-    if (t.compare(0, n, base) != 0) continue;
-    std::string rest = t.substr(n);
-    auto dim = [](char c) { return c >= '1' && c <= '4'; };
-    if (rest.empty() || (rest.size() == 1 && dim(rest[0])) ||
-        (rest.size() == 3 && dim(rest[0]) && rest[1] == 'x' && dim(rest[2])))
-      return true;
-  }
+// A modifier in front of a declaration's type.
+bool IsModifier(const std::string& t) {
   static const std::unordered_set<std::string> kWords = {
-      "vector", "matrix", "string", "void", "sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE",
-      "sampler_state", "SamplerState", "SamplerComparisonState", "texture", "texture1D", "texture2D", "texture3D",
-      "textureCUBE", "Texture1D", "Texture1DArray", "Texture2D", "Texture2DArray", "Texture2DMS",
-      "Texture2DMSArray", "Texture3D", "TextureCube", "TextureCubeArray", "Buffer", "RWBuffer", "RWTexture1D",
-      "RWTexture2D", "RWTexture3D", "StructuredBuffer", "RWStructuredBuffer", "ByteAddressBuffer",
-      "RWByteAddressBuffer", "static", "const", "uniform", "extern", "shared", "volatile", "row_major",
-      "column_major", "inline", "in", "out", "inout", "linear", "centroid", "nointerpolation", "noperspective",
-      "sample", "precise", "groupshared", "snorm", "unorm", "register", "packoffset"};
+      "static", "const", "uniform", "extern", "shared", "volatile", "row_major", "column_major", "inline", "in",
+      "out", "inout", "linear", "centroid", "nointerpolation", "noperspective", "sample", "precise",
+      "groupshared", "snorm", "unorm"};
   return kWords.count(t) != 0;
 }
 
 // Reads the global declarations of a token list (see ShaderText_RedeclaredGlobal). Every name
-// in a declaration that is no type counts as declared: the front end's recovery from a missing
-// comma declares the names after the first too (`float a b;`, `float4 x : S m;`).
+// after a declaration's type counts as declared, a type's name too: the front end's recovery
+// from a missing comma declares the names after the first as well (`float a b;`,
+// `float4 x : S m;`), and takes a type's name in that place for a variable's (`float a uint;`).
 class GlobalNames {
  public:
   explicit GlobalNames(std::vector<std::string> tokens) : t_(std::move(tokens)) {}
@@ -174,18 +159,16 @@ class GlobalNames {
       ++at_;
       return "";
     }
+    bool function = false, typeSeen = false;
     if (Is(at_, "struct") || Is(at_, "typedef")) {
-      // Their names are types from here on; a structure's members are no globals.
+      // A structure's members and a typedef's names are no globals.
       bool typedefs = Is(at_, "typedef");
-      std::string last;
-      for (++at_; at_ < t_.size() && !Is(at_, ";") && !Is(at_, "{"); ++at_)
-        if (IsName(t_[at_])) last = t_[at_];
-      if (!last.empty()) types_.insert(last);
+      while (at_ < t_.size() && !Is(at_, ";") && !Is(at_, "{")) ++at_;
       if (Is(at_, "{")) SkipGroup("{", "}");
       if (typedefs || Is(at_, ";")) return "";
       // `struct S { ... } a, b;` declares a and b.
+      typeSeen = true;
     }
-    bool function = false;
     while (at_ < t_.size()) {
       const std::string& tok = t_[at_];
       if (tok == ";") {
@@ -234,7 +217,9 @@ class GlobalNames {
       if (IsName(tok)) {
         if (Is(at_ + 1, "(")) {
           function = true;  // a function's name is no variable
-        } else if (!IsTypeOrModifier(tok) && types_.count(tok) == 0 && !Declare(tok)) {
+        } else if (!typeSeen) {
+          typeSeen = !IsModifier(tok);
+        } else if (!Declare(tok)) {
           return tok;
         }
       }
@@ -249,7 +234,6 @@ class GlobalNames {
   std::vector<std::string> t_;
   size_t at_ = 0;
   std::unordered_set<std::string> names_;
-  std::unordered_set<std::string> types_;
 };
 
 }  // namespace

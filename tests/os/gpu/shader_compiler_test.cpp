@@ -312,6 +312,7 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
       {"float a t; int a;", "a"},
       {"float4 x : S m; int m;", "m"},
       {"float4x4 m[5]t; float4 x : S m[5]t;", "m"},
+      {"float1 x uint; float2 uint;", "uint"},
       // through the preprocessor (the text alone shows one declaration)
       {"#define X(t) t a;\nX(float) X(int)", ""},
       {"#define A float a;\nA int a;", ""},
