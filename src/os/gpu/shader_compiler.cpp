@@ -80,6 +80,10 @@ void SetUp(glslang::TShader* shader, EShLanguage language, const char* const* te
 // through a null symbol then).
 bool CheckText(const char* text, size_t length, std::string* errors) {
   if (!ShaderText_WithinBounds(text, length, errors)) return false;
+  if (!ShaderText_EntryParametersNamed(text, length)) {
+    *errors = "a parameter of main has no name\n";
+    return false;
+  }
   std::string twice = ShaderText_RedeclaredGlobal(text, length);
   if (twice.empty()) return true;
   *errors = "redefinition of '" + twice + "'\n";

@@ -242,6 +242,37 @@ std::string ShaderText_RedeclaredGlobal(const char* text, size_t length) {
   return GlobalNames(Tokens(text, length)).FirstRedeclared();
 }
 
+bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
+  std::vector<std::string> t = Tokens(text, length);
+  int braces = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i] == "{") ++braces;
+    if (t[i] == "}" && braces > 0) --braces;
+    if (braces > 0 || t[i] != "main" || t[i + 1] != "(") continue;
+    // Each parameter: the names before its semantic or default, modifiers aside; a type alone
+    // is one name. `main(void)` has none.
+    int depth = 0, names = 0, parameters = 0;
+    bool semantic = false;
+    for (size_t j = i + 1; j < t.size(); ++j) {
+      const std::string& tok = t[j];
+      if (tok == "(" || tok == "[" || tok == "<") ++depth;
+      if (tok == ")" || tok == "]" || tok == ">") --depth;
+      bool end = depth == 0 || (depth == 1 && tok == ",");
+      if (end) {
+        if (names == 1 && !(parameters == 0 && depth == 0 && t[j - 1] == "void")) return false;
+        if (depth == 0) break;
+        ++parameters;
+        names = 0;
+        semantic = false;
+        continue;
+      }
+      if (depth == 1 && (tok == ":" || tok == "=")) semantic = true;
+      if (depth == 1 && !semantic && IsName(tok) && !IsModifier(tok)) ++names;
+    }
+  }
+  return true;
+}
+
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error) {
   if (length > kShaderMaxTextBytes) {
     *error = "shader text too long: " + std::to_string(length) + " bytes (at most " +

@@ -27,6 +27,10 @@ bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error
 // first. Preprocessor lines are not expanded.
 std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
 
+// False when a global function `main` (the entry point) has a parameter without a name: the
+// front end reads through a null variable when it maps such a parameter to an input.
+bool ShaderText_EntryParametersNamed(const char* text, size_t length);
+
 // The declarations' own registers (`name [array] : register(xN)`) and where each sampler is
 // declared (`sampler... name`), found in one pass over the text.
 class ShaderSourceIndex {

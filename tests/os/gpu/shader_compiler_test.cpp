@@ -345,6 +345,31 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
                         "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
+// The front end read through a null variable for an entry parameter without a name.
+TEST(ShaderCompiler, AnEntryParameterWithoutANameIsRefused) {
+  const struct {
+    const char* text;
+    bool named;
+  } table[] = {
+      {"float4 main(float, float2 at : VPOS) : COLOR0 { return at.xyxy; }", false},
+      {"float4 main(float2 at : VPOS, in float4) : COLOR0 { return at.xyxy; }", false},
+      {"float4 main(float4 : COLOR0) : COLOR0 { return 1; }", false},
+      {"float4 main(float4 c : COLOR0, uniform float2 at : VPOS) : COLOR0 { return c; }", true},
+      {"float4 main(vector<float, 4> c : COLOR0, float k[2] : TEXCOORD0) : COLOR0 { return c * k[0]; }", true},
+      {"float4 f(float) { return 1; }\nfloat4 main() : COLOR0 { return f(1); }", true},
+      {"float4 main(void) : COLOR0 { return 1; }", true},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, std::strlen(e.text)), e.named);
+    if (e.named) continue;
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, e.text, std::strlen(e.text), &out, &errors));
+    EXPECT_NE(errors.find("a parameter of main has no name"), std::string::npos) << errors;
+  }
+}
+
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
   const struct {
     uint32_t usage, index;
