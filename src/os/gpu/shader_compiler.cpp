@@ -84,6 +84,10 @@ bool CheckText(const char* text, size_t length, std::string* errors) {
     *errors = "a parameter of main has no name\n";
     return false;
   }
+  if (!ShaderText_ParameterArraysClosed(text, length)) {
+    *errors = "an array size of a parameter is not closed\n";
+    return false;
+  }
   std::string twice = ShaderText_RedeclaredGlobal(text, length);
   if (twice.empty()) return true;
   *errors = "redefinition of '" + twice + "'\n";

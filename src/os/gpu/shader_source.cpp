@@ -242,13 +242,27 @@ std::string ShaderText_RedeclaredGlobal(const char* text, size_t length) {
   return GlobalNames(Tokens(text, length)).FirstRedeclared();
 }
 
-bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
-  std::vector<std::string> t = Tokens(text, length);
+namespace {
+
+// Calls `each(i)` for every function declarator at global level (t[i] its name, t[i + 1] its
+// opening parenthesis) until one answers false.
+template <typename Each>
+bool EachGlobalFunction(const std::vector<std::string>& t, Each each) {
   int braces = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i] == "{") ++braces;
     if (t[i] == "}" && braces > 0) --braces;
-    if (braces > 0 || t[i] != "main" || t[i + 1] != "(") continue;
+    if (braces == 0 && IsName(t[i]) && t[i + 1] == "(" && !each(i)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
+  std::vector<std::string> t = Tokens(text, length);
+  return EachGlobalFunction(t, [&t](size_t i) {
+    if (t[i] != "main") return true;
     // Each parameter: the names before its semantic or default, modifiers aside; a type alone
     // is one name. `main(void)` has none.
     int depth = 0, names = 0, parameters = 0;
@@ -257,8 +271,7 @@ bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
       const std::string& tok = t[j];
       if (tok == "(" || tok == "[" || tok == "<") ++depth;
       if (tok == ")" || tok == "]" || tok == ">") --depth;
-      bool end = depth == 0 || (depth == 1 && tok == ",");
-      if (end) {
+      if (depth == 0 || (depth == 1 && tok == ",")) {
         if (names == 1 && !(parameters == 0 && depth == 0 && t[j - 1] == "void")) return false;
         if (depth == 0) break;
         ++parameters;
@@ -269,8 +282,31 @@ bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
       if (depth == 1 && (tok == ":" || tok == "=")) semantic = true;
       if (depth == 1 && !semantic && IsName(tok) && !IsModifier(tok)) ++names;
     }
-  }
-  return true;
+    return true;
+  });
+}
+
+bool ShaderText_ParameterArraysClosed(const char* text, size_t length) {
+  std::vector<std::string> t = Tokens(text, length);
+  return EachGlobalFunction(t, [&t](size_t i) {
+    int depth = 0;
+    for (size_t j = i + 1; j < t.size(); ++j) {
+      if (t[j] == "(") ++depth;
+      if (t[j] == ")" && --depth == 0) break;
+      if (t[j] != "[") continue;
+      size_t k = j + 1;
+      int parens = 0;
+      for (; k < t.size() && t[k] != "]"; ++k) {
+        const std::string& tok = t[k];
+        if (tok == "(") ++parens;
+        if (tok == ")" && --parens < 0) return false;
+        if (tok == ":" || tok == ";" || tok == "," || tok == "{" || tok == "}") return false;
+      }
+      if (k == t.size()) return false;
+      j = k;
+    }
+    return true;
+  });
 }
 
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error) {

@@ -31,6 +31,10 @@ std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
 // front end reads through a null variable when it maps such a parameter to an input.
 bool ShaderText_EntryParametersNamed(const char* text, size_t length);
 
+// False when an array size in a global function's parameter list ends in anything but `]`
+// (`float4 p[: POSITION`): the front end reads through a null type then.
+bool ShaderText_ParameterArraysClosed(const char* text, size_t length);
+
 // The declarations' own registers (`name [array] : register(xN)`) and where each sampler is
 // declared (`sampler... name`), found in one pass over the text.
 class ShaderSourceIndex {

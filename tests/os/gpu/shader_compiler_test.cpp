@@ -345,28 +345,40 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
                         "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
-// The front end read through a null variable for an entry parameter without a name.
-TEST(ShaderCompiler, AnEntryParameterWithoutANameIsRefused) {
+// The front end read through a null variable for an entry parameter without a name, and
+// through a null type for a parameter's array size that ends in no `]`.
+TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
+  const char* unnamed = "a parameter of main has no name";
+  const char* open = "an array size of a parameter is not closed";
   const struct {
     const char* text;
-    bool named;
+    const char* refusal;  // null: taken
   } table[] = {
-      {"float4 main(float, float2 at : VPOS) : COLOR0 { return at.xyxy; }", false},
-      {"float4 main(float2 at : VPOS, in float4) : COLOR0 { return at.xyxy; }", false},
-      {"float4 main(float4 : COLOR0) : COLOR0 { return 1; }", false},
-      {"float4 main(float4 c : COLOR0, uniform float2 at : VPOS) : COLOR0 { return c; }", true},
-      {"float4 main(vector<float, 4> c : COLOR0, float k[2] : TEXCOORD0) : COLOR0 { return c * k[0]; }", true},
-      {"float4 f(float) { return 1; }\nfloat4 main() : COLOR0 { return f(1); }", true},
-      {"float4 main(void) : COLOR0 { return 1; }", true},
+      {"float4 main(float, float2 at : VPOS) : COLOR0 { return at.xyxy; }", unnamed},
+      {"float4 main(float2 at : VPOS, in float4) : COLOR0 { return at.xyxy; }", unnamed},
+      {"float4 main(float4 : COLOR0) : COLOR0 { return 1; }", unnamed},
+      {"float4 main(float4 pos [: POSITION) : POSITION { return pos; }", open},
+      {"float4 f(float4 pos[2 : X]) { return 1; }\nfloat4 main() : COLOR0 { return 1; }", open},
+      {"float4 f(float4 pos[;]) { return 1; }", open},
+      {"float4 f(float4 pos[) { return 1; }", open},
+      {"float4 f(float4 pos[", open},
+      {"float4 main(float4 c : COLOR0, uniform float2 at : VPOS) : COLOR0 { return c; }", nullptr},
+      {"float4 main(vector<float, 4> c : COLOR0, float k[2] : TEXCOORD0) : COLOR0 { return c * k[0]; }", nullptr},
+      {"float4 f(float) { return 1; }\nfloat4 main() : COLOR0 { return f(1); }", nullptr},
+      {"float4 main(void) : COLOR0 { return 1; }", nullptr},
+      {"float4 f(float4 pos[2], float k[(1 + 1)]) { return pos[0] * k[1]; }", nullptr},
+      {"float4 f(float4 pos[]) { float4 local[; return pos[0]; }", nullptr},  // bodies are the compiler's
   };
   for (const auto& e : table) {
     SCOPED_TRACE(e.text);
-    EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, std::strlen(e.text)), e.named);
-    if (e.named) continue;
+    const size_t n = std::strlen(e.text);
+    EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, n), e.refusal != unnamed);
+    EXPECT_EQ(ShaderText_ParameterArraysClosed(e.text, n), e.refusal != open);
+    if (e.refusal == nullptr) continue;
     CompiledShader out;
     std::string errors;
-    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, e.text, std::strlen(e.text), &out, &errors));
-    EXPECT_NE(errors.find("a parameter of main has no name"), std::string::npos) << errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, e.text, n, &out, &errors));
+    EXPECT_NE(errors.find(e.refusal), std::string::npos) << errors;
   }
 }
 
