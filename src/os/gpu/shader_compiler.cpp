@@ -84,6 +84,10 @@ bool CheckText(const char* text, size_t length, std::string* errors) {
     *errors = "a parameter of main has no name\n";
     return false;
   }
+  if (!ShaderText_GlobalsWithoutParameterModifiers(text, length)) {
+    *errors = "in, out and inout are for parameters only\n";
+    return false;
+  }
   if (!ShaderText_ParameterArraysClosed(text, length)) {
     *errors = "an array size of a parameter is not closed\n";
     return false;

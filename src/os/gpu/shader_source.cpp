@@ -309,6 +309,19 @@ bool ShaderText_ParameterArraysClosed(const char* text, size_t length) {
   });
 }
 
+bool ShaderText_GlobalsWithoutParameterModifiers(const char* text, size_t length) {
+  std::vector<std::string> t = Tokens(text, length);
+  int depth = 0;
+  bool start = true;
+  for (const std::string& tok : t) {
+    if (depth == 0 && start && (tok == "in" || tok == "out" || tok == "inout")) return false;
+    if (tok == "{" || tok == "(" || tok == "[") ++depth;
+    if ((tok == "}" || tok == ")" || tok == "]") && depth > 0) --depth;
+    start = depth == 0 && (tok == ";" || tok == "}");
+  }
+  return true;
+}
+
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error) {
   if (length > kShaderMaxTextBytes) {
     *error = "shader text too long: " + std::to_string(length) + " bytes (at most " +

@@ -35,6 +35,10 @@ bool ShaderText_EntryParametersNamed(const char* text, size_t length);
 // (`float4 p[: POSITION`): the front end reads through a null type then.
 bool ShaderText_ParameterArraysClosed(const char* text, size_t length);
 
+// False when a global declaration starts with `in`, `out` or `inout`, which only parameters
+// take: the front end reads through a null symbol for some of them (a text that is just `in`).
+bool ShaderText_GlobalsWithoutParameterModifiers(const char* text, size_t length);
+
 // The declarations' own registers (`name [array] : register(xN)`) and where each sampler is
 // declared (`sampler... name`), found in one pass over the text.
 class ShaderSourceIndex {

@@ -345,11 +345,13 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
                         "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
-// The front end read through a null variable for an entry parameter without a name, and
-// through a null type for a parameter's array size that ends in no `]`.
+// The front end read through a null variable for an entry parameter without a name, through a
+// null type for a parameter's array size that ends in no `]`, and through a null symbol for a
+// text that is just `in`.
 TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
   const char* unnamed = "a parameter of main has no name";
   const char* open = "an array size of a parameter is not closed";
+  const char* global = "in, out and inout are for parameters only";
   const struct {
     const char* text;
     const char* refusal;  // null: taken
@@ -362,6 +364,10 @@ TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
       {"float4 f(float4 pos[;]) { return 1; }", open},
       {"float4 f(float4 pos[) { return 1; }", open},
       {"float4 f(float4 pos[", open},
+      {"in", global},
+      {"in float", global},
+      {"float4 a; out float4 b;", global},
+      {"struct S { float x; };\ninout S s;", global},
       {"float4 main(float4 c : COLOR0, uniform float2 at : VPOS) : COLOR0 { return c; }", nullptr},
       {"float4 main(vector<float, 4> c : COLOR0, float k[2] : TEXCOORD0) : COLOR0 { return c * k[0]; }", nullptr},
       {"float4 f(float) { return 1; }\nfloat4 main() : COLOR0 { return f(1); }", nullptr},
@@ -374,6 +380,7 @@ TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
     const size_t n = std::strlen(e.text);
     EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, n), e.refusal != unnamed);
     EXPECT_EQ(ShaderText_ParameterArraysClosed(e.text, n), e.refusal != open);
+    EXPECT_EQ(ShaderText_GlobalsWithoutParameterModifiers(e.text, n), e.refusal != global);
     if (e.refusal == nullptr) continue;
     CompiledShader out;
     std::string errors;
