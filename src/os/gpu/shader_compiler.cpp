@@ -88,8 +88,8 @@ bool CheckText(const char* text, size_t length, std::string* errors) {
     *errors = "in, out and inout are for parameters only\n";
     return false;
   }
-  if (!ShaderText_ParameterArraysClosed(text, length)) {
-    *errors = "an array size of a parameter is not closed\n";
+  if (!ShaderText_ArraySizesClosed(text, length)) {
+    *errors = "an array size is not closed\n";
     return false;
   }
   std::string twice = ShaderText_RedeclaredGlobal(text, length);

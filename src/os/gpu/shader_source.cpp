@@ -286,27 +286,25 @@ bool ShaderText_EntryParametersNamed(const char* text, size_t length) {
   });
 }
 
-bool ShaderText_ParameterArraysClosed(const char* text, size_t length) {
+bool ShaderText_ArraySizesClosed(const char* text, size_t length) {
   std::vector<std::string> t = Tokens(text, length);
-  return EachGlobalFunction(t, [&t](size_t i) {
-    int depth = 0;
-    for (size_t j = i + 1; j < t.size(); ++j) {
-      if (t[j] == "(") ++depth;
-      if (t[j] == ")" && --depth == 0) break;
-      if (t[j] != "[") continue;
-      size_t k = j + 1;
-      int parens = 0;
-      for (; k < t.size() && t[k] != "]"; ++k) {
-        const std::string& tok = t[k];
-        if (tok == "(") ++parens;
-        if (tok == ")" && --parens < 0) return false;
-        if (tok == ":" || tok == ";" || tok == "," || tok == "{" || tok == "}") return false;
-      }
-      if (k == t.size()) return false;
-      j = k;
+  int braces = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == "{") ++braces;
+    if (t[i] == "}" && braces > 0) --braces;
+    if (braces > 0 || t[i] != "[") continue;
+    int parens = 0;
+    size_t k = i + 1;
+    for (; k < t.size() && t[k] != "]"; ++k) {
+      const std::string& tok = t[k];
+      if (tok == "(") ++parens;
+      if (tok == ")" && --parens < 0) return false;
+      if (tok == ":" || tok == ";" || tok == "," || tok == "{" || tok == "}" || tok == "[") return false;
     }
-    return true;
-  });
+    if (k == t.size()) return false;
+    i = k;
+  }
+  return true;
 }
 
 bool ShaderText_GlobalsWithoutParameterModifiers(const char* text, size_t length) {

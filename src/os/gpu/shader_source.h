@@ -31,9 +31,10 @@ std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
 // front end reads through a null variable when it maps such a parameter to an input.
 bool ShaderText_EntryParametersNamed(const char* text, size_t length);
 
-// False when an array size in a global function's parameter list ends in anything but `]`
-// (`float4 p[: POSITION`): the front end reads through a null type then.
-bool ShaderText_ParameterArraysClosed(const char* text, size_t length);
+// False when an array size outside function bodies (a global's, a parameter's) ends in anything
+// but `]` or holds another `[` (`float4 p[: POSITION`, `float a[b c[5] d;`): the front end
+// reads through a null type or symbol then.
+bool ShaderText_ArraySizesClosed(const char* text, size_t length);
 
 // False when a global declaration starts with `in`, `out` or `inout`, which only parameters
 // take: the front end reads through a null symbol for some of them (a text that is just `in`).

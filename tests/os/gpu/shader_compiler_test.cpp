@@ -346,11 +346,11 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
 }
 
 // The front end read through a null variable for an entry parameter without a name, through a
-// null type for a parameter's array size that ends in no `]`, and through a null symbol for a
+// null type or symbol for an array size that ends in no `]`, and through a null symbol for a
 // text that is just `in`.
 TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
   const char* unnamed = "a parameter of main has no name";
-  const char* open = "an array size of a parameter is not closed";
+  const char* open = "an array size is not closed";
   const char* global = "in, out and inout are for parameters only";
   const struct {
     const char* text;
@@ -364,6 +364,10 @@ TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
       {"float4 f(float4 pos[;]) { return 1; }", open},
       {"float4 f(float4 pos[) { return 1; }", open},
       {"float4 f(float4 pos[", open},
+      {"float4x4 m[a m[5]t;\nfloat4 t5]t;", open},
+      {"float4 a[2; float4 b;", open},
+      {"float4x4 m[2][3]; static const float w[(1 + 2)] = { 1, 2, 3 }; float4 main() : COLOR0 { return w[m[0][0]]; }",
+       nullptr},
       {"in", global},
       {"in float", global},
       {"float4 a; out float4 b;", global},
@@ -379,7 +383,7 @@ TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
     SCOPED_TRACE(e.text);
     const size_t n = std::strlen(e.text);
     EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, n), e.refusal != unnamed);
-    EXPECT_EQ(ShaderText_ParameterArraysClosed(e.text, n), e.refusal != open);
+    EXPECT_EQ(ShaderText_ArraySizesClosed(e.text, n), e.refusal != open);
     EXPECT_EQ(ShaderText_GlobalsWithoutParameterModifiers(e.text, n), e.refusal != global);
     if (e.refusal == nullptr) continue;
     CompiledShader out;
