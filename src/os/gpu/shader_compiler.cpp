@@ -21,7 +21,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross_c.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -137,6 +141,68 @@ bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uin
   glslang::SpvOptions options;
   glslang::GlslangToSpv(*program.getIntermediate(language), *spirv, &options);
   return true;
+}
+
+// Moves all n bytes through read or write, again after an interruption; false at the end of
+// the pipe or on an error.
+template <typename Byte, typename Call>
+bool AllBytes(int fd, Byte* p, size_t n, Call call) {
+  while (n > 0) {
+    ssize_t done = call(fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) { return AllBytes(fd, static_cast<const char*>(data), n, ::write); }
+bool ReadAll(int fd, void* data, size_t n) { return AllBytes(fd, static_cast<char*>(data), n, ::read); }
+
+// ToSpirv in a child process: glslang's HLSL front end reads through null pointers on some
+// malformed texts, and such a text must fail to compile, not end the player. The child sends
+// back the result, the messages and the words; a child that dies sends nothing whole. Where no
+// child can be made, glslang runs here.
+bool ToSpirvApart(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv,
+                  std::string* errors) {
+  std::call_once(g_init, [] { glslang::InitializeProcess(); });
+  int fds[2];
+  if (pipe(fds) != 0) return ToSpirv(stage, text, length, spirv, errors);
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return ToSpirv(stage, text, length, spirv, errors);
+  }
+  if (child == 0) {
+    close(fds[0]);
+    std::vector<uint32_t> words;
+    std::string messages;
+    uint64_t head[3] = {ToSpirv(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};
+    bool sent = WriteAll(fds[1], head, sizeof head) && WriteAll(fds[1], messages.data(), messages.size()) &&
+                WriteAll(fds[1], words.data(), words.size() * sizeof(uint32_t));
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  uint64_t head[3] = {0, 0, 0};
+  bool whole = ReadAll(fds[0], head, sizeof head) && head[1] <= (64u << 20) && head[2] <= (256u << 20);
+  if (whole) {
+    errors->resize(head[1]);
+    spirv->resize(head[2]);
+    whole = ReadAll(fds[0], errors->data(), errors->size()) &&
+            ReadAll(fds[0], spirv->data(), spirv->size() * sizeof(uint32_t));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    spirv->clear();
+    *errors = "the shader compiler stopped on this text\n";
+    return false;
+  }
+  return head[0] == 1;
 }
 
 struct Cross {
@@ -442,7 +508,7 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
   }
-  if (!ToSpirv(stage, text, length, &spirv, errors)) {
+  if (!ToSpirvApart(stage, text, length, &spirv, errors)) {
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
   }

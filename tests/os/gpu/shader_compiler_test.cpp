@@ -393,6 +393,18 @@ TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
   }
 }
 
+// glslang's front end reads through a null pointer on this body; it runs in a child process, so
+// the text fails to compile and the program goes on.
+TEST(ShaderCompiler, ATextThatStopsTheCompilerFailsToCompile) {
+  const char* text = "float4 main() : COLOR0 { float4 c = abs(x ++i); return c; }";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text, std::strlen(text), &out, &errors));
+  EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
+  // The next text compiles as ever.
+  Compile(STAGE_PIXEL, "float4 main(float4 c : COLOR0) : COLOR0 { return abs(c); }");
+}
+
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
   const struct {
     uint32_t usage, index;
