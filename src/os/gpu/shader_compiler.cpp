@@ -143,6 +143,11 @@ bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uin
   return true;
 }
 
+// Everything glslang does with a text: the checks after its preprocessor, then the compile.
+bool FrontEnd(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+  return CheckPreprocessed(stage, text, length, errors) && ToSpirv(stage, text, length, spirv, errors);
+}
+
 // Moves all n bytes through read or write, again after an interruption; false at the end of
 // the pipe or on an error.
 template <typename Byte, typename Call>
@@ -160,7 +165,7 @@ bool AllBytes(int fd, Byte* p, size_t n, Call call) {
 bool WriteAll(int fd, const void* data, size_t n) { return AllBytes(fd, static_cast<const char*>(data), n, ::write); }
 bool ReadAll(int fd, void* data, size_t n) { return AllBytes(fd, static_cast<char*>(data), n, ::read); }
 
-// ToSpirv in a child process: glslang's HLSL front end reads through null pointers on some
+// FrontEnd in a child process: glslang's HLSL front end reads through null pointers on some
 // malformed texts, and such a text must fail to compile, not end the player. The child sends
 // back the result, the messages and the words; a child that dies sends nothing whole. Where no
 // child can be made, glslang runs here.
@@ -168,18 +173,18 @@ bool ToSpirvApart(ShaderStage stage, const char* text, size_t length, std::vecto
                   std::string* errors) {
   std::call_once(g_init, [] { glslang::InitializeProcess(); });
   int fds[2];
-  if (pipe(fds) != 0) return ToSpirv(stage, text, length, spirv, errors);
+  if (pipe(fds) != 0) return FrontEnd(stage, text, length, spirv, errors);
   pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return ToSpirv(stage, text, length, spirv, errors);
+    return FrontEnd(stage, text, length, spirv, errors);
   }
   if (child == 0) {
     close(fds[0]);
     std::vector<uint32_t> words;
     std::string messages;
-    uint64_t head[3] = {ToSpirv(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};
+    uint64_t head[3] = {FrontEnd(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};
     bool sent = WriteAll(fds[1], head, sizeof head) && WriteAll(fds[1], messages.data(), messages.size()) &&
                 WriteAll(fds[1], words.data(), words.size() * sizeof(uint32_t));
     _exit(sent ? 0 : 1);
@@ -504,10 +509,7 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     return false;
   }
   // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
-  if (!CheckText(text, length, errors) || !CheckPreprocessed(stage, text, length, errors)) {
-    if (errors->empty()) *errors = "shader compilation failed\n";
-    return false;
-  }
+  if (!CheckText(text, length, errors)) return false;
   if (!ToSpirvApart(stage, text, length, &spirv, errors)) {
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
