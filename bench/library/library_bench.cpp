@@ -1,11 +1,14 @@
 // Speed of the file group against what it is built on, in the same run:
 // - json: json_decode then json_encode of a 10 MB document (the maps and lists made and destroyed
 //   included) against json-c parsing and writing the same text alone (bar 2.0);
+// - json_decode: json_decode alone of a 50 MB document against json_tokener_parse of the same
+//   text (bar 3.0), and the peak of resident memory each adds, against the text's size (bar 10);
 // - lines: a 50 MB text file read line by line by a script (file_text_read_string and
 //   file_text_readln on the virtual machine) against a C getline loop (bar 3.0), and the same
 //   script loop without a file.
-// Run: build/release/bench/bench_library [json] [lines [readln | read_string+readln | "loop without file"]]
+// Run: build/release/bench/bench_library [json] [json_decode] [lines [readln | read_string+readln | "loop without file"]]
 #include <json-c/json.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,11 +51,12 @@ RValue Call(const char* name, RValue arg) {
   return result;
 }
 
-// About 10 MB: records with numbers, texts (some with escapes), flags, a nested object and a list.
-std::string MakeDocument() {
+// About `megabytes` MB: records with numbers, texts (some with escapes), flags, a nested object
+// and a list.
+std::string MakeDocument(size_t megabytes = 10) {
   std::string doc = "{\"items\": [";
   char record[512];
-  for (int i = 0; doc.size() < (10u << 20); ++i) {
+  for (int i = 0; doc.size() < (megabytes << 20); ++i) {
     std::snprintf(record, sizeof record,
                   "%s{\"id\": %d, \"name\": \"item %d \\\"q\\\" a/b\", \"price\": %d.%02d, \"ok\": %s,"
                   " \"pos\": {\"x\": %d.5, \"y\": -%d.25}, \"tags\": [\"t%d\", \"u%d\", %d]}",
@@ -101,6 +105,65 @@ void BenchJson() {
   std::printf("json   %8.1f MB   ours %.4f s   json-c %.4f s   ratio %.2f (bar 2.0)   written %zu / %zu bytes\n",
               doc.size() / 1048576.0, ours, peer, ours / peer, oursLength, peerLength);
   std::printf("       decode %.4f s   encode %.4f s   destroy %.4f s\n", parts[0], parts[1], parts[2]);
+}
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long StatusKiB(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long value = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, field, std::strlen(field)) == 0) value = std::atol(line + std::strlen(field));
+  std::fclose(f);
+  return value;
+}
+
+// What `work` adds to the peak of resident memory, in bytes: freed blocks are handed back first
+// and the kernel's peak is reset ("5" to clear_refs), so the peak after is the work's own.
+template <typename Work>
+double PeakBytes(Work work) {
+  malloc_trim(0);
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  long before = StatusKiB("VmRSS:");
+  work();
+  return (StatusKiB("VmHWM:") - before) * 1024.0;
+}
+
+// json_decode alone of a 50 MB document against json-c's own parse of the same text; each is
+// timed from the text to its tree (json-c's tree released, our maps destroyed after the clock
+// stops), best of kRuns, taking turns.
+void BenchJsonDecode() {
+  std::string doc = MakeDocument(50);
+  RValue text{};
+  text.kind = VALUE_STRING;
+  text.str = doc.data();
+  double oursPeak = PeakBytes([&] {
+    RValue map = Call("json_decode", text);
+    DS_Map_Destroy(static_cast<int>(map.val));
+  });
+  double peerPeak = PeakBytes([&] { json_object_put(json_tokener_parse(doc.c_str())); });
+  double ours = 1e30, peer = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    auto start = Clock::now();
+    json_object* parsed = json_tokener_parse(doc.c_str());
+    double t = Seconds(start, Clock::now());
+    json_object_put(parsed);
+    if (t < peer) peer = t;
+    start = Clock::now();
+    RValue map = Call("json_decode", text);
+    t = Seconds(start, Clock::now());
+    DS_Map_Destroy(static_cast<int>(map.val));
+    if (t < ours) ours = t;
+  }
+  double mb = static_cast<double>(doc.size());
+  std::printf("json_decode %6.1f MB   ours %.4f s   json-c parse %.4f s   ratio %.2f (bar 3.0)\n", mb / 1048576.0, ours,
+              peer, ours / peer);
+  std::printf("            peak memory added: ours %.0f MB = %.2f x the text (bar 10)   json-c's tree %.0f MB = %.2f x\n",
+              oursPeak / 1048576.0, oursPeak / mb, peerPeak / 1048576.0, peerPeak / mb);
 }
 
 // `only`: run just the variant of that name (null: all three).
@@ -212,6 +275,7 @@ int main(int argc, char** argv) {
     return false;
   };
   if (wanted("json")) BenchJson();
+  if (wanted("json_decode")) BenchJsonDecode();
   // "lines <variant>" runs one variant of the lines benchmark (for profiling).
   const char* variant = nullptr;
   for (int i = 1; i + 1 < argc; ++i)

@@ -1,19 +1,18 @@
-// json_decode and json_encode: JSON texts to and from trees of maps and lists. Texts are parsed
-// by json-c into its object model, whose values this file maps onto script values; the text of
-// json_encode is written in json-c's own layout.
+// json_decode and json_encode: JSON texts to and from trees of maps and lists. The readers are
+// in json_decode.cpp; the text of json_encode is written here in json-c's own layout.
 //
 // A value that stands for a nested structure is a real holding the structure's index, marked in
 // its kind word (bit 31 a map, bit 30 a list); the structure holding the mark owns the child.
-#include <json-c/json.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/file_group.h"
+#include "library/json_text.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
@@ -24,98 +23,6 @@ using namespace file_group;
 
 namespace {
 
-// --- Decoding ------------------------------------------------------------------------------------
-
-// Bucket count of a decoded map: enough for its members, never the 4096 of an empty map made by
-// a script, so that a document of many small objects costs memory in proportion to its size.
-int BucketsFor(size_t members) {
-  int buckets = 16;
-  while (buckets < 4096 && static_cast<size_t>(buckets) < members) buckets <<= 1;
-  return buckets;
-}
-
-RValue MarkedIndex(int index, uint32_t mark) {
-  RValue v{};
-  v.val = index;
-  v.kind = mark;
-  return v;
-}
-
-int ObjectToMap(json_object* object);
-
-int ArrayToList(json_object* array);
-
-// The script value of a JSON value; strings are borrowed from json-c (the structures copy them).
-RValue ToValue(json_object* value) {
-  RValue v{};
-  switch (json_object_get_type(value)) {
-    case json_type_boolean:
-      v.val = json_object_get_boolean(value) ? 1 : 0;
-      break;
-    case json_type_double:
-    case json_type_int:
-      v.val = json_object_get_double(value);
-      break;
-    case json_type_string:
-      v = RValue_BorrowText(json_object_get_string(value));
-      break;
-    case json_type_object:
-      v = MarkedIndex(ObjectToMap(value), KIND_MAP_MARK);
-      break;
-    case json_type_array:
-      v = MarkedIndex(ArrayToList(value), KIND_LIST_MARK);
-      break;
-    default:  // null: the real 0
-      break;
-  }
-  return v;
-}
-
-int ObjectToMap(json_object* object) {
-  int index = DS_Map_CreateEmpty(BucketsFor(static_cast<size_t>(json_object_object_length(object))));
-  CDS_Map* map = DS_Map_Get(index);
-  json_object_object_foreach(object, key, member) {
-    // A member holding null is left out: json-c keeps null as no object at all.
-    if (member == nullptr) continue;
-    RValue k = RValue_BorrowText(key);
-    RValue v = ToValue(member);
-    map->Add(&k, &v);
-  }
-  return index;
-}
-
-int ArrayToList(json_object* array) {
-  int index = DS_List_Create();
-  CDS_List* list = g_DSLists.Get(index);
-  size_t n = json_object_array_length(array);
-  for (size_t i = 0; i < n; ++i) {
-    RValue v = ToValue(json_object_array_get_idx(array, i));
-    list->Add(&v);
-  }
-  return index;
-}
-
-// A map holding one entry "default" with the value.
-int DefaultMap(const RValue& value) {
-  int index = DS_Map_CreateEmpty(BucketsFor(1));
-  RValue key = RValue_BorrowText("default");
-  DS_Map_Get(index)->Add(&key, &value);
-  return index;
-}
-
-int DefaultTextMap(const char* text) { return DefaultMap(RValue_BorrowText(text)); }
-
-// Parses a whole text as an object; the new map's index, or -1 when it is no JSON object.
-int ParseObject(const char* text) {
-  json_object* parsed = json_tokener_parse(text);
-  if (parsed == nullptr) return -1;
-  int index = json_object_get_type(parsed) == json_type_object ? ObjectToMap(parsed) : -1;
-  json_object_put(parsed);
-  return index;
-}
-
-bool IsWhite(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
 BUILTIN(json_decode) {
   SetReal(Result, -1);
   if (argc < 1) return;
@@ -124,26 +31,11 @@ BUILTIN(json_decode) {
     int n = snprintf(nullptr, 0, "%.2f", arg[0].val);
     std::string text(static_cast<size_t>(n), '\0');
     snprintf(text.data(), text.size() + 1, "%.2f", arg[0].val);
-    SetReal(Result, DefaultTextMap(text.c_str()));
+    SetReal(Result, Json_DecodeText(text.c_str()));  // no brace or bracket: kept as the text
     return;
   }
   if (!IsString(arg[0])) return;
-  const char* text = Text(arg[0]);
-  size_t length = std::strlen(text);
-  size_t first = 0, last = length;
-  while (first < length && IsWhite(text[first])) ++first;
-  while (last > first && IsWhite(text[last - 1])) --last;
-  int index = -1;
-  if (last > first && text[first] == '{' && text[last - 1] == '}') {
-    index = ParseObject(text);
-  } else if (last > first && text[first] == '[' && text[last - 1] == ']') {
-    // A bare array becomes the list of "default": the text goes through the parser inside an
-    // object, never into a string.
-    index = ParseObject(("{ \"default\" : " + std::string(text, length) + " }").c_str());
-  }
-  // Anything else, and a text the parser refused, is kept as it stands: one string value.
-  if (index < 0) index = DefaultTextMap(text);
-  SetReal(Result, index);
+  SetReal(Result, Json_DecodeText(Text(arg[0])));
 }
 
 // --- Encoding ------------------------------------------------------------------------------------
@@ -340,11 +232,8 @@ void Encoder::Array(ValueArray* block) {
 
 BUILTIN(json_encode) {
   SetString(Result, "", 0);
-  CDS_Map* map = g_DSMaps.Get(Real_ToInt32(Real(argc, arg, 0)));
-  if (map == nullptr) return;
-  Encoder encoder;
-  encoder.Map(map);
-  SetString(Result, encoder.out.data(), encoder.out.size());
+  std::string text;
+  if (Json_EncodeMap(Real_ToInt32(Real(argc, arg, 0)), &text)) SetString(Result, text.data(), text.size());
 }
 
 const BuiltinSpec kJsonFunctions[] = {
@@ -353,5 +242,14 @@ const BuiltinSpec kJsonFunctions[] = {
 };
 
 }  // namespace
+
+bool Json_EncodeMap(int index, std::string* out) {
+  CDS_Map* map = g_DSMaps.Get(index);
+  if (map == nullptr) return false;
+  Encoder encoder;
+  encoder.Map(map);
+  *out = std::move(encoder.out);
+  return true;
+}
 
 void Json_RegisterBuiltins() { Function_AddAll(kJsonFunctions); }

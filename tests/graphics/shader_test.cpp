@@ -146,6 +146,25 @@ TEST_F(ShaderTest, AShaderWithoutItsPairIsAnInvalidShader) {
       << log;
 }
 
+// A text past the compiler's bounds is a broken shader like any other: loading goes on, the
+// shader is not compiled and the log names it.
+TEST_F(ShaderTest, ATextTooDeepForTheCompilerLoadsAsNotCompiled) {
+  const std::string deep = "float4 main(float4 p : POSITION) : POSITION { return " + std::string(20000, '(') + "p" +
+                           std::string(20000, ')') + "; }";
+  testvalues::StartCapture(Builtin_SetErrorSink);
+  Record r{"sh_deep", deep.c_str(), kPixel, {}};
+  Shader* s = LoadOne(r);
+  testvalues::StopCapture(Builtin_SetErrorSink);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->hasError);
+  EXPECT_EQ(s->errorInFragment, 0);
+  EXPECT_EQ(s->vertexShader, nullptr);
+  std::string log;
+  for (const std::string& line : testvalues::CapturedConsoleLines()) log += line;
+  EXPECT_NE(log.find("Error in vertex shader \"sh_deep\""), std::string::npos) << log;
+  EXPECT_NE(log.find("nests brackets"), std::string::npos) << log;
+}
+
 TEST_F(ShaderTest, DamagedRecordsEndLoadingNamingTheChunk) {
   struct Case {
     const char* what;

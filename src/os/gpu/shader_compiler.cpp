@@ -14,15 +14,21 @@
 //   - samplers without a register all come with binding 0: their registers are assigned here.
 #include "os/gpu/shader_compiler.h"
 
+#include "os/gpu/shader_source.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross_c.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
+#include <cstring>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -60,21 +66,68 @@ Semantic ParseSemantic(const char* raw) {
 
 std::once_flag g_init;
 
-// glslang's half: HLSL text to SPIR-V words.
-bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+constexpr auto kMessages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+
+// A glslang shader of one stage's text, set up for HLSL.
+void SetUp(glslang::TShader* shader, EShLanguage language, const char* const* text, const int* length) {
   std::call_once(g_init, [] { glslang::InitializeProcess(); });
+  shader->setStringsWithLengths(text, length, 1);
+  shader->setEntryPoint("main");
+  shader->setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+  shader->setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+  shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  shader->setEnvTargetHlslFunctionality1();
+  shader->setAutoMapLocations(true);
+}
+
+// What the front end may not see: texts past the bounds, and globals declared twice (it reads
+// through a null symbol then).
+bool CheckText(const char* text, size_t length, std::string* errors) {
+  if (!ShaderText_WithinBounds(text, length, errors)) return false;
+  if (!ShaderText_EntryParametersNamed(text, length)) {
+    *errors = "a parameter of main has no name\n";
+    return false;
+  }
+  if (!ShaderText_GlobalsWithoutParameterModifiers(text, length)) {
+    *errors = "in, out and inout are for parameters only\n";
+    return false;
+  }
+  if (!ShaderText_ArraySizesClosed(text, length)) {
+    *errors = "an array size is not closed\n";
+    return false;
+  }
+  std::string twice = ShaderText_RedeclaredGlobal(text, length);
+  if (twice.empty()) return true;
+  *errors = "redefinition of '" + twice + "'\n";
+  return false;
+}
+
+// A text with preprocessor lines is checked once more after them, as macros can make the same
+// declarations and nesting; the text compiled is still the one given.
+bool CheckPreprocessed(ShaderStage stage, const char* text, size_t length, std::string* errors) {
+  if (std::memchr(text, '#', length) == nullptr) return true;
   EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* strings[1] = {text};
   const int lengths[1] = {static_cast<int>(length)};
-  shader.setStringsWithLengths(strings, lengths, 1);
-  shader.setEntryPoint("main");
-  shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
-  shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-  shader.setEnvTargetHlslFunctionality1();
-  shader.setAutoMapLocations(true);
-  auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+  SetUp(&shader, language, strings, lengths);
+  std::string expanded;
+  glslang::TShader::ForbidIncluder includer;
+  if (!shader.preprocess(GetDefaultResources(), 110, ENoProfile, false, false, kMessages, &expanded, includer)) {
+    *errors = shader.getInfoLog();
+    return false;
+  }
+  return CheckText(expanded.data(), expanded.size(), errors);
+}
+
+// glslang's half: HLSL text to SPIR-V words.
+bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+  EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
+  glslang::TShader shader(language);
+  const char* strings[1] = {text};
+  const int lengths[1] = {static_cast<int>(length)};
+  SetUp(&shader, language, strings, lengths);
+  auto messages = kMessages;
   if (!shader.parse(GetDefaultResources(), 110, false, messages)) {
     *errors = shader.getInfoLog();
     return false;
@@ -88,6 +141,73 @@ bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uin
   glslang::SpvOptions options;
   glslang::GlslangToSpv(*program.getIntermediate(language), *spirv, &options);
   return true;
+}
+
+// Everything glslang does with a text: the checks after its preprocessor, then the compile.
+bool FrontEnd(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
+  return CheckPreprocessed(stage, text, length, errors) && ToSpirv(stage, text, length, spirv, errors);
+}
+
+// Moves all n bytes through read or write, again after an interruption; false at the end of
+// the pipe or on an error.
+template <typename Byte, typename Call>
+bool AllBytes(int fd, Byte* p, size_t n, Call call) {
+  while (n > 0) {
+    ssize_t done = call(fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) { return AllBytes(fd, static_cast<const char*>(data), n, ::write); }
+bool ReadAll(int fd, void* data, size_t n) { return AllBytes(fd, static_cast<char*>(data), n, ::read); }
+
+// FrontEnd in a child process: glslang's HLSL front end reads through null pointers on some
+// malformed texts, and such a text must fail to compile, not end the player. The child sends
+// back the result, the messages and the words; a child that dies sends nothing whole. Where no
+// child can be made, glslang runs here.
+bool ToSpirvApart(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv,
+                  std::string* errors) {
+  std::call_once(g_init, [] { glslang::InitializeProcess(); });
+  int fds[2];
+  if (pipe(fds) != 0) return FrontEnd(stage, text, length, spirv, errors);
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return FrontEnd(stage, text, length, spirv, errors);
+  }
+  if (child == 0) {
+    close(fds[0]);
+    std::vector<uint32_t> words;
+    std::string messages;
+    uint64_t head[3] = {FrontEnd(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};
+    bool sent = WriteAll(fds[1], head, sizeof head) && WriteAll(fds[1], messages.data(), messages.size()) &&
+                WriteAll(fds[1], words.data(), words.size() * sizeof(uint32_t));
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  uint64_t head[3] = {0, 0, 0};
+  bool whole = ReadAll(fds[0], head, sizeof head) && head[1] <= (64u << 20) && head[2] <= (256u << 20);
+  if (whole) {
+    errors->resize(head[1]);
+    spirv->resize(head[2]);
+    whole = ReadAll(fds[0], errors->data(), errors->size()) &&
+            ReadAll(fds[0], spirv->data(), spirv->size() * sizeof(uint32_t));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    spirv->clear();
+    *errors = "the shader compiler stopped on this text\n";
+    return false;
+  }
+  return head[0] == 1;
 }
 
 struct Cross {
@@ -194,23 +314,10 @@ bool AssignRegisters(std::vector<Member>& members, CompiledShader* out, std::str
   return true;
 }
 
-// The register a declaration names with `register(<letter>N)`, -1 when none. The SPIR-V cannot
-// tell: every sampler without one carries binding 0 there too, and constants only an offset.
-int ExplicitRegister(const std::string& source, const std::string& name, const char* letters) {
-  std::regex pattern("\\b" + name + "\\s*(\\[[^\\]]*\\]\\s*)?:\\s*register\\s*\\(\\s*[" + letters + "]([0-9]+)\\s*\\)");
-  std::smatch m;
-  if (!std::regex_search(source, m, pattern)) return -1;
-  return static_cast<int>(std::stoul(m[2].str().substr(0, 6)));
-}
-
-// Where a sampler is declared in the text (its end when it cannot be found).
-size_t DeclarationAt(const std::string& source, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(source, m, std::regex("\\bsampler\\w*\\s+" + name + "\\b"))) return source.size();
-  return static_cast<size_t>(m.position(0));
-}
-
-bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, CompiledShader* out, std::string* errors) {
+// The SPIR-V cannot tell a declaration's own register: every sampler without one carries binding
+// 0 there too, and constants only an offset. Those come from the source text.
+bool Reflect(spvc_compiler c, ShaderStage stage, const ShaderSourceIndex& source, CompiledShader* out,
+             std::string* errors) {
   spvc_set active = nullptr;
   spvc_resources res = nullptr;
   if (spvc_compiler_get_active_interface_variables(c, &active) != SPVC_SUCCESS ||
@@ -234,7 +341,7 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
     for (unsigned k = 0; k < memberCount; ++k) {
       Member m;
       if (!used.count(k) || !DescribeMember(c, block, list[i].base_type_id, k, &m)) continue;
-      m.explicitRegister = ExplicitRegister(source, m.constant.name, m.constant.registerSet == REGSET_FLOAT4 ? "cC" : "iIbB");
+      m.explicitRegister = source.ExplicitRegister(m.constant.name, m.constant.registerSet == REGSET_FLOAT4 ? "cC" : "iIbB");
       members.push_back(std::move(m));
     }
     if (!AssignRegisters(members, out, errors)) return false;
@@ -249,12 +356,12 @@ bool Reflect(spvc_compiler c, ShaderStage stage, const std::string& source, Comp
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
   std::vector<spvc_reflected_resource> samplers(list, list + count);
   std::stable_sort(samplers.begin(), samplers.end(), [&source](const auto& a, const auto& b) {
-    return DeclarationAt(source, a.name) < DeclarationAt(source, b.name);
+    return source.SamplerDeclaration(a.name) < source.SamplerDeclaration(b.name);
   });
   std::set<uint32_t> taken;
   std::vector<int> reg(samplers.size(), -1);
   for (size_t i = 0; i < samplers.size(); ++i) {
-    int explicitRegister = ExplicitRegister(source, samplers[i].name, "sS");
+    int explicitRegister = source.ExplicitRegister(samplers[i].name, "sS");
     if (explicitRegister >= 0) {
       uint32_t b = static_cast<uint32_t>(explicitRegister);
       if (b >= kShaderSamplers) {
@@ -363,6 +470,13 @@ bool Finish(ShaderStage stage, std::string glsl, CompiledShader* out, std::strin
     glsl += "    gl_Position = vec4(p.x + " + std::string(kPixelOffsetUniform) + ".x * p.w, -p.y + " +
             kPixelOffsetUniform + ".y * p.w, 2.0 * p.z - p.w, p.w);\n}\n";
   }
+  // The translation can fold a run of statements into one deep expression: what reaches the
+  // driver keeps the same bounds.
+  std::string bound;
+  if (!ShaderText_WithinBounds(glsl.data(), glsl.size(), &bound)) {
+    *errors = "translated " + bound;
+    return false;
+  }
   out->glsl = std::move(glsl);
   return true;
 }
@@ -394,7 +508,9 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = "empty shader text\n";
     return false;
   }
-  if (!ToSpirv(stage, text, length, &spirv, errors)) {
+  // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
+  if (!CheckText(text, length, errors)) return false;
+  if (!ToSpirvApart(stage, text, length, &spirv, errors)) {
     if (errors->empty()) *errors = "shader compilation failed\n";
     return false;
   }
@@ -417,7 +533,7 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = std::string("shader translation failed: ") + (x.context ? spvc_context_get_last_error_string(x.context) : "") + "\n";
     return false;
   }
-  if (!Reflect(x.compiler, stage, std::string(text, length), out, errors)) return false;
+  if (!Reflect(x.compiler, stage, ShaderSourceIndex(std::string(text, length)), out, errors)) return false;
   if (spvc_compiler_compile(x.compiler, &glsl) != SPVC_SUCCESS) {
     *errors = std::string("shader translation failed: ") + spvc_context_get_last_error_string(x.context) + "\n";
     return false;

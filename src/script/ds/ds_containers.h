@@ -79,6 +79,8 @@ class CDS_List {
   bool Empty() const { return m_Count == 0; }
   char* WriteToString() const;
   bool ReadFromString(const char* text);
+  // Room for `capacity` elements in all (a list filled to a known size takes no more).
+  bool Reserve(int64_t capacity);
 
   int32_t m_Count = 0;
   int32_t m_Capacity = 0;
@@ -86,7 +88,6 @@ class CDS_List {
   bool m_Clearing = false;  // set while Clear destroys children, so a cycle cannot re-enter
 
  private:
-  bool Reserve(int64_t capacity);
   void AddGrowing(const RValue* value);
 };
 

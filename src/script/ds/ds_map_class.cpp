@@ -24,10 +24,10 @@ CDS_Map::CDS_Map(int buckets) {
   uint32_t n = 1;
   while (n < static_cast<uint32_t>(buckets)) n <<= 1;
   m_Mask = n - 1;
-  m_pBucketFirst = static_cast<int32_t*>(QX_ALLOC(n * sizeof(int32_t), false));
-  m_pBucketLast = static_cast<int32_t*>(QX_ALLOC(n * sizeof(int32_t), false));
-  std::memset(m_pBucketFirst, 0xFF, n * sizeof(int32_t));
-  std::memset(m_pBucketLast, 0xFF, n * sizeof(int32_t));
+  // Both bucket arrays in one block: a small map is one allocation smaller.
+  m_pBucketFirst = static_cast<int32_t*>(QX_ALLOC(2 * n * sizeof(int32_t), false));
+  m_pBucketLast = m_pBucketFirst + n;
+  std::memset(m_pBucketFirst, 0xFF, 2 * n * sizeof(int32_t));
 }
 
 CDS_Map::~CDS_Map() {
@@ -35,7 +35,6 @@ CDS_Map::~CDS_Map() {
   if (m_pNodes) QX_FREE(m_pNodes);
   if (m_pIndex) QX_FREE(m_pIndex);
   QX_FREE(m_pBucketFirst);
-  QX_FREE(m_pBucketLast);
 }
 
 // A text key is its text, whatever marks its kind word carries (its storage is a pointer that
@@ -135,6 +134,20 @@ int CDS_Map::NewNode(const RValue* key, const RValue* value, uint32_t hash) {
   n.inUse = 1;
   n.prev = n.next = -1;
   return id;
+}
+
+void CDS_Map::Reserve(int entries) {
+  if (entries <= m_NodeCapacity || entries > kMaxNodes) return;
+  uint32_t bytes = static_cast<uint32_t>(entries) * sizeof(DS_MapNode);
+  m_pNodes = static_cast<DS_MapNode*>(m_pNodes ? QX_REALLOC(m_pNodes, bytes) : QX_ALLOC(bytes, false));
+  m_NodeCapacity = entries;
+  if (m_pIndex != nullptr) return;
+  // The index at most half full once every entry is in (see IndexInsert).
+  uint32_t size = 2;
+  while (size < static_cast<uint32_t>(entries) * 2) size <<= 1;
+  m_pIndex = static_cast<int32_t*>(QX_ALLOC(size * sizeof(int32_t), false));
+  std::memset(m_pIndex, 0xFF, size * sizeof(int32_t));
+  m_IndexMask = size - 1;
 }
 
 void CDS_Map::LinkInBucket(int id) {

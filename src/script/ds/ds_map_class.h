@@ -46,6 +46,9 @@ class CDS_Map {
   char* WriteToString();
   bool ReadFromString(const char* text);
 
+  // Room for `entries` entries in all, so that a map filled to a known size (a decoded object)
+  // takes no more memory than its entries need.
+  void Reserve(int entries);
   // Appends an entry without looking for the key first (text reading, copies).
   void Append(const RValue* key, const RValue* value);
   int BucketCount() const { return static_cast<int>(m_Mask) + 1; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_source.h"
 
 namespace {
 
@@ -182,6 +183,226 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersMessage) {
     EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text, std::strlen(text), &out, &errors));
     EXPECT_FALSE(errors.empty());
   }
+}
+
+// Texts that would overflow the compiler's or the driver's stack, or take gigabytes, are refused
+// with a message before any of it reaches them, as any other broken shader is.
+TEST(ShaderCompiler, TextsBeyondTheBoundsAreRefusedWithAMessage) {
+  std::string nested = "float4 main(float4 p : POSITION) : POSITION { return " + std::string(20000, '(') + "p" +
+                       std::string(20000, ')') + "; }";
+  auto lines = [](int n) {
+    std::string text = "float4 main(float4 p : POSITION) : POSITION {\n  float4 a = p;\n";
+    for (int i = 0; i < n; ++i) text += "a+=p;\n";
+    return text + "  return a;\n}\n";
+  };
+  std::string chain = "float4 main(float4 p : POSITION) : POSITION { return p";
+  for (int i = 0; i < 20000; ++i) chain += " + p";
+  chain += "; }";
+  std::string huge = "float4 main(float4 p : POSITION) : POSITION { return p; }\n// " + std::string(2u << 20, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } table[] = {
+      {"20,000 nested parentheses", nested, "nests brackets"},
+      {"200,000 lines", lines(200000), "too long"},
+      {"20,000 lines", lines(20000), "statements"},
+      {"a sum of 20,000 terms", chain, "operators"},
+      {"a text of 2 MiB", huge, "too long"},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.what);
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, e.text.c_str(), e.text.size(), &out, &errors));
+    EXPECT_NE(errors.find(e.message), std::string::npos) << errors;
+    EXPECT_TRUE(out.glsl.empty());
+  }
+}
+
+TEST(ShaderCompiler, BoundsCountCodeButNotComments) {
+  auto nest = [](int n) { return std::string(static_cast<size_t>(n), '(') + std::string(static_cast<size_t>(n), ')'); };
+  auto statements = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "a;";
+    return s;
+  };
+  const struct {
+    std::string text;
+    bool within;
+  } table[] = {
+      {nest(kShaderMaxNesting), true},
+      {nest(kShaderMaxNesting + 1), false},
+      {"// " + nest(kShaderMaxNesting + 1) + "\nx;", true},
+      {"/* " + nest(kShaderMaxNesting + 1) + " */ x;", true},
+      {"/* " + nest(kShaderMaxNesting + 1), true},  // a comment never closed runs to the end
+      {"{[(" + nest(kShaderMaxNesting - 3) + ")]}", true},
+      {"{[(" + nest(kShaderMaxNesting - 2) + ")]}", false},
+      {std::string(200, ')') + nest(kShaderMaxNesting), true},  // closing more than opened
+      {statements(kShaderMaxStatements), true},
+      {statements(kShaderMaxStatements + 1), false},
+      {"a = b" + std::string(kShaderMaxChain - 1, '+') + ";" + std::string(kShaderMaxChain, '+'), true},
+      {"a = b" + std::string(kShaderMaxChain, '+') + ";", false},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.text.substr(0, 60));
+    std::string error;
+    EXPECT_EQ(ShaderText_WithinBounds(e.text.c_str(), e.text.size(), &error), e.within) << error;
+    EXPECT_EQ(error.empty(), e.within);
+  }
+}
+
+// Each uniform's own register is found in one pass over the text: 5,000 uniforms load at once.
+TEST(ShaderCompiler, ManyUniformsAreRefusedAtOnceWhenTheRegistersRunOut) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "float u" + std::to_string(i) + ";\n";
+  text += "float4 main(float4 col : COLOR0) : COLOR0 {\n  float s = 0.0;\n";
+  for (int i = 0; i < 5000; ++i) text += "  s += u" + std::to_string(i) + ";\n";
+  text += "  return col * s;\n}\n";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
+  EXPECT_NE(errors.find("too many constant registers"), std::string::npos) << errors;
+}
+
+TEST(ShaderCompiler, OwnRegistersAreReadFromTheWholeNameOnly) {
+  ShaderSourceIndex index(
+      "float4 scale2 : register(c7);\n"
+      "float4 scale;\n"
+      "float4 xscale : register(c9);\n"
+      "float4 arr [3] : register( C12 );\n"
+      "bool flag : register(b3); int flag2 : register(i2);\n"
+      "int both : register(i5); bool both_ : register(b1);\n"
+      "sampler2D  tex : register(s2);\n"
+      "float4 later : register(c1234567);\n"
+      "float4 broken : register(c);\n");
+  const struct {
+    const char* name;
+    const char* letters;
+    int expected;
+  } table[] = {{"scale2", "cC", 7}, {"scale", "cC", -1}, {"xscale", "cC", 9},  {"arr", "cC", 12},
+               {"flag", "iIbB", 3}, {"flag2", "iIbB", 2}, {"both", "iIbB", 5}, {"tex", "sS", 2},
+               {"tex", "cC", -1},   {"later", "cC", 123456}, {"broken", "cC", -1}};
+  for (const auto& e : table) EXPECT_EQ(index.ExplicitRegister(e.name, e.letters), e.expected) << e.name;
+  ShaderSourceIndex samplers("sampler2D b; float4 main() : COLOR0 {}\nsampler a;\nsamplerCUBE c;\nmysampler d;\n");
+  EXPECT_LT(samplers.SamplerDeclaration("b"), samplers.SamplerDeclaration("a"));
+  EXPECT_LT(samplers.SamplerDeclaration("a"), samplers.SamplerDeclaration("c"));
+  EXPECT_EQ(samplers.SamplerDeclaration("d"), std::strlen("sampler2D b; float4 main() : COLOR0 {}\nsampler a;\nsamplerCUBE c;\nmysampler d;\n"));
+}
+
+// A global declared twice with another type made the compiler's front end read through a null
+// symbol; any global declared twice is refused first, and nothing else is taken for one.
+TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
+  const char* body = "\nfloat4 main(float4 p : POSITION) : POSITION { return p; }\n";
+  const struct {
+    const char* globals;
+    const char* twice;
+  } table[] = {
+      {"float a; int a;", "a"},
+      {"float a, b; int b;", "b"},
+      {"float a[2]; float a[3];", "a"},
+      {"static int a; float a;", "a"},
+      {"float a : register(c1); float2 a : register(c2);", "a"},
+      {"cbuffer c : register(b0) { float a; }; int a;", "a"},
+      {"sampler2D a; float a;", "a"},
+      {"struct S { float x; }; S a; float a;", "a"},
+      {"float4 f(float4 x) { float a; return x; }\nfloat a; int a;", "a"},
+      {"float4 f(float4 x) : COLOR0 { return x; }\nfloat a; int a;", "a"},
+      // the front end's recovery from a missing comma declares the names after the first too
+      {"float a t; int a;", "a"},
+      {"float4 x : S m; int m;", "m"},
+      {"float4x4 m[5]t; float4 x : S m[5]t;", "m"},
+      {"float1 x uint; float2 uint;", "uint"},
+      // through the preprocessor (the text alone shows one declaration)
+      {"#define X(t) t a;\nX(float) X(int)", ""},
+      {"#define A float a;\nA int a;", ""},
+      // one declaration each
+      {"float a; int b; float4 c[2], d : register(c9);", ""},
+      {"vector<float, 4> v; matrix<float, 4, 4> m; float x;", ""},
+      {"float a < string name = \"a\"; int n = 1; >; float b : COLOR < string name = \"b\"; int n = 2; >;", ""},
+      {"struct S { float a; float b; }; S s; struct T { float a; }; T t; S u;", ""},
+      {"typedef float4 colour; colour a; colour b; row_major float4x4 m; row_major float4x4 n;", ""},
+      {"struct V { float4 p : POSITION; }; V f(V v) { return v; } V g(V v) { return v; }", ""},
+      {"float f(float a); float f(float2 a); float f(float a) { float b = a; return b; }", ""},
+      {"cbuffer c { float a; }; cbuffer d { float b; };", ""},
+      {"static const float w[3] = { 1, 2, 3 }, x = 1 < 2; float y;", ""},
+      {"sampler2D s = sampler_state { Texture = <t>; }; texture t;", ""},
+      {"// float a; float a;\n/* int a; */ float a;\n#define X float a;\n", ""},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.globals);
+    EXPECT_EQ(ShaderText_RedeclaredGlobal(e.globals, std::strlen(e.globals)), e.twice);
+    if (*e.twice == '\0' && e.globals[0] != '#') continue;
+    std::string text = std::string(e.globals) + body;
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text.c_str(), text.size(), &out, &errors));
+    EXPECT_NE(errors.find(std::string("redefinition of '") + (*e.twice ? e.twice : "a") + "'"), std::string::npos)
+        << errors;
+  }
+  // Preprocessor lines that declare each global once compile as before.
+  Compile(STAGE_VERTEX, "#define SCALE 2\n#define DECLARE(t, n) t n;\nDECLARE(float, a)\n#if SCALE > 1\nfloat b;\n#endif\n"
+                        "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
+}
+
+// The front end read through a null variable for an entry parameter without a name, through a
+// null type or symbol for an array size that ends in no `]`, and through a null symbol for a
+// text that is just `in`.
+TEST(ShaderCompiler, ParametersTheFrontEndCannotReadAreRefused) {
+  const char* unnamed = "a parameter of main has no name";
+  const char* open = "an array size is not closed";
+  const char* global = "in, out and inout are for parameters only";
+  const struct {
+    const char* text;
+    const char* refusal;  // null: taken
+  } table[] = {
+      {"float4 main(float, float2 at : VPOS) : COLOR0 { return at.xyxy; }", unnamed},
+      {"float4 main(float2 at : VPOS, in float4) : COLOR0 { return at.xyxy; }", unnamed},
+      {"float4 main(float4 : COLOR0) : COLOR0 { return 1; }", unnamed},
+      {"float4 main(float4 pos [: POSITION) : POSITION { return pos; }", open},
+      {"float4 f(float4 pos[2 : X]) { return 1; }\nfloat4 main() : COLOR0 { return 1; }", open},
+      {"float4 f(float4 pos[;]) { return 1; }", open},
+      {"float4 f(float4 pos[) { return 1; }", open},
+      {"float4 f(float4 pos[", open},
+      {"float4x4 m[a m[5]t;\nfloat4 t5]t;", open},
+      {"float4 a[2; float4 b;", open},
+      {"float4x4 m[2][3]; static const float w[(1 + 2)] = { 1, 2, 3 }; float4 main() : COLOR0 { return w[m[0][0]]; }",
+       nullptr},
+      {"in", global},
+      {"in float", global},
+      {"float4 a; out float4 b;", global},
+      {"struct S { float x; };\ninout S s;", global},
+      {"float4 main(float4 c : COLOR0, uniform float2 at : VPOS) : COLOR0 { return c; }", nullptr},
+      {"float4 main(vector<float, 4> c : COLOR0, float k[2] : TEXCOORD0) : COLOR0 { return c * k[0]; }", nullptr},
+      {"float4 f(float) { return 1; }\nfloat4 main() : COLOR0 { return f(1); }", nullptr},
+      {"float4 main(void) : COLOR0 { return 1; }", nullptr},
+      {"float4 f(float4 pos[2], float k[(1 + 1)]) { return pos[0] * k[1]; }", nullptr},
+      {"float4 f(float4 pos[]) { float4 local[; return pos[0]; }", nullptr},  // bodies are the compiler's
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.text);
+    const size_t n = std::strlen(e.text);
+    EXPECT_EQ(ShaderText_EntryParametersNamed(e.text, n), e.refusal != unnamed);
+    EXPECT_EQ(ShaderText_ArraySizesClosed(e.text, n), e.refusal != open);
+    EXPECT_EQ(ShaderText_GlobalsWithoutParameterModifiers(e.text, n), e.refusal != global);
+    if (e.refusal == nullptr) continue;
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, e.text, n, &out, &errors));
+    EXPECT_NE(errors.find(e.refusal), std::string::npos) << errors;
+  }
+}
+
+// glslang's front end reads through a null pointer on this body; it runs in a child process, so
+// the text fails to compile and the program goes on.
+TEST(ShaderCompiler, ATextThatStopsTheCompilerFailsToCompile) {
+  const char* text = "float4 main() : COLOR0 { float4 c = abs(x ++i); return c; }";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text, std::strlen(text), &out, &errors));
+  EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
+  // The next text compiles as ever.
+  Compile(STAGE_PIXEL, "float4 main(float4 c : COLOR0) : COLOR0 { return abs(c); }");
 }
 
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {

@@ -1,0 +1,583 @@
+// json_decode's two readers (see json_text.h).
+//
+// json-c's reader builds its whole object model first (some hundreds of bytes for each small
+// object) and the maps and lists are made from it afterwards, so a large text took many times
+// its size and several passes. The direct reader goes from the text to the maps and lists: one
+// pass checks that the text is strict JSON of the kind it takes and counts each container's
+// members, a second builds the structures at their final size. Whatever it does not take goes to
+// json-c, whose answers it keeps: json-c takes more than strict JSON, and a text it takes must
+// give the same maps, lists, values and structure indices whichever reader read it.
+//
+// A value that stands for a nested structure is a real holding the structure's index, marked in
+// its kind word (bit 31 a map, bit 30 a list); the structure holding the mark owns the child.
+#include <json-c/json.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/json_text.h"
+#include "script/ds/ds.h"
+#include "script/ds/ds_containers.h"
+#include "script/ds/ds_map.h"
+#include "script/ds/ds_map_class.h"
+#include "script/ds/ds_tables.h"
+#include "script/rvalue.h"
+
+namespace {
+
+// Bucket count of a decoded map: enough for its members, never the 4096 of an empty map made by
+// a script, so that a document of many small objects costs memory in proportion to its size.
+int BucketsFor(size_t members) {
+  int buckets = 16;
+  while (buckets < 4096 && static_cast<size_t>(buckets) < members) buckets <<= 1;
+  return buckets;
+}
+
+RValue MarkedIndex(int index, uint32_t mark) {
+  RValue v{};
+  v.val = index;
+  v.kind = mark;
+  return v;
+}
+
+// A new map sized for `members` entries.
+int NewMap(size_t members) {
+  int index = DS_Map_CreateEmpty(BucketsFor(members));
+  DS_Map_Get(index)->Reserve(static_cast<int>(members));
+  return index;
+}
+
+// A map holding one entry "default" with the value.
+int DefaultMap(const RValue& value) {
+  int index = NewMap(1);
+  RValue key = RValue_BorrowText("default");
+  DS_Map_Get(index)->Add(&key, &value);
+  return index;
+}
+
+// --- json-c's object model ----------------------------------------------------------------------
+
+int ObjectToMap(json_object* object);
+int ArrayToList(json_object* array);
+
+// The script value of a JSON value; strings are borrowed from json-c (the structures copy them).
+RValue ToValue(json_object* value) {
+  RValue v{};
+  switch (json_object_get_type(value)) {
+    case json_type_boolean:
+      v.val = json_object_get_boolean(value) ? 1 : 0;
+      break;
+    case json_type_double:
+    case json_type_int:
+      v.val = json_object_get_double(value);
+      break;
+    case json_type_string:
+      v = RValue_BorrowText(json_object_get_string(value));
+      break;
+    case json_type_object:
+      v = MarkedIndex(ObjectToMap(value), KIND_MAP_MARK);
+      break;
+    case json_type_array:
+      v = MarkedIndex(ArrayToList(value), KIND_LIST_MARK);
+      break;
+    default:  // null: the real 0
+      break;
+  }
+  return v;
+}
+
+int ObjectToMap(json_object* object) {
+  int index = NewMap(static_cast<size_t>(json_object_object_length(object)));
+  CDS_Map* map = DS_Map_Get(index);
+  json_object_object_foreach(object, key, member) {
+    // A member holding null is left out: json-c keeps null as no object at all.
+    if (member == nullptr) continue;
+    RValue k = RValue_BorrowText(key);
+    RValue v = ToValue(member);
+    map->Add(&k, &v);
+  }
+  return index;
+}
+
+int ArrayToList(json_object* array) {
+  int index = DS_List_Create();
+  CDS_List* list = g_DSLists.Get(index);
+  size_t n = json_object_array_length(array);
+  list->Reserve(static_cast<int64_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    RValue v = ToValue(json_object_array_get_idx(array, i));
+    list->Add(&v);
+  }
+  return index;
+}
+
+// Parses a whole text as an object; the new map's index, or -1 when it is no JSON object.
+int ParseObject(const char* text) {
+  json_object* parsed = json_tokener_parse(text);
+  if (parsed == nullptr) return -1;
+  int index = json_object_get_type(parsed) == json_type_object ? ObjectToMap(parsed) : -1;
+  json_object_put(parsed);
+  return index;
+}
+
+// --- The direct reader --------------------------------------------------------------------------
+
+// json-c refuses nesting past 32 levels; anything near that goes to it.
+constexpr int kDirectDepth = 30;
+// An integer of more digits may not fit 64 bits, where json-c clamps it: left to json-c.
+constexpr int kDirectIntegerDigits = 18;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Four hex digits at p (which has at least four bytes before the end), -1 when they are not.
+int Hex4(const char* p) {
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    int h = HexValue(p[i]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+// The first pass: strict JSON only, strings without \u0000 or lone surrogates and without raw
+// control bytes, integers of at most 18 digits, nesting within kDirectDepth. Counts each
+// container's members in the order the containers open.
+class Scanner {
+ public:
+  Scanner(const char* begin, const char* end, std::vector<uint32_t>* counts) : p_(begin), end_(end), counts_(counts) {}
+
+  // One container of the kind `open` with only white space around it.
+  bool Document(char open, int depth) {
+    Space();
+    if (p_ == end_ || *p_ != open || !Value(depth)) return false;
+    Space();
+    return p_ == end_;
+  }
+
+ private:
+  void Space() {
+    while (p_ < end_ && IsSpace(*p_)) ++p_;
+  }
+
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool Value(int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return depth < kDirectDepth && Container('}', depth + 1);
+      case '[': return depth < kDirectDepth && Container(']', depth + 1);
+      case '"': return String();
+      case 't': return Word("true", 4);
+      case 'f': return Word("false", 5);
+      case 'n': return Word("null", 4);
+      default: return Number();
+    }
+  }
+
+  bool Container(char close, int depth) {
+    size_t slot = counts_->size();
+    counts_->push_back(0);
+    ++p_;
+    Space();
+    uint32_t members = 0;
+    if (Take(close)) return true;
+    for (;;) {
+      if (close == '}') {
+        if (p_ == end_ || *p_ != '"' || !String()) return false;
+        Space();
+        if (!Take(':')) return false;
+        Space();
+      }
+      if (!Value(depth)) return false;
+      ++members;
+      Space();
+      if (Take(close)) break;
+      if (!Take(',')) return false;
+      Space();
+    }
+    (*counts_)[slot] = members;
+    return true;
+  }
+
+  bool Word(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+
+  bool String() {
+    for (++p_; p_ < end_; ++p_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (end_ - p_ < 2) return false;
+      char e = p_[1];
+      if (e != 'u') {
+        if (std::strchr("\"\\/bfnrt", e) == nullptr || e == 0) return false;
+        ++p_;
+        continue;
+      }
+      if (end_ - p_ < 6) return false;
+      int unit = Hex4(p_ + 2);
+      if (unit <= 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+      p_ += 5;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (end_ - p_ < 7 || p_[1] != '\\' || p_[2] != 'u') return false;
+        int low = Hex4(p_ + 3);
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        p_ += 6;
+      }
+    }
+    return false;
+  }
+
+  bool Number() {
+    Take('-');
+    const char* digits = p_;
+    if (Take('0')) {
+    } else if (p_ < end_ && IsDigit(*p_) && *p_ != '0') {
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+    } else {
+      return false;
+    }
+    bool integer = true;
+    if (Take('.')) {
+      integer = false;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+    }
+    return !integer || p_ - digits <= kDirectIntegerDigits;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::vector<uint32_t>* counts_;
+};
+
+// The second pass over a text the scanner took: builds the maps and lists. It gives up (false,
+// with everything it made destroyed) only where json-c's answer differs from a plain reading: a
+// key given twice, or a number that strtod would find out of range.
+class Builder {
+ public:
+  Builder(const char* begin, const char* end, const std::vector<uint32_t>& counts)
+      : p_(begin), end_(end), counts_(counts), cache_(new Cached[kCacheSize]()) {}
+  ~Builder() {
+    for (size_t i = 0; i < kCacheSize; ++i)
+      if (cache_[i].text != nullptr) SharedText_Release(cache_[i].text);
+  }
+
+  // The container at the first significant character, as a marked value.
+  bool Root(RValue* out) {
+    Space();
+    return Value(out);
+  }
+
+ private:
+  static constexpr size_t kCacheSize = 1024;
+  static constexpr size_t kCachedLength = 32;
+  // Recent short texts, each holding one reference: keys and values that repeat share one text.
+  struct Cached {
+    char* text;
+    size_t length;
+  };
+
+  void Space() {
+    while (p_ < end_ && IsSpace(*p_)) ++p_;
+  }
+
+  // After a member or element: the comma before the next one, if any (the scanner checked).
+  void Separator() {
+    Space();
+    if (*p_ == ',') {
+      ++p_;
+      Space();
+    }
+  }
+
+  // Releases what a value made by Value holds, the structure it marks included.
+  static void Discard(RValue* v) {
+    if ((v->kind & KIND_MAP_MARK) != 0) {
+      DS_Map_Destroy(static_cast<int>(v->val));
+    } else if ((v->kind & KIND_LIST_MARK) != 0) {
+      g_DSLists.Destroy(static_cast<int>(v->val));
+    } else {
+      RValue_Free(v);
+    }
+    *v = RValue{};
+  }
+
+  bool Value(RValue* out) {
+    *out = RValue{};
+    int index = -1;
+    switch (*p_) {
+      case '{':
+        if (!Object(&index)) return false;
+        *out = MarkedIndex(index, KIND_MAP_MARK);
+        return true;
+      case '[':
+        if (!Array(&index)) return false;
+        *out = MarkedIndex(index, KIND_LIST_MARK);
+        return true;
+      case '"':
+        *out = Text();
+        return true;
+      case 't':
+        p_ += 4;
+        out->val = 1;
+        return true;
+      case 'f':
+        p_ += 5;
+        return true;
+      case 'n':
+        p_ += 4;
+        return true;
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Object(int* out) {
+    uint32_t members = counts_[next_++];
+    int index = NewMap(members);
+    CDS_Map* map = DS_Map_Get(index);
+    // Keys whose value was null: json-c keeps such a member (as no object) where it first
+    // stands, so the same key given again is left to json-c.
+    std::vector<std::string> nullKeys;
+    ++p_;
+    Space();
+    while (*p_ != '}') {
+      RValue key = Text();
+      Space();
+      ++p_;  // ':'
+      Space();
+      bool ok = nullKeys.empty() || !Contains(nullKeys, key.str);
+      if (*p_ == 'n') {
+        // A member holding null is left out; one given after a key with a value would take the
+        // value's place in json-c, and leave that key out.
+        p_ += 4;
+        ok = ok && !map->Exists(&key);
+        if (ok) nullKeys.emplace_back(key.str);
+      } else if (ok) {
+        RValue value{};
+        ok = Value(&value);
+        if (ok && !map->Add(&key, &value)) {
+          ok = false;  // given twice: json-c keeps the last value at the first place
+          Discard(&value);
+        }
+        RValue_Free(&value);  // the map holds its own reference of a text
+      }
+      RValue_Free(&key);
+      if (!ok) {
+        DS_Map_Destroy(index);
+        return false;
+      }
+      Separator();
+    }
+    ++p_;
+    *out = index;
+    return true;
+  }
+
+  static bool Contains(const std::vector<std::string>& keys, const char* key) {
+    for (const std::string& k : keys)
+      if (k == key) return true;
+    return false;
+  }
+
+  bool Array(int* out) {
+    uint32_t elements = counts_[next_++];
+    int index = DS_List_Create();
+    CDS_List* list = g_DSLists.Get(index);
+    list->Reserve(elements);
+    ++p_;
+    Space();
+    while (*p_ != ']') {
+      RValue value{};
+      if (!Value(&value)) {
+        g_DSLists.Destroy(index);
+        return false;
+      }
+      list->Add(&value);
+      RValue_Free(&value);  // the list holds its own reference of a text
+      Separator();
+    }
+    ++p_;
+    *out = index;
+    return true;
+  }
+
+  // The string at p_ (its opening quote), holding one reference of its own.
+  RValue Text() {
+    const char* start = ++p_;
+    while (*p_ != '"' && *p_ != '\\') ++p_;
+    if (*p_ == '"') {
+      size_t length = static_cast<size_t>(p_ - start);
+      ++p_;
+      return Shared(start, length);
+    }
+    scratch_.assign(start, static_cast<size_t>(p_ - start));
+    while (*p_ != '"') {
+      if (*p_ != '\\') {
+        scratch_ += *p_++;
+        continue;
+      }
+      char e = p_[1];
+      p_ += 2;
+      switch (e) {
+        case 'b': scratch_ += '\b'; break;
+        case 'f': scratch_ += '\f'; break;
+        case 'n': scratch_ += '\n'; break;
+        case 'r': scratch_ += '\r'; break;
+        case 't': scratch_ += '\t'; break;
+        case 'u': AppendUnit(); break;
+        default: scratch_ += e; break;  // '"', '\\', '/'
+      }
+    }
+    ++p_;
+    return RValue_MakeTextN(scratch_.data(), scratch_.size());
+  }
+
+  // The code point of \uXXXX (p_ just after "\u"; a surrogate pair as one) in UTF-8.
+  void AppendUnit() {
+    uint32_t cp = static_cast<uint32_t>(Hex4(p_));
+    p_ += 4;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(Hex4(p_ + 2)) - 0xDC00);
+      p_ += 6;
+    }
+    auto put = [this](uint32_t byte) { scratch_ += static_cast<char>(byte); };
+    if (cp < 0x80) {
+      put(cp);
+    } else if (cp < 0x800) {
+      put(0xC0 | (cp >> 6));
+      put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      put(0xE0 | (cp >> 12));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else {
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // A string value of the bytes holding one reference; a short text met recently is shared.
+  RValue Shared(const char* text, size_t length) {
+    if (length < 2 || length > kCachedLength) return RValue_MakeTextN(text, length);
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    Cached& c = cache_[h & (kCacheSize - 1)];
+    if (c.text == nullptr || c.length != length || std::memcmp(c.text, text, length) != 0) {
+      if (c.text != nullptr) SharedText_Release(c.text);
+      RValue made = RValue_MakeTextN(text, length);
+      c.text = made.str;
+      c.length = length;
+    }
+    ++SharedText_Header(c.text)->refCount;  // the cache's reference and the caller's
+    return RValue_FromSharedText(c.text);
+  }
+
+  bool Number(RValue* out) {
+    const char* start = p_;
+    bool negative = *p_ == '-';
+    if (negative) ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && IsDigit(*p_)) ++p_;
+    if (p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) {
+      // An integer (of at most 18 digits), as json-c keeps it: 64 bits, then a real, so that
+      // "-0" is 0.
+      int64_t whole = 0;
+      for (const char* d = digits; d < p_; ++d) whole = whole * 10 + (*d - '0');
+      out->val = static_cast<double>(negative ? -whole : whole);
+      return true;
+    }
+    double value = 0;
+    std::from_chars_result r = std::from_chars(start, end_, value);
+    if (r.ec != std::errc()) return false;
+    p_ = r.ptr;
+    out->val = value;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  const std::vector<uint32_t>& counts_;
+  size_t next_ = 0;
+  std::string scratch_;
+  std::unique_ptr<Cached[]> cache_;
+};
+
+// The direct reading of a text that is one object, or one array (`bareArray`: it becomes the
+// list of "default"). -1 when it leaves the text to json-c.
+int DecodeDirect(const char* text, size_t length, bool bareArray) {
+  std::vector<uint32_t> counts;
+  Scanner scanner(text, text + length, &counts);
+  if (!scanner.Document(bareArray ? '[' : '{', bareArray ? 1 : 0)) return -1;
+  Builder builder(text, text + length, counts);
+  // The map of "default" comes first, as json-c's object around the array would.
+  int outer = bareArray ? NewMap(1) : -1;
+  RValue root{};
+  if (!builder.Root(&root)) {
+    if (outer >= 0) DS_Map_Destroy(outer);
+    return -1;
+  }
+  if (!bareArray) return static_cast<int>(root.val);
+  RValue key = RValue_BorrowText("default");
+  DS_Map_Get(outer)->Add(&key, &root);
+  return outer;
+}
+
+bool IsWhite(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+int Json_DecodeText(const char* text, JsonReader reader) {
+  size_t length = std::strlen(text);
+  size_t first = 0, last = length;
+  while (first < length && IsWhite(text[first])) ++first;
+  while (last > first && IsWhite(text[last - 1])) --last;
+  int index = -1;
+  const bool direct = reader == JsonReader::kDirect;
+  if (last > first && text[first] == '{' && text[last - 1] == '}') {
+    if (direct) index = DecodeDirect(text, length, false);
+    if (index < 0) index = ParseObject(text);
+  } else if (last > first && text[first] == '[' && text[last - 1] == ']') {
+    // A bare array becomes the list of "default": the text goes through the parser inside an
+    // object, never into a string.
+    if (direct) index = DecodeDirect(text, length, true);
+    if (index < 0) index = ParseObject(("{ \"default\" : " + std::string(text, length) + " }").c_str());
+  }
+  // Anything else, and a text the parser refused, is kept as it stands: one string value.
+  if (index < 0) index = DefaultMap(RValue_BorrowText(text));
+  return index;
+}

@@ -1,0 +1,190 @@
+// json_decode's direct reader against json-c's: the same maps, lists, values and structure
+// indices for strict JSON and for everything json-c takes beyond it; and the memory a decoded
+// document takes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/memory_manager.h"
+#include "library/json_text.h"
+#include "script/ds/ds.h"
+#include "script/ds/ds_containers.h"
+#include "script/ds/ds_map.h"
+#include "script/ds/ds_map_class.h"
+#include "script/ds/ds_tables.h"
+
+namespace {
+
+void Describe(const RValue& v, std::string* out);
+
+// A map in its iteration order with every structure's index: two decodes that give the same
+// description made the same structures in the same slots.
+void DescribeMap(int index, std::string* out) {
+  CDS_Map* map = DS_Map_Get(index);
+  *out += 'm';
+  *out += std::to_string(index);
+  *out += '{';
+  for (int id = map->FirstId(); id >= 0; id = map->NextId(id)) {
+    const DS_MapNode* node = map->Node(id);
+    Describe(node->key, out);
+    *out += ":";
+    Describe(node->value, out);
+    *out += ",";
+  }
+  *out += "}";
+}
+
+void Describe(const RValue& v, std::string* out) {
+  char number[64];
+  if ((v.kind & KIND_MAP_MARK) != 0) return DescribeMap(static_cast<int>(v.val), out);
+  if ((v.kind & KIND_LIST_MARK) != 0) {
+    CDS_List* list = g_DSLists.Get(static_cast<int>(v.val));
+    *out += 'l';
+    *out += std::to_string(static_cast<int>(v.val));
+    *out += '[';
+    for (int i = 0; i < list->Size(); ++i) {
+      Describe(*list->Get(i), out);
+      *out += ",";
+    }
+    *out += "]";
+    return;
+  }
+  if (RValue_GetKind(&v) == VALUE_STRING) {
+    *out += '"';
+    *out += v.str != nullptr ? v.str : "";
+    *out += '"';
+    return;
+  }
+  std::snprintf(number, sizeof number, "%.17g%s", v.val, std::signbit(v.val) ? "(-)" : "");
+  *out += number;
+}
+
+// The description of a text decoded by one reader, from empty structure tables.
+std::string Decoded(const std::string& text, JsonReader reader) {
+  DS_DestroyAll();
+  int index = Json_DecodeText(text.c_str(), reader);
+  std::string out;
+  DescribeMap(index, &out);
+  DS_DestroyAll();
+  return out;
+}
+
+std::string Nested(int depth, const char* inner) {
+  return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST(JsonDecode, BothReadersGiveTheSameStructuresForEveryText) {
+  std::vector<std::string> table = {
+      // strict JSON
+      R"({"a":1,"b":[1,2,{"c":null}],"d":{"e":"f"},"g":[],"h":{}})",
+      " \t\n\r{ \"a\" : [ true , false , null ] }\r\n",
+      R"({"s":"\"\\\/\b\f\n\r\t\u0041\u00e9\u20ac\ud83d\ude00 end"})",
+      "{\"\xC3\xA9\":\"\xC3\xBC\",\"k\":\"ab\",\"l\":\"ab\",\"m\":[\"ab\",\"ab\"]}",
+      R"({"t":true,"f":false,"n":null})",
+      // keys given twice, and null members
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":{"x":1},"b":[2],"a":{"y":2}})",
+      R"({"a":null,"b":2,"a":1})",
+      R"({"a":1,"b":2,"a":null})",
+      R"({"a":null,"a":null,"b":[null]})",
+      R"({"\u0061":1,"a":2})",
+      R"({"o":{"a":1,"a":[1]},"p":2})",
+      // strings json-c takes its own way
+      R"({"s":"\u0000x"})",
+      R"({"s":"\ud800"})",
+      R"({"s":"\udc00x"})",
+      R"({"s":"\ud800\u0041"})",
+      "{\"s\":\"x\ty\"}",
+      R"({"s":"\q"})",
+      R"({"s":"\u12"})",
+      // json-c's leniencies
+      R"({'a':'b'})",
+      R"({"a":1,})",
+      R"({"a":[1,2,]})",
+      R"({/*c*/"a":1})",
+      "{\"a\":1}//c\n}",
+      R"({"a":1} junk })",
+      R"({"t":TRUE,"f":False,"n":NULL})",
+      R"({"n":NaN,"i":Infinity,"j":-Infinity})",
+      "\v{\"a\":1}\f",
+      // broken
+      R"({"a" 1})",
+      R"({"a":1 "b":2})",
+      R"({"a":})",
+      R"({"a":"unterminated})",
+      "{",
+      "{}",
+      "{ }",
+      // bare arrays
+      "[1,2,3]",
+      R"( [ {"a":[]}, [], "x", null ] )",
+      "[1,]",
+      "[1] ]",
+      "[]",
+      "[\"a\", 'b']",
+      // not JSON at all
+      "just words",
+      "",
+      "42",
+  };
+  for (const char* number :
+       {"0", "-0", "1", "-1", "123456789012345678", "-123456789012345678", "1234567890123456789",
+        "99999999999999999999", "-99999999999999999999", "0.1", "-0.0", "1e5", "1E-5", "2.5e+3", "1e999", "-1e999",
+        "1e-400", "4.9e-324", "2.2250738585072014e-308", "01", "1.", ".5", "+1", "1e", "-", "0x10",
+        "12345678901234567890.5", "1.7976931348623157e308"})
+    table.push_back(std::string("{\"n\": ").append(number).append(", \"after\": [").append(number).append("]}"));
+  for (int depth = 27; depth <= 34; ++depth) {
+    table.push_back(std::string("{\"d\":").append(Nested(depth, "1")).append("}"));
+    table.push_back(Nested(depth, "{\"x\":1}"));
+  }
+  for (const std::string& text : table) {
+    SCOPED_TRACE(text.substr(0, 80));
+    std::string direct = Decoded(text, JsonReader::kDirect);
+    EXPECT_EQ(direct, Decoded(text, JsonReader::kJsonC));
+    std::string encoded;
+    DS_DestroyAll();
+    EXPECT_TRUE(Json_EncodeMap(Json_DecodeText(text.c_str()), &encoded));
+    DS_DestroyAll();
+  }
+}
+
+TEST(JsonDecode, TheDirectReaderReadsTheValuesAsJsonCDoes) {
+  const struct {
+    const char* text;
+    const char* description;
+  } table[] = {
+      {R"({"a":[1,-0,2.5,"x"],"b":{"c":true}})", "m0{\"b\":m1{\"c\":1,},\"a\":l0[1,0,2.5,\"x\",],}"},
+      {R"({"n":-0.0})", "m0{\"n\":-0(-),}"},
+      {R"({"s":"\u00e9\ud83d\ude00"})", "m0{\"s\":\"\xC3\xA9\xF0\x9F\x98\x80\",}"},
+      {R"({"a":null})", "m0{}"},
+      {"[[1],[]]", "m0{\"default\":l0[l1[1,],l2[],],}"},
+      {"no json", "m0{\"default\":\"no json\",}"},
+  };
+  for (const auto& e : table) EXPECT_EQ(Decoded(e.text, JsonReader::kDirect), e.description) << e.text;
+}
+
+// A document of many small objects takes memory in proportion to its text: each map and list
+// holds room for its members only.
+TEST(JsonDecode, ADocumentOfSmallObjectsTakesAFewTimesItsText) {
+  std::string doc = "{\"items\": [";
+  char record[256];
+  for (int i = 0; doc.size() < (1u << 20); ++i) {
+    std::snprintf(record, sizeof record,
+                  "%s{\"id\": %d, \"name\": \"item %d\", \"ok\": %s, \"pos\": {\"x\": %d.5, \"y\": -%d.25}, \"tags\": [\"t%d\", %d]}",
+                  i == 0 ? "" : ", ", i, i, i % 2 ? "true" : "false", i % 640, i % 480, i % 7, i % 13);
+    doc += record;
+  }
+  doc += "]}";
+  DS_DestroyAll();
+  int64_t before = MemoryManager::BytesInUse();
+  int index = Json_DecodeText(doc.c_str());
+  double ratio = static_cast<double>(MemoryManager::BytesInUse() - before) / static_cast<double>(doc.size());
+  EXPECT_LT(ratio, 10.0);
+  DS_Map_Destroy(index);
+  DS_DestroyAll();
+}
+
+}  // namespace
