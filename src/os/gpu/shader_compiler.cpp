@@ -21,12 +21,14 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross_c.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -165,6 +167,29 @@ bool AllBytes(int fd, Byte* p, size_t n, Call call) {
 bool WriteAll(int fd, const void* data, size_t n) { return AllBytes(fd, static_cast<const char*>(data), n, ::write); }
 bool ReadAll(int fd, void* data, size_t n) { return AllBytes(fd, static_cast<char*>(data), n, ::read); }
 
+// Bounds the compiler child: a text that makes glslang's preprocessor expand without end (a
+// macro that doubles itself a few dozen times) must fail like a crash, not take the machine's
+// memory or keep the load waiting. The child gets 20 s of processor time and, outside the
+// sanitizer builds (whose shadow memory needs the whole address space), 1 GiB of address space
+// more than the player had when it forked.
+void LimitCompilerChild() {
+  rlimit cpu{20, 21};
+  setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  long page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) {
+    rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page) + (rlim_t{1} << 30);
+    rlimit as{bytes, bytes};
+    setrlimit(RLIMIT_AS, &as);
+  }
+#endif
+}
+
 // FrontEnd in a child process: glslang's HLSL front end reads through null pointers on some
 // malformed texts, and such a text must fail to compile, not end the player. The child sends
 // back the result, the messages and the words; a child that dies sends nothing whole. Where no
@@ -182,6 +207,7 @@ bool ToSpirvApart(ShaderStage stage, const char* text, size_t length, std::vecto
   }
   if (child == 0) {
     close(fds[0]);
+    LimitCompilerChild();
     std::vector<uint32_t> words;
     std::string messages;
     uint64_t head[3] = {FrontEnd(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};

@@ -405,6 +405,25 @@ TEST(ShaderCompiler, ATextThatStopsTheCompilerFailsToCompile) {
   Compile(STAGE_PIXEL, "float4 main(float4 c : COLOR0) : COLOR0 { return abs(c); }");
 }
 
+// A macro that doubles its text 40 times would expand to terabytes: the compiler's child runs
+// into its memory bound and the text fails to compile instead of taking the machine's memory.
+TEST(ShaderCompiler, AnExpandingMacroFailsToCompileWithinTheChildsBounds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build leaves the child's address space unbounded";
+#else
+  std::string text = "#define M0(x) x x\n";
+  for (int i = 1; i < 40; ++i) {
+    text += "#define M" + std::to_string(i) + "(x) M" + std::to_string(i - 1) + "(x) M" +
+            std::to_string(i - 1) + "(x)\n";
+  }
+  text += "float4 main() : COLOR0 { float a = M39(1+); return a; }\n";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
+  EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
+#endif
+}
+
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
   const struct {
     uint32_t usage, index;
