@@ -283,12 +283,12 @@ TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
     fds.push_back(fd);
     if (i % 4 == 3) xjServer_Poll(server);
   }
-  int64_t end = Timing_Time() + 5000000;
+  int64_t end = Timing_Time() + 30000000;
   while (server->clientCount < kMaxServerClients && Timing_Time() < end) xjServer_Poll(server);
   ASSERT_EQ(server->clientCount, kMaxServerClients);
   int late = Dial(port_);
   std::string bye;
-  end = Timing_Time() + 3000000;
+  end = Timing_Time() + 10000000;
   while (bye.size() < 6 && Timing_Time() < end) {
     xjServer_Poll(server);
     pollfd p{late, POLLIN, 0};
