@@ -87,11 +87,28 @@ foreach(gdir ${QX_GAME_DIRS})
     if(EXISTS ${gdir}/expected_oldexec.txt)
       list(APPEND forms oldexec)
     endif()
+    # A test's limit grows with its runs (the lines of args.txt), and a game driven on a real X
+    # server gets twice as long, so that a loaded machine stays well inside it.
+    set(runs 1)
+    if(EXISTS ${gdir}/args.txt)
+      # Every line but a comment is a run, an empty one too.
+      file(READ ${gdir}/args.txt args_text)
+      string(REGEX REPLACE "(^|\n)#[^\n]*" "" args_text "${args_text}")
+      string(REGEX MATCHALL "\n" run_lines "${args_text}")
+      list(LENGTH run_lines runs)
+      if(runs LESS 1)
+        set(runs 1)
+      endif()
+    endif()
+    math(EXPR timeout "120 + 30 * (${runs} - 1)")
+    if(EXISTS ${gdir}/display.txt)
+      math(EXPR timeout "${timeout} * 2")
+    endif()
     foreach(form ${forms})
       add_test(NAME game.${gname}.${form}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_game_test.sh
                 $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${gdir} ${form})
-      set_tests_properties(game.${gname}.${form} PROPERTIES LABELS game SKIP_RETURN_CODE 77 TIMEOUT 120)
+      set_tests_properties(game.${gname}.${form} PROPERTIES LABELS game SKIP_RETURN_CODE 77 TIMEOUT ${timeout})
       # Games driven on a real X server (display.txt) carry the label display as well.
       if(EXISTS ${gdir}/display.txt)
         set_tests_properties(game.${gname}.${form} PROPERTIES LABELS "game;display")
