@@ -37,9 +37,6 @@ const char kMarker[] =
 
 const char* g_signaturesPath = SCRIPT_REFERENCE_SIGNATURES;
 
-// While signatures.txt is being filled, a built-in without a line is listed with its count.
-constexpr bool kRequireEveryLine = false;
-
 // One line of signatures.txt: `name(arg, arg, ...) | what it returns`.
 struct Signature {
   std::string call;    // name(arg, arg)
@@ -153,7 +150,6 @@ class Signatures {
   const Signature* Join(const BuiltinFunction* r, const char* previous) {
     auto it = rows_.find(r->name);
     if (it == rows_.end()) {
-      if (!kRequireEveryLine) return nullptr;
       Fault(std::string("no line for the built-in `") + r->name + "` (" + CountText(r->argCount) +
             "); add, " + (previous != nullptr ? std::string("after the line of `") + previous + "`" : "first") +
             ":\n    " + LineToAdd(r));
@@ -218,10 +214,7 @@ bool Functions(std::ostringstream& out) {
     for (int id = first; id < Function_Count(); ++id) {
       const BuiltinFunction* r = Function_Record(id);
       const Signature* sig = signatures.Join(r, id > 0 ? Function_Record(id - 1)->name : nullptr);
-      if (sig != nullptr)
-        body << "- `" << sig->call << "` → " << sig->result << "\n";
-      else if (!kRequireEveryLine)
-        body << "- `" << r->name << "` (" << CountText(r->argCount) << ")\n";
+      if (sig != nullptr) body << "- `" << sig->call << "` → " << sig->result << "\n";
     }
   }
   const int total = Function_Count();
