@@ -1,16 +1,22 @@
-// script_reference: the list of every built-in function (by family, with its argument count),
-// built-in variable and built-in constant that the player registers at start-up, as Markdown.
-// It is the generated part of docs/scripting.md, which follows the marker line below.
+// script_reference: the list of every built-in function (by family, with its arguments and what
+// it returns), built-in variable and built-in constant that the player registers at start-up, as
+// Markdown. It is the generated part of docs/scripting.md, which follows the marker line below.
+// The functions' argument names and results come from signatures.txt beside this file, one line
+// per built-in; the tool refuses (exit 1, naming the function) a registered built-in without a
+// line, a line for no registered built-in and a line whose argument count is not the registered one.
 //   script_reference                 prints the list
 //   script_reference --write FILE    replaces what follows the marker in FILE with the list
 //   script_reference --check FILE    exits 1, naming the first differing line, when what follows
 //                                    the marker in FILE is not the list
+//   --signatures SIGS (first)        reads the signatures from SIGS instead
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/builtin_families.h"
 #include "app/extension_hooks.h"
@@ -25,7 +31,159 @@ namespace {
 const char kMarker[] =
     "<!-- Everything below this line is written by tools/script_reference: do not edit it. -->";
 
-std::string Arguments(int count) { return count < 0 ? "any" : std::to_string(count); }
+#ifndef SCRIPT_REFERENCE_SIGNATURES
+#define SCRIPT_REFERENCE_SIGNATURES "signatures.txt"
+#endif
+
+const char* g_signaturesPath = SCRIPT_REFERENCE_SIGNATURES;
+
+// One line of signatures.txt: `name(arg, arg, ...) | what it returns`.
+struct Signature {
+  std::string call;    // name(arg, arg)
+  std::string result;  // what it returns
+  int arguments = 0;   // -1 when the list ends with "..."
+  int line = 0;
+  bool used = false;
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Parses one line; false (with the reason in *why) when it is not of the form above.
+bool ParseSignature(const std::string& text, std::string* name, Signature* sig, std::string* why) {
+  const size_t bar = text.find(" | ");
+  const size_t open = text.find('(');
+  if (open == std::string::npos || bar == std::string::npos || open > bar) {
+    *why = "is not of the form name(arg, ...) | what it returns";
+    return false;
+  }
+  *name = text.substr(0, open);
+  for (char c : *name)
+    if (!IsNameChar(c)) {
+      *why = "does not begin with a function name";
+      return false;
+    }
+  const std::string call = Trim(text.substr(0, bar));
+  if (name->empty() || call.back() != ')') {
+    *why = "does not close its argument list before \" | \"";
+    return false;
+  }
+  sig->call = call;
+  sig->result = Trim(text.substr(bar + 3));
+  if (sig->result.empty()) {
+    *why = "does not say what the function returns";
+    return false;
+  }
+  const std::string inside = Trim(call.substr(open + 1, call.size() - open - 2));
+  sig->arguments = 0;
+  if (inside.empty()) return true;
+  std::stringstream list(inside);
+  std::string arg;
+  while (std::getline(list, arg, ',')) {
+    arg = Trim(arg);
+    if (arg.empty()) {
+      *why = "has an empty argument name";
+      return false;
+    }
+    if (arg == "...") {
+      if (!list.eof()) {
+        *why = "has \"...\" before its last argument";
+        return false;
+      }
+      sig->arguments = -1;
+      return true;
+    }
+    ++sig->arguments;
+  }
+  return true;
+}
+
+std::string CountText(int count) {
+  if (count < 0) return "any number of arguments";
+  return std::to_string(count) + (count == 1 ? " argument" : " arguments");
+}
+
+// A line to add for a built-in that has none, with placeholder names the author replaces.
+std::string LineToAdd(const BuiltinFunction* r) {
+  std::string args;
+  if (r->argCount < 0) args = "value, ...";
+  for (int i = 0; i < r->argCount; ++i) args += (i > 0 ? ", arg" : "arg") + std::to_string(i + 1);
+  return std::string(r->name) + "(" + args + ") | what it returns";
+}
+
+class Signatures {
+ public:
+  bool Load(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      Fault(std::string("cannot read ") + path);
+      return false;
+    }
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+      text = Trim(text);
+      if (text.empty() || text[0] == '#') continue;
+      std::string name, why;
+      Signature sig;
+      sig.line = line;
+      if (!ParseSignature(text, &name, &sig, &why)) {
+        Fault("line " + std::to_string(line) + " " + why + ": " + text);
+        continue;
+      }
+      if (!rows_.emplace(name, sig).second)
+        Fault("line " + std::to_string(line) + " repeats `" + name + "` (first at line " +
+              std::to_string(rows_[name].line) + ")");
+    }
+    return true;
+  }
+
+  // The line of a registered built-in; null (with the line to add) when it has none or its
+  // argument count is not the registered one.
+  const Signature* Join(const BuiltinFunction* r, const char* previous) {
+    auto it = rows_.find(r->name);
+    if (it == rows_.end()) {
+      Fault(std::string("no line for the built-in `") + r->name + "` (" + CountText(r->argCount) +
+            "); add, " + (previous != nullptr ? std::string("after the line of `") + previous + "`" : "first") +
+            ":\n    " + LineToAdd(r));
+      return nullptr;
+    }
+    it->second.used = true;
+    if (it->second.arguments != r->argCount) {
+      Fault("line " + std::to_string(it->second.line) + " gives `" + r->name + "` " +
+            CountText(it->second.arguments) + " but the player registers it with " +
+            CountText(r->argCount) + " (write \"...\" last for any number)");
+      return nullptr;
+    }
+    return &it->second;
+  }
+
+  // Lines left that name no registered built-in.
+  void Unused() {
+    for (const auto& [name, sig] : rows_)
+      if (!sig.used)
+        Fault("line " + std::to_string(sig.line) + " names `" + name +
+              "`, which the player does not register; remove the line or register the function");
+  }
+
+  bool Ok() const { return faults_ == 0; }
+
+ private:
+  void Fault(const std::string& text) {
+    ++faults_;
+    std::fprintf(stderr, "%s: %s\n", g_signaturesPath, text.c_str());
+  }
+
+  std::map<std::string, Signature> rows_;
+  int faults_ = 0;
+};
 
 // A real as a game author would write it: whole numbers without a fraction.
 std::string Number(double v) {
@@ -42,26 +200,32 @@ std::string Value(const RValue* v) {
   return Number(v->val);
 }
 
-void Functions(std::ostringstream& out) {
+// False when signatures.txt and the registered table do not match (each fault on stderr).
+bool Functions(std::ostringstream& out) {
+  Signatures signatures;
+  if (!signatures.Load(g_signaturesPath)) return false;
   std::ostringstream body;
-  int total = 0;
   Function_Free();
   for (int f = 0; f < Builtins_FamilyCount(); ++f) {
     const int first = Function_Count();
     Builtins_RegisterFamily(f);
     if (Function_Count() == first) continue;
-    body << "\n### " << Builtins_FamilyName(f) << "\n\n| function | arguments |\n|---|---|\n";
+    body << "\n### " << Builtins_FamilyName(f) << "\n\n";
     for (int id = first; id < Function_Count(); ++id) {
       const BuiltinFunction* r = Function_Record(id);
-      body << "| `" << r->name << "` | " << Arguments(r->argCount) << " |\n";
+      const Signature* sig = signatures.Join(r, id > 0 ? Function_Record(id - 1)->name : nullptr);
+      if (sig != nullptr) body << "- `" << sig->call << "` → " << sig->result << "\n";
     }
   }
-  total = Function_Count();
+  const int total = Function_Count();
   Function_Free();
+  signatures.Unused();
   out << "\n## Built-in functions\n\n" << total
-      << " functions, by family in the order the player registers them. \"any\" takes any number "
-         "of arguments (at most 16).\n"
+      << " functions, by family in the order the player registers them, each with its arguments "
+         "and what it returns. \"...\" stands for any number of further arguments (at most 16 in "
+         "all).\n"
       << body.str();
+  return signatures.Ok();
 }
 
 void Variables(std::ostringstream& out) {
@@ -95,12 +259,14 @@ void Constants(std::ostringstream& out) {
   Code_Constant_Free();
 }
 
-std::string Reference() {
+// False when the signatures do not match the registered functions.
+bool Reference(std::string* text) {
   std::ostringstream out;
-  Functions(out);
+  const bool ok = Functions(out);
   Variables(out);
   Constants(out);
-  return out.str();
+  *text = out.str();
+  return ok;
 }
 
 bool ReadFile(const char* path, std::string* text) {
@@ -128,16 +294,23 @@ int LineNumber(const std::string& text, size_t offset) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: script_reference [--write FILE | --check FILE]\n");
+  std::fprintf(stderr, "usage: script_reference [--signatures SIGS] [--write FILE | --check FILE]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--signatures") == 0) {
+    g_signaturesPath = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
+  std::string want;
+  const bool joined = Reference(&want);
   if (argc == 1) {
-    std::fputs(Reference().c_str(), stdout);
-    return 0;
+    std::fputs(want.c_str(), stdout);
+    return joined ? 0 : 1;
   }
   if (argc != 3 || (std::strcmp(argv[1], "--write") != 0 && std::strcmp(argv[1], "--check") != 0))
     return Usage();
@@ -152,7 +325,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "script_reference: %s lacks the line\n%s\n", path, kMarker);
     return 1;
   }
-  const std::string want = Reference();
+  if (!joined) return 1;
   if (std::strcmp(argv[1], "--check") == 0) {
     const std::string got = text.substr(head);
     if (got == want) return 0;
