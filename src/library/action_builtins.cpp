@@ -219,7 +219,10 @@ BUILTIN(action_if_dice) {
   int32_t range = Real_RoundToInt32(std::rint(sides * 1000.0));
   SetReal(Result, static_cast<int64_t>(Random_IntMod(range)) < 1000 ? 1 : 0);
 }
-BUILTIN(action_if) { SetReal(Result, Real(argc, arg, 0)); }
+// The argument itself, of whichever kind, is the result.
+BUILTIN(action_if) {
+  if (argc > 0) RValue_Copy(&Result, &arg[0]);
+}
 BUILTIN(action_if_variable) {
   SetReal(Result, 0);
   if (RValue_GetKind(&arg[0]) != RValue_GetKind(&arg[1])) {

@@ -48,24 +48,36 @@ def read_wav(path):
     return list(values[0::2]), list(values[1::2]), rate
 
 
-def bursts(left, right, rate):
-    """(left RMS, right RMS) of each stretch of 10 ms windows where either channel sounds."""
+def rms(values):
+    return math.sqrt(sum(v * v for v in values) / len(values)) if values else 0.0
+
+
+def spans(left, right, rate):
+    """(first, end) sample indices of each stretch of at least five 10 ms windows where either
+    channel sounds."""
     window = rate // 100
-    found, current = [], None
+    found, first, end = [], None, 0
     for start in range(0, len(left) - window + 1, window):
-        l = math.sqrt(sum(v * v for v in left[start:start + window]) / window)
-        r = math.sqrt(sum(v * v for v in right[start:start + window]) / window)
-        if max(l, r) > 0.01:
-            current = current or [0.0, 0.0, 0]
-            current[0] += l * l
-            current[1] += r * r
-            current[2] += 1
-        elif current is not None:
-            found.append(current)
-            current = None
-    if current is not None:
-        found.append(current)
-    return [(math.sqrt(a / n), math.sqrt(b / n)) for a, b, n in found if n >= 5]
+        if max(rms(left[start:start + window]), rms(right[start:start + window])) > 0.01:
+            first, end = start if first is None else first, start + window
+        elif first is not None:
+            found.append((first, end))
+            first = None
+    if first is not None:
+        found.append((first, end))
+    return [(a, b) for a, b in found if b - a >= 5 * window]
+
+
+def bursts(left, right, rate):
+    """(left RMS, right RMS) of each sounding stretch (spans)."""
+    return [(rms(left[a:b]), rms(right[a:b])) for a, b in spans(left, right, rate)]
+
+
+def frequency(values, rate):
+    """The frequency of a tone: half the number of sign changes a second, between the first and
+    the last change."""
+    changes = [i for i in range(1, len(values)) if (values[i - 1] < 0) != (values[i] < 0)]
+    return (len(changes) - 1) / 2 / ((changes[-1] - changes[0]) / rate) if len(changes) > 1 else 0.0
 
 
 def main(argv):
