@@ -6,7 +6,9 @@
 #include <string>
 
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_compiler_process.h"
 #include "os/gpu/shader_source.h"
+#include "os/window/message_pump.h"
 
 namespace {
 
@@ -403,6 +405,61 @@ TEST(ShaderCompiler, ATextThatStopsTheCompilerFailsToCompile) {
   EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
   // The next text compiles as ever.
   Compile(STAGE_PIXEL, "float4 main(float4 c : COLOR0) : COLOR0 { return abs(c); }");
+}
+
+// One compiler process compiles text after text; one that dies on a text is replaced by a new
+// one for the next text.
+TEST(ShaderCompiler, OneCompilerProcessCompilesEveryTextUntilItDies) {
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  Compile(STAGE_PIXEL, plain);
+  int first = ShaderCompilerProcess_Id();
+  ASSERT_GT(first, 0);
+  Compile(STAGE_VERTEX, "float4 main(float4 p : POSITION) : POSITION { return p; }");
+  Compile(STAGE_PIXEL, plain);
+  EXPECT_EQ(ShaderCompilerProcess_Id(), first);
+  const char* fatal = "float4 main() : COLOR0 { float4 c = abs(x ++i); return c; }";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, fatal, std::strlen(fatal), &out, &errors));
+  EXPECT_EQ(errors, "the shader compiler stopped on this text\n");
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  Compile(STAGE_PIXEL, plain);
+  EXPECT_GT(ShaderCompilerProcess_Id(), 0);
+  EXPECT_NE(ShaderCompilerProcess_Id(), first);
+}
+
+// A text the compiler works on for long (here 4,000 statements) is ended once the compiles'
+// budget is spent, and refused; with the budget lifted the next text compiles.
+TEST(ShaderCompiler, ACompileBeyondTheBudgetEndsTheCompilerAndIsRefused) {
+  std::string slow = "float4 main(float4 c : COLOR0) : COLOR0 {\n  float4 a = c;\n";
+  for (int i = 0; i < 4000; ++i) slow += "  a = a * c.x + sin(a.yzwx) * " + std::to_string(i) + ".5;\n";
+  slow += "  return a;\n}\n";
+  CompiledShader out;
+  std::string errors;
+  ShaderCompilerProcess_SetBudget(1e-3);
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, slow.c_str(), slow.size(), &out, &errors));
+  EXPECT_EQ(errors, "the game's shaders took more than 0.001 s to compile; this one is not compiled\n");
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  // Once spent, no text is compiled.
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, plain, std::strlen(plain), &out, &errors));
+  ShaderCompilerProcess_SetBudget(0);
+  Compile(STAGE_PIXEL, plain);
+}
+
+// A stop request (a stop signal, the window's close button) ends the compiler process and the
+// compile at once; the caller ends the player.
+TEST(ShaderCompiler, AStopRequestEndsTheCompile) {
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  Compile(STAGE_PIXEL, plain);
+  Window_NoteCloseRequest();
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, plain, std::strlen(plain), &out, &errors));
+  Window_ResetStopRequests();
+  EXPECT_EQ(errors, kShaderCompileStoppedMessage);
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  Compile(STAGE_PIXEL, plain);
 }
 
 // A macro that doubles its text 40 times would expand to terabytes: the compiler's child runs
