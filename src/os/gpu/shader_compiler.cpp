@@ -381,7 +381,9 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = std::string("shader translation failed: ") + (x.context ? spvc_context_get_last_error_string(x.context) : "") + "\n";
     return false;
   }
-  if (!Reflect(x.compiler, stage, ShaderSourceIndex(std::string(text, length)), out, errors)) return false;
+  // Own registers and sampler declarations are read from the text the preprocessor keeps.
+  ShaderSourceIndex source(front.kept.empty() ? std::string(text, length) : front.kept);
+  if (!Reflect(x.compiler, stage, source, out, errors)) return false;
   if (spvc_compiler_compile(x.compiler, &glsl) != SPVC_SUCCESS) {
     *errors = std::string("shader translation failed: ") + spvc_context_get_last_error_string(x.context) + "\n";
     return false;

@@ -51,10 +51,11 @@ bool CheckText(const char* text, size_t length, std::string* errors) {
   return false;
 }
 
-// A text with preprocessor lines is checked once more after them, as macros can make the same
-// declarations and nesting; the text compiled is still the one given.
+// The checks read the text the preprocessor keeps: of an #if only the branch taken, with the
+// macros expanded (they can make the same declarations and nesting). A text without preprocessor
+// lines is kept as it is. The text compiled is still the one given.
 bool CheckPreprocessed(ShaderStage stage, const char* text, size_t length, std::string* kept, std::string* errors) {
-  if (std::memchr(text, '#', length) == nullptr) return true;
+  if (std::memchr(text, '#', length) == nullptr) return CheckText(text, length, errors);
   EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* strings[1] = {text};
@@ -106,7 +107,7 @@ void ShaderFrontEnd_Prepare() {
 
 bool ShaderFrontEnd_Compile(ShaderStage stage, const char* text, size_t length, ShaderFrontEndResult* out) {
   *out = ShaderFrontEndResult{};
-  bool ok = CheckText(text, length, &out->errors) && CheckPreprocessed(stage, text, length, &out->kept, &out->errors) &&
+  bool ok = CheckPreprocessed(stage, text, length, &out->kept, &out->errors) &&
             ToSpirv(stage, text, length, &out->spirv, &out->errors);
   if (!ok) {
     out->spirv.clear();

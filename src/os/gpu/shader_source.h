@@ -24,7 +24,8 @@ bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error
 // The first name declared twice among the text's globals (outside functions and structures;
 // cbuffer and tbuffer members are globals), "" when there is none. The compiler's front end
 // fails on such a text without a message (it reads through a null symbol), so it is refused
-// first. Preprocessor lines are not expanded.
+// first. Preprocessor lines are not expanded: the compiler hands it the text its preprocessor
+// keeps.
 std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
 
 // False when a global function `main` (the entry point) has a parameter without a name: the

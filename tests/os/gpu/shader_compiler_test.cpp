@@ -347,6 +347,32 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
                         "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
+// The checks read the text the preprocessor keeps: a global declared once in each branch of an
+// #if compiles, and its own register is the kept branch's; one truly declared twice is refused.
+TEST(ShaderCompiler, AGlobalDeclaredOnceInEachBranchCompiles) {
+  const std::string branches =
+      "#if STRONG\nstatic const float STRENGTH = 1.0;\nfloat4 tint;\n#else\n"
+      "static const float STRENGTH = 0.5;\nfloat4 tint : register(c4);\n#endif\n"
+      "float4 main(float4 c : COLOR0) : COLOR0 { return c * tint * STRENGTH; }\n";
+  const struct {
+    const char* strong;
+    uint32_t tintRegister;
+  } table[] = {{"#define STRONG 1\n", 0}, {"#define STRONG 0\n", 4}};
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.strong);
+    CompiledShader c = Compile(STAGE_PIXEL, e.strong + branches);
+    const ShaderConstant* tint = Find(c, "tint");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->registerIndex, e.tintRegister);
+  }
+  const char* twice = "#if 1\nfloat4 tint;\n#endif\nfloat4 tint : register(c4);\n"
+                      "float4 main(float4 c : COLOR0) : COLOR0 { return c * tint; }\n";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, twice, std::strlen(twice), &out, &errors));
+  EXPECT_EQ(errors, "redefinition of 'tint'\n");
+}
+
 // The front end read through a null variable for an entry parameter without a name, through a
 // null type or symbol for an array size that ends in no `]`, and through a null symbol for a
 // text that is just `in`.
