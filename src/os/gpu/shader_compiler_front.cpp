@@ -56,6 +56,8 @@ bool CheckText(const char* text, size_t length, std::string* errors) {
 // lines is kept as it is. The text compiled is still the one given.
 bool CheckPreprocessed(ShaderStage stage, const char* text, size_t length, std::string* kept, std::string* errors) {
   if (std::memchr(text, '#', length) == nullptr) return CheckText(text, length, errors);
+  // glslang's preprocessor would expand a doubling macro chain for minutes.
+  if (!ShaderText_MacrosWithinBounds(text, length, errors)) return false;
   EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* strings[1] = {text};

@@ -488,23 +488,49 @@ TEST(ShaderCompiler, AStopRequestEndsTheCompile) {
   Compile(STAGE_PIXEL, plain);
 }
 
-// A macro that doubles its text 40 times would expand to terabytes: the compiler's child runs
-// into its memory bound and the text fails to compile instead of taking the machine's memory.
-TEST(ShaderCompiler, AnExpandingMacroFailsToCompileWithinTheChildsBounds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer build leaves the child's address space unbounded";
-#else
-  std::string text = "#define M0(x) x x\n";
-  for (int i = 1; i < 40; ++i) {
-    text += "#define M" + std::to_string(i) + "(x) M" + std::to_string(i - 1) + "(x) M" +
-            std::to_string(i - 1) + "(x)\n";
+// Texts whose macros expand past the bound are refused by it before glslang's preprocessor
+// expands them (which took 20 s of processor time for the 28-level chain of `#if`, and took
+// memory without end for the others); macros that expand within it compile.
+TEST(ShaderCompiler, MacrosExpandingPastTheBoundAreRefused) {
+  auto chain = [](const char* first, const char* each, int levels) {
+    std::string t = std::string("#define A0") + first + "\n";
+    for (int i = 1; i <= levels; ++i) {
+      std::string n = std::to_string(i), p = std::to_string(i - 1);
+      std::string line = each;
+      for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, p);
+      t += "#define A" + n + line + "\n";
+    }
+    return t;
+  };
+  const char* body = "float4 main() : COLOR0 { return 0; }\n";
+  const std::string table[] = {
+      chain(" 1+", " A@ A@", 28) + "#if A28 1\n#endif\n" + body,
+      chain("(x) x x", "(x) A@(x) A@(x)", 39) + "float4 main() : COLOR0 { float a = A39(1+); return a; }\n",
+      // arguments are expanded before they replace a parameter
+      "#define F(x) x x x x\n#define G(x) F(F(F(F(x))))\n#define H(x) G(G(G(G(x))))\n#if H(H(1)) 1\n#endif\n" +
+          std::string(body),
+      // a name expanded into a function-like macro's takes its arguments from the text after it
+      chain(" 1+", " A@ A@", 22) + "#define F(x) x x x x x x\n#define G F\n#if G(G(A22)) 1\n#endif\n" + body,
+      // a smaller body defined again does not hide the larger one of another branch
+      chain(" 1+", " A@ A@", 28) + "#ifdef NONE\n#define B A28\n#else\n#define B 1\n#endif\n#if B\n#endif\n" + body,
+  };
+  for (const std::string& text : table) {
+    SCOPED_TRACE(text.substr(text.size() - 60));
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
+    EXPECT_EQ(errors, "shader macros expand to more than 1048576 tokens\n");
   }
-  text += "float4 main() : COLOR0 { float a = M39(1+); return a; }\n";
+  std::string deep = "#define B0 1\n";
+  for (int i = 1; i <= 200; ++i) deep += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
+  deep += "#if B200\n#endif\n" + std::string(body);
   CompiledShader out;
   std::string errors;
-  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
-  EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
-#endif
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, deep.c_str(), deep.size(), &out, &errors));
+  EXPECT_EQ(errors, "shader macros expand within one another more than 128 deep\n");
+  // A chain of 12 doublings (4,096 tokens), a recursive name and calls in arguments compile.
+  Compile(STAGE_PIXEL, chain(" 1+", " A@ A@", 12) + "#define X X\n#define F(x, y) (x + y)\n#if A12 1 > 0\n"
+                       "float4 main() : COLOR0 { return F(F(1, 2), F(3, 4)) * 0; }\n#endif\n");
 }
 
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
