@@ -45,7 +45,7 @@ qx_library(qx_os_gpu DIRS os/gpu os/gpu/gl os/gpu/recording
   USES qx_base qx_os_window OpenGL::GL qx_shader_compiler_deps)
 # glslang is built without run-time type information, which the sanitizer's check of virtual
 # calls would need.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/os/gpu/shader_compiler.cpp
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/os/gpu/shader_compiler_front.cpp
   PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy

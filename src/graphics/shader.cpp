@@ -11,8 +11,11 @@
 #include "graphics/d3d_transforms.h"
 #include "graphics/gr_3d.h"
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_compiler_process.h"
+#include "os/window/message_pump.h"
 #include "script/error.h"
 #include "script/variables/constants.h"
+#include "script/vm/vm_links.h"
 
 namespace {
 
@@ -126,6 +129,12 @@ bool Shader_CompileAll(const GameChunk& chunk) {
   Shader_FreeAll();
   GR_D3D_SetShaderMatricesHook(MatricesChanged);
   Code_Constant_SetResourceFinder(CONSTANT_RESOURCE_SHADER, ShaderIndexOfName);
+  // The game's shaders together may take so much of the compiler's time; the ones after are
+  // refused.
+  struct Budget {
+    Budget() { gpu::ShaderCompilerProcess_SetBudget(gpu::kShaderGameCompileSeconds); }
+    ~Budget() { gpu::ShaderCompilerProcess_SetBudget(0); }
+  } budget;
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.payload.Begin(), &list)) return GameFile_Error(chunk, "bad shader list");
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -162,6 +171,9 @@ bool Shader_CompileAll(const GameChunk& chunk) {
       s->error = "Invalid shader";
       s->hasError = true;
     }
+    // A stop signal during the compiles ended the compiler; it ends the player as it does in
+    // running code (the game shut down first).
+    if (Window_StopRequested() && g_VMLinks.processMessages) g_VMLinks.processMessages();
   }
   return true;
 }

@@ -16,21 +16,12 @@
 
 #include "os/gpu/shader_source.h"
 
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
+#include "os/gpu/shader_compiler_process.h"
+
 #include <spirv_cross_c.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -64,176 +55,6 @@ Semantic ParseSemantic(const char* raw) {
     if (base == u.first) s.usage = u.second;
   s.text = base + std::to_string(s.index);
   return s;
-}
-
-std::once_flag g_init;
-
-constexpr auto kMessages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
-
-// A glslang shader of one stage's text, set up for HLSL.
-void SetUp(glslang::TShader* shader, EShLanguage language, const char* const* text, const int* length) {
-  std::call_once(g_init, [] { glslang::InitializeProcess(); });
-  shader->setStringsWithLengths(text, length, 1);
-  shader->setEntryPoint("main");
-  shader->setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
-  shader->setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-  shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-  shader->setEnvTargetHlslFunctionality1();
-  shader->setAutoMapLocations(true);
-}
-
-// What the front end may not see: texts past the bounds, and globals declared twice (it reads
-// through a null symbol then).
-bool CheckText(const char* text, size_t length, std::string* errors) {
-  if (!ShaderText_WithinBounds(text, length, errors)) return false;
-  if (!ShaderText_EntryParametersNamed(text, length)) {
-    *errors = "a parameter of main has no name\n";
-    return false;
-  }
-  if (!ShaderText_GlobalsWithoutParameterModifiers(text, length)) {
-    *errors = "in, out and inout are for parameters only\n";
-    return false;
-  }
-  if (!ShaderText_ArraySizesClosed(text, length)) {
-    *errors = "an array size is not closed\n";
-    return false;
-  }
-  std::string twice = ShaderText_RedeclaredGlobal(text, length);
-  if (twice.empty()) return true;
-  *errors = "redefinition of '" + twice + "'\n";
-  return false;
-}
-
-// A text with preprocessor lines is checked once more after them, as macros can make the same
-// declarations and nesting; the text compiled is still the one given.
-bool CheckPreprocessed(ShaderStage stage, const char* text, size_t length, std::string* errors) {
-  if (std::memchr(text, '#', length) == nullptr) return true;
-  EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
-  glslang::TShader shader(language);
-  const char* strings[1] = {text};
-  const int lengths[1] = {static_cast<int>(length)};
-  SetUp(&shader, language, strings, lengths);
-  std::string expanded;
-  glslang::TShader::ForbidIncluder includer;
-  if (!shader.preprocess(GetDefaultResources(), 110, ENoProfile, false, false, kMessages, &expanded, includer)) {
-    *errors = shader.getInfoLog();
-    return false;
-  }
-  return CheckText(expanded.data(), expanded.size(), errors);
-}
-
-// glslang's half: HLSL text to SPIR-V words.
-bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
-  EShLanguage language = stage == STAGE_VERTEX ? EShLangVertex : EShLangFragment;
-  glslang::TShader shader(language);
-  const char* strings[1] = {text};
-  const int lengths[1] = {static_cast<int>(length)};
-  SetUp(&shader, language, strings, lengths);
-  auto messages = kMessages;
-  if (!shader.parse(GetDefaultResources(), 110, false, messages)) {
-    *errors = shader.getInfoLog();
-    return false;
-  }
-  glslang::TProgram program;
-  program.addShader(&shader);
-  if (!program.link(messages)) {
-    *errors = program.getInfoLog();
-    return false;
-  }
-  glslang::SpvOptions options;
-  glslang::GlslangToSpv(*program.getIntermediate(language), *spirv, &options);
-  return true;
-}
-
-// Everything glslang does with a text: the checks after its preprocessor, then the compile.
-bool FrontEnd(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv, std::string* errors) {
-  return CheckPreprocessed(stage, text, length, errors) && ToSpirv(stage, text, length, spirv, errors);
-}
-
-// Moves all n bytes through read or write, again after an interruption; false at the end of
-// the pipe or on an error.
-template <typename Byte, typename Call>
-bool AllBytes(int fd, Byte* p, size_t n, Call call) {
-  while (n > 0) {
-    ssize_t done = call(fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t n) { return AllBytes(fd, static_cast<const char*>(data), n, ::write); }
-bool ReadAll(int fd, void* data, size_t n) { return AllBytes(fd, static_cast<char*>(data), n, ::read); }
-
-// Bounds the compiler child: a text that makes glslang's preprocessor expand without end (a
-// macro that doubles itself a few dozen times) must fail like a crash, not take the machine's
-// memory or keep the load waiting. The child gets 20 s of processor time and, outside the
-// sanitizer builds (whose shadow memory needs the whole address space), 1 GiB of address space
-// more than the player had when it forked.
-void LimitCompilerChild() {
-  rlimit cpu{20, 21};
-  setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__)
-  long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  long page = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0) {
-    rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page) + (rlim_t{1} << 30);
-    rlimit as{bytes, bytes};
-    setrlimit(RLIMIT_AS, &as);
-  }
-#endif
-}
-
-// FrontEnd in a child process: glslang's HLSL front end reads through null pointers on some
-// malformed texts, and such a text must fail to compile, not end the player. The child sends
-// back the result, the messages and the words; a child that dies sends nothing whole. Where no
-// child can be made, glslang runs here.
-bool ToSpirvApart(ShaderStage stage, const char* text, size_t length, std::vector<uint32_t>* spirv,
-                  std::string* errors) {
-  std::call_once(g_init, [] { glslang::InitializeProcess(); });
-  int fds[2];
-  if (pipe(fds) != 0) return FrontEnd(stage, text, length, spirv, errors);
-  pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return FrontEnd(stage, text, length, spirv, errors);
-  }
-  if (child == 0) {
-    close(fds[0]);
-    LimitCompilerChild();
-    std::vector<uint32_t> words;
-    std::string messages;
-    uint64_t head[3] = {FrontEnd(stage, text, length, &words, &messages) ? 1u : 0u, messages.size(), words.size()};
-    bool sent = WriteAll(fds[1], head, sizeof head) && WriteAll(fds[1], messages.data(), messages.size()) &&
-                WriteAll(fds[1], words.data(), words.size() * sizeof(uint32_t));
-    _exit(sent ? 0 : 1);
-  }
-  close(fds[1]);
-  uint64_t head[3] = {0, 0, 0};
-  bool whole = ReadAll(fds[0], head, sizeof head) && head[1] <= (64u << 20) && head[2] <= (256u << 20);
-  if (whole) {
-    errors->resize(head[1]);
-    spirv->resize(head[2]);
-    whole = ReadAll(fds[0], errors->data(), errors->size()) &&
-            ReadAll(fds[0], spirv->data(), spirv->size() * sizeof(uint32_t));
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    spirv->clear();
-    *errors = "the shader compiler stopped on this text\n";
-    return false;
-  }
-  return head[0] == 1;
 }
 
 struct Cross {
@@ -529,17 +350,18 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
   *out = CompiledShader{};
   out->stage = stage;
   errors->clear();
-  std::vector<uint32_t> spirv;
   if (length == 0) {
     *errors = "empty shader text\n";
     return false;
   }
-  // Deep nesting and very long texts would overflow the compiler's stack or the driver's.
-  if (!CheckText(text, length, errors)) return false;
-  if (!ToSpirvApart(stage, text, length, &spirv, errors)) {
-    if (errors->empty()) *errors = "shader compilation failed\n";
+  // Very long texts are not even sent to the compiler.
+  if (!ShaderText_WithinBounds(text, length, errors)) return false;
+  ShaderFrontEndResult front;
+  if (!ShaderCompilerProcess_Compile(stage, text, length, &front)) {
+    *errors = front.errors;
     return false;
   }
+  const std::vector<uint32_t>& spirv = front.spirv;
   Cross x;
   spvc_parsed_ir ir = nullptr;
   spvc_compiler_options options = nullptr;
@@ -559,7 +381,9 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     *errors = std::string("shader translation failed: ") + (x.context ? spvc_context_get_last_error_string(x.context) : "") + "\n";
     return false;
   }
-  if (!Reflect(x.compiler, stage, ShaderSourceIndex(std::string(text, length)), out, errors)) return false;
+  // Own registers and sampler declarations are read from the text the preprocessor keeps.
+  ShaderSourceIndex source(front.kept.empty() ? std::string(text, length) : front.kept);
+  if (!Reflect(x.compiler, stage, source, out, errors)) return false;
   if (spvc_compiler_compile(x.compiler, &glsl) != SPVC_SUCCESS) {
     *errors = std::string("shader translation failed: ") + spvc_context_get_last_error_string(x.context) + "\n";
     return false;

@@ -72,13 +72,9 @@ std::vector<std::string> Tokens(const char* text, size_t length) {
       ++i;
     } else if (c == '#' && lineStart) {
       while (i < length && text[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < length && text[i + 1] == '/') {
-      while (i < length && text[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < length && text[i + 1] == '*') {
-      size_t j = i + 2;
-      while (j + 1 < length && !(text[j] == '*' && text[j + 1] == '/')) ++j;
-      i = j + 2;
-      lineStart = false;
+    } else if (size_t end = ShaderText_CommentEnd(text, length, i); end != i) {
+      lineStart = lineStart && text[i + 1] == '/';
+      i = end;
     } else if (c == '"') {
       size_t j = i + 1;
       while (j < length && text[j] != '"' && text[j] != '\n') ++j;
@@ -237,6 +233,18 @@ class GlobalNames {
 };
 
 }  // namespace
+
+size_t ShaderText_CommentEnd(const char* text, size_t length, size_t at) {
+  if (at + 1 >= length || text[at] != '/') return at;
+  size_t j = at + 2;
+  if (text[at + 1] == '/') {
+    while (j < length && text[j] != '\n') ++j;
+    return j;
+  }
+  if (text[at + 1] != '*') return at;
+  while (j + 1 < length && !(text[j] == '*' && text[j + 1] == '/')) ++j;
+  return j + 2 < length ? j + 2 : length;
+}
 
 std::string ShaderText_RedeclaredGlobal(const char* text, size_t length) {
   return GlobalNames(Tokens(text, length)).FirstRedeclared();

@@ -17,6 +17,22 @@ constexpr int kShaderMaxNesting = 128;     // brackets of any kind inside one an
 constexpr int kShaderMaxStatements = 16384;  // semicolons
 constexpr int kShaderMaxChain = 4096;      // operators within one statement
 
+// Where the comment that starts at `at` ends: just past its `*/` (the text's end when never
+// closed), or at the line break of a `//` comment; `at` when no comment starts there.
+size_t ShaderText_CommentEnd(const char* text, size_t length, size_t at);
+
+// Bounds of what a text's macros may expand to before the preprocessor expands them: the tokens
+// all the expansions make together (a macro doubling the one before it reaches any size in a few
+// dozen lines) and expansions within one another (each macro argument's expansion among them).
+constexpr size_t kShaderMaxExpandedTokens = 1u << 20;
+constexpr int kShaderMaxMacroDepth = 128;
+
+// Expands the macros of the text's code and of its #if and #elif conditions as the preprocessor
+// would, counting tokens, and stops at the first bound passed: false with a message ending in a
+// line break then. Both branches of a conditional count, and a macro defined again (in another
+// branch) expands to all its bodies, so no branch hides a larger expansion.
+bool ShaderText_MacrosWithinBounds(const char* text, size_t length, std::string* error);
+
 // Checks `length` bytes of shader text (HLSL, or the GLSL made from it) against the bounds
 // above; comments are skipped. False with a message ending in a line break when one is passed.
 bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error);
@@ -24,7 +40,8 @@ bool ShaderText_WithinBounds(const char* text, size_t length, std::string* error
 // The first name declared twice among the text's globals (outside functions and structures;
 // cbuffer and tbuffer members are globals), "" when there is none. The compiler's front end
 // fails on such a text without a message (it reads through a null symbol), so it is refused
-// first. Preprocessor lines are not expanded.
+// first. Preprocessor lines are not expanded: the compiler hands it the text its preprocessor
+// keeps.
 std::string ShaderText_RedeclaredGlobal(const char* text, size_t length);
 
 // False when a global function `main` (the entry point) has a parameter without a name: the

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_compiler_process.h"
 #include "os/gpu/shader_source.h"
+#include "os/window/message_pump.h"
 
 namespace {
 
@@ -345,6 +347,32 @@ TEST(ShaderCompiler, AGlobalDeclaredTwiceIsRefusedBeforeTheCompiler) {
                         "float4 main(float4 p : POSITION) : POSITION { return p * SCALE * a * b; }\n");
 }
 
+// The checks read the text the preprocessor keeps: a global declared once in each branch of an
+// #if compiles, and its own register is the kept branch's; one truly declared twice is refused.
+TEST(ShaderCompiler, AGlobalDeclaredOnceInEachBranchCompiles) {
+  const std::string branches =
+      "#if STRONG\nstatic const float STRENGTH = 1.0;\nfloat4 tint;\n#else\n"
+      "static const float STRENGTH = 0.5;\nfloat4 tint : register(c4);\n#endif\n"
+      "float4 main(float4 c : COLOR0) : COLOR0 { return c * tint * STRENGTH; }\n";
+  const struct {
+    const char* strong;
+    uint32_t tintRegister;
+  } table[] = {{"#define STRONG 1\n", 0}, {"#define STRONG 0\n", 4}};
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.strong);
+    CompiledShader c = Compile(STAGE_PIXEL, e.strong + branches);
+    const ShaderConstant* tint = Find(c, "tint");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->registerIndex, e.tintRegister);
+  }
+  const char* twice = "#if 1\nfloat4 tint;\n#endif\nfloat4 tint : register(c4);\n"
+                      "float4 main(float4 c : COLOR0) : COLOR0 { return c * tint; }\n";
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, twice, std::strlen(twice), &out, &errors));
+  EXPECT_EQ(errors, "redefinition of 'tint'\n");
+}
+
 // The front end read through a null variable for an entry parameter without a name, through a
 // null type or symbol for an array size that ends in no `]`, and through a null symbol for a
 // text that is just `in`.
@@ -405,23 +433,104 @@ TEST(ShaderCompiler, ATextThatStopsTheCompilerFailsToCompile) {
   Compile(STAGE_PIXEL, "float4 main(float4 c : COLOR0) : COLOR0 { return abs(c); }");
 }
 
-// A macro that doubles its text 40 times would expand to terabytes: the compiler's child runs
-// into its memory bound and the text fails to compile instead of taking the machine's memory.
-TEST(ShaderCompiler, AnExpandingMacroFailsToCompileWithinTheChildsBounds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer build leaves the child's address space unbounded";
-#else
-  std::string text = "#define M0(x) x x\n";
-  for (int i = 1; i < 40; ++i) {
-    text += "#define M" + std::to_string(i) + "(x) M" + std::to_string(i - 1) + "(x) M" +
-            std::to_string(i - 1) + "(x)\n";
-  }
-  text += "float4 main() : COLOR0 { float a = M39(1+); return a; }\n";
+// One compiler process compiles text after text; one that dies on a text is replaced by a new
+// one for the next text.
+TEST(ShaderCompiler, OneCompilerProcessCompilesEveryTextUntilItDies) {
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  Compile(STAGE_PIXEL, plain);
+  int first = ShaderCompilerProcess_Id();
+  ASSERT_GT(first, 0);
+  Compile(STAGE_VERTEX, "float4 main(float4 p : POSITION) : POSITION { return p; }");
+  Compile(STAGE_PIXEL, plain);
+  EXPECT_EQ(ShaderCompilerProcess_Id(), first);
+  const char* fatal = "float4 main() : COLOR0 { float4 c = abs(x ++i); return c; }";
   CompiledShader out;
   std::string errors;
-  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
-  EXPECT_NE(errors.find("the shader compiler stopped on this text"), std::string::npos) << errors;
-#endif
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, fatal, std::strlen(fatal), &out, &errors));
+  EXPECT_EQ(errors, "the shader compiler stopped on this text\n");
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  Compile(STAGE_PIXEL, plain);
+  EXPECT_GT(ShaderCompilerProcess_Id(), 0);
+  EXPECT_NE(ShaderCompilerProcess_Id(), first);
+}
+
+// A text the compiler works on for long (here 4,000 statements) is ended once the compiles'
+// budget is spent, and refused; with the budget lifted the next text compiles.
+TEST(ShaderCompiler, ACompileBeyondTheBudgetEndsTheCompilerAndIsRefused) {
+  std::string slow = "float4 main(float4 c : COLOR0) : COLOR0 {\n  float4 a = c;\n";
+  for (int i = 0; i < 4000; ++i) slow += "  a = a * c.x + sin(a.yzwx) * " + std::to_string(i) + ".5;\n";
+  slow += "  return a;\n}\n";
+  CompiledShader out;
+  std::string errors;
+  ShaderCompilerProcess_SetBudget(1e-3);
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, slow.c_str(), slow.size(), &out, &errors));
+  EXPECT_EQ(errors, "the game's shaders took more than 0.001 s to compile; this one is not compiled\n");
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  // Once spent, no text is compiled.
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, plain, std::strlen(plain), &out, &errors));
+  ShaderCompilerProcess_SetBudget(0);
+  Compile(STAGE_PIXEL, plain);
+}
+
+// A stop request (a stop signal, the window's close button) ends the compiler process and the
+// compile at once; the caller ends the player.
+TEST(ShaderCompiler, AStopRequestEndsTheCompile) {
+  const char* plain = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }";
+  Compile(STAGE_PIXEL, plain);
+  Window_NoteCloseRequest();
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, plain, std::strlen(plain), &out, &errors));
+  Window_ResetStopRequests();
+  EXPECT_EQ(errors, kShaderCompileStoppedMessage);
+  EXPECT_EQ(ShaderCompilerProcess_Id(), 0);
+  Compile(STAGE_PIXEL, plain);
+}
+
+// Texts whose macros expand past the bound are refused by it before glslang's preprocessor
+// expands them (which took 20 s of processor time for the 28-level chain of `#if`, and took
+// memory without end for the others); macros that expand within it compile.
+TEST(ShaderCompiler, MacrosExpandingPastTheBoundAreRefused) {
+  auto chain = [](const char* first, const char* each, int levels) {
+    std::string t = std::string("#define A0") + first + "\n";
+    for (int i = 1; i <= levels; ++i) {
+      std::string n = std::to_string(i), p = std::to_string(i - 1);
+      std::string line = each;
+      for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, p);
+      t += "#define A" + n + line + "\n";
+    }
+    return t;
+  };
+  const char* body = "float4 main() : COLOR0 { return 0; }\n";
+  const std::string table[] = {
+      chain(" 1+", " A@ A@", 28) + "#if A28 1\n#endif\n" + body,
+      chain("(x) x x", "(x) A@(x) A@(x)", 39) + "float4 main() : COLOR0 { float a = A39(1+); return a; }\n",
+      // arguments are expanded before they replace a parameter
+      "#define F(x) x x x x\n#define G(x) F(F(F(F(x))))\n#define H(x) G(G(G(G(x))))\n#if H(H(1)) 1\n#endif\n" +
+          std::string(body),
+      // a name expanded into a function-like macro's takes its arguments from the text after it
+      chain(" 1+", " A@ A@", 22) + "#define F(x) x x x x x x\n#define G F\n#if G(G(A22)) 1\n#endif\n" + body,
+      // a smaller body defined again does not hide the larger one of another branch
+      chain(" 1+", " A@ A@", 28) + "#ifdef NONE\n#define B A28\n#else\n#define B 1\n#endif\n#if B\n#endif\n" + body,
+  };
+  for (const std::string& text : table) {
+    SCOPED_TRACE(text.substr(text.size() - 60));
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, text.c_str(), text.size(), &out, &errors));
+    EXPECT_EQ(errors, "shader macros expand to more than 1048576 tokens\n");
+  }
+  std::string deep = "#define B0 1\n";
+  for (int i = 1; i <= 200; ++i) deep += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
+  deep += "#if B200\n#endif\n" + std::string(body);
+  CompiledShader out;
+  std::string errors;
+  EXPECT_FALSE(Shader_CompileHLSL(STAGE_PIXEL, deep.c_str(), deep.size(), &out, &errors));
+  EXPECT_EQ(errors, "shader macros expand within one another more than 128 deep\n");
+  // A chain of 12 doublings (4,096 tokens), a recursive name and calls in arguments compile.
+  Compile(STAGE_PIXEL, chain(" 1+", " A@ A@", 12) + "#define X X\n#define F(x, y) (x + y)\n#if A12 1 > 0\n"
+                       "float4 main() : COLOR0 { return F(F(1, 2), F(3, 4)) * 0; }\n#endif\n");
 }
 
 TEST(ShaderCompiler, InputLocationsFollowTheSemantic) {
