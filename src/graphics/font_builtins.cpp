@@ -107,8 +107,9 @@ BUILTIN(font_replace_sprite) {
 BUILTIN(font_replace_sprite_ext) {
   SetReal(Result, 0);
   if (!ReplaceSpriteArgs(argc, arg)) return;
-  Font_ReplaceSpriteExt(Nearest(argc, arg, 0), Nearest(argc, arg, 1), argc > 2 ? Text(arg[2]) : "", Bool(argc, arg, 3),
-                        Nearest(argc, arg, 4));
+  bool ok = Font_ReplaceSpriteExt(Nearest(argc, arg, 0), Nearest(argc, arg, 1), argc > 2 ? Text(arg[2]) : "",
+                                  Bool(argc, arg, 3), Nearest(argc, arg, 4));
+  SetReal(Result, ok ? 1 : 0);
 }
 
 BUILTIN(font_set_cache_size) { SetReal(Result, 0); }
