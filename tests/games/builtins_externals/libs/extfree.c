@@ -1,0 +1,2 @@
+/* The library builtins_externals frees. */
+double free_seven(void) { return 7; }
