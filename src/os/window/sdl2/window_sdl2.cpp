@@ -313,6 +313,21 @@ bool SDL2_GetDisplayModeAt(int32_t index, DisplayMode* out) {
   return true;
 }
 
+// Whether the display shows the mode now or lists it: the same size and depth, and the same
+// refresh rate where both rates are known (0 is an unknown one).
+bool ModeOffered(const DisplayMode& mode) {
+  auto same = [&](const SDL_DisplayMode& m) {
+    bool rate = mode.refreshRate <= 0 || m.refresh_rate <= 0 || m.refresh_rate == mode.refreshRate;
+    return m.w == mode.width && m.h == mode.height && BitsOf(m.format) == mode.bitsPerPixel && rate;
+  };
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(0, &m) == 0 && same(m)) return true;
+  int32_t n = SDL_GetNumDisplayModes(0);
+  for (int32_t i = 0; i < n; ++i)
+    if (SDL_GetDisplayMode(0, i, &m) == 0 && same(m)) return true;
+  return false;
+}
+
 bool SDL2_SetDisplayMode(const DisplayMode& mode, bool test) {
   if (!SDL2_Init()) return false;
   SDL_DisplayMode want{}, got{};
@@ -321,6 +336,9 @@ bool SDL2_SetDisplayMode(const DisplayMode& mode, bool test) {
   want.refresh_rate = mode.refreshRate > 0 ? mode.refreshRate : 0;
   if (!SDL_GetClosestDisplayMode(0, &want, &got)) return false;
   if (got.w != mode.width || got.h != mode.height) return false;
+  // A display that lists only a mode of no size (the offscreen driver's) gets any mode asked for
+  // back as the closest: only its own mode and the modes it lists are taken.
+  if (!ModeOffered(mode)) return false;
   if (test || !g_window) return true;
   return SDL_SetWindowDisplayMode(g_window, &got) == 0;
 }
