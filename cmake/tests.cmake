@@ -92,9 +92,10 @@ foreach(gdir ${QX_GAME_DIRS})
         COMMAND ${CMAKE_SOURCE_DIR}/tests/games/run_game_test.sh
                 $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${gdir} ${form})
       set_tests_properties(game.${gname}.${form} PROPERTIES LABELS game SKIP_RETURN_CODE 77 TIMEOUT 120)
-      # Games driven on a real X server (display.txt) carry the label display as well.
+      # Games driven on a real X server (display.txt) carry the label display as well, and more time:
+      # each of their runs starts a player on the X server and waits on its windows.
       if(EXISTS ${gdir}/display.txt)
-        set_tests_properties(game.${gname}.${form} PROPERTIES LABELS "game;display")
+        set_tests_properties(game.${gname}.${form} PROPERTIES LABELS "game;display" TIMEOUT 300)
       endif()
     endforeach()
   endif()
