@@ -88,7 +88,8 @@ foreach(gdir ${QX_GAME_DIRS})
       list(APPEND forms oldexec)
     endif()
     # A test's limit grows with its runs (the lines of args.txt), and a game driven on a real X
-    # server gets twice as long, so that a loaded machine stays well inside it.
+    # server gets more: each of its runs starts a player on the X server and waits on its windows.
+    # So a loaded machine stays well inside the limit.
     set(runs 1)
     if(EXISTS ${gdir}/args.txt)
       # Every line but a comment is a run, an empty one too.
@@ -102,7 +103,7 @@ foreach(gdir ${QX_GAME_DIRS})
     endif()
     math(EXPR timeout "120 + 30 * (${runs} - 1)")
     if(EXISTS ${gdir}/display.txt)
-      math(EXPR timeout "${timeout} * 2")
+      math(EXPR timeout "300 + 60 * (${runs} - 1)")
     endif()
     foreach(form ${forms})
       add_test(NAME game.${gname}.${form}

@@ -208,16 +208,21 @@ void File_AddChosenForSaving(const char* path) {
 void LoadSave_BundlePath(char* out, int capacity, const char* name) {
   if (name == nullptr) return Put(out, capacity, "");
   std::string full = File_FullPath(name), rest;
+  // A file the person chose in an open dialog is that file, even in the current directory, which
+  // would otherwise stand for the game's directory.
+  if (InList(g_Places.chosenForReading, full)) return Put(out, capacity, full);
   if (StartsWithDir(full, WithSlash(CurrentDirectory()), &rest) ||
       (!g_Places.programDir.empty() && StartsWithDir(full, g_Places.programDir, &rest)))
     return Put(out, capacity, std::string(GetGameDirectory()) + rest);
-  Put(out, capacity, InList(g_Places.chosenForReading, full) ? full : "");
+  Put(out, capacity, "");
 }
 
 void LoadSave_SavePath(char* out, int capacity, const char* name) {
   if (name == nullptr) return Put(out, capacity, "");
   const char* save = GetSaveDirectory();
   std::string full = File_FullPath(name), rest;
+  // Likewise a file chosen in a save dialog is written where the person chose.
+  if (InList(g_Places.chosenForSaving, full)) return Put(out, capacity, full);
   if (save != nullptr) {
     const char* redirected = nullptr;
     bool inside = true;
@@ -236,5 +241,5 @@ void LoadSave_SavePath(char* out, int capacity, const char* name) {
       return;
     }
   }
-  Put(out, capacity, InList(g_Places.chosenForSaving, full) ? full : "");
+  Put(out, capacity, "");
 }

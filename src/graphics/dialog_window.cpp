@@ -22,6 +22,12 @@ namespace {
 constexpr float kPad = 8;
 constexpr int kMaxListRows = 10;
 
+// The rows the note takes: its wrapped lines, one when it was not wrapped (yet).
+int NoteRows(const DialogForm& form) {
+  if (form.note.empty()) return 0;
+  return std::max(1, static_cast<int>(form.noteLines.size()));
+}
+
 uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return GR_Make_Colour_RGB(r, g, b); }
 
 void Fill(const DialogFormRect& r, uint32_t colour) {
@@ -53,6 +59,12 @@ bool QueueMessage(oswin::WindowMessage* out) {
   const oswin::WindowBackend* backend = oswin::Window_PumpBackend();
   return backend != nullptr && backend->PollMessage(out);
 }
+
+// The forms' texts are measured and drawn in the form font while one lives.
+struct FormFontScope {
+  FormFontScope() { GR_Text_UseFormFont(true); }
+  ~FormFontScope() { GR_Text_UseFormFont(false); }
+};
 
 // Draw state the form changes, put back when it closes.
 struct SavedDrawState {
@@ -112,13 +124,6 @@ DialogFormState RunFromQueue(DialogForm* form) { return DialogWindow_Run(form, n
 
 const DialogWindowForms kForms = {Ready, RunFromQueue, DialogWindow_OpenModeless, DialogWindow_CloseModeless};
 
-float DefaultLineHeight() {
-  int32_t font = GR_Text_Get_Font();
-  GR_Text_Set_Font(-1);
-  float height = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
-  GR_Text_Set_Font(font);
-  return height;
-}
 
 struct Modeless {
   bool open = false;
@@ -138,6 +143,11 @@ DialogFormLayout ModelessLayout() {
 
 }  // namespace
 
+float DialogWindow_LineHeight() {
+  FormFontScope formFont;
+  return static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+}
+
 DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
                                      float lineHeight) {
   DialogFormLayout l;
@@ -155,7 +165,7 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   height += static_cast<float>(l.promptRows) * row;           // prompt
   height += static_cast<float>(fields) * 2 * row;             // label and box per field
   if (!form.items.empty()) height += static_cast<float>(l.listRows) * row + kPad;
-  if (!form.note.empty()) height += row;                      // note
+  height += static_cast<float>(NoteRows(form)) * row;         // note
   height += row + row + kPad;                                 // hint, buttons
   l.panel.x1 = std::max(0.0f, (static_cast<float>(screenWidth) - width) / 2);
   l.panel.y1 = std::max(0.0f, (static_cast<float>(screenHeight) - height) / 2);
@@ -186,7 +196,7 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   if (form.kind != DialogFormKind::Highscore) placeList();
   if (!form.note.empty()) {
     l.noteY = y;
-    y += row;
+    y += static_cast<float>(NoteRows(form)) * row;
   }
   l.hintY = y;
   y += row;
@@ -244,15 +254,23 @@ void WrapLine(const std::string& line, float width, std::vector<std::string>* ou
 
 }  // namespace
 
+void DialogWindow_FitNote(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
+  form->noteLines.clear();
+  if (form->note.empty()) return;
+  FormFontScope formFont;
+  DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
+  WrapLine(form->note, l.panel.x2 - l.panel.x1 - 2 * kPad, &form->noteLines);
+}
+
 void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
   DialogForm_SetPrompt(form, form->prompt);
-  int32_t font = GR_Text_Get_Font();
-  GR_Text_Set_Font(-1);
   DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
   float width = l.panel.x2 - l.panel.x1 - 2 * kPad;
   std::vector<std::string> wrapped;
-  for (const std::string& line : form->promptLines) WrapLine(line, width, &wrapped);
-  GR_Text_Set_Font(font);
+  {
+    FormFontScope formFont;
+    for (const std::string& line : form->promptLines) WrapLine(line, width, &wrapped);
+  }
   form->promptLines = std::move(wrapped);
   // As many prompt rows as leave the rest of the form on the screen; the rest scroll.
   float row = lineHeight + 6;
@@ -266,7 +284,7 @@ void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t scree
 }
 
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
-  GR_Text_Set_Font(-1);
+  FormFontScope formFont;
   GR_Text_Set_HAlign(0);
   GR_Text_Set_VAlign(0);
   GR_Draw_SetAlpha(1);
@@ -300,7 +318,9 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
       Text(l.list.x1 + 3, y + 2, form.items[static_cast<size_t>(item)], item == form.selected ? box : ink);
     }
   }
-  if (!form.note.empty()) Text(x, l.noteY, form.note, Rgb(176, 32, 32));
+  if (form.noteLines.empty() && !form.note.empty()) Text(x, l.noteY, form.note, Rgb(176, 32, 32));
+  for (size_t i = 0; i < form.noteLines.size(); ++i)
+    Text(x, l.noteY + static_cast<float>(i) * row, form.noteLines[i], Rgb(176, 32, 32));
   Text(x, l.hintY, form.hint, grey);
   auto button = [&](const DialogFormRect& rect, const std::string& label) {
     if (label.empty()) return;
@@ -385,7 +405,7 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   if (inFrame) GR_D3D_End_Frame();  // the game's image so far stays on the screen texture
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
-  float lineHeight = DefaultLineHeight();
+  float lineHeight = DialogWindow_LineHeight();
   DialogWindow_FitPrompt(form, w, h, lineHeight);
   DialogFormState state = DialogFormState::Open;
   uint16_t pendingHigh = 0;
@@ -410,6 +430,7 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
       if (event.kind == DialogFormEvent::Key && event.code == 0) continue;
       state = DialogForm_Handle(form, event);
       PerformAction(form);
+      DialogWindow_FitNote(form, w, h, lineHeight);
       layout = DialogWindow_Layout(*form, w, h, lineHeight);
     }
     if (state == DialogFormState::Open && Window_StopRequested()) state = DialogFormState::Stopped;
@@ -433,7 +454,7 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
   g_modeless.form = form;
   g_modeless.done = done;
   g_modeless.user = user;
-  g_modeless.lineHeight = DefaultLineHeight();
+  g_modeless.lineHeight = DialogWindow_LineHeight();
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   DialogWindow_FitPrompt(&g_modeless.form, w, h, g_modeless.lineHeight);
@@ -466,6 +487,9 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
   DialogFormState state = DialogForm_Handle(&g_modeless.form, event);
   PerformAction(&g_modeless.form);
+  int32_t w = 0, h = 0;
+  GR_Get_Screen_Size(&w, &h);
+  DialogWindow_FitNote(&g_modeless.form, w, h, g_modeless.lineHeight);
   if (state != DialogFormState::Open) {
     // The slot is free before the answer goes out, so that the answer may open the next form.
     Modeless answered = std::move(g_modeless);

@@ -29,16 +29,21 @@ struct DialogFormLayout {
   DialogFormRect actions[2];  // the buttons that act without closing, left of OK
 };
 
-// Lays the form out on a screen of the given size with the default font's line height.
+// The height of a line of the form font: the line height the forms are laid out with.
+float DialogWindow_LineHeight();
+// Lays the form out on a screen of the given size with the form font's line height.
 DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
                                      float lineHeight);
 // What a click at screen pixel (x, y) hits: an item, a field, a button (DialogFormTarget).
 int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& layout, float x, float y);
-// Draws the form with the default font over whatever the screen holds.
+// Draws the form with the form font (GR_Text_FormFont) over whatever the screen holds.
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& layout);
-// Wraps the form's prompt to the panel's width in the default font and sets how many of its lines
+// Wraps the form's prompt to the panel's width in the form font and sets how many of its lines
 // fit on a screen of that size (the rest scroll).
 void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
+
+// Wraps the form's note (set by the last event) to the panel's width in the form font.
+void DialogWindow_FitNote(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
 
 // Turns one window message into a form event; false for messages the form does not take
 // (those go on to the game window's procedure). `pendingHigh` carries the first half of a

@@ -32,7 +32,8 @@ CFontQX::CFontQX(const char* file, int32_t size, bool bold, bool italic, int32_t
   charset_ = 0;
   antialias_ = 3;
   name_ = file != nullptr ? file : "";
-  LoadFreeTypeFace();
+  char path[4096];
+  LoadFreeTypeFace(Sprite_FindFile(name_.c_str(), path, sizeof path) ? path : nullptr);
   if (texture_ < 0) CreateTexture();
 }
 

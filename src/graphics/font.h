@@ -98,6 +98,9 @@ class CFontQX {
   CFontQX(int32_t sprite, const std::vector<uint32_t>& characters, bool proportional, int32_t separation);
   // The default font: characters first..last from the table, over a 256 x 128 texture.
   CFontQX(const DebugGlyph* table, int32_t first, int32_t last, int32_t texture);
+  // A face of the system (the font file fontconfig chose, `path`), `size` pixels to the em, with
+  // every character of the face below 0x10000. Null when FreeType cannot open it.
+  static CFontQX* FromSystemFile(const char* path, int32_t size);
   virtual ~CFontQX();
   CFontQX(const CFontQX&) = delete;
   CFontQX& operator=(const CFontQX&) = delete;
@@ -157,7 +160,8 @@ class CFontQX {
 
  private:
   void Clear();
-  bool LoadFreeTypeFace();
+  // Reads the font file at `path` (null: not found) and opens it as the font's face.
+  bool LoadFreeTypeFace(const char* path);
   void BuildSpriteFont(int32_t sprite, const std::vector<uint32_t>& characters, bool proportional, int32_t separation);
   void SortGlyphs();
   void ComputeHeight();

@@ -45,11 +45,23 @@ void FreeType_DoneFace(FT_FaceRec_* face) {
   if (face != nullptr) FT_Done_Face(face);
 }
 
-bool CFontQX::LoadFreeTypeFace() {
-  char path[4096];
+CFontQX* CFontQX::FromSystemFile(const char* path, int32_t size) {
+  auto* font = new CFontQX();
+  font->size_ = size;
+  font->first_ = 32;
+  font->last_ = 255;
+  font->name_ = path != nullptr ? path : "";
+  if (!font->LoadFreeTypeFace(path) || font->texture_ < 0) {
+    delete font;
+    return nullptr;
+  }
+  return font;
+}
+
+bool CFontQX::LoadFreeTypeFace(const char* path) {
   uint32_t size = 0;
   uint8_t* data = nullptr;
-  if (Sprite_FindFile(name_.c_str(), path, sizeof path)) data = LoadSave_ReadFileWhole(path, &size);
+  if (path != nullptr) data = LoadSave_ReadFileWhole(path, &size);
   if (data == nullptr) {
     g_pDebugConsole->Output("FreeType :: unable to find font file %s\n", name_.c_str());
     return false;

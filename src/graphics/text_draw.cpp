@@ -8,6 +8,7 @@
 #include "graphics/font_table.h"
 #include "graphics/graphics_core.h"
 #include "graphics/profiler.h"
+#include "graphics/system_font.h"
 #include "base/utf8_codec.h"
 
 namespace {
@@ -18,6 +19,10 @@ constexpr uint16_t kSpace = 32, kReturn = 13, kLineFeed = 10;
 int32_t g_font = -1;
 int32_t g_halign = 0, g_valign = 0;
 CFontQX* g_default = nullptr;
+CFontQX* g_formFont = nullptr;
+bool g_formFontTried = false;
+bool g_useFormFont = false;
+constexpr int32_t kFormFontPixels = 13;
 
 // Lines and the vertical step between them, for the font in use.
 struct Layout {
@@ -118,9 +123,26 @@ CFontQX* GR_Text_DefaultFont() {
 void GR_Text_FreeDefaultFont() {
   delete g_default;
   g_default = nullptr;
+  delete g_formFont;
+  g_formFont = nullptr;
+  g_formFontTried = false;
 }
 
+CFontQX* GR_Text_FormFont() {
+  if (g_formFont == nullptr && !g_formFontTried) {
+    g_formFontTried = true;
+    if (SystemFontHandle* face = SystemFont_Create(kFormFontPixels, 400, false, false, false, "sans-serif")) {
+      g_formFont = CFontQX::FromSystemFile(face->file.c_str(), kFormFontPixels);
+      SystemFont_Delete(face);
+    }
+  }
+  return g_formFont != nullptr ? g_formFont : GR_Text_DefaultFont();
+}
+
+void GR_Text_UseFormFont(bool on) { g_useFormFont = on; }
+
 CFontQX* GR_Text_Font() {
+  if (g_useFormFont) return GR_Text_FormFont();
   // A font deleted since it was chosen is noticed here: the default font stands in.
   CFontQX* f = Font_Data(g_font);
   return f != nullptr ? f : GR_Text_DefaultFont();

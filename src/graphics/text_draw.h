@@ -33,6 +33,12 @@ CFontQX* GR_Text_Font();
 // The built-in "debug" font over the debug-font sheet (made on first use), and its end at shutdown.
 CFontQX* GR_Text_DefaultFont();
 void GR_Text_FreeDefaultFont();
+// The player's own forms draw their texts with a face of the system (fontconfig's sans-serif,
+// through FreeType), so that every character a person can type shows; made on first use and
+// freed with the default font. The default font stands in when the system has no face.
+CFontQX* GR_Text_FormFont();
+// While on, GR_Text_Font gives the form font whatever font the game chose.
+void GR_Text_UseFormFont(bool on);
 
 // Decodes UTF-8 into 16-bit codes; code points beyond 0xFFFF become 0xFFFD.
 void GR_Text_Decode(const char* text, std::vector<uint16_t>* codes);

@@ -148,6 +148,9 @@ void FileDialog(RValue& Result, int argc, RValue* arg, bool save, bool ext) {
   request.title = ext ? Text(arg[3]) : Caption();
   std::string path;
   bool chosen = Dialog_FileDialog(request, &path);
+  // The game gets the chosen file's full path, which the file built-ins accept from the list of
+  // chosen files wherever it lies.
+  if (chosen) path = File_FullPath(path.c_str());
   // The dialog may have moved the current directory: it is put back whatever the outcome.
   if (cwd != nullptr) {
     if (chdir(cwd) != 0) g_pDebugConsole->Output("Could not return to %s\n", cwd);

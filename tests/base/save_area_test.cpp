@@ -127,6 +127,27 @@ TEST_F(SaveAreaTest, ResolversRedirectAndRefuse) {
   SetProgramDirectory(nullptr);
 }
 
+// A file dialog gives the full path of the file chosen: in the current directory it is that
+// file, where the same name typed by hand stands for the game directory or the save area.
+TEST_F(SaveAreaTest, AFileChosenInTheCurrentDirectoryIsThatFile) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string read = std::string(cwd) + "/dialog_chosen_for_reading.txt";
+  const std::string write = std::string(cwd) + "/dialog_chosen_for_saving.txt";
+  EXPECT_EQ(Bundle(read.c_str()), game_ + "/dialog_chosen_for_reading.txt");
+  EXPECT_EQ(Save(write.c_str()), data_ + "/data/dialog_chosen_for_saving.txt");
+  File_AddChosenForReading(read.c_str());
+  File_AddChosenForSaving(write.c_str());
+  g_Log.clear();
+  EXPECT_EQ(Bundle(read.c_str()), read);
+  EXPECT_EQ(Bundle("dialog_chosen_for_reading.txt"), read);
+  EXPECT_EQ(Save(write.c_str()), write);
+  EXPECT_TRUE(g_Log.empty());  // not redirected
+  // Each list serves its own side only.
+  EXPECT_EQ(Save(read.c_str()), data_ + "/data/dialog_chosen_for_reading.txt");
+  EXPECT_EQ(Bundle(write.c_str()), game_ + "/dialog_chosen_for_saving.txt");
+}
+
 TEST_F(SaveAreaTest, WholeFilesAndSaveRoundTrip) {
   ASSERT_TRUE(LoadSave_WriteSaveFile("dir/file.bin", "abc", 3));
   EXPECT_TRUE(LoadSave_SaveFileExists("dir/file.bin"));

@@ -19,6 +19,8 @@
 #                      expected.<n>.txt (expected_oldexec.<n>.txt) and expected_rc.<n>.
 #                      Placeholders: @work@ (the game directory), @game@ (the data file).
 #   datafiles/         copied into the game directory before the runs.
+#   cwd/               copied into <work>/cwd/, which is then the player's current directory
+#                      instead of the game directory (a game run from another directory).
 #   expected_files/    files the game must leave in its save area, checked after the last run:
 #                      PNG images pixel by pixel (decoded), other files byte for byte.
 #   peer.py            a helper process (python3) started before the game is packed; it listens on
@@ -204,6 +206,11 @@ if [ $rc -eq 77 ]; then
 fi
 [ $rc -eq 0 ] || give_up "packing $folder failed ($rc)"
 
+run_dir="$game_dir"
+if [ -d "$folder/cwd" ]; then
+  run_dir="$work/cwd"
+  mkdir -p "$run_dir" && cp -R "$folder/cwd/." "$run_dir/" || give_up "cannot copy cwd/"
+fi
 if [ -d "$folder/datafiles" ]; then
   cp -R "$folder/datafiles/." "$game_dir/" || give_up "cannot copy datafiles/"
 fi
@@ -257,10 +264,15 @@ fi
 #                      sends it when its close button is pressed)
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
+#   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
+#   ended <seconds>    the player must have ended within <seconds>, else the test fails
+#   fits               every window of the player lies wholly within the screen (xwininfo)
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window), which
 # gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
-# it is killed and the test fails. Without Xvfb, xdotool, xwininfo or python3 the test is
+# it is killed and the test fails. Once it has ended, no window may remain on the X server and no
+# process that has the X server's display in its environment (a box process the player forked)
+# may remain running (waited for up to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is
 # skipped (77). logs/display[.n].log holds the steps played, with their times.
 display_file="$folder/display.txt"
 display_name=""
@@ -317,6 +329,33 @@ display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   done
 }
 display_has_windows() { [ "$(display_windows | wc -l)" -ge "$1" ]; }
+# The windows of the player that reach past the screen's edges (1024x768), one line each.
+display_outside() {
+  for id in $(display_windows); do
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+      END { if (x < 0 || y < 0 || x + w > 1024 || y + h > 768) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
+  done
+}
+# The processes still running with the display in their environment (the player's children).
+display_processes() {
+  for environ in /proc/[0-9]*/environ; do
+    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "DISPLAY=$display_name" &&
+      echo "${environ%/environ}" | sed 's,/proc/,,'
+  done
+}
+# After the player ended: nothing of it may stay on the display or running.
+display_leftovers() {
+  tries=0
+  while [ $tries -lt 20 ]; do
+    [ -z "$(display_windows)" ] && [ -z "$(display_processes)" ] && return 0
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  fail "run $n left windows ($(display_windows | tr '\n' ' ')) or processes ($(display_processes | tr '\n' ' ')) behind"
+  for pid in $(display_processes); do kill -KILL "$pid" 2>/dev/null; done
+}
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
 display_play() {
@@ -347,6 +386,22 @@ display_play() {
         xdo mousemove --window "$top" $rest && xdo click 1 ;;
       close) DISPLAY="$display_name" python3 "$display_tool" "$top" ||
         fail "display step: the close request could not be sent" ;;
+      signal)
+        case "$rest" in
+          INT | TERM) kill -s "$rest" "$player_pid" 2>/dev/null ;;
+          *) give_up "display.txt: 'signal $rest' is not INT or TERM" ;;
+        esac ;;
+      ended)
+        tries=0
+        limit="$(awk -v s="$rest" 'BEGIN { printf "%d", s * 10 }')"
+        while running "$player_pid" && [ $tries -lt "$limit" ]; do
+          sleep 0.1
+          tries=$((tries + 1))
+        done
+        running "$player_pid" && { fail "display step: the player did not end within $rest s"; break; } ;;
+      fits)
+        outside="$(display_outside)"
+        [ -z "$outside" ] || fail "display step: windows past the screen's edges: $outside" ;;
       fonts) ;;
       *) give_up "display.txt: unknown step '$step'" ;;
     esac
@@ -383,7 +438,7 @@ while [ "$n" -le "$runs" ]; do
   stop_signal=""
   [ -n "$signals_list" ] && stop_signal="$(sed -n "${n}p" "$signals_list")"
   (
-    cd "$game_dir" || exit 125
+    cd "$run_dir" || exit 125
     export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME="$save_base"
     if [ -n "$answers" ]; then export QX_DIALOG_ANSWERS="$answers"; else unset QX_DIALOG_ANSWERS; fi
     while IFS= read -r pair; do export "$pair"; done <"$env_list"
@@ -423,6 +478,7 @@ while [ "$n" -le "$runs" ]; do
   fi
   wait "$player_pid"
   rc=$?
+  [ -n "$display_name" ] && display_leftovers
   [ -f "$output" ] || : >"$output"
   [ -f "$debug" ] || : >"$debug"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "graphics/font.h"
 #include "graphics/text_draw.h"
 #include "os/window/message_pump.h"
 
@@ -101,8 +102,7 @@ TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
   g_script.clear();
   EXPECT_EQ(DialogWindow_Run(&form, Scripted, 2), DialogFormState::Open);
   std::vector<uint32_t> s = Screen();
-  GR_Text_Set_Font(-1);
-  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1))));
+  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, DialogWindow_LineHeight());
   EXPECT_EQ(At(s, 2, 2), 0xFFFF0000u);  // outside the panel the game's image stays
   EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);  // panel
   EXPECT_EQ(At(s, static_cast<int>(l.fields[0].x2) - 4, static_cast<int>(l.fields[0].y1) + 4), 0xFFFFFFFFu);  // field
@@ -137,7 +137,7 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   std::vector<uint32_t> s = Screen();
   EXPECT_EQ(At(s, 2, 2), 0xFFFF0000u);
   DialogFormLayout l = DialogWindow_Layout(DialogForm_Text("T", "", ""), kSize, kSize,
-                                           static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1))));
+                                           DialogWindow_LineHeight());
   EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);
   EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_RETURN)));
   EXPECT_EQ(g_answer.state, DialogFormState::Ok);
@@ -185,12 +185,14 @@ TEST_F(DialogWindowGL, ALongPromptIsWrappedAndCutToTheScreen) {
   std::string text(400, 'w');
   for (int i = 0; i < 60; ++i) text += "\nline";
   DialogForm form = DialogForm_Error("T", text.c_str(), true);
-  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  float lineHeight = DialogWindow_LineHeight();
   DialogWindow_FitPrompt(&form, kSize, kSize, lineHeight);
   ASSERT_GT(form.promptLines.size(), 62u);  // the long line was broken up
   float width = DialogWindow_Layout(form, kSize, kSize, lineHeight).panel.x2 -
                 DialogWindow_Layout(form, kSize, kSize, lineHeight).panel.x1;
+  GR_Text_UseFormFont(true);
   for (const std::string& line : form.promptLines) EXPECT_LE(GR_Text_Width(line.c_str(), -1, -1), width) << line;
+  GR_Text_UseFormFont(false);
   DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, lineHeight);
   EXPECT_LE(l.panel.y2, kSize);  // the buttons stay on the screen
   EXPECT_LT(form.promptRows, 60);
@@ -224,7 +226,7 @@ TEST_F(DialogWindowGL, CopyPutsTheErrorTextOnTheClipboard) {
   ASSERT_NE(backend.SetClipboardText, nullptr);
   backend.SetClipboardText("before");
   DialogForm form = DialogForm_Error("T", "the error", true);
-  float lineHeight = static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
+  float lineHeight = DialogWindow_LineHeight();
   DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, lineHeight);
   auto at = [](const DialogFormRect& r) {
     int64_t x = static_cast<int64_t>((r.x1 + r.x2) / 2), y = static_cast<int64_t>((r.y1 + r.y2) / 2);
@@ -235,4 +237,44 @@ TEST_F(DialogWindowGL, CopyPutsTheErrorTextOnTheClipboard) {
   std::string clip;
   ASSERT_TRUE(backend.GetClipboardText(&clip));
   EXPECT_EQ(clip, "the error");
+}
+
+// The forms draw their texts with a face of the system: a character the default font lacks
+// ("ë") shows, so "Zoë" does not look like "Zo"; draw_text with no font keeps the default font.
+TEST_F(DialogWindowGL, TheFormsShowEveryTypedCharacter) {
+  if (GR_Text_FormFont() == GR_Text_DefaultFont()) GTEST_SKIP() << "no system face (fontconfig)";
+  EXPECT_NE(GR_Text_FormFont()->FindGlyph(0xEB), nullptr);
+  EXPECT_EQ(GR_Text_DefaultFont()->FindGlyph(0xEB), nullptr);
+  // The screen after one frame of the form over a black image.
+  auto image = [&](DialogForm form) {
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    g_script.clear();
+    DialogWindow_Run(&form, Scripted, 1);
+    return Screen();
+  };
+  std::vector<uint32_t> zo = image(DialogForm_Text("T", "", "Zo"));
+  std::vector<uint32_t> zoe = image(DialogForm_Text("T", "", "Zo\xC3\xAB"));
+  DialogFormLayout l = DialogWindow_Layout(DialogForm_Text("T", "", ""), kSize, kSize, DialogWindow_LineHeight());
+  int differing = 0;
+  for (int y = static_cast<int>(l.fields[0].y1); y < static_cast<int>(l.fields[0].y2); ++y)
+    for (int x = static_cast<int>(l.fields[0].x1); x < static_cast<int>(l.fields[0].x2); ++x)
+      differing += At(zo, x, y) != At(zoe, x, y) ? 1 : 0;
+  EXPECT_GT(differing, 10);
+  GR_Text_Set_Font(-1);
+  EXPECT_EQ(GR_Text_Font(), GR_Text_DefaultFont());
+}
+
+// A long note (the save form's replace question about a long path) is wrapped inside the panel.
+TEST_F(DialogWindowGL, ALongNoteIsWrappedInsideThePanel) {
+  DialogForm form = DialogForm_Text("T", "", "");
+  form.note = "/home/someone/games/" + std::string(60, 'n') + ".txt already exists. Replace it? Enter: Yes   Esc: No";
+  float lineHeight = DialogWindow_LineHeight();
+  DialogWindow_FitNote(&form, kSize, kSize, lineHeight);
+  ASSERT_GT(form.noteLines.size(), 1u);
+  DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, lineHeight);
+  GR_Text_UseFormFont(true);
+  for (const std::string& line : form.noteLines)
+    EXPECT_LE(static_cast<float>(GR_Text_Width(line.c_str(), -1, -1)), l.panel.x2 - l.panel.x1 - 16) << line;
+  GR_Text_UseFormFont(false);
+  EXPECT_GE(l.hintY, l.noteY + static_cast<float>(form.noteLines.size()) * (lineHeight + 6));
 }

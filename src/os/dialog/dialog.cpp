@@ -88,6 +88,64 @@ bool Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed) {
   return FormOp(&DialogBackend::Highscore)(form, typed);
 }
 
+std::string Dialog_JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
+  return directory.back() == '/' ? directory + name : directory + '/' + name;
+}
+
+namespace {
+size_t Utf8Count(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
+std::string Dialog_WrapForBox(const std::string& text, size_t columns, size_t maxLines) {
+  if (columns == 0) columns = 1;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (;;) {
+    size_t end = text.find_first_of("\r\n", at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    // Pieces of at most `columns` characters, cut at the last blank inside when there is one.
+    while (Utf8Count(line) > columns) {
+      size_t cut = 0;
+      for (size_t i = 0, count = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (count == columns) {
+          cut = i;
+          break;
+        }
+        ++count;
+      }
+      size_t blank = line.rfind(' ', cut);
+      bool atBlank = blank != std::string::npos && blank > 0;
+      lines.push_back(line.substr(0, atBlank ? blank : cut));
+      line.erase(0, atBlank ? blank + 1 : cut);
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  if (maxLines == 0) maxLines = 1;
+  if (lines.size() > maxLines) {
+    size_t more = lines.size() - (maxLines - 1);
+    lines.resize(maxLines - 1);
+    std::string last = "(";
+    last += std::to_string(more);
+    last += " more lines)";
+    lines.push_back(std::move(last));
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit) {
   std::vector<std::string> games, others;
   std::string dir = (directory != nullptr && directory[0] != 0) ? directory : ".";

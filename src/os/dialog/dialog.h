@@ -2,10 +2,9 @@
 // open-file dialog that picks the game data file when none was given, and the forms a game
 // opens: the yes/no question, text input with a default, the login form, open and save file
 // dialogs with a filter, and the highscore form.
-// One interface with two back ends: SDL message boxes when a real display is up, and a headless
-// back end that logs the text on the debug console and answers at once, never blocking. When SDL
-// cannot show a box, its reason goes to standard error and the form drawn in the game window
-// asks instead (dialog_form.h), so the question is still put.
+// One interface with two back ends: with a real display, the forms drawn in the game window
+// (dialog_form.h), or SDL message boxes before that window exists; and a headless back end that
+// logs the text on the debug console and answers at once, never blocking.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +83,15 @@ bool Dialog_InputText(const char* title, const char* prompt, const char* default
 bool Dialog_Login(const char* title, std::string* user, std::string* password);
 bool Dialog_FileDialog(const DialogFileRequest& request, std::string* path);
 bool Dialog_Highscore(const DialogHighscoreForm& form, std::string* typed);
+
+// A name chosen in `directory`: the name itself when it is absolute or the directory is empty,
+// else the two joined by one "/".
+std::string Dialog_JoinPath(const std::string& directory, const std::string& name);
+
+// A text laid out for a box that cannot scroll: each line (split at "\r\n", "\n" or "\r")
+// broken into pieces of at most `columns` characters, at a blank where there is one; at most
+// `maxLines` lines, the last of which then says how many more there are.
+std::string Dialog_WrapForBox(const std::string& text, size_t columns, size_t maxLines);
 
 // The regular files of a directory as the open-file dialog offers them: names ending in ".win"
 // first, then the others, each group in byte order; at most `limit` names.

@@ -432,10 +432,7 @@ std::string DialogForm_FilePath(const DialogForm& form) {
     std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
     if (!last.empty() && last.find('.') == std::string::npos) name += "." + form.defaultExtension;
   }
-  if (name[0] == '/' || form.directory.empty()) return name;
-  std::string dir = form.directory;
-  if (dir.back() != '/') dir += '/';
-  return dir + name;
+  return Dialog_JoinPath(form.directory, name);
 }
 
 void Dialog_SetWindowForms(const DialogWindowForms* forms) { g_windowForms.store(forms); }

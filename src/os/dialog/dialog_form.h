@@ -65,7 +65,8 @@ struct DialogForm {
   std::vector<std::string> promptLines;
   int promptFirst = 0;
   int promptRows = 20;
-  std::string note;  // a warning line (a file dialog's "file not found", "replace it?")
+  std::string note;  // a warning (a file dialog's "file not found", "replace it?")
+  std::vector<std::string> noteLines;  // the note wrapped to the panel's width (window layer)
   // File dialogs: the folder listed, the filters and the one in use, and the save rules.
   std::string directory;
   std::vector<DialogFormFilter> filters;

@@ -178,3 +178,34 @@ TEST(Dialog, TwentyFilesAreAllListed) {
   EXPECT_EQ(all[0], "game.win");
   EXPECT_EQ(Dialog_FilePages(all, 8).size(), 4u);
 }
+
+// SDL's boxes grow with their text and cannot scroll: the text is wrapped and cut.
+TEST(Dialog, BoxTextIsWrappedAtBlanksAndCut) {
+  struct Case {
+    std::string text;
+    size_t columns, maxLines;
+    std::string expected;
+  } cases[] = {
+      {"short", 10, 5, "short"},
+      {"one two three four", 9, 5, "one two\nthree\nfour"},  // at blanks
+      {"abcdefghijkl", 5, 5, "abcde\nfghij\nkl"},             // no blank: cut
+      {"a\r\nb\rc\nd", 5, 5, "a\nb\nc\nd"},                   // every line break
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, 5, "\xC3\xA9\xC3\xA9\n\xC3\xA9"},  // whole characters
+      {"1\n2\n3\n4\n5", 5, 3, "1\n2\n(3 more lines)"},
+      {"", 5, 5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Dialog_WrapForBox(c.text, c.columns, c.maxLines), c.expected) << c.text;
+  // A 600-character line of code fits 100 columns.
+  std::string wrapped = Dialog_WrapForBox("x = " + std::string(600, 'y') + ";", 100, 36);
+  size_t start = 0;
+  for (size_t end = wrapped.find('\n'); start != std::string::npos;
+       start = end == std::string::npos ? end : end + 1, end = wrapped.find('\n', start))
+    EXPECT_LE(wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start).size(), 100u);
+}
+
+TEST(Dialog, AChosenNameIsJoinedToItsFolder) {
+  EXPECT_EQ(Dialog_JoinPath("", "a.txt"), "a.txt");
+  EXPECT_EQ(Dialog_JoinPath("sub", "a.txt"), "sub/a.txt");
+  EXPECT_EQ(Dialog_JoinPath("sub/", "a.txt"), "sub/a.txt");
+  EXPECT_EQ(Dialog_JoinPath("sub", "/abs/a.txt"), "/abs/a.txt");
+}

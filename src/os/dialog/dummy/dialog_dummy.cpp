@@ -67,7 +67,7 @@ bool Dummy_FileDialog(const DialogFileRequest& request, std::string* path) {
                           request.fileName, request.filter);
   DialogScriptedAnswer answer = DialogAnswers_Next();
   if (answer.reply != DialogReply::Ok || answer.text.empty()) return false;
-  *path = answer.text;
+  *path = Dialog_JoinPath(request.directory, answer.text);
   return true;
 }
 

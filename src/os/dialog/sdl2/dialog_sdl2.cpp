@@ -1,8 +1,9 @@
-// Dialogs as SDL message boxes. No owner window: the boxes stay usable while the game window
-// is busy or gone. When SDL cannot show a box (no fonts, no window manager it can use) the reason
-// goes to standard error and the same question is asked by a form drawn in the game window; with
-// no game window either, the headless answer is given. The forms SDL has no box for are drawn in
-// the game window.
+// Dialogs with a real display. Once a game window is there, every dialog is a form drawn in it
+// (dialog_form.h): such a form ends with the game when the window's close button is pressed or a
+// stop signal arrives, where SDL's box (a process of its own on X11, deaf to both) would stay on
+// screen. Before the game window exists (the open-file dialog of the start-up, an error while
+// loading) SDL's message boxes ask; when SDL cannot show one (no fonts, no window manager it can
+// use) the reason goes to standard error and the headless answer is given.
 #include <SDL.h>
 
 #include <cstdio>
@@ -24,41 +25,50 @@ const DialogWindowForms* WindowForms() {
 }
 
 // Shows a box; on failure says why on standard error (once per kind of box and reason, a game
-// may ask many times) and answers false, so the caller asks through the in-window form instead.
+// may ask many times) and answers false, so the caller gives the headless answer instead.
 bool ShowBox(const SDL_MessageBoxData& data, int* pressed, const char* what) {
   if (SDL_ShowMessageBox(&data, pressed) == 0) return true;
   static std::string lastReason;
   std::string reason = std::string(what) + ": " + SDL_GetError();
   if (reason != lastReason) {
-    std::fprintf(stderr, "The %s box could not be shown (%s); the game window asks instead\n", what,
+    std::fprintf(stderr, "The %s box could not be shown (%s); the headless answer is given\n", what,
                  SDL_GetError());
     lastReason = reason;
   }
   return false;
 }
 
-// Runs a form in the game window; Stopped when there is no window to draw it in.
-DialogFormState RunInWindow(DialogForm* form) {
-  const DialogWindowForms* forms = WindowForms();
-  return forms != nullptr ? forms->Run(form) : DialogFormState::Stopped;
-}
+// SDL's box grows with its text and cannot scroll: the text is wrapped and cut to what fits a
+// small screen in the box's font (about 7 by 15 pixels a character); Copy still takes it whole.
+constexpr size_t kBoxColumns = 100, kBoxLines = 36;
+std::string BoxText(const char* text) { return Dialog_WrapForBox(text, kBoxColumns, kBoxLines); }
+
+// Runs a form in the game window (the caller saw that there is one).
+DialogFormState RunInWindow(DialogForm* form) { return WindowForms()->Run(form); }
 
 DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
+  if (WindowForms() != nullptr) {
+    DialogForm form = DialogForm_Message(title, text);
+    RunInWindow(&form);
+    return DialogAnswer::Ok;
+  }
   SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonOk,
        "OK"}};
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 1, buttons, nullptr};
+  std::string shown = BoxText(text);
+  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, shown.c_str(), 1, buttons, nullptr};
   int pressed = 0;
   if (ShowBox(data, &pressed, "message")) return DialogAnswer::Ok;
-  if (WindowForms() == nullptr) return Dialog_DummyBackend()->MessageBox(text, title);
-  DialogForm form = DialogForm_Message(title, text);
-  RunInWindow(&form);
-  return DialogAnswer::Ok;
+  return Dialog_DummyBackend()->MessageBox(text, title);
 }
 
 // The error form as a box: Copy and Clear show the box again after doing their work, since a
 // box closes on any button.
 DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllowed) {
+  if (WindowForms() != nullptr) {
+    DialogForm form = DialogForm_Error(title, text, ignoreAllowed);
+    return ignoreAllowed && RunInWindow(&form) == DialogFormState::Ok ? DialogAnswer::Ignore : DialogAnswer::Abort;
+  }
   std::string shown = text;
   for (;;) {
     SDL_MessageBoxButtonData buttons[] = {
@@ -68,7 +78,8 @@ DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllo
              (ignoreAllowed ? 0u : static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)),
          kButtonAbort, "Abort"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonIgnore, "Ignore"}};
-    SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, title, shown.c_str(), ignoreAllowed ? 4 : 3,
+    std::string boxText = BoxText(shown.c_str());
+    SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, title, boxText.c_str(), ignoreAllowed ? 4 : 3,
                                buttons, nullptr};
     int pressed = kButtonAbort;
     if (!ShowBox(data, &pressed, "error")) break;
@@ -82,9 +93,7 @@ DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllo
     }
     return (ignoreAllowed && pressed == kButtonIgnore) ? DialogAnswer::Ignore : DialogAnswer::Abort;
   }
-  if (WindowForms() == nullptr) return Dialog_DummyBackend()->ErrorForm(text, title, ignoreAllowed);
-  DialogForm form = DialogForm_Error(title, shown.c_str(), ignoreAllowed);
-  return ignoreAllowed && RunInWindow(&form) == DialogFormState::Ok ? DialogAnswer::Ignore : DialogAnswer::Abort;
+  return Dialog_DummyBackend()->ErrorForm(shown.c_str(), title, ignoreAllowed);
 }
 
 // SDL has no file chooser: the files of the directory are offered as the buttons of a message
@@ -138,24 +147,25 @@ bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) 
   }
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (chosen == nullptr) return false;
-  std::string dir = directory;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  *path = dir + *chosen;
+  *path = Dialog_JoinPath(directory, *chosen);
   return true;
 }
 
 enum QuestionButton { kButtonYes = 1, kButtonNo = 2 };
 
 bool SDL2_Question(const char* text, const char* title) {
+  if (WindowForms() != nullptr) {
+    DialogForm form = DialogForm_Question(title, text);
+    return RunInWindow(&form) == DialogFormState::Ok;
+  }
   SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonYes, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonNo, "No"}};
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, text, 2, buttons, nullptr};
+  std::string shown = BoxText(text);
+  SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, nullptr, title, shown.c_str(), 2, buttons, nullptr};
   int pressed = kButtonNo;
   if (ShowBox(data, &pressed, "question")) return pressed == kButtonYes;
-  if (WindowForms() == nullptr) return Dialog_DummyBackend()->Question(text, title);
-  DialogForm form = DialogForm_Question(title, text);
-  return RunInWindow(&form) == DialogFormState::Ok;
+  return Dialog_DummyBackend()->Question(text, title);
 }
 
 // Text, login, file and highscore forms have no SDL counterpart: they are drawn in the game
