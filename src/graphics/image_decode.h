@@ -37,3 +37,13 @@ constexpr int64_t kImageMaxPixels = int64_t{1} << 26;
 inline bool Image_SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide && w * h <= kImageMaxPixels;
 }
+
+// Bounds of one decode beside the size. Each scan of a JPEG walks every block (8 x 8 pixels) of
+// its components: a JPEG of more scans than kJpegMaxScans is refused (encoders write about ten),
+// and so is one whose scans walk more blocks in all than 24 walks of the largest image's blocks
+// (a progressive colour file of that size walks about ten). A decode that has used more than
+// kImageMaxDecodeMs milliseconds of processor time is given up. The JPEG decoder's own working
+// memory stays within the pixel bound.
+constexpr int kJpegMaxScans = 100;
+constexpr uint64_t kJpegMaxScanBlocks = 24 * (kImageMaxPixels / 64);
+constexpr int kImageMaxDecodeMs = 1000;
