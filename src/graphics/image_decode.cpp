@@ -283,22 +283,24 @@ uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t
   return pixels;
 }
 
+uint32_t* Image_DecodePNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
+  int32_t w = 0, h = 0;
+  uint32_t* held = PNG_Load(data, size, &w, &h, false);
+  uint32_t* copy = nullptr;
+  if (held && w > 0 && h > 0) {
+    copy = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
+    std::memcpy(copy, held, static_cast<size_t>(w) * h * 4);
+    *width = w;
+    *height = h;
+  }
+  PNG_Free();
+  return copy;
+}
+
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   if (!data || size < 8) return nullptr;
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(data, kPng, 8) == 0) {
-    int32_t w = 0, h = 0;
-    uint32_t* held = PNG_Load(data, size, &w, &h, false);
-    uint32_t* copy = nullptr;
-    if (held && w > 0 && h > 0) {
-      copy = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
-      std::memcpy(copy, held, static_cast<size_t>(w) * h * 4);
-      *width = w;
-      *height = h;
-    }
-    PNG_Free();
-    return copy;
-  }
+  if (std::memcmp(data, kPng, 8) == 0) return Image_DecodePNG(data, size, width, height);
   if (data[0] == 0xFF && data[1] == 0xD8) return JPEG_Decode(data, size, width, height, 0);
   if (std::memcmp(data, "GIF8", 4) == 0) return GIF_Decode(data, size, width, height, 0);
   return nullptr;

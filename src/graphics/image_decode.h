@@ -29,6 +29,8 @@ bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_
 // Any of the three formats, told apart by their signatures: a new block owned by the caller,
 // or null.
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+// A PNG only (the form local image files must have): a new block owned by the caller, or null.
+uint32_t* Image_DecodePNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
 
 // Largest image accepted from an image file, a bound against absurd headers: sides up to 16384
 // (strips of sprite frames can be wide) and at most 64 M pixels in all (256 MB of pixels).

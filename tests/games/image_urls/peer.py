@@ -1,6 +1,6 @@
 """An HTTP server on a free port of 127.0.0.1 serving the images the game loads from web
 addresses: PNG images made here, a text, a PNG under an error status, a PNG too large to load,
-and JPEG and GIF headers that claim too much.
+JPEG and GIF headers that claim too much, and a JPEG of the game's own files.
 Stopped by the runner (SIGTERM), it passes when every image was asked for."""
 import http.server
 import os
@@ -68,6 +68,9 @@ WIDE = png(20000, 1, lambda x, y: RED)
 HUGE_JPEG = progressive_grey_jpeg(32000, 32000, 1)
 SCANS_JPEG = progressive_grey_jpeg(16384, 4096, 3000)
 HUGE_GIF = gif_of_frame(16, 30000)
+# The game's local JPEG, which only a web address may deliver.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "datafiles", "photo.jpg"), "rb") as f:
+    PHOTO = f.read()
 
 REPLIES = {
     "/strip.png": (200, STRIP),
@@ -78,6 +81,7 @@ REPLIES = {
     "/huge.jpg": (200, HUGE_JPEG),
     "/scans.jpg": (200, SCANS_JPEG),
     "/huge.gif": (200, HUGE_GIF),
+    "/photo.jpg": (200, PHOTO),
 }
 SERVED = []
 LOCK = threading.Lock()
