@@ -3,10 +3,12 @@
 //   included) against json-c parsing and writing the same text alone (bar 2.0);
 // - json_decode: json_decode alone of a 50 MB document against json_tokener_parse of the same
 //   text (bar 3.0), and the peak of resident memory each adds, against the text's size (bar 10);
+// - json_cases: time and peak memory of json_decode of a 50 MB text of empty objects and of the
+//   10 MB document with a key repeated at its end;
 // - lines: a 50 MB text file read line by line by a script (file_text_read_string and
 //   file_text_readln on the virtual machine) against a C getline loop (bar 3.0), and the same
 //   script loop without a file.
-// Run: build/release/bench/bench_library [json] [json_decode] [lines [readln | read_string+readln | "loop without file"]]
+// Run: build/release/bench/bench_library [json] [json_decode] [json_cases] [lines [readln | read_string+readln | "loop without file"]]
 #include <json-c/json.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -133,6 +135,22 @@ double PeakBytes(Work work) {
   return (StatusKiB("VmHWM:") - before) * 1024.0;
 }
 
+// json_decode of the text, its maps destroyed: the seconds it took and what it added to the peak
+// of resident memory, in bytes.
+double DecodeOnce(std::string& doc, double* peak) {
+  RValue text{};
+  text.kind = VALUE_STRING;
+  text.str = doc.data();
+  double seconds = 0;
+  *peak = PeakBytes([&] {
+    auto start = Clock::now();
+    RValue map = Call("json_decode", text);
+    seconds = Seconds(start, Clock::now());
+    DS_Map_Destroy(static_cast<int>(map.val));
+  });
+  return seconds;
+}
+
 // json_decode alone of a 50 MB document against json-c's own parse of the same text; each is
 // timed from the text to its tree (json-c's tree released, our maps destroyed after the clock
 // stops), best of kRuns, taking turns.
@@ -141,10 +159,8 @@ void BenchJsonDecode() {
   RValue text{};
   text.kind = VALUE_STRING;
   text.str = doc.data();
-  double oursPeak = PeakBytes([&] {
-    RValue map = Call("json_decode", text);
-    DS_Map_Destroy(static_cast<int>(map.val));
-  });
+  double oursPeak = 0;
+  DecodeOnce(doc, &oursPeak);
   double peerPeak = PeakBytes([&] { json_object_put(json_tokener_parse(doc.c_str())); });
   double ours = 1e30, peer = 1e30;
   for (int run = 0; run < kRuns; ++run) {
@@ -164,6 +180,29 @@ void BenchJsonDecode() {
               peer, ours / peer);
   std::printf("            peak memory added: ours %.0f MB = %.2f x the text (bar 10)   json-c's tree %.0f MB = %.2f x\n",
               oursPeak / 1048576.0, oursPeak / mb, peerPeak / 1048576.0, peerPeak / mb);
+}
+
+// Texts that once cost far more than ordinary ones, each decoded once: time and the peak of
+// resident memory added, against the text's size. A 50 MB text of empty objects in one list
+// (each becomes a map), and the 10 MB document with a key given twice at its end (a text the
+// direct reader leaves to json-c).
+void BenchJsonCases() {
+  std::string empties = "{\"a\": [{}";
+  while (empties.size() < (size_t{50} << 20)) empties += ", {}";
+  empties += "]}";
+  std::string repeated = MakeDocument(10);
+  repeated.insert(repeated.size() - 1, ", \"count\": 2");
+  struct Case {
+    const char* name;
+    std::string* text;
+  } cases[] = {{"empty objects", &empties}, {"key repeated at the end", &repeated}};
+  for (const Case& c : cases) {
+    double peak = 0;
+    double seconds = DecodeOnce(*c.text, &peak);
+    double mb = static_cast<double>(c.text->size());
+    std::printf("json_cases %-24s %6.1f MB   %.3f s   peak memory added %.0f MB = %.2f x the text\n", c.name,
+                mb / 1048576.0, seconds, peak / 1048576.0, peak / mb);
+  }
 }
 
 // `only`: run just the variant of that name (null: all three).
@@ -276,6 +315,7 @@ int main(int argc, char** argv) {
   };
   if (wanted("json")) BenchJson();
   if (wanted("json_decode")) BenchJsonDecode();
+  if (wanted("json_cases")) BenchJsonCases();
   // "lines <variant>" runs one variant of the lines benchmark (for profiling).
   const char* variant = nullptr;
   for (int i = 1; i + 1 < argc; ++i)

@@ -154,9 +154,11 @@ bool CBackground::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t 
 }
 
 bool CBackground::LoadFromImageData(const uint8_t* data, uint32_t size, bool transparent, bool smooth, bool preload,
-                                    bool keepAlpha) {
+                                    bool keepAlpha, bool pngOnly) {
   int32_t w = 0, h = 0;
-  uint32_t* pixels = data != nullptr && size > 0 ? Image_Decode(data, size, &w, &h) : nullptr;
+  uint32_t* pixels = data == nullptr || size == 0 ? nullptr
+                     : pngOnly                    ? Image_DecodePNG(data, size, &w, &h)
+                                                  : Image_Decode(data, size, &w, &h);
   if (pixels == nullptr) return false;
   bool ok = LoadFromPixels(pixels, w, h, transparent, smooth, preload, keepAlpha);
   QX_FREE(pixels);
@@ -167,7 +169,7 @@ bool CBackground::LoadFromFile(const char* path, bool transparent, bool smooth, 
   uint32_t size = 0;
   uint8_t* data = LoadSave_ReadFileWhole(path, &size);
   if (data == nullptr) return false;
-  bool ok = LoadFromImageData(data, size, transparent, smooth, preload, keepAlpha);
+  bool ok = LoadFromImageData(data, size, transparent, smooth, preload, keepAlpha, true);
   QX_FREE(data);
   return ok;
 }

@@ -45,9 +45,10 @@ class CBackground {
   // Pixels are 0xAARRGGBB words.
   bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool transparent, bool smooth,
                       bool preload, bool keepAlpha);
-  // PNG, JPEG or GIF data.
+  // PNG, JPEG or GIF data (images from web addresses); PNG data only when pngOnly.
   bool LoadFromImageData(const uint8_t* data, uint32_t size, bool transparent, bool smooth, bool preload,
-                         bool keepAlpha);
+                         bool keepAlpha, bool pngOnly = false);
+  // A local file, decoded as a PNG only.
   bool LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha);
   bool MakeBitmapFromTexture();
   void Assign(const CBackground& source);

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -13,12 +14,23 @@
 
 namespace {
 
+// The processor time this thread has used, in milliseconds: the measure of a decode's time
+// bound, which a loaded machine does not shorten.
+int64_t ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // ---- JPEG -----------------------------------------------------------------------------------
 
 struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
   bool dataEnded;  // the entropy-coded data ended before the image did
+  int64_t deadline;  // in ThreadCpuMs
+  int scansSeen;
+  uint64_t blocksWalked;  // the blocks of every scan begun so far
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -30,6 +42,24 @@ void JpegSilent(j_common_ptr) {}
 void JpegMessage(j_common_ptr cinfo, int level) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   if (level < 0 && (e->base.msg_code == JWRN_HIT_MARKER || e->base.msg_code == JWRN_JPEG_EOF)) e->dataEnded = true;
+}
+
+// Called by the library before each band of rows it reads or puts out, so also once a scan's
+// header is read and before its data. Every scan of a progressive or multi-scan file walks all
+// the blocks of its components, however few bytes it holds, so a small file of thousands of
+// scans over a large image would cost minutes: a file of more scans than the bound, or whose
+// scans walk more blocks in all than the bound, is given up before the scan that passes it, and
+// so is a decoding that has used more than its processor time.
+void JpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (d->input_scan_number != e->scansSeen) {
+    e->scansSeen = d->input_scan_number;
+    for (int i = 0; i < d->comps_in_scan; ++i)
+      e->blocksWalked += uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
+    if (e->scansSeen > kJpegMaxScans || e->blocksWalked > kJpegMaxScanBlocks) JpegErrorExit(cinfo);
+  }
+  if (ThreadCpuMs() > e->deadline) JpegErrorExit(cinfo);
 }
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -71,6 +101,8 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
   err.base.output_message = JpegSilent;
   err.base.emit_message = JpegMessage;
   err.dataEnded = false;
+  err.scansSeen = 0;
+  err.blocksWalked = 0;
   uint32_t* volatile pixels = nullptr;
   uint8_t* volatile row = nullptr;
   if (setjmp(err.jump)) {
@@ -80,6 +112,13 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
+  // The library's working memory (the whole-image coefficients of a progressive file) stays
+  // within the pixel bound; asking for more is an error, not a swap to disk.
+  cinfo.mem->max_memory_to_use = kImageMaxPixels * 4;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  cinfo.progress = &progress;
+  err.deadline = ThreadCpuMs() + kImageMaxDecodeMs;
   JpegSource src{};
   src.base.next_input_byte = data;
   src.base.bytes_in_buffer = size;
@@ -89,7 +128,9 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
   src.base.resync_to_restart = jpeg_resync_to_restart;
   src.base.term_source = SrcTerm;
   cinfo.src = &src.base;
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+  // The size of the frame header is checked before anything is decoded: a progressive file
+  // reads all its scans into a whole-image buffer inside jpeg_start_decompress.
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !Image_SizeAllowed(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
@@ -162,33 +203,61 @@ int GifRead(GifFileType* gif, GifByteType* out, int n) {
   return static_cast<int>(take);
 }
 
+// Reads the records up to the first image, then that image's colour indices row by row (an
+// interlaced image in its four passes). Its descriptor's size is checked before any of its data
+// is read, and the records after it are never read. The graphics control extensions before it
+// give the transparent index.
+bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent, int64_t deadline) {
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1)) *transparent = block[4];
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+      continue;
+    }
+    // The end of the file before any image, or a record of no known kind.
+    if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc& d = gif->Image;
+    if (!Image_SizeAllowed(d.Width, d.Height)) return false;
+    *raster = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(d.Width) * static_cast<uint32_t>(d.Height), false));
+    static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = d.Interlace ? 0 : 3; pass < 4; ++pass) {
+      const int first = d.Interlace ? kFirst[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
+      for (int32_t y = first; y < d.Height; y += step) {
+        if (DGifGetLine(gif, *raster + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK) return false;
+        if (ThreadCpuMs() > deadline) return false;
+      }
+    }
+    return true;
+  }
+}
+
 }  // namespace
 
 uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t) {
   if (!data || size < 6) return nullptr;
+  const int64_t deadline = ThreadCpuMs() + kImageMaxDecodeMs;
   GifCursor cursor{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&cursor, GifRead, &error);
   if (!gif) return nullptr;
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-    DGifCloseFile(gif, &error);
-    return nullptr;
-  }
   int32_t w = gif->SWidth, h = gif->SHeight;
-  if (!Image_SizeAllowed(w, h)) {
+  uint8_t* raster = nullptr;
+  int transparent = -1;
+  if (!Image_SizeAllowed(w, h) || !GifReadFirstImage(gif, &raster, &transparent, deadline)) {
+    QX_FREE(raster);
     DGifCloseFile(gif, &error);
     return nullptr;
-  }
-  const SavedImage& image = gif->SavedImages[0];
-  int transparent = -1;
-  for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& e = image.ExtensionBlocks[i];
-    if (e.Function == 0xF9 && e.ByteCount == 4 && (e.Bytes[0] & 1)) transparent = e.Bytes[3];
   }
   // The global map, or the image's own when the file has none.
-  const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : image.ImageDesc.ColorMap;
+  const GifImageDesc& d = gif->Image;
+  const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : d.ColorMap;
   auto* pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
-  const GifImageDesc& d = image.ImageDesc;
   // The first image may be smaller than the screen and placed inside it; pixels outside it stay
   // transparent black, and nothing is read beyond its raster or the colour map.
   for (int32_t y = 0; y < d.Height; ++y) {
@@ -197,7 +266,7 @@ uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t
     for (int32_t x = 0; x < d.Width; ++x) {
       int32_t sx = d.Left + x;
       if (sx < 0 || sx >= w) continue;
-      int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+      int index = raster[static_cast<size_t>(y) * d.Width + x];
       uint32_t out = 0;
       if (map && index < map->ColorCount) {
         const GifColorType& c = map->Colors[index];
@@ -207,28 +276,31 @@ uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t
       pixels[static_cast<size_t>(sy) * w + sx] = out;
     }
   }
+  QX_FREE(raster);
   DGifCloseFile(gif, &error);
   *width = w;
   *height = h;
   return pixels;
 }
 
+uint32_t* Image_DecodePNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
+  int32_t w = 0, h = 0;
+  uint32_t* held = PNG_Load(data, size, &w, &h, false);
+  uint32_t* copy = nullptr;
+  if (held && w > 0 && h > 0) {
+    copy = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
+    std::memcpy(copy, held, static_cast<size_t>(w) * h * 4);
+    *width = w;
+    *height = h;
+  }
+  PNG_Free();
+  return copy;
+}
+
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   if (!data || size < 8) return nullptr;
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(data, kPng, 8) == 0) {
-    int32_t w = 0, h = 0;
-    uint32_t* held = PNG_Load(data, size, &w, &h, false);
-    uint32_t* copy = nullptr;
-    if (held && w > 0 && h > 0) {
-      copy = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
-      std::memcpy(copy, held, static_cast<size_t>(w) * h * 4);
-      *width = w;
-      *height = h;
-    }
-    PNG_Free();
-    return copy;
-  }
+  if (std::memcmp(data, kPng, 8) == 0) return Image_DecodePNG(data, size, width, height);
   if (data[0] == 0xFF && data[1] == 0xD8) return JPEG_Decode(data, size, width, height, 0);
   if (std::memcmp(data, "GIF8", 4) == 0) return GIF_Decode(data, size, width, height, 0);
   return nullptr;

@@ -29,6 +29,8 @@ bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_
 // Any of the three formats, told apart by their signatures: a new block owned by the caller,
 // or null.
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+// A PNG only (the form local image files must have): a new block owned by the caller, or null.
+uint32_t* Image_DecodePNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
 
 // Largest image accepted from an image file, a bound against absurd headers: sides up to 16384
 // (strips of sprite frames can be wide) and at most 64 M pixels in all (256 MB of pixels).
@@ -37,3 +39,13 @@ constexpr int64_t kImageMaxPixels = int64_t{1} << 26;
 inline bool Image_SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide && w * h <= kImageMaxPixels;
 }
+
+// Bounds of one decode beside the size. Each scan of a JPEG walks every block (8 x 8 pixels) of
+// its components: a JPEG of more scans than kJpegMaxScans is refused (encoders write about ten),
+// and so is one whose scans walk more blocks in all than 24 walks of the largest image's blocks
+// (a progressive colour file of that size walks about ten). A decode that has used more than
+// kImageMaxDecodeMs milliseconds of processor time is given up. The JPEG decoder's own working
+// memory stays within the pixel bound.
+constexpr int kJpegMaxScans = 100;
+constexpr uint64_t kJpegMaxScanBlocks = 24 * (kImageMaxPixels / 64);
+constexpr int kImageMaxDecodeMs = 1000;

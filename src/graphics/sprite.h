@@ -70,9 +70,10 @@ class CSprite {
   // Pixels are 0xAARRGGBB words, rows top first. A strip of frameCount frames side by side.
   bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frameCount, bool precise,
                       bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
-  // PNG, JPEG or GIF data.
+  // PNG, JPEG or GIF data (images from web addresses); PNG data only when pngOnly.
   bool LoadFromImageData(const uint8_t* data, uint32_t size, int32_t frameCount, bool precise, bool transparent,
-                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
+                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha, bool pngOnly = false);
+  // A local file, decoded as a PNG only.
   bool LoadFromFile(const char* path, int32_t frameCount, bool precise, bool transparent, bool smooth, bool preload,
                     int32_t xorigin, int32_t yorigin, bool keepAlpha);
   void InitFromBitmap(const BitmapView& bitmap, bool precise, bool transparent, bool smooth, bool preload,

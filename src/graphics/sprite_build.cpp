@@ -113,9 +113,12 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t heig
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* data, uint32_t size, int32_t frameCount, bool precise,
-                                bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha) {
+                                bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha,
+                                bool pngOnly) {
   int32_t w = 0, h = 0;
-  uint32_t* pixels = data != nullptr && size > 0 ? Image_Decode(data, size, &w, &h) : nullptr;
+  uint32_t* pixels = data == nullptr || size == 0 ? nullptr
+                     : pngOnly                    ? Image_DecodePNG(data, size, &w, &h)
+                                                  : Image_Decode(data, size, &w, &h);
   if (pixels == nullptr) return false;
   bool ok = LoadFromPixels(pixels, w, h, frameCount, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
   QX_FREE(pixels);
@@ -127,7 +130,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool precise, b
   uint32_t size = 0;
   uint8_t* data = LoadSave_ReadFileWhole(path, &size);
   if (data == nullptr) return false;
-  bool ok = LoadFromImageData(data, size, frameCount, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+  bool ok = LoadFromImageData(data, size, frameCount, precise, transparent, smooth, xorigin, yorigin, keepAlpha, true);
   QX_FREE(data);
   return ok;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/json_scan.h"
 #include "library/json_text.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_containers.h"
@@ -126,165 +127,10 @@ int ParseObject(const char* text) {
 
 // --- The direct reader --------------------------------------------------------------------------
 
-// json-c refuses nesting past 32 levels; anything near that goes to it.
-constexpr int kDirectDepth = 30;
-// An integer of more digits may not fit 64 bits, where json-c clamps it: left to json-c.
-constexpr int kDirectIntegerDigits = 18;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Four hex digits at p (which has at least four bytes before the end), -1 when they are not.
-int Hex4(const char* p) {
-  int v = 0;
-  for (int i = 0; i < 4; ++i) {
-    int h = HexValue(p[i]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
-}
-
-// The first pass: strict JSON only, strings without \u0000 or lone surrogates and without raw
-// control bytes, integers of at most 18 digits, nesting within kDirectDepth. Counts each
-// container's members in the order the containers open.
-class Scanner {
- public:
-  Scanner(const char* begin, const char* end, std::vector<uint32_t>* counts) : p_(begin), end_(end), counts_(counts) {}
-
-  // One container of the kind `open` with only white space around it.
-  bool Document(char open, int depth) {
-    Space();
-    if (p_ == end_ || *p_ != open || !Value(depth)) return false;
-    Space();
-    return p_ == end_;
-  }
-
- private:
-  void Space() {
-    while (p_ < end_ && IsSpace(*p_)) ++p_;
-  }
-
-  bool Take(char c) {
-    if (p_ == end_ || *p_ != c) return false;
-    ++p_;
-    return true;
-  }
-
-  bool Value(int depth) {
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '{': return depth < kDirectDepth && Container('}', depth + 1);
-      case '[': return depth < kDirectDepth && Container(']', depth + 1);
-      case '"': return String();
-      case 't': return Word("true", 4);
-      case 'f': return Word("false", 5);
-      case 'n': return Word("null", 4);
-      default: return Number();
-    }
-  }
-
-  bool Container(char close, int depth) {
-    size_t slot = counts_->size();
-    counts_->push_back(0);
-    ++p_;
-    Space();
-    uint32_t members = 0;
-    if (Take(close)) return true;
-    for (;;) {
-      if (close == '}') {
-        if (p_ == end_ || *p_ != '"' || !String()) return false;
-        Space();
-        if (!Take(':')) return false;
-        Space();
-      }
-      if (!Value(depth)) return false;
-      ++members;
-      Space();
-      if (Take(close)) break;
-      if (!Take(',')) return false;
-      Space();
-    }
-    (*counts_)[slot] = members;
-    return true;
-  }
-
-  bool Word(const char* word, size_t n) {
-    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
-    p_ += n;
-    return true;
-  }
-
-  bool String() {
-    for (++p_; p_ < end_; ++p_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        ++p_;
-        return true;
-      }
-      if (c < 0x20) return false;
-      if (c != '\\') continue;
-      if (end_ - p_ < 2) return false;
-      char e = p_[1];
-      if (e != 'u') {
-        if (std::strchr("\"\\/bfnrt", e) == nullptr || e == 0) return false;
-        ++p_;
-        continue;
-      }
-      if (end_ - p_ < 6) return false;
-      int unit = Hex4(p_ + 2);
-      if (unit <= 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
-      p_ += 5;
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
-        if (end_ - p_ < 7 || p_[1] != '\\' || p_[2] != 'u') return false;
-        int low = Hex4(p_ + 3);
-        if (low < 0xDC00 || low > 0xDFFF) return false;
-        p_ += 6;
-      }
-    }
-    return false;
-  }
-
-  bool Number() {
-    Take('-');
-    const char* digits = p_;
-    if (Take('0')) {
-    } else if (p_ < end_ && IsDigit(*p_) && *p_ != '0') {
-      while (p_ < end_ && IsDigit(*p_)) ++p_;
-    } else {
-      return false;
-    }
-    bool integer = true;
-    if (Take('.')) {
-      integer = false;
-      if (p_ == end_ || !IsDigit(*p_)) return false;
-      while (p_ < end_ && IsDigit(*p_)) ++p_;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integer = false;
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !IsDigit(*p_)) return false;
-      while (p_ < end_ && IsDigit(*p_)) ++p_;
-    }
-    return !integer || p_ - digits <= kDirectIntegerDigits;
-  }
-
-  const char* p_;
-  const char* end_;
-  std::vector<uint32_t>* counts_;
-};
-
-// The second pass over a text the scanner took: builds the maps and lists. It gives up (false,
-// with everything it made destroyed) only where json-c's answer differs from a plain reading: a
-// key given twice, or a number that strtod would find out of range.
+// The second pass over a text the scanner took: builds the maps and lists. The scanner has left
+// out everything where json-c's answer differs from a plain reading (a key given twice, a number
+// out of range), so it does not give up; should it, everything it made is destroyed (false).
 class Builder {
  public:
   Builder(const char* begin, const char* end, const std::vector<uint32_t>& counts)
@@ -310,7 +156,7 @@ class Builder {
   };
 
   void Space() {
-    while (p_ < end_ && IsSpace(*p_)) ++p_;
+    while (p_ < end_ && Json_IsSpace(*p_)) ++p_;
   }
 
   // After a member or element: the comma before the next one, if any (the scanner checked).
@@ -368,9 +214,6 @@ class Builder {
     uint32_t members = counts_[next_++];
     int index = NewMap(members);
     CDS_Map* map = DS_Map_Get(index);
-    // Keys whose value was null: json-c keeps such a member (as no object) where it first
-    // stands, so the same key given again is left to json-c.
-    std::vector<std::string> nullKeys;
     ++p_;
     Space();
     while (*p_ != '}') {
@@ -378,18 +221,14 @@ class Builder {
       Space();
       ++p_;  // ':'
       Space();
-      bool ok = nullKeys.empty() || !Contains(nullKeys, key.str);
+      bool ok = true;
       if (*p_ == 'n') {
-        // A member holding null is left out; one given after a key with a value would take the
-        // value's place in json-c, and leave that key out.
-        p_ += 4;
-        ok = ok && !map->Exists(&key);
-        if (ok) nullKeys.emplace_back(key.str);
-      } else if (ok) {
+        p_ += 4;  // a member holding null is left out, as json-c keeps null as no object
+      } else {
         RValue value{};
         ok = Value(&value);
         if (ok && !map->Add(&key, &value)) {
-          ok = false;  // given twice: json-c keeps the last value at the first place
+          ok = false;
           Discard(&value);
         }
         RValue_Free(&value);  // the map holds its own reference of a text
@@ -404,12 +243,6 @@ class Builder {
     ++p_;
     *out = index;
     return true;
-  }
-
-  static bool Contains(const std::vector<std::string>& keys, const char* key) {
-    for (const std::string& k : keys)
-      if (k == key) return true;
-    return false;
   }
 
   bool Array(int* out) {
@@ -444,51 +277,8 @@ class Builder {
       return Shared(start, length);
     }
     scratch_.assign(start, static_cast<size_t>(p_ - start));
-    while (*p_ != '"') {
-      if (*p_ != '\\') {
-        scratch_ += *p_++;
-        continue;
-      }
-      char e = p_[1];
-      p_ += 2;
-      switch (e) {
-        case 'b': scratch_ += '\b'; break;
-        case 'f': scratch_ += '\f'; break;
-        case 'n': scratch_ += '\n'; break;
-        case 'r': scratch_ += '\r'; break;
-        case 't': scratch_ += '\t'; break;
-        case 'u': AppendUnit(); break;
-        default: scratch_ += e; break;  // '"', '\\', '/'
-      }
-    }
-    ++p_;
+    p_ = Json_AppendUnescaped(p_, &scratch_);
     return RValue_MakeTextN(scratch_.data(), scratch_.size());
-  }
-
-  // The code point of \uXXXX (p_ just after "\u"; a surrogate pair as one) in UTF-8.
-  void AppendUnit() {
-    uint32_t cp = static_cast<uint32_t>(Hex4(p_));
-    p_ += 4;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(Hex4(p_ + 2)) - 0xDC00);
-      p_ += 6;
-    }
-    auto put = [this](uint32_t byte) { scratch_ += static_cast<char>(byte); };
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6));
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
   }
 
   // A string value of the bytes holding one reference; a short text met recently is shared.
@@ -512,7 +302,7 @@ class Builder {
     bool negative = *p_ == '-';
     if (negative) ++p_;
     const char* digits = p_;
-    while (p_ < end_ && IsDigit(*p_)) ++p_;
+    while (p_ < end_ && Json_IsDigit(*p_)) ++p_;
     if (p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) {
       // An integer (of at most 18 digits), as json-c keeps it: 64 bits, then a real, so that
       // "-0" is 0.
@@ -541,8 +331,7 @@ class Builder {
 // list of "default"). -1 when it leaves the text to json-c.
 int DecodeDirect(const char* text, size_t length, bool bareArray) {
   std::vector<uint32_t> counts;
-  Scanner scanner(text, text + length, &counts);
-  if (!scanner.Document(bareArray ? '[' : '{', bareArray ? 1 : 0)) return -1;
+  if (!JsonScan_Document(text, text + length, bareArray ? '[' : '{', bareArray ? 1 : 0, &counts)) return -1;
   Builder builder(text, text + length, counts);
   // The map of "default" comes first, as json-c's object around the array would.
   int outer = bareArray ? NewMap(1) : -1;

@@ -48,7 +48,9 @@ std::vector<uint8_t> MakePng(const PngSpec& s) {
   return out;
 }
 
-std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels) {
+// A JPEG of the library's default settings, or with the scans of `script` when one is given.
+std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels,
+                              const std::vector<jpeg_scan_info>* script = nullptr) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -62,6 +64,10 @@ std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space,
   c.in_color_space = space;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
+  if (script != nullptr) {
+    c.scan_info = script->data();
+    c.num_scans = static_cast<int>(script->size());
+  }
   jpeg_start_compress(&c, TRUE);
   for (int y = 0; y < h; ++y) {
     JSAMPROW row = const_cast<uint8_t*>(pixels.data() + y * w * components);
@@ -72,6 +78,73 @@ std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space,
   jpeg_destroy_compress(&c);
   free(mem);
   return out;
+}
+
+// A progressive grey JPEG made by hand: one DC scan giving every block the same value, then
+// `acScans` scans of the AC coefficients, each ending every block at once with end-of-band runs
+// of 32767 blocks. A small file, each of whose scans walks every block of the image.
+std::vector<uint8_t> MakeJpegOfEmptyScans(int width, int height, int acScans) {
+  std::vector<uint8_t> f = {0xFF, 0xD8};
+  auto segment = [&f](uint8_t marker, const std::vector<uint8_t>& payload) {
+    const size_t n = payload.size() + 2;
+    f.insert(f.end(), {0xFF, marker, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+    f.insert(f.end(), payload.begin(), payload.end());
+  };
+  // Entropy-coded data: `count` codes of `bits` bits (most significant first), padded with
+  // ones, each 0xFF byte followed by a stuffed 0.
+  auto codes = [&f](uint32_t code, int bits, uint64_t count) {
+    uint32_t acc = 0;
+    int held = 0;
+    auto put = [&](uint32_t byte) {
+      f.push_back(static_cast<uint8_t>(byte));
+      if (byte == 0xFF) f.push_back(0);
+    };
+    for (uint64_t i = 0; i < count; ++i)
+      for (int b = bits - 1; b >= 0; --b) {
+        acc = acc << 1 | ((code >> b) & 1);
+        if (++held == 8) {
+          put(acc);
+          acc = 0;
+          held = 0;
+        }
+      }
+    if (held > 0) put(acc << (8 - held) | ((1u << (8 - held)) - 1));
+  };
+  std::vector<uint8_t> quant(65, 1);
+  quant[0] = 0;
+  segment(0xDB, quant);
+  segment(0xC2, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+                 static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+  // One code of one bit in each table: the DC difference 0, and an end-of-band run of 2^14
+  // blocks plus 14 bits.
+  std::vector<uint8_t> tables = {0x00, 1};
+  tables.resize(17, 0);
+  tables.push_back(0x00);
+  tables.insert(tables.end(), {0x10, 1});
+  tables.resize(35, 0);
+  tables.push_back(0xE0);
+  segment(0xC4, tables);
+  const uint64_t blocks = static_cast<uint64_t>((width + 7) / 8) * ((height + 7) / 8);
+  segment(0xDA, {1, 1, 0x00, 0, 0, 0x00});
+  codes(0, 1, blocks);
+  for (int i = 0; i < acScans; ++i) {
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});
+    codes(0x3FFF, 15, (blocks + 32766) / 32767);
+  }
+  f.insert(f.end(), {0xFF, 0xD9});
+  return f;
+}
+
+// Sets the width and height in the first segment of the marker (a frame header) of a JPEG.
+void PatchJpegFrameSize(std::vector<uint8_t>* f, uint8_t marker, uint16_t width, uint16_t height) {
+  for (size_t i = 0; i + 9 < f->size(); ++i)
+    if ((*f)[i] == 0xFF && (*f)[i + 1] == marker) {  // length, precision, height, width
+      (*f)[i + 5] = static_cast<uint8_t>(height >> 8);
+      (*f)[i + 6] = static_cast<uint8_t>(height);
+      (*f)[i + 7] = static_cast<uint8_t>(width >> 8);
+      (*f)[i + 8] = static_cast<uint8_t>(width);
+      return;
+    }
 }
 
 int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
@@ -281,14 +354,7 @@ TEST(ImageDecodeTest, TruncatedAndBrokenJpegsEndWithoutHanging) {
   // decoding ends one band of rows after the data ran out, and the rest stays transparent.
   auto tall = MakeJpeg(16, 16, 3, JCS_RGB, std::vector<uint8_t>(16 * 16 * 3, 90));
   auto patchSize = [](std::vector<uint8_t>* f, uint16_t width, uint16_t height) {
-    for (size_t i = 0; i + 9 < f->size(); ++i)
-      if ((*f)[i] == 0xFF && (*f)[i + 1] == 0xC0) {  // start of frame: length, precision, height, width
-        (*f)[i + 5] = static_cast<uint8_t>(height >> 8);
-        (*f)[i + 6] = static_cast<uint8_t>(height);
-        (*f)[i + 7] = static_cast<uint8_t>(width >> 8);
-        (*f)[i + 8] = static_cast<uint8_t>(width);
-        return;
-      }
+    PatchJpegFrameSize(f, 0xC0, width, height);  // the baseline frame header
   };
   patchSize(&tall, 16, 4096);
   int tw = 0, th = 0;
@@ -304,6 +370,83 @@ TEST(ImageDecodeTest, TruncatedAndBrokenJpegsEndWithoutHanging) {
   const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3, 4};
   int w = 0, h = 0;
   EXPECT_EQ(JPEG_Decode(junk, sizeof junk, &w, &h, 0), nullptr);
+}
+
+// A progressive grey 16 x 16 JPEG of the given number of scans (74 to 137): the DC coefficients
+// in eleven scans of successive approximation, then each AC coefficient in a scan of its own,
+// the first (scans - 74) of them in two.
+std::vector<uint8_t> MakeJpegOfScans(int scans) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0}, 0, 0, 0, 10});
+  for (int al = 9; al >= 0; --al) script.push_back({1, {0}, 0, 0, al + 1, al});
+  for (int k = 1; k <= 63; ++k) {
+    if (k <= scans - 74) {
+      script.push_back({1, {0}, k, k, 0, 1});
+      script.push_back({1, {0}, k, k, 1, 0});
+    } else {
+      script.push_back({1, {0}, k, k, 0, 0});
+    }
+  }
+  return MakeJpeg(16, 16, 1, JCS_GRAYSCALE, std::vector<uint8_t>(256, 0x60), &script);
+}
+
+// Every scan of a progressive file walks the whole image: a file of more scans than the bound is
+// refused, one of exactly as many decodes.
+TEST(ImageDecodeTest, JpegOfMoreScansThanTheBoundIsRefused) {
+  for (int scans : {kJpegMaxScans, kJpegMaxScans + 1}) {
+    int w = 0, h = 0;
+    auto px = Decode(MakeJpegOfScans(scans), &w, &h);
+    if (scans <= kJpegMaxScans) {
+      EXPECT_EQ(px.size(), 256u) << scans << " scans";
+    } else {
+      EXPECT_TRUE(px.empty()) << scans << " scans";
+    }
+  }
+}
+
+// 97 scans, within the scan bound: over a small image they decode; over a large one they would
+// walk more blocks in all than the bound (96 walks of an 8192 x 2048 image's blocks), and the
+// file is refused before its last scan.
+TEST(ImageDecodeTest, JpegWhoseScansWalkTooManyBlocksIsRefused) {
+  ASSERT_EQ(kJpegMaxScanBlocks, 96u * (8192 / 8) * (2048 / 8));
+  for (int height : {256, 2048}) {
+    int w = 0, h = 0;
+    auto px = Decode(MakeJpegOfEmptyScans(8192, height, 96), &w, &h);
+    if (height == 256) {
+      EXPECT_EQ(px.size(), 8192u * 256u);
+    } else {
+      EXPECT_TRUE(px.empty()) << "97 scans over 8192 x " << height;
+    }
+  }
+}
+
+// The peak resident size of this process in kB.
+long PeakResidentKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  long kb = -1;
+  char line[256];
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  if (f != nullptr) std::fclose(f);
+  return kb;
+}
+
+// A progressive JPEG whose frame header claims 32000 x 32000 is refused from the header alone:
+// the decoder never makes its whole-image buffer (2 GB for grey) and never walks it. Run in a
+// child process, whose peak resident size tells what the decode took.
+TEST(ImageDecodeTest, JpegPastTheBoundIsRefusedBeforeAnythingIsDecoded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto file = MakeJpegOfScans(74);
+  PatchJpegFrameSize(&file, 0xC2, 32000, 32000);
+  auto decodeInChild = [&file] {
+    long before = PeakResidentKb();
+    int w = 0, h = 0;
+    uint32_t* p = JPEG_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, 0);
+    long grown = PeakResidentKb() - before;
+    std::fprintf(stderr, "decoded %d, peak grew by %ld kB\n", p != nullptr, grown);
+    std::_Exit(p == nullptr && before > 0 && grown < 64 * 1024 ? 0 : 1);
+  };
+  EXPECT_EXIT(decodeInChild(), ::testing::ExitedWithCode(0), "decoded 0");
 }
 
 // ---- GIF -------------------------------------------------------------------------------------
@@ -322,25 +465,50 @@ TEST(ImageDecodeTest, GifMapsIndicesAndItsTransparentIndex) {
   EXPECT_TRUE(Decode(file, &w, &h).empty());
 }
 
-TEST(ImageDecodeTest, GifWithASmallFirstImageAndOnlyALocalMap) {
-  // Screen 4 x 3 with no global map; the first image is 2 x 2 at (1, 1) with a map of its own.
+// A screen of two colours ({1, 2, 3} and {200, 100, 50}), in a global map or in the image's own,
+// and one image of w x h colour indices at (left, top).
+std::vector<uint8_t> MakeGifOfOneImage(int screenW, int screenH, bool globalMap, int left, int top, int w, int h,
+                                       const std::vector<uint8_t>& indices) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
   GifColorType colours[2] = {{1, 2, 3}, {200, 100, 50}};
   ColorMapObject* map = GifMakeMapObject(2, colours);
-  EGifPutScreenDesc(gif, 4, 3, 1, 0, nullptr);
-  EGifPutImageDesc(gif, 1, 1, 2, 2, false, map);
-  const uint8_t rows[2][2] = {{0, 1}, {1, 0}};
-  for (const auto& r : rows) EGifPutLine(gif, const_cast<uint8_t*>(r), 2);
+  EGifPutScreenDesc(gif, screenW, screenH, 1, 0, globalMap ? map : nullptr);
+  EGifPutImageDesc(gif, left, top, w, h, false, globalMap ? nullptr : map);
+  for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<uint8_t*>(indices.data() + static_cast<size_t>(y) * w), w);
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
+  return out;
+}
+
+TEST(ImageDecodeTest, GifWithASmallFirstImageAndOnlyALocalMap) {
+  // Screen 4 x 3 with no global map; the first image is 2 x 2 at (1, 1) with a map of its own.
+  auto out = MakeGifOfOneImage(4, 3, false, 1, 1, 2, 2, {0, 1, 1, 0});
   int w = 0, h = 0;
   auto px = Decode(out, &w, &h);
   ASSERT_EQ(w, 4);
   ASSERT_EQ(h, 3);
   const uint32_t A = 0xFF010203u, B = 0xFFC86432u;
   EXPECT_EQ(px, (std::vector<uint32_t>{0, 0, 0, 0, 0, A, B, 0, 0, B, A, 0}));
+}
+
+// The first image's descriptor is checked against the image bound before its data are read,
+// whatever the screen's size: a 20000 x 1 image in a 16 x 16 screen is refused, one of 16 x 1
+// decodes.
+TEST(ImageDecodeTest, GifFirstImagePastTheBoundIsRefused) {
+  for (int frameWidth : {16, 20000}) {
+    auto out = MakeGifOfOneImage(16, 16, true, 0, 0, frameWidth, 1, std::vector<uint8_t>(static_cast<size_t>(frameWidth), 1));
+    int w = 0, h = 0;
+    auto px = Decode(out, &w, &h);
+    if (frameWidth == 16) {
+      ASSERT_EQ(px.size(), 256u);
+      EXPECT_EQ(px[15], 0xFFC86432u);
+      EXPECT_EQ(px[16], 0u);
+    } else {
+      EXPECT_TRUE(px.empty()) << "a first image " << frameWidth << " wide";
+    }
+  }
 }
 
 }  // namespace

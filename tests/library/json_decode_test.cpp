@@ -92,6 +92,13 @@ TEST(JsonDecode, BothReadersGiveTheSameStructuresForEveryText) {
       R"({"a":null,"a":null,"b":[null]})",
       R"({"\u0061":1,"a":2})",
       R"({"o":{"a":1,"a":[1]},"p":2})",
+      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k\u0035":null})",
+      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"ka":{"k0":0}})",
+      R"({"a":[{"b":1},{"b":2},{"b":3,"c":{"b":4}}],"b":[{}],"c":{"a":{"a":{}}}})",
+      R"({"a":[{"x":1},{"x":2,"y":{},"x":3}],"z":1})",
+      R"({"e
+":1,"e
+":2})",
       // strings json-c takes its own way
       R"({"s":"\u0000x"})",
       R"({"s":"\ud800"})",
@@ -134,7 +141,8 @@ TEST(JsonDecode, BothReadersGiveTheSameStructuresForEveryText) {
        {"0", "-0", "1", "-1", "123456789012345678", "-123456789012345678", "1234567890123456789",
         "99999999999999999999", "-99999999999999999999", "0.1", "-0.0", "1e5", "1E-5", "2.5e+3", "1e999", "-1e999",
         "1e-400", "4.9e-324", "2.2250738585072014e-308", "01", "1.", ".5", "+1", "1e", "-", "0x10",
-        "12345678901234567890.5", "1.7976931348623157e308"})
+        "12345678901234567890.5", "1.7976931348623157e308", "1e299", "1e300", "9.99e299", "0.001e302",
+        "123e297", "1e-299", "1e-300", "0.0001e-296", "0.000e999", "1e1000000000000000000000"})
     table.push_back(std::string("{\"n\": ").append(number).append(", \"after\": [").append(number).append("]}"));
   for (int depth = 27; depth <= 34; ++depth) {
     table.push_back(std::string("{\"d\":").append(Nested(depth, "1")).append("}"));
@@ -164,6 +172,30 @@ TEST(JsonDecode, TheDirectReaderReadsTheValuesAsJsonCDoes) {
       {"no json", "m0{\"default\":\"no json\",}"},
   };
   for (const auto& e : table) EXPECT_EQ(Decoded(e.text, JsonReader::kDirect), e.description) << e.text;
+}
+
+// Each empty object becomes a map of its own, which holds no table until something is put in
+// it: with its slot it takes at most 128 bytes (the map objects themselves are not counted by the
+// memory manager, so their size is added).
+TEST(JsonDecode, EmptyObjectsAreSmallMaps) {
+  constexpr int kObjects = 10000;
+  std::string doc = "{\"a\": [{}";
+  for (int i = 1; i < kObjects; ++i) doc += ", {}";
+  doc += "]}";
+  DS_DestroyAll();
+  int64_t before = MemoryManager::BytesInUse();
+  int index = Json_DecodeText(doc.c_str());
+  int64_t grown = MemoryManager::BytesInUse() - before;
+  const RValue key = RValue_BorrowText("a");
+  CDS_List* list = g_DSLists.Get(static_cast<int>(DS_Map_Get(index)->Find(&key)->value.val));
+  ASSERT_EQ(list->Size(), kObjects);
+  EXPECT_EQ(DS_Map_Get(static_cast<int>(list->Get(kObjects - 1)->val))->Size(), 0);
+  double perObject = static_cast<double>(grown + static_cast<int64_t>(sizeof(CDS_Map)) * (kObjects + 1)) / kObjects;
+  EXPECT_LE(perObject, 128.0);
+  DS_Map_Destroy(index);
+  DS_DestroyAll();
+  EXPECT_EQ(Decoded("{\"a\": [{}, {}, {\"b\": {}}]}", JsonReader::kDirect),
+            Decoded("{\"a\": [{}, {}, {\"b\": {}}]}", JsonReader::kJsonC));
 }
 
 // A document of many small objects takes memory in proportion to its text: each map and list

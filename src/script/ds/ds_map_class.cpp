@@ -23,18 +23,16 @@ CDS_Map::CDS_Map(int buckets) {
   if (buckets > (1 << 20)) buckets = 1 << 20;  // bucket arrays stay at a few MiB
   uint32_t n = 1;
   while (n < static_cast<uint32_t>(buckets)) n <<= 1;
+  // The bucket arrays wait for the first entry (LinkInBucket): a map that stays empty, as many
+  // decoded from a text do, is the object alone.
   m_Mask = n - 1;
-  // Both bucket arrays in one block: a small map is one allocation smaller.
-  m_pBucketFirst = static_cast<int32_t*>(QX_ALLOC(2 * n * sizeof(int32_t), false));
-  m_pBucketLast = m_pBucketFirst + n;
-  std::memset(m_pBucketFirst, 0xFF, 2 * n * sizeof(int32_t));
 }
 
 CDS_Map::~CDS_Map() {
   Clear();
   if (m_pNodes) QX_FREE(m_pNodes);
   if (m_pIndex) QX_FREE(m_pIndex);
-  QX_FREE(m_pBucketFirst);
+  if (m_pBucketFirst) QX_FREE(m_pBucketFirst);
 }
 
 // A text key is its text, whatever marks its kind word carries (its storage is a pointer that
@@ -151,6 +149,13 @@ void CDS_Map::Reserve(int entries) {
 }
 
 void CDS_Map::LinkInBucket(int id) {
+  if (m_pBucketFirst == nullptr) {
+    // Both bucket arrays in one block: a small map is one allocation smaller.
+    const size_t bytes = 2 * (static_cast<size_t>(m_Mask) + 1) * sizeof(int32_t);
+    m_pBucketFirst = static_cast<int32_t*>(QX_ALLOC(static_cast<uint32_t>(bytes), false));
+    m_pBucketLast = m_pBucketFirst + m_Mask + 1;
+    std::memset(m_pBucketFirst, 0xFF, bytes);
+  }
   uint32_t b = m_pNodes[id].hash & m_Mask;
   int32_t last = m_pBucketLast[b];
   m_pNodes[id].prev = last;
@@ -259,12 +264,14 @@ bool CDS_Map::Delete(const RValue* key) {
 }
 
 int CDS_Map::FirstId() const {
+  if (m_pBucketFirst == nullptr) return -1;
   for (uint32_t b = 0; b <= m_Mask; ++b)
     if (m_pBucketFirst[b] >= 0) return m_pBucketFirst[b];
   return -1;
 }
 
 int CDS_Map::LastId() const {
+  if (m_pBucketLast == nullptr) return -1;
   for (int64_t b = m_Mask; b >= 0; --b)
     if (m_pBucketLast[b] >= 0) return m_pBucketLast[b];
   return -1;
@@ -337,8 +344,7 @@ void CDS_Map::RemoveAll() {
     RValue_Free(&m_pNodes[id].key);
     RValue_Free(&m_pNodes[id].value);
   }
-  std::memset(m_pBucketFirst, 0xFF, (m_Mask + 1) * sizeof(int32_t));
-  std::memset(m_pBucketLast, 0xFF, (m_Mask + 1) * sizeof(int32_t));
+  if (m_pBucketFirst != nullptr) std::memset(m_pBucketFirst, 0xFF, 2 * (static_cast<size_t>(m_Mask) + 1) * sizeof(int32_t));
   if (m_pNodes) QX_FREE(m_pNodes);
   if (m_pIndex) QX_FREE(m_pIndex);
   m_pNodes = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/crc32.h"
+#include "base/memory_manager.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
@@ -92,6 +93,31 @@ TEST(DSMap, IterationFollowsBucketsThenAgeAndEnds) {
   for (DS_MapNode* n = m.FindFirst(); n != nullptr; n = m.FindNext(&n->key))
     again += std::string(n->key.str) + ",";
   EXPECT_EQ(again, expected);
+}
+
+// A map holds no bucket table until its first entry (a text of many empty objects makes as many
+// maps); the table then has the size it was made with, and a map emptied again walks as empty.
+TEST(DSMap, AnEmptyMapHoldsNoTableUntilItsFirstEntry) {
+  int64_t before = MemoryManager::BytesInUse();
+  auto* m = new CDS_Map(16);
+  EXPECT_EQ(MemoryManager::BytesInUse(), before);
+  EXPECT_LE(sizeof(CDS_Map) + sizeof(CDS_Map*), 128u);
+  EXPECT_EQ(m->FindFirst(), nullptr);
+  EXPECT_EQ(m->FindLast(), nullptr);
+  RValue key = T("k"), one = R(1);
+  EXPECT_FALSE(m->Delete(&key));
+  m->Clear();
+  EXPECT_TRUE(m->Add(&key, &one));
+  EXPECT_GT(MemoryManager::BytesInUse(), before);
+  EXPECT_EQ(m->BucketCount(), 16);
+  EXPECT_EQ(m->FindFirst()->value.val, 1);
+  EXPECT_EQ(m->FindLast(), m->FindFirst());
+  m->Clear();
+  EXPECT_EQ(m->FindFirst(), nullptr);
+  EXPECT_TRUE(m->Add(&key, &one));
+  EXPECT_EQ(m->Size(), 1);
+  delete m;
+  EXPECT_EQ(MemoryManager::BytesInUse(), before);
 }
 
 TEST(DSMap, ClearDestroysChildrenDeleteDoesNot) {
