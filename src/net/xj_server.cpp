@@ -200,7 +200,9 @@ int xjServer_Start(xjServer* server, int type, int port, int maxClients, bool de
     return rc;
   }
   if (type == SOCKET_TCP) {
-    rc = B()->Listen(s->fd, 5);
+    // A short backlog loses clients that connect together: the system answers for the ones past
+    // it and then drops them, so that they wait for a greeting that never comes.
+    rc = B()->Listen(s->fd, SOCKET_BACKLOG_MAX);
     if (rc != 0) {
       g_pDebugConsole->Output("cannot listen on selected port");
       xjSocket_Delete(s);
