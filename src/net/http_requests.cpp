@@ -103,10 +103,6 @@ void Complete(Worker worker) {
   int32_t code = worker.thread->ExitCode();
   delete worker.thread;
   if (!t->response.error.empty()) g_pDebugConsole->Output("HttpError:%s\n", t->response.error.c_str());
-  if (t->response.cut)
-    g_pDebugConsole->Output("Http: the response of %s announced no length; it was cut at %zu bytes\n",
-                            t->request.url.c_str(),
-                            t->response.body.size());
   if (code != 0) {
     Unlink(t);
     delete t;

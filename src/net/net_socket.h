@@ -21,7 +21,8 @@ enum : int32_t {
 };
 
 constexpr int kSocketReceiveSize = 65536;
-// The most a socket's buffer grows to for one poll's reads.
+// The most a socket's buffer grows to for one poll's reads; also the most one poll reads from a
+// server's client, and from all its clients together (a client with more to give is dropped).
 constexpr size_t kMaxReadPerPoll = 64u << 20;
 constexpr int kServerReceiveSize = 65536;
 constexpr int kServerReceiveGrowth = 32768;

@@ -120,20 +120,29 @@ void Disconnected(xjServer* server, xjSocket* client) {
   Net_EventConnect(server->id, slot, false);
 }
 
-// Reads everything pending on a client into the server's receive buffer; false when the client
-// has gone (a failed receive, or readable with nothing to read).
-bool ReadClient(xjServer* server, xjSocket* client, int* total) {
+// How a read of a client went.
+enum class ClientRead { Data, Gone, Flooding };
+
+// Reads what is pending on a client into the server's receive buffer, at most `bound` bytes
+// (kMaxReadPerPoll, or what is left of the server's bound for this poll): Gone when the client
+// has gone (a failed receive, or readable with nothing to read); Flooding when it had more than
+// kMaxReadPerPoll bytes to give in one poll.
+ClientRead ReadClient(xjServer* server, xjSocket* client, size_t bound, size_t* total) {
   *total = 0;
-  for (;;) {
+  while (*total < bound) {
     int pending = 0;
     if (B()->Pending(client->fd, &pending) != 0 || pending <= 0) break;
-    size_t need = static_cast<size_t>(*total) + static_cast<size_t>(pending);
+    size_t want = std::min(static_cast<size_t>(pending), bound - *total);
+    size_t need = *total + want;
     while (need > server->receive.size()) server->receive.resize(server->receive.size() + kServerReceiveGrowth);
-    int n = B()->Recv(client->fd, server->receive.data() + *total, pending);
-    if (n <= 0) return false;
-    *total += n;
+    int n = B()->Recv(client->fd, server->receive.data() + *total, static_cast<int>(want));
+    if (n <= 0) return ClientRead::Gone;
+    *total += static_cast<size_t>(n);
   }
-  return *total > 0;
+  if (*total == 0) return ClientRead::Gone;
+  int pending = 0;
+  if (*total >= kMaxReadPerPoll && B()->Pending(client->fd, &pending) == 0 && pending > 0) return ClientRead::Flooding;
+  return ClientRead::Data;
 }
 
 void ReadDatagrams(xjServer* server) {
@@ -200,7 +209,9 @@ int xjServer_Start(xjServer* server, int type, int port, int maxClients, bool de
     return rc;
   }
   if (type == SOCKET_TCP) {
-    rc = B()->Listen(s->fd, 5);
+    // A short backlog loses clients that connect together: the system answers for the ones past
+    // it and then drops them, so that they wait for a greeting that never comes.
+    rc = B()->Listen(s->fd, SOCKET_BACKLOG_MAX);
     if (rc != 0) {
       g_pDebugConsole->Output("cannot listen on selected port");
       xjSocket_Delete(s);
@@ -242,6 +253,7 @@ void xjServer_Poll(xjServer* server) {
   for (xjSocket* m : visit) ++m->walking;
   std::vector<uint8_t> readable(fds.size());
   int ready = B()->PollReadable(fds.data(), static_cast<int>(fds.size()), readable.data(), 100);
+  size_t left = kMaxReadPerPoll;  // bytes the server's clients may still give in this poll
   for (size_t i = 0; ready > 0 && i < visit.size() && !server->dead; ++i) {
     if (!readable[i]) continue;
     xjSocket* m = visit[i];
@@ -252,9 +264,22 @@ void xjServer_Poll(xjServer* server) {
       else ReadDatagrams(server);
       continue;
     }
-    int total = 0;
-    if (!ReadClient(server, m, &total)) Disconnected(server, m);
-    else xjServer_ClientData(server, m, server->receive.data(), total);
+    // Each client gives at most kMaxReadPerPoll bytes in one poll and all of them together no
+    // more: a client that sends faster cannot hold the step or fill memory. A client held back
+    // by what the others used keeps its bytes for the next poll.
+    if (left == 0) continue;
+    size_t total = 0;
+    ClientRead read = ReadClient(server, m, left, &total);
+    left -= total;
+    if (read == ClientRead::Flooding) {
+      g_pDebugConsole->Output("Client(%d) sent more than %zu bytes in one step; its bytes are dropped: %s\n", m->id,
+                              kMaxReadPerPoll, m->ip);
+      Disconnected(server, m);
+    } else if (read == ClientRead::Gone) {
+      Disconnected(server, m);
+    } else {
+      xjServer_ClientData(server, m, server->receive.data(), static_cast<int>(total));
+    }
   }
   for (xjSocket* m : visit) --m->walking;
   if (!server->dead) DropSlowHandshakes(server);

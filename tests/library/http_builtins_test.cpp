@@ -7,7 +7,6 @@
 
 #include "library_test_util.h"
 #include "library/file_group.h"
-#include "os/http/http.h"
 #include "script/buffer/buffer.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_map_class.h"
@@ -155,7 +154,7 @@ TEST_F(HttpBuiltins, BodiesThatNameABuffer) {
   EXPECT_EQ(events[0].real.at("result"), 0);
   EXPECT_EQ(events[0].real.at("status"), 0);
   IBuffer* b = Buffer_Get(target);
-  ASSERT_EQ(b->m_Size, static_cast<int>(oshttp::HTTP_MAX_UNSIZED_BODY));  // sent without a length: cut
+  ASSERT_EQ(b->m_Size, 1 << 20);  // sent without a length: whole
   EXPECT_EQ(b->m_pData[300], 300 % 251);
 
   // Nothing starts for a missing buffer or a body of another kind.

@@ -2,6 +2,7 @@
 // of 8 transfers at once and the waiting ones, failures without an event, and the shutdown.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,7 +84,7 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       {"/missing", 404, 8, "not here"},
       {"/redirect", 200, 5, "hello"},
       {"/slow?ms=300", 200, 4, "slow"},
-      {"/chunked", 200, oshttp::HTTP_MAX_UNSIZED_BODY, nullptr},  // 1 MiB sent without a length: cut
+      {"/chunked", 200, 1 << 20, nullptr},  // sent without a length: whole
   };
   int32_t first = Http_NextRequestId();
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
@@ -279,19 +280,46 @@ TEST_F(HttpRequests, DrippingRepliesAreGivenUpAndFreeTheirWorkers) {
   EXPECT_EQ(Count(capture.console.text, "HttpError:read: "), 8u) << capture.console.text;
 }
 
-// A body without a length is read up to 131071 bytes and delivered; the log says it was cut.
-TEST_F(HttpRequests, ABodyWithoutALengthIsCutAndDelivered) {
+// A body without a length is delivered whole up to its maximum, however it is sent: in chunks
+// (200,000 bytes, and exactly the maximum) or ended by closing.
+TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
   DebugConsoleCapture capture;
-  Http_Get(server_->Url("/endless").c_str(), RecordResult, nullptr, nullptr);
-  Http_Get(server_->Url("/drip?n=1000000&ms=1&block=4096&nolength=1").c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(20, [] { return g_Seen.size() == 2; })) << capture.console.text << g_Seen.size();
+  const std::string full = "/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY);
+  const std::string paths[] = {"/chunked?n=200000", full, "/drip?n=1000000&ms=1&block=4096&nolength=1"};
+  const size_t sizes[] = {200000, oshttp::HTTP_MAX_UNSIZED_BODY, 1000000};
+  for (const std::string& path : paths) Http_Get(server_->Url(path).c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_TRUE(CollectWhile(60, [] { return g_Seen.size() == 3; })) << capture.console.text << g_Seen.size();
   for (const Seen& s : g_Seen) {
-    EXPECT_EQ(s.status, 200);
-    EXPECT_EQ(s.body.size(), oshttp::HTTP_MAX_UNSIZED_BODY) << s.url;
-    EXPECT_EQ(s.body.find_first_not_of(s.url.find("endless") != std::string::npos ? 'e' : 'd'), std::string::npos);
+    size_t c = 0;
+    while (s.url != server_->Url(paths[c])) ++c;
+    EXPECT_EQ(s.status, 200) << s.url;
+    ASSERT_EQ(s.body.size(), sizes[c]) << s.url;
+    size_t wrong = 0;
+    for (size_t i = 0; i < s.body.size(); ++i) {
+      size_t want = c == 2 ? size_t{'d'} : (i % 65536) % 251;
+      wrong += size_t{static_cast<uint8_t>(s.body[i])} != want;
+    }
+    EXPECT_EQ(wrong, 0u) << s.url;
   }
-  EXPECT_EQ(Count(capture.console.text, "announced no length; it was cut at 131071 bytes"), 2u) << capture.console.text;
-  EXPECT_EQ(Count(capture.console.text, "HttpError"), 0u) << capture.console.text;
+  EXPECT_EQ(capture.console.text, "");
+}
+
+// A body without a length that passes the maximum ends its request as a length announced too
+// long does: no event, the reason printed. An endless one ends so too, its memory bounded.
+TEST_F(HttpRequests, ABodyWithoutALengthPastItsMaximumIsRefused) {
+  DebugConsoleCapture capture;
+  Http_Get(server_->Url("/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY + 1)).c_str(), RecordResult,
+           nullptr, nullptr);
+  Http_Get(server_->Url("/endless").c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_TRUE(CollectWhile(60, [] { return Http_RunningCount() == 0; })) << capture.console.text;
+  httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+  EXPECT_TRUE(g_Seen.empty());
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  const std::string line = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
+  EXPECT_EQ(capture.console.text, line + line);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "peak resident KiB";
 }
 
 // A reply announcing a body past the maximum is refused before its body is read: no event, the

@@ -268,7 +268,8 @@ TEST_F(Loopback, AFullSocketTableRefusesClientsAndSaysSoOnce) {
   for (int fd : fds) close(fd);
 }
 
-// 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays.
+// 1014 clients fill a server; the next one is refused with "QX:BYE" and the count stays. Each
+// sends its handshake at once, so that none is let go as slow while the others still connect.
 TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
   xjSocket_Init();
   port_ = FreePort();
@@ -280,6 +281,7 @@ TEST_F(Loopback, TheClientPastTheMaximumIsRefused) {
   for (int i = 0; i < kMaxServerClients; ++i) {
     int fd = Dial(port_);
     ASSERT_GE(fd, 0) << i;
+    SendAll(fd, Handshake());
     fds.push_back(fd);
     if (i % 4 == 3) xjServer_Poll(server);
   }

@@ -7,7 +7,8 @@ until it is terminated. Paths:
   /text               200 "hello"
   /empty              200 with an empty body
   /missing            404 "not here"
-  /chunked            200, 1 MiB in chunks (bytes i % 251), no Content-Length
+  /chunked?n=N        200, N bytes (default 1 MiB) in chunks of 65536 (bytes i % 251 within each),
+                      no Content-Length
   /headers            200, the request's header lines in its body; answers with X-Test: yes
   /redirect           302 to /text
   /slow?ms=N          waits N ms, then 200 "slow"
@@ -60,8 +61,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
             block = bytes(i % 251 for i in range(65536))
-            for _ in range(16):
-                self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+            left = int(query.get("n", [str(1 << 20)])[0])
+            while left > 0:
+                piece = block[:left]
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                left -= len(piece)
             self.wfile.write(b"0\r\n\r\n")
         elif url.path == "/headers":
             text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())

@@ -5,8 +5,8 @@
 // What every back end does: follows redirects; uses TLS when the scheme is https or the port is
 // 443, checking certificates; takes a proxy from the environment (http_proxy, https_proxy,
 // no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
-// and the whole time it may take (HttpLimits); bounds the body: one without a length is cut at
-// HTTP_MAX_UNSIZED_BODY bytes (and delivered), one whose announced length passes
+// and the whole time it may take (HttpLimits); bounds the body: one without a length is refused
+// once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
 // HTTP_MAX_CONTENT_LENGTH is refused before any of it is read; percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
@@ -18,10 +18,10 @@
 
 namespace oshttp {
 
-// A body whose length the response does not announce (chunked, or ended by closing) is read up
-// to this many bytes, as into the 131072-byte response buffer with its closing zero byte; the
-// rest is not read, and the response is delivered with what was read.
-constexpr size_t HTTP_MAX_UNSIZED_BODY = 131071;
+// A body whose length the response does not announce (chunked, or ended by closing) is delivered
+// whole up to this many bytes; one that passes it ends the transfer, and the response is refused
+// as one announced too long is (an endless body so ends with its memory bounded).
+constexpr size_t HTTP_MAX_UNSIZED_BODY = size_t{64} << 20;
 // A response that announces a longer body than this is refused before its body is read. Memory
 // follows what the server really sends, never more than the length it announces.
 constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
@@ -52,7 +52,6 @@ struct HttpResponse {
   std::string headers;  // the final response's header lines (status line first), CR LF ended
   std::string body;
   std::string error;    // "operation: message" when the transfer failed
-  bool cut = false;     // a body without a length was cut at HTTP_MAX_UNSIZED_BODY bytes
 };
 
 struct HttpBackend {

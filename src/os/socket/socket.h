@@ -51,6 +51,10 @@ enum : int {
   SOCKERR_OTHER = 10100,
 };
 
+// The backlog of Listen that asks for the system's maximum (SOMAXCONN): clients that connect at
+// the same moment wait there to be accepted instead of being lost.
+constexpr int SOCKET_BACKLOG_MAX = -1;
+
 // An IPv4 address in host byte order (127.0.0.1 is 0x7F000001) and a port.
 struct SocketAddress {
   uint32_t ip = 0;
@@ -64,7 +68,7 @@ struct SocketBackend {
   int (*Open)(int kind);  // a new descriptor, or -1
   int (*SetOption)(int fd, SocketOption option, int value);
   int (*Bind)(int fd, SocketAddress address);
-  int (*Listen)(int fd, int backlog);
+  int (*Listen)(int fd, int backlog);  // SOCKET_BACKLOG_MAX: the system's maximum
   int (*Accept)(int fd, SocketAddress* peer);  // a new descriptor, or -1
   int (*Connect)(int fd, SocketAddress address);
   int (*PeerName)(int fd, SocketAddress* peer);

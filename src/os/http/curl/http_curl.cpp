@@ -22,9 +22,17 @@ struct Transfer {
   bool bodyStarted = false;  // the first body bytes of the response were seen
   curl_off_t announced = -1;  // its announced length, -1 when none
   bool tooLarge = false;      // the announced length is past the maximum
+  bool unsizedTooLarge = false;  // a body without a length passed its maximum
   bool headersTooLarge = false;
-  bool cut = false;           // a body without a length reached its bound
 };
+
+// Appends to a body without a length. Its block grows by doubling but never past the maximum,
+// so that what it holds stays within HTTP_MAX_UNSIZED_BODY bytes however the server sends.
+void AppendUnsized(std::string& body, const char* data, size_t n) {
+  size_t need = body.size() + n;
+  if (need > body.capacity()) body.reserve(std::min(std::max(need, body.capacity() * 2), HTTP_MAX_UNSIZED_BODY));
+  body.append(data, n);
+}
 
 // Returning fewer bytes than given ends the transfer.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -43,13 +51,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (t->announced > 0) body.reserve(static_cast<size_t>(t->announced));
   }
   if (t->announced < 0) {
-    size_t room = HTTP_MAX_UNSIZED_BODY - std::min(body.size(), HTTP_MAX_UNSIZED_BODY);
-    if (n > room) {
-      body.append(data, room);
-      t->cut = true;
+    if (n > HTTP_MAX_UNSIZED_BODY - body.size()) {
+      t->unsizedTooLarge = true;
       return 0;
     }
-  } else if (body.size() + n > HTTP_MAX_CONTENT_LENGTH) {
+    AppendUnsized(body, data, n);
+    return n;
+  }
+  if (body.size() + n > HTTP_MAX_CONTENT_LENGTH) {
     t->tooLarge = true;
     return 0;
   }
@@ -192,11 +201,6 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
-  // A body without a length that reached its bound is a response like any other.
-  if (code == CURLE_WRITE_ERROR && transfer.cut) {
-    code = CURLE_OK;
-    response->cut = true;
-  }
   if (code != CURLE_OK) {
     std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -204,6 +208,10 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     // A refused response counts as none: the request fails without an event.
     if (transfer.tooLarge) {
       text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+      operation = "read";
+      response->status = 0;
+    } else if (transfer.unsizedTooLarge) {
+      text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
       operation = "read";
       response->status = 0;
     } else if (transfer.headersTooLarge) {
@@ -216,6 +224,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
     response->error = std::string(operation) + ": " + text;
   }
+  // A refused body is not kept while the record waits for the main thread.
+  if (response->status == 0) std::string().swap(response->body);
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   curl_url_cleanup(url);

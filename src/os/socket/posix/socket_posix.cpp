@@ -114,7 +114,9 @@ int Posix_Bind(int fd, SocketAddress address) {
   return bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) == 0 ? 0 : Fail();
 }
 
-int Posix_Listen(int fd, int backlog) { return listen(fd, backlog) == 0 ? 0 : Fail(); }
+int Posix_Listen(int fd, int backlog) {
+  return listen(fd, backlog == SOCKET_BACKLOG_MAX ? SOMAXCONN : backlog) == 0 ? 0 : Fail();
+}
 
 int Posix_Accept(int fd, SocketAddress* peer) {
   sockaddr_in s{};
