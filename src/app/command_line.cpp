@@ -194,6 +194,16 @@ std::string CommandLine_UnknownOption(int argc, char** argv) {
   return std::string();
 }
 
+std::string CommandLine_OptionWithoutValue(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const OptionInfo* o = FindOption(argv[i] != nullptr ? argv[i] : "");
+    if (o == nullptr || o->value == nullptr) continue;
+    if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0) return o->name;
+    ++i;
+  }
+  return std::string();
+}
+
 bool CommandLine_AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i] != nullptr ? argv[i] : "";
