@@ -10,6 +10,8 @@
 // 100), MP3 and MIDI files are copied beside the output under that file name, where the player
 // looks for them. Sounds take their indexes in manifest order; their names become constants of
 // the game's code.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,6 +23,7 @@
 namespace {
 
 struct PackedSound {
+  int line = 0;  // of game.txt
   std::string name, source, extension;
   std::map<std::string, std::string> options;
   int64_t kind = 0;
@@ -75,11 +78,13 @@ bool CheckPlayable(PackContext& ctx, PackedSound* s, const std::string& ext) {
 }
 
 bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
-  for (const std::string& line : ctx.manifest.GetAll("sound")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("sound")) {
+    AtLine at(ctx, number);
     std::vector<std::string> words;
     PackedSound s;
+    s.line = number;
     if (!PackWorld_Split(line, &words, &s.options) || words.size() < 2)
-      return ctx.Fail("sound needs a name and a file: " + line);
+      return ctx.Fail("sound: expected <name> <file>, not '" + line + "'");
     s.name = words[0];
     s.source = words[1];
     size_t dot = s.source.rfind('.');
@@ -87,7 +92,7 @@ bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
     s.kind = PackOption_Int(s.options, "kind", 0);
     std::string ext = LowerExtension(s.source);
     if (ext != ".wav" && ext != ".ogg" && ext != ".mp3" && ext != ".mid" && ext != ".midi")
-      return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source);
+      return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source + " (.wav, .ogg, .mp3, .mid or .midi)");
     if (!CheckPlayable(ctx, &s, ext)) return false;
     bool streamedKind = s.kind >= 1 && s.kind <= 100;
     s.inData = ext == ".wav" || (ext == ".ogg" && !streamedKind);
@@ -123,11 +128,12 @@ bool WriteSounds(PackContext& ctx, PackWriter& w) {
     w.I32(s.inData ? audioIndex++ : -1);
     PackCode_AddConstant(s.name, static_cast<double>(i));
     if (!s.inData) {
+      AtLine at(ctx, s.line);
       std::string bytes;
-      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": cannot read " + s.source);
+      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": " + ctx.CannotRead(s.source));
       std::ofstream copy(outDir + s.name + s.extension, std::ios::binary);
       copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (!copy) return ctx.Fail("sound " + s.name + ": cannot write it beside the output");
+      if (!copy) return ctx.Fail("sound " + s.name + ": cannot write " + outDir + s.name + s.extension + ": " + std::strerror(errno));
     }
   }
   return true;
@@ -143,7 +149,8 @@ bool WriteAudio(PackContext& ctx, PackWriter& w) {
   uint32_t list = w.List(static_cast<uint32_t>(data.size()));
   for (size_t i = 0; i < data.size(); ++i) {
     std::string bytes;
-    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": cannot read " + data[i]->source);
+    AtLine at(ctx, data[i]->line);
+    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": " + ctx.CannotRead(data[i]->source));
     w.Align(4);
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.U32(static_cast<uint32_t>(bytes.size()));
