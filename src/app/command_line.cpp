@@ -141,7 +141,7 @@ struct OptionInfo {
 // Every option ParseCommandLine reads, in the order the usage text lists them.
 constexpr OptionInfo kOptions[] = {
     {"-game", "<file>", "play this game data file"},
-    {"-debug", nullptr, "debug mode: the debug overlay and the debug form"},
+    {"-debug", nullptr, "the debug overlay and debug window (counts only before -game)"},
     {"-noaudio", nullptr, "play without sound"},
     {"-inawindow", nullptr, "stay in a window even when the game asks for full screen"},
     {"-noerrors", nullptr, "show no error dialog; errors are still reported"},

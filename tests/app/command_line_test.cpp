@@ -109,6 +109,10 @@ TEST(CommandLineUsage, ListsEveryOptionOnItsOwnLine) {
                              "-playback <file>", "-h, --help"})
     EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
   EXPECT_NE(text.find("append"), std::string::npos);  // -output appends
+  // -debug after -game is ignored: the text says so on -debug's line.
+  size_t debug = text.find("\n  -debug ");
+  ASSERT_NE(debug, std::string::npos);
+  EXPECT_NE(text.substr(debug + 1, text.find('\n', debug + 1) - debug - 1).find("only before -game"), std::string::npos);
 }
 
 TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
