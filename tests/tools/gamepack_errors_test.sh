@@ -55,6 +55,7 @@ printf 'not an image' >"$work/notimage.png"
 expect "game.txt line 3: bgnd bg_a: cannot decode ../notimage.png: not a PNG, JPEG or GIF image" "name = g" "" "bgnd = bg_a ../notimage.png"
 expect "game.txt line 2: moment: no timeline is named tl_b" "name = g" "moment = tl_b 0 a.qxs"
 expect "game.txt line 2: option.0x03: not a word of the options record" "name = g" "option.0x03 = 1"
+expect "game.txt line 3: sound snd_a: volume: 'loud' is not a number" "name = g" "" "sound = snd_a a.wav volume=loud"
 # A resource name given twice is refused at its second line.
 expect "game.txt line 4: object obj_coin is given twice (first on line 2)" "name = g" "object = obj_coin" "object = obj_b" "object = obj_coin solid=1"
 expect "game.txt line 3: room rm_a is given twice (first on line 2)" "name = g" "room = rm_a" "room = rm_a"

@@ -11,6 +11,7 @@
 // looks for them. Sounds take their indexes in manifest order; their names become constants of
 // the game's code.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -101,9 +102,16 @@ bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
   return true;
 }
 
-float OptionFloat(const std::map<std::string, std::string>& o, const char* key, float def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : std::stof(it->second);
+// A real setting of a sound line; false (with the line's fault) when it is no number.
+bool OptionFloat(PackContext& ctx, const PackedSound& s, const char* key, float def, float* out) {
+  auto it = s.options.find(key);
+  *out = def;
+  if (it == s.options.end()) return true;
+  char* end = nullptr;
+  *out = std::strtof(it->second.c_str(), &end);
+  if (it->second.empty() || end == nullptr || *end != 0)
+    return ctx.Fail("sound " + s.name + ": " + key + ": '" + it->second + "' is not a number");
+  return true;
 }
 
 bool WriteSounds(PackContext& ctx, PackWriter& w) {
@@ -122,13 +130,15 @@ bool WriteSounds(PackContext& ctx, PackWriter& w) {
     w.StringRef(s.extension);
     w.StringRef(s.name + s.extension);
     w.I32(static_cast<int32_t>(PackOption_Int(s.options, "effects", 0)));
-    w.F32(OptionFloat(s.options, "volume", 1.0f));
-    w.F32(OptionFloat(s.options, "pan", 0.0f));
+    AtLine at(ctx, s.line);
+    float volume = 1, pan = 0;
+    if (!OptionFloat(ctx, s, "volume", 1.0f, &volume) || !OptionFloat(ctx, s, "pan", 0.0f, &pan)) return false;
+    w.F32(volume);
+    w.F32(pan);
     w.U32(PackOption_Int(s.options, "preload", 1) != 0 ? 1 : 0);
     w.I32(s.inData ? audioIndex++ : -1);
     PackCode_AddConstant(s.name, static_cast<double>(i));
     if (!s.inData) {
-      AtLine at(ctx, s.line);
       std::string bytes;
       if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": " + ctx.CannotRead(s.source));
       std::ofstream copy(outDir + s.name + s.extension, std::ios::binary);
