@@ -141,7 +141,7 @@ struct OptionInfo {
 // Every option ParseCommandLine reads, in the order the usage text lists them.
 constexpr OptionInfo kOptions[] = {
     {"-game", "<file>", "play this game data file"},
-    {"-debug", nullptr, "debug mode: the debug overlay and the debug form"},
+    {"-debug", nullptr, "the debug overlay and debug window (counts only before -game)"},
     {"-noaudio", nullptr, "play without sound"},
     {"-inawindow", nullptr, "stay in a window even when the game asks for full screen"},
     {"-noerrors", nullptr, "show no error dialog; errors are still reported"},
@@ -190,6 +190,16 @@ std::string CommandLine_UnknownOption(int argc, char** argv) {
     const OptionInfo* o = FindOption(arg);
     if (o == nullptr) return arg;
     if (o->value != nullptr) ++i;
+  }
+  return std::string();
+}
+
+std::string CommandLine_OptionWithoutValue(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const OptionInfo* o = FindOption(argv[i] != nullptr ? argv[i] : "");
+    if (o == nullptr || o->value == nullptr) continue;
+    if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0) return o->name;
+    ++i;
   }
   return std::string();
 }

@@ -40,6 +40,9 @@ std::string CommandLine_UsageText(const char* program);
 // The first argument of argv[1..] that starts with '-' and is no option of the player, skipping
 // the values of options that take one; empty when every option is known.
 std::string CommandLine_UnknownOption(int argc, char** argv);
+// The first option of argv[1..] that takes a value but has none (it ends the line, or its value
+// is empty); empty when every such option has one.
+std::string CommandLine_OptionWithoutValue(int argc, char** argv);
 // True when argv[1..] asks for the usage text (-h or --help).
 bool CommandLine_AsksForHelp(int argc, char** argv);
 // The value given to `option` in argv (the first one counts, as for the parser); empty when the option is absent.

@@ -180,7 +180,7 @@ bool GameFile_CheckContainer(const GameFileReader& image, bool needTag) {
   uint32_t tag = 0, size = 0;
   if (!image.ReadU32(0, &tag) || !image.ReadU32(4, &size))
     return GameFile_ErrorText("FORM: file too short (%u bytes)", image.End());
-  if (needTag && tag != kForm && tag != kFormSwapped) return GameFile_ErrorText("FORM: not a game data file");
+  if (needTag && tag != kForm && tag != kFormSwapped) return GameFile_ErrorText("not a game data file (it does not begin with FORM)");
   if (size != image.End() - 8)
     return GameFile_ErrorText("FORM: size word %u does not match the file size %u - 8", size, image.End());
   uint32_t at = 8;
@@ -242,7 +242,8 @@ bool VelmorLoadGame() {
     uint8_t* image = LoadSave_ReadFileWhole(g_GameFileName.c_str(), &size);
     if (image == nullptr) {
       g_pDebugConsole->Output("FAILED to load File %s\n", g_GameFileName.c_str());
-      return GameFile_ErrorText("cannot read the game data file %s", g_GameFileName.c_str());
+      return GameFile_ErrorText("cannot read the game data file %s: %s", g_GameFileName.c_str(),
+                                LoadSave_ReadFailureReason(g_GameFileName.c_str()).c_str());
     }
     GameFile_SetImage(image, size);
   }

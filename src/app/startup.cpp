@@ -257,7 +257,8 @@ bool Velmor_StartUp() {
   g_pDebugConsole->Output("Get Resolution\n");
   if (!LoadGameHeader()) {
     g_pDebugConsole->Output("Failed to load the game\n");
-    return Fail(GameFile_LastError());
+    // The header pass's faults are the file's: name it.
+    return Fail(g_GameFileName + ": " + GameFile_LastError());
   }
   // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
   Code_ChooseEngine();
@@ -342,6 +343,12 @@ int Platform_Main(int argc, char** argv) {
   if (CommandLine_AsksForHelp(argc, argv)) {
     std::fputs(CommandLine_UsageText(program).c_str(), stdout);
     return 0;
+  }
+  // An option at the end of the line without its value is refused before anything else runs.
+  std::string bare = CommandLine_OptionWithoutValue(argc, argv);
+  if (!bare.empty()) {
+    std::fprintf(stderr, "%s: %s needs a file name after it (-h lists the options)\n", program, bare.c_str());
+    return 1;
   }
   // An option the player does not know may be the game's own (it reads its parameters), so
   // it is passed on; the user is told in case it was a misspelt player option.

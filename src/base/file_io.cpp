@@ -52,6 +52,26 @@ uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size) {
   return data;
 }
 
+std::string LoadSave_ReadFailureReason(const char* path) {
+  if (path == nullptr || path[0] == 0) return "no file name";
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st;
+  std::string reason;
+  if (fstat(fd, &st) != 0)
+    reason = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    reason = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    reason = "not a regular file";
+  else if (st.st_size > 0x7fffffff)
+    reason = "larger than 2 GiB";
+  else
+    reason = "it could not be read whole";
+  close(fd);
+  return reason;
+}
+
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size) {
   char path[FILE_PATH_CAPACITY];
   LoadSave_BundlePath(path, sizeof path, name);

@@ -47,6 +47,9 @@ void LoadSave_SavePath(char* out, int capacity, const char* name);
 // The whole file in a new block (1 byte for an empty file), *size its length; null when it
 // cannot be opened or read.
 uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size);
+// Why LoadSave_ReadFileWhole(path) fails, as a person reads it: the system's own text ("No such
+// file or directory", "Permission denied", "Is a directory") or the player's rule that refused it.
+std::string LoadSave_ReadFailureReason(const char* path);
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);

@@ -109,6 +109,10 @@ TEST(CommandLineUsage, ListsEveryOptionOnItsOwnLine) {
                              "-playback <file>", "-h, --help"})
     EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
   EXPECT_NE(text.find("append"), std::string::npos);  // -output appends
+  // -debug after -game is ignored: the text says so on -debug's line.
+  size_t debug = text.find("\n  -debug ");
+  ASSERT_NE(debug, std::string::npos);
+  EXPECT_NE(text.substr(debug + 1, text.find('\n', debug + 1) - debug - 1).find("only before -game"), std::string::npos);
 }
 
 TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
@@ -117,6 +121,7 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
     bool help;
     std::string unknown;
     std::string game;
+    std::string withoutValue = "";
   };
   const Case cases[] = {
       {{"p", "-game", "a.win", "-noaudio"}, false, "", "a.win"},
@@ -125,7 +130,10 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
       {{"p", "-output", "-h"}, false, "", ""},  // a value is not an option
       {{"p", "-game", "a.win", "-widht", "3"}, false, "-widht", "a.win"},
       {{"p", "-game", "a.win", "-game", "b.win"}, false, "", "a.win"},  // the first counts
-      {{"p", "-game"}, false, "", ""},
+      {{"p", "-game"}, false, "", "", "-game"},
+      {{"p", "-game", ""}, false, "", "", "-game"},
+      {{"p", "-game", "a.win", "-record"}, false, "", "a.win", "-record"},
+      {{"p", "-output", "-game"}, false, "", "", ""},  // "-game" is -output's value
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -134,6 +142,7 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
     EXPECT_EQ(CommandLine_AsksForHelp(argc, argv.data()), c.help) << args[1];
     EXPECT_EQ(CommandLine_UnknownOption(argc, argv.data()), c.unknown) << args[1];
     EXPECT_EQ(CommandLine_OptionValue(argc, argv.data(), "-game"), c.game) << args[1];
+    EXPECT_EQ(CommandLine_OptionWithoutValue(argc, argv.data()), c.withoutValue) << args[1];
   }
 }
 

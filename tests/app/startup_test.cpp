@@ -80,6 +80,34 @@ TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
   EXPECT_EQ(CheckCRC32Table(), 1);
 }
 
+// A game that cannot be loaded is named with the reason, on the first line of standard error.
+TEST_F(StartupTest, LoadFailuresNameTheFileAndTheReasonFirst) {
+  Write(root_ + "/game/notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
+  const std::string dir = root_ + "/game";
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  } cases[] = {
+      {{"-game", dir + "/missing.win"},
+       "cannot read the game data file " + dir + "/missing.win: No such file or directory"},
+      {{"-game", dir}, "cannot read the game data file " + dir + ": Is a directory"},
+      {{"-game", dir + "/notes.txt"},
+       dir + "/notes.txt: not a game data file (it does not begin with FORM)"},
+      {{"-game"}, "player: -game needs a file name after it (-h lists the options)"},
+      {{"-game", "", "-noaudio"}, "player: -game needs a file name after it (-h lists the options)"},
+      {{"-game", dir + "/notes.txt", "-output"},
+       "player: -output needs a file name after it (-h lists the options)"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int rc = Run(c.args);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1) << c.firstLine;
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.firstLine) << err;
+    EXPECT_EQ(err.find("usage:"), std::string::npos) << err;
+  }
+}
+
 // The shutdown forgets what the game set on its window and what its room drawing kept, so that a
 // game started after it in the same process begins as the first did.
 TEST_F(StartupTest, ShutdownForgetsTheWindowCaptionAndTheCullRectangle) {

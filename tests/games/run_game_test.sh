@@ -256,12 +256,17 @@ fi
 # player while it runs, one per line ("#" lines and blank lines skipped):
 #   wait <seconds>     sleep
 #   output <text>      wait (up to 20 s) until the run's output log holds <text>
-#   windows <n>        wait (up to 20 s) until the player has <n> windows (titled ones)
+#   windows <n>        wait (up to 20 s) until the player shows <n> windows (titled, mapped ones)
+#   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
 #   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
 #   type <text>        type the rest of the line
 #   click <x> <y>      a left click at pixel (x, y) of the topmost window
-#   close              the game window's close request (WM_DELETE_WINDOW, as a window manager
-#                      sends it when its close button is pressed)
+#   close [<title>]    the close request (WM_DELETE_WINDOW, as a window manager sends it when its
+#                      close button is pressed) of the game window, or of the window so titled
+#   screenshot <name> <least colours> <title>
+#                      raises the window titled <title>, writes its picture to
+#                      logs/<name>[.n].png and fails when it shows fewer distinct colours than
+#                      <least colours> (a window that draws nothing shows one)
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
@@ -313,9 +318,15 @@ display_start() {
   [ -n "$display_name" ] || { cat "$logs/xvfb.log" >&2; give_up "Xvfb did not start within 20 s"; }
 }
 display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
-# The player's windows (those with a title), topmost first.
+display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
+# The player's shown windows (those with a title that are mapped), topmost first; with an
+# argument, only those of that title.
 display_windows() {
-  DISPLAY="$display_name" xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p'
+  DISPLAY="$display_name" xwininfo -root -children 2>/dev/null |
+    if [ $# -gt 0 ]; then grep -F -- "\"$1\": ("; else cat; fi |
+    sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p' | while IFS= read -r id; do
+      DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
 }
 display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   what="$1"
@@ -356,6 +367,32 @@ display_leftovers() {
   fail "run $n left windows ($(display_windows | tr '\n' ' ')) or processes ($(display_processes | tr '\n' ' ')) behind"
   for pid in $(display_processes); do kill -KILL "$pid" 2>/dev/null; done
 }
+display_hides() { [ -z "$(display_windows "$1")" ]; }
+# screenshot <name> <least colours> <title>: the picture of the window so titled.
+display_screenshot() {
+  shot_name="${1%% *}"
+  shot_rest="${1#"$shot_name"}"
+  shot_rest="${shot_rest# }"
+  least="${shot_rest%% *}"
+  title="${shot_rest#"$least"}"
+  title="${title# }"
+  case "$least" in
+    '' | *[!0-9]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
+  esac
+  case "$shot_name" in
+    '' | *[!A-Za-z0-9_-]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
+  esac
+  [ -n "$title" ] || give_up "display.txt: screenshot needs a window title: '$step'"
+  top="$(display_windows "$title" | head -n 1)"
+  [ -n "$top" ] || return 0
+  png="$logs/$shot_name$suffix.png"
+  said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "  $said" >>"$logs/display$suffix.log"
+  colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
+  [ "${colours:-0}" -ge "$least" ] ||
+    fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
+}
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
 display_play() {
@@ -371,12 +408,15 @@ display_play() {
     top="-"
     case "$verb" in
       key | type | click) top="$(display_windows | head -n 1)" ;;
-      close) top="$(display_windows | tail -n 1)" ;;  # the game window: the first one made
+      # The game window: the first one made; or the one of the title given.
+      close) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
     esac
     case "$verb" in
       wait) sleep "$rest" ;;
       output) display_wait "output '$rest'" display_has_output "$rest" || break ;;
       windows) display_wait "$rest windows" display_has_windows "$rest" || break ;;
+      hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
+      screenshot) top=""; display_screenshot "$rest" ;;
       key)
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;

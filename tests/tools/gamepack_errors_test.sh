@@ -1,6 +1,6 @@
 #!/bin/sh
-# The packer refuses bad manifests with exit code 1 and a message naming game.txt, the line and
-# the key. Usage: gamepack_errors_test.sh <gamepack>
+# The packer refuses bad manifests with exit code 1 and a message naming game.txt, the line,
+# the key and the reason. Usage: gamepack_errors_test.sh <gamepack>
 set -u
 gamepack="$1"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx_gamepack_errors.XXXXXX")" || exit 1
@@ -12,6 +12,7 @@ expect() {
   want="$1"
   shift
   rm -rf "$work/game" && mkdir -p "$work/game"
+  mkdir -p "$work/game/img"
   for line in "$@"; do printf '%s\n' "$line" >>"$work/game/game.txt"; done
   "$gamepack" "$work/game" "$work/out.win" 2>"$work/err.txt"
   rc=$?
@@ -40,6 +41,25 @@ expect "game.txt line 2: room: unknown key 'captoin'" "name = g" "room = rm_a ca
 expect "game.txt line 2: sound: unknown key 'volum'" "name = g" "sound = snd_a a.wav volum=0.5"
 expect "game.txt line 2: unknown key 'option.new_adio'" "name = g" "option.new_adio = 1"
 expect "game.txt line 2: room: a double quote is not closed" "name = g" 'room = rm_a caption="Coin Rush'
+# Faults found while the chunks are written name the line and the reason too.
+expect "game.txt line 3: event: unknown event type 'stepp' (types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease, or 0 to 11)" \
+  "name = g" "object = obj_a" "event = obj_a stepp 0 step.qxs"
+expect "game.txt line 3: event: no object is named obj_b" "name = g" "object = obj_a" "event = obj_b step 0 step.qxs"
+expect "game.txt line 3: event: cannot read step.qxs: No such file or directory" "name = g" "object = obj_a" "event = obj_a step 0 step.qxs"
+expect "game.txt line 4: instance: no object is named obj_coins" "name = g" "object = obj_coin" "room = rm_a" "instance = rm_a obj_coins 0 0"
+expect "game.txt line 2: instance: no room is named rm_b" "name = g" "instance = rm_b obj_a 0 0" "object = obj_a" "room = rm_a"
+expect "game.txt line 2: sprite spr_coin: cannot read img/coin.png: No such file or directory" "name = g" "sprite = spr_coin img/coin.png"
+expect "game.txt line 2: sprite spr_coin: cannot read img: Is a directory" "name = g" "sprite = spr_coin img"
+expect "game.txt line 2: script scr_a: cannot read a.qxs: No such file or directory" "name = g" "script = scr_a a.qxs"
+printf 'not an image' >"$work/notimage.png"
+expect "game.txt line 3: bgnd bg_a: cannot decode ../notimage.png: not a PNG, JPEG or GIF image" "name = g" "" "bgnd = bg_a ../notimage.png"
+expect "game.txt line 2: moment: no timeline is named tl_b" "name = g" "moment = tl_b 0 a.qxs"
+expect "game.txt line 2: option.0x03: not a word of the options record" "name = g" "option.0x03 = 1"
+expect "game.txt line 3: sound snd_a: volume: 'loud' is not a number" "name = g" "" "sound = snd_a a.wav volume=loud"
+# A resource name given twice is refused at its second line.
+expect "game.txt line 4: object obj_coin is given twice (first on line 2)" "name = g" "object = obj_coin" "object = obj_b" "object = obj_coin solid=1"
+expect "game.txt line 3: room rm_a is given twice (first on line 2)" "name = g" "room = rm_a" "room = rm_a"
+expect "game.txt line 3: script scr_a is given twice (first on line 2)" "name = g" "script = scr_a a.qxs" "script = scr_a b.qxs"
 # Sounds their layer would never play name what makes them play.
 expect "the older sound layer cannot play Ogg Vorbis: set option.new_audio = 1" "name = g" "sound = snd_a a.ogg"
 expect "kind=0 plays WAV data only; an Ogg sound plays with kind=100" "option.new_audio = 1" "sound = snd_a a.ogg kind=0"

@@ -48,19 +48,19 @@ bool ReadFunction(PackContext& ctx, const std::string& line, int32_t nextId, Pac
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
   if (!PackWorld_Split(line, &words, &options) || words.size() != 1)
-    return ctx.Fail("extension_function line needs <name> [options]: " + line);
+    return ctx.Fail("extension_function: expected <name> [settings], not '" + line + "'");
   f->name = words[0];
   f->external = options.count("external") ? options["external"] : f->name;
   f->id = static_cast<int32_t>(PackOption_Int(options, "id", nextId));
   std::istringstream kinds(options["args"]);
   for (std::string word; std::getline(kinds, word, ',');) {
     int32_t kind = 0;
-    if (!Kind(word, &kind)) return ctx.Fail("extension_function " + f->name + ": argument kind " + word);
+    if (!Kind(word, &kind)) return ctx.Fail("extension_function " + f->name + ": argument kind '" + word + "' is neither real nor string");
     f->kinds.push_back(kind);
   }
   f->argc = static_cast<int32_t>(PackOption_Int(options, "argc", static_cast<int64_t>(f->kinds.size())));
   if (options.count("return") && !Kind(options["return"], &f->returnKind))
-    return ctx.Fail("extension_function " + f->name + ": return kind " + options["return"]);
+    return ctx.Fail("extension_function " + f->name + ": return kind '" + options["return"] + "' is neither real nor string");
   const std::string convention = options.count("convention") ? options["convention"] : "cdecl";
   f->convention = convention == "cdecl" ? EXTENSION_CDECL
                   : convention == "stdcall" ? 11
@@ -70,17 +70,18 @@ bool ReadFunction(PackContext& ctx, const std::string& line, int32_t nextId, Pac
 
 bool ReadPackages(PackContext& ctx, std::vector<PackedPackage>* out) {
   int32_t nextId = 0;
-  for (const auto& [key, value] : ctx.manifest.entries) {
+  for (const auto& [key, value, number] : ctx.manifest.entries) {
+    AtLine at(ctx, number);
     std::vector<std::string> words;
     std::map<std::string, std::string> options;
     if (key == "extension_package") {
       if (!PackWorld_Split(value, &words, &options) || words.size() != 1)
-        return ctx.Fail("extension_package line needs <name> [folder=<name>]: " + value);
+        return ctx.Fail("extension_package: expected <name> [folder=<name>], not '" + value + "'");
       out->push_back({words[0], options["folder"], {}});
     } else if (key == "extension_file") {
-      if (out->empty()) return ctx.Fail("extension_file before any extension_package: " + value);
+      if (out->empty()) return ctx.Fail("extension_file: no extension_package line comes before it");
       if (!PackWorld_Split(value, &words, &options) || words.size() != 1)
-        return ctx.Fail("extension_file line needs <file name> [options]: " + value);
+        return ctx.Fail("extension_file: expected <file name> [settings], not '" + value + "'");
       PackedFile file;
       file.name = words[0];
       file.kind = static_cast<int32_t>(PackOption_Int(options, "kind", EXTENSION_FILE_LIBRARY));
@@ -89,7 +90,7 @@ bool ReadPackages(PackContext& ctx, std::vector<PackedPackage>* out) {
       out->back().files.push_back(std::move(file));
     } else if (key == "extension_function") {
       if (out->empty() || out->back().files.empty())
-        return ctx.Fail("extension_function before any extension_file: " + value);
+        return ctx.Fail("extension_function: no extension_file line comes before it");
       PackedFunction f;
       if (!ReadFunction(ctx, value, nextId, &f)) return false;
       nextId = f.id + 1;

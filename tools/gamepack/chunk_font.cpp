@@ -25,7 +25,7 @@ struct GlyphLine {
 
 bool ReadGlyphs(PackContext& ctx, const std::string& file, std::vector<GlyphLine>* out) {
   std::string text;
-  if (!ctx.ReadFile(file, &text)) return ctx.Fail("cannot read glyph table " + file);
+  if (!ctx.ReadFile(file, &text)) return ctx.Fail("glyph table: " + ctx.CannotRead(file));
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -85,10 +85,11 @@ bool WriteFonts(PackContext& ctx, PackWriter& w) {
   if (!ok) return false;
   uint16_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint16_t>(i);
-  std::vector<std::string> characters = ctx.manifest.GetAll("font_characters");
+  std::vector<ManifestLine> characters = ctx.manifest.Lines("font_characters");
   if (!characters.empty()) {
     std::string text;
-    if (!ctx.ReadFile(characters.front(), &text)) return ctx.Fail("cannot read font characters " + characters.front());
+    if (!ctx.ReadFile(characters.front().value, &text))
+      return ctx.FailAt(characters.front().line, "font_characters: " + ctx.CannotRead(characters.front().value));
     std::istringstream in(text);
     long code;
     for (int i = 0; i < 256 && in >> code; ++i) table[i] = static_cast<uint16_t>(code);

@@ -23,6 +23,12 @@ const char* const kEventTypes[] = {"create", "destroy", "alarm",  "step",     "c
                                    "mouse",  "other",   "draw",   "keypress", "keyrelease"};
 constexpr int kTypeCount = 12;
 
+std::string TypeNames() {
+  std::string out;
+  for (const char* name : kEventTypes) out += std::string(out.empty() ? "" : " ") + name;
+  return out + ", or 0 to " + std::to_string(kTypeCount - 1);
+}
+
 int TypeOf(const std::string& word) {
   for (int i = 0; i < 11; ++i)
     if (word == kEventTypes[i]) return i;
@@ -100,7 +106,7 @@ namespace {
 
 // The physics block of an object record: the flags, shape and material words, then the
 // shape's points ("points=x,y,x,y,..."). Friction, awake and kinematic exist from version 9.
-bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, const std::string& name,
+bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, int line, const std::string& name,
                        const std::map<std::string, std::string>& o) {
   std::vector<float> points;
   auto it = o.find("points");
@@ -109,10 +115,10 @@ bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, const std::string& name,
     for (std::string v; std::getline(in, v, ',');) {
       char* end = nullptr;
       float f = strtof(v.c_str(), &end);
-      if (v.empty() || end == nullptr || *end != 0) return ctx.Fail("object " + name + ": bad point value " + v);
+      if (v.empty() || end == nullptr || *end != 0) return ctx.FailAt(line, "object " + name + ": bad point value '" + v + "'");
       points.push_back(f);
     }
-    if (points.size() % 2 != 0) return ctx.Fail("object " + name + ": points need x,y pairs");
+    if (points.size() % 2 != 0) return ctx.FailAt(line, "object " + name + ": points need x,y pairs");
   }
   w.U32(static_cast<uint32_t>(IntOption(o, "physics", 0)));
   w.U32(static_cast<uint32_t>(IntOption(o, "sensor", 0)));
@@ -133,50 +139,54 @@ bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, const std::string& name,
 }
 
 bool WriteObjects(PackContext& ctx, PackWriter& w) {
-  std::vector<std::string> lines = ctx.manifest.GetAll("object");
-  if (lines.empty()) return true;
-  std::vector<std::vector<PackedEvent>> events(lines.size());
+  std::vector<ManifestLine> objects = ctx.manifest.Lines("object");
+  if (objects.empty()) return true;
+  std::vector<std::vector<PackedEvent>> events(objects.size());
   std::vector<std::string> names;
-  for (const std::string& line : lines) {
+  for (const auto& [line, number] : objects) {
     std::vector<std::string> words;
     PackWorld_Split(line, &words, nullptr);
     names.push_back(words.empty() ? std::string() : words[0]);
   }
-  for (const std::string& line : ctx.manifest.GetAll("event")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("event")) {
     std::vector<std::string> words;
     PackWorld_Split(line, &words, nullptr);
-    if (words.size() != 4) return ctx.Fail("event line needs <object> <type> <sub> <file>: " + line);
+    if (words.size() != 4) return ctx.FailAt(number, "event: expected <object> <type> <sub> <code file>, not '" + line + "'");
     int object = PackWorld_ObjectIndex(ctx, words[0]);
     int type = TypeOf(words[1]);
-    if (object < 0) return ctx.Fail("event of unknown object " + words[0]);
-    if (type < 0) return ctx.Fail("unknown event type " + words[1]);
+    if (object < 0) return ctx.FailAt(number, "event: no object is named " + words[0]);
+    if (type < 0)
+      return ctx.FailAt(number, "event: unknown event type '" + words[1] + "' (types: " + TypeNames() + ")");
     int sub = 0;
     if (type == 4) {
       sub = PackWorld_ObjectIndex(ctx, words[2]);
-      if (sub < 0) return ctx.Fail("collision with unknown object " + words[2]);
+      if (sub < 0) return ctx.FailAt(number, "event: collision with " + words[2] + ", but no object is named so");
     } else {
-      sub = static_cast<int>(strtol(words[2].c_str(), nullptr, 0));
+      char* end = nullptr;
+      sub = static_cast<int>(strtol(words[2].c_str(), &end, 0));
+      if (end == nullptr || *end != 0) return ctx.FailAt(number, "event: sub-event '" + words[2] + "' is not a number");
     }
     PackedEvent e{type, sub, words[3], ""};
-    if (!ctx.ReadFile(words[3], &e.code)) return ctx.Fail("cannot read " + words[3]);
+    if (!ctx.ReadFile(words[3], &e.code)) return ctx.FailAt(number, "event: " + ctx.CannotRead(words[3]));
     events[static_cast<size_t>(object)].push_back(e);
   }
   for (size_t i = 0; i < names.size(); ++i) PackCode_AddConstant(names[i], static_cast<double>(i));
 
-  uint32_t entries = w.List(static_cast<uint32_t>(lines.size()));
-  for (size_t i = 0; i < lines.size(); ++i) {
+  uint32_t entries = w.List(static_cast<uint32_t>(objects.size()));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const int number = objects[i].line;
     std::vector<std::string> words;
     std::map<std::string, std::string> o;
-    PackWorld_Split(lines[i], &words, &o);
+    PackWorld_Split(objects[i].value, &words, &o);
     int parent = -1;
     if (o.count("parent")) {
       parent = PackWorld_ObjectIndex(ctx, o["parent"]);
-      if (parent < 0) return ctx.Fail("unknown parent " + o["parent"]);
+      if (parent < 0) return ctx.FailAt(number, "object " + names[i] + ": parent=" + o["parent"] + " names no object");
     }
     int sprite = -1, mask = -1;
     std::string problem;
     if (!SpriteOption(ctx, o, "sprite", &sprite, &problem) || !SpriteOption(ctx, o, "mask", &mask, &problem))
-      return ctx.Fail("object " + names[i] + ": " + problem);
+      return ctx.FailAt(number, "object " + names[i] + ": " + problem);
     w.Patch32(entries + 4 * static_cast<uint32_t>(i), w.Here());
     w.StringRef(names[i]);
     w.I32(sprite);
@@ -186,7 +196,7 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
     w.U32(static_cast<uint32_t>(IntOption(o, "persistent", 0)));
     w.I32(parent);
     w.I32(mask);
-    if (ctx.version > 5 && !WritePhysicsBlock(ctx, w, names[i], o)) return false;
+    if (ctx.version > 5 && !WritePhysicsBlock(ctx, w, number, names[i], o)) return false;
     // Twelve event types, each a list of {sub, unused, action record}.
     w.U32(kTypeCount);
     uint32_t typeWords = w.Here();

@@ -24,7 +24,7 @@ struct PackedPath {
 bool ReadPath(PackContext& ctx, const std::string& line, PackedPath* path) {
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
-  if (!PackWorld_Split(line, &words, &options)) return ctx.Fail("path line needs <name>: " + line);
+  if (!PackWorld_Split(line, &words, &options)) return ctx.Fail("path: a path needs a name");
   path->name = words[0];
   for (const auto& option : options)
     if (option.first != "kind" && option.first != "closed" && option.first != "precision")
@@ -44,11 +44,10 @@ bool ReadPath(PackContext& ctx, const std::string& line, PackedPath* path) {
 
 bool WritePaths(PackContext& ctx, PackWriter& w) {
   std::vector<PackedPath> paths;
-  for (const std::string& line : ctx.manifest.GetAll("path")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("path")) {
+    AtLine at(ctx, number);
     PackedPath path;
     if (!ReadPath(ctx, line, &path)) return false;
-    for (const PackedPath& seen : paths)
-      if (seen.name == path.name) return ctx.Fail("path " + path.name + " given twice");
     paths.push_back(std::move(path));
   }
   if (paths.empty()) return true;

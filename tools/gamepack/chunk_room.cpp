@@ -35,12 +35,14 @@ namespace {
 struct Line {
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
+  int number = 0;  // the line of game.txt
 };
 
 std::vector<Line> LinesOf(const PackContext& ctx, const char* key) {
   std::vector<Line> out;
-  for (const std::string& s : ctx.manifest.GetAll(key)) {
+  for (const auto& [s, number] : ctx.manifest.Lines(key)) {
     Line l;
+    l.number = number;
     PackWorld_Split(s, &l.words, &l.options);
     out.push_back(l);
   }
@@ -65,14 +67,16 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
   std::vector<Line> backgrounds = LinesOf(ctx, "background"), views = LinesOf(ctx, "view");
   std::map<std::string, int> roomIndex;
   for (size_t i = 0; i < rooms.size(); ++i) {
-    if (rooms[i].words.empty()) return ctx.Fail("room line without a name");
+    if (rooms[i].words.empty()) return ctx.FailAt(rooms[i].number, "room: a room needs a name");
     roomIndex[rooms[i].words[0]] = static_cast<int>(i);
     PackCode_AddConstant(rooms[i].words[0], static_cast<double>(i));
   }
   auto roomOf = [&](const Line& l, size_t minWords, const char* what, int* out) {
-    if (l.words.size() < minWords) return ctx.Fail(std::string(what) + " line is too short");
+    if (l.words.size() < minWords)
+      return ctx.FailAt(l.number, std::string(what) + ": expected " + std::to_string(minWords) + " words before the settings, not " +
+                                      std::to_string(l.words.size()));
     auto it = roomIndex.find(l.words[0]);
-    if (it == roomIndex.end()) return ctx.Fail(std::string(what) + " in unknown room " + l.words[0]);
+    if (it == roomIndex.end()) return ctx.FailAt(l.number, std::string(what) + ": no room is named " + l.words[0]);
     *out = it->second;
     return true;
   };
@@ -94,7 +98,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
         if (index == static_cast<int>(r)) mine[k].push_back(&l);
       }
     }
-    if (mine[0].size() > 8 || mine[1].size() > 8) return ctx.Fail("room " + room.words[0] + ": more than 8 backgrounds or views");
+    if (mine[0].size() > 8 || mine[1].size() > 8)
+      return ctx.FailAt(room.number, "room " + room.words[0] + ": more than 8 backgrounds or views");
 
     w.Patch32(entries + 4 * static_cast<uint32_t>(r), w.Here());
     uint32_t rec = w.Here();
@@ -107,7 +112,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     w.U32(static_cast<uint32_t>(PackOption_Int(o, "colour", 0xC0C0C0)));
     w.U32(static_cast<uint32_t>(PackOption_Int(o, "show_colour", 1)));
     std::string code;
-    if (o.count("code") && !ctx.ReadFile(o.at("code"), &code)) return ctx.Fail("cannot read " + o.at("code"));
+    if (o.count("code") && !ctx.ReadFile(o.at("code"), &code))
+      return ctx.FailAt(room.number, "room " + room.words[0] + ": " + ctx.CannotRead(o.at("code")));
     // Registered in both forms: the source form's code is compiled too, for its errors.
     int roomCode = code.empty() ? -1 : PackCode_Add("Room." + room.words[0], code, false, o.count("code") ? o.at("code") : "");
     if (ctx.bytecode)
@@ -147,7 +153,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     RecordList(w, rec + 48, mine[2].size(), [&](size_t k) {
       const Line& l = *mine[2][k];
       int object = PackWorld_ObjectIndex(ctx, l.words[1]);
-      if (object < 0) ok = ctx.Fail("instance of unknown object " + l.words[1]);
+      if (object < 0) ok = ctx.FailAt(l.number, "instance: no object is named " + l.words[1]);
       w.I32(static_cast<int32_t>(strtol(l.words[2].c_str(), nullptr, 0)));
       w.I32(static_cast<int32_t>(strtol(l.words[3].c_str(), nullptr, 0)));
       w.I32(object);
@@ -160,7 +166,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       w.I32(static_cast<int32_t>(id));
       std::string icode;
       if (l.options.count("code") && !ctx.ReadFile(l.options.at("code"), &icode))
-        ok = ctx.Fail("cannot read " + l.options.at("code"));
+        ok = ctx.FailAt(l.number, "instance: " + ctx.CannotRead(l.options.at("code")));
       int instanceCode =
           icode.empty() ? -1 : PackCode_Add("Instance." + room.words[0] + "." + std::to_string(k), icode, false,
                                      l.options.count("code") ? l.options.at("code") : "");

@@ -21,17 +21,16 @@ struct PackedScript {
 };
 
 bool ReadScripts(PackContext& ctx, std::vector<PackedScript>* out) {
-  for (const std::string& line : ctx.manifest.GetAll("script")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("script")) {
+    AtLine at(ctx, number);
     std::istringstream in(line);
     PackedScript script;
     std::string file, extra;
     if (!(in >> script.name >> file) || (in >> extra))
-      return ctx.Fail("script line needs <name> <code file>: " + line);
-    for (const PackedScript& seen : *out)
-      if (seen.name == script.name) return ctx.Fail("script " + script.name + " given twice");
+      return ctx.Fail("script: expected <name> <code file>, not '" + line + "'");
     script.file = file;
     if (!ctx.ReadFile(file, &script.text))
-      return ctx.Fail("script " + script.name + ": cannot read " + file);
+      return ctx.Fail("script " + script.name + ": " + ctx.CannotRead(file));
     if (script.text.find('\0') != std::string::npos)
       return ctx.Fail("script " + script.name + ": " + file + " holds a zero byte");
     out->push_back(std::move(script));

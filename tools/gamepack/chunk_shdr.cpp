@@ -26,7 +26,7 @@ struct PackedShader {
 
 bool ReadText(PackContext& ctx, const std::string& shader, const std::string& file, std::string* out, bool* has) {
   *has = file != "-";
-  if (*has && !ctx.ReadFile(file, out)) return ctx.Fail("shader " + shader + ": cannot read " + file);
+  if (*has && !ctx.ReadFile(file, out)) return ctx.Fail("shader " + shader + ": " + ctx.CannotRead(file));
   return true;
 }
 
@@ -34,7 +34,7 @@ bool ReadShader(PackContext& ctx, const std::string& line, PackedShader* s) {
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
   if (!PackWorld_Split(line, &words, &options) || words.size() != 3)
-    return ctx.Fail("shader line needs <name> <vertex file> <fragment file>: " + line);
+    return ctx.Fail("shader: expected <name> <vertex file> <fragment file>, not '" + line + "'");
   s->name = words[0];
   for (const auto& option : options)
     if (option.first != "attributes") return ctx.Fail("shader " + s->name + ": unknown option " + option.first);
@@ -50,11 +50,10 @@ bool ReadShader(PackContext& ctx, const std::string& line, PackedShader* s) {
 
 bool WriteShaders(PackContext& ctx, PackWriter& w) {
   std::vector<PackedShader> shaders;
-  for (const std::string& line : ctx.manifest.GetAll("shader")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("shader")) {
+    AtLine at(ctx, number);
     PackedShader s;
     if (!ReadShader(ctx, line, &s)) return false;
-    for (const PackedShader& seen : shaders)
-      if (seen.name == s.name) return ctx.Fail("shader " + s.name + " given twice");
     shaders.push_back(std::move(s));
   }
   if (shaders.empty()) return true;

@@ -10,6 +10,9 @@
 // 100), MP3 and MIDI files are copied beside the output under that file name, where the player
 // looks for them. Sounds take their indexes in manifest order; their names become constants of
 // the game's code.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,6 +24,7 @@
 namespace {
 
 struct PackedSound {
+  int line = 0;  // of game.txt
   std::string name, source, extension;
   std::map<std::string, std::string> options;
   int64_t kind = 0;
@@ -75,11 +79,13 @@ bool CheckPlayable(PackContext& ctx, PackedSound* s, const std::string& ext) {
 }
 
 bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
-  for (const std::string& line : ctx.manifest.GetAll("sound")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("sound")) {
+    AtLine at(ctx, number);
     std::vector<std::string> words;
     PackedSound s;
+    s.line = number;
     if (!PackWorld_Split(line, &words, &s.options) || words.size() < 2)
-      return ctx.Fail("sound needs a name and a file: " + line);
+      return ctx.Fail("sound: expected <name> <file>, not '" + line + "'");
     s.name = words[0];
     s.source = words[1];
     size_t dot = s.source.rfind('.');
@@ -87,7 +93,7 @@ bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
     s.kind = PackOption_Int(s.options, "kind", 0);
     std::string ext = LowerExtension(s.source);
     if (ext != ".wav" && ext != ".ogg" && ext != ".mp3" && ext != ".mid" && ext != ".midi")
-      return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source);
+      return ctx.Fail("sound " + s.name + ": unknown file kind " + s.source + " (.wav, .ogg, .mp3, .mid or .midi)");
     if (!CheckPlayable(ctx, &s, ext)) return false;
     bool streamedKind = s.kind >= 1 && s.kind <= 100;
     s.inData = ext == ".wav" || (ext == ".ogg" && !streamedKind);
@@ -96,9 +102,16 @@ bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
   return true;
 }
 
-float OptionFloat(const std::map<std::string, std::string>& o, const char* key, float def) {
-  auto it = o.find(key);
-  return it == o.end() ? def : std::stof(it->second);
+// A real setting of a sound line; false (with the line's fault) when it is no number.
+bool OptionFloat(PackContext& ctx, const PackedSound& s, const char* key, float def, float* out) {
+  auto it = s.options.find(key);
+  *out = def;
+  if (it == s.options.end()) return true;
+  char* end = nullptr;
+  *out = std::strtof(it->second.c_str(), &end);
+  if (it->second.empty() || end == nullptr || *end != 0)
+    return ctx.Fail("sound " + s.name + ": " + key + ": '" + it->second + "' is not a number");
+  return true;
 }
 
 bool WriteSounds(PackContext& ctx, PackWriter& w) {
@@ -117,17 +130,20 @@ bool WriteSounds(PackContext& ctx, PackWriter& w) {
     w.StringRef(s.extension);
     w.StringRef(s.name + s.extension);
     w.I32(static_cast<int32_t>(PackOption_Int(s.options, "effects", 0)));
-    w.F32(OptionFloat(s.options, "volume", 1.0f));
-    w.F32(OptionFloat(s.options, "pan", 0.0f));
+    AtLine at(ctx, s.line);
+    float volume = 1, pan = 0;
+    if (!OptionFloat(ctx, s, "volume", 1.0f, &volume) || !OptionFloat(ctx, s, "pan", 0.0f, &pan)) return false;
+    w.F32(volume);
+    w.F32(pan);
     w.U32(PackOption_Int(s.options, "preload", 1) != 0 ? 1 : 0);
     w.I32(s.inData ? audioIndex++ : -1);
     PackCode_AddConstant(s.name, static_cast<double>(i));
     if (!s.inData) {
       std::string bytes;
-      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": cannot read " + s.source);
+      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": " + ctx.CannotRead(s.source));
       std::ofstream copy(outDir + s.name + s.extension, std::ios::binary);
       copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (!copy) return ctx.Fail("sound " + s.name + ": cannot write it beside the output");
+      if (!copy) return ctx.Fail("sound " + s.name + ": cannot write " + outDir + s.name + s.extension + ": " + std::strerror(errno));
     }
   }
   return true;
@@ -143,7 +159,8 @@ bool WriteAudio(PackContext& ctx, PackWriter& w) {
   uint32_t list = w.List(static_cast<uint32_t>(data.size()));
   for (size_t i = 0; i < data.size(); ++i) {
     std::string bytes;
-    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": cannot read " + data[i]->source);
+    AtLine at(ctx, data[i]->line);
+    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": " + ctx.CannotRead(data[i]->source));
     w.Align(4);
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.U32(static_cast<uint32_t>(bytes.size()));

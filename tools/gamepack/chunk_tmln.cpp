@@ -31,30 +31,30 @@ struct PackedTimeLine {
 };
 
 bool ReadTimeLines(PackContext& ctx, std::vector<PackedTimeLine>* out) {
-  for (const std::string& line : ctx.manifest.GetAll("timeline")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("timeline")) {
+    AtLine at(ctx, number);
     std::istringstream in(line);
     PackedTimeLine t;
     std::string extra;
-    if (!(in >> t.name) || (in >> extra)) return ctx.Fail("timeline line needs <name>: " + line);
-    for (const PackedTimeLine& seen : *out)
-      if (seen.name == t.name) return ctx.Fail("time line " + t.name + " given twice");
+    if (!(in >> t.name) || (in >> extra)) return ctx.Fail("timeline: expected <name>, not '" + line + "'");
     out->push_back(t);
   }
-  for (const std::string& line : ctx.manifest.GetAll("moment")) {
+  for (const auto& [line, number] : ctx.manifest.Lines("moment")) {
+    AtLine at(ctx, number);
     std::istringstream in(line);
     std::string name, timeWord, file, extra;
     if (!(in >> name >> timeWord >> file) || (in >> extra))
-      return ctx.Fail("moment line needs <timeline> <time> <code file>: " + line);
+      return ctx.Fail("moment: expected <timeline> <time> <code file>, not '" + line + "'");
     auto t = std::find_if(out->begin(), out->end(), [&](const PackedTimeLine& p) { return p.name == name; });
-    if (t == out->end()) return ctx.Fail("moment of unknown time line " + name);
+    if (t == out->end()) return ctx.Fail("moment: no timeline is named " + name);
     char* end = nullptr;
     long time = strtol(timeWord.c_str(), &end, 10);
     if (end == timeWord.c_str() || *end != 0 || time < INT32_MIN || time > INT32_MAX)
-      return ctx.Fail("moment time is not a whole number: " + line);
+      return ctx.Fail("moment: time '" + timeWord + "' is not a whole number");
     PackedMoment m;
     m.time = static_cast<int32_t>(time);
     m.file = file;
-    if (!ctx.ReadFile(file, &m.code)) return ctx.Fail("time line " + name + ": cannot read " + file);
+    if (!ctx.ReadFile(file, &m.code)) return ctx.Fail("moment: " + ctx.CannotRead(file));
     for (const PackedMoment& seen : t->moments)
       if (seen.time == m.time) return ctx.Fail("time line " + name + ": two moments at time " + timeWord);
     t->moments.push_back(std::move(m));

@@ -8,17 +8,18 @@
 namespace {
 
 bool WriteTexturePageEntries(PackContext& ctx, PackWriter& w) {
-  std::vector<std::string> lines = ctx.manifest.GetAll("tpag");
+  std::vector<ManifestLine> lines = ctx.manifest.Lines("tpag");
   if (lines.empty()) return true;
   size_t pages = ctx.manifest.GetAll("texture").size();
   uint32_t list = w.List(static_cast<uint32_t>(lines.size()));
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::istringstream in(lines[i]);
+    AtLine at(ctx, lines[i].line);
+    std::istringstream in(lines[i].value);
     std::string name;
     long page = -1;
     long f[10] = {};
     in >> name >> page >> f[0] >> f[1] >> f[2] >> f[3];
-    if (!in || name.empty()) return ctx.Fail("tpag line needs a name, a page and a source rectangle: " + lines[i]);
+    if (!in || name.empty()) return ctx.Fail("tpag: expected <name> <page> <x> <y> <w> <h>, not '" + lines[i].value + "'");
     // Without a target rectangle the image is stored untrimmed.
     long target[6] = {0, 0, f[2], f[3], f[2], f[3]};
     for (long& v : target) {

@@ -6,13 +6,13 @@
 namespace {
 
 bool WriteTextures(PackContext& ctx, PackWriter& w) {
-  std::vector<std::string> pages = ctx.manifest.GetAll("texture");
+  std::vector<ManifestLine> pages = ctx.manifest.Lines("texture");
   if (pages.empty()) return true;
   uint32_t list = w.List(static_cast<uint32_t>(pages.size()));
   std::vector<uint32_t> dataWords;
   for (size_t i = 0; i < pages.size(); ++i) {
     w.Patch32(list + static_cast<uint32_t>(i) * 4, w.Here());
-    std::istringstream in(pages[i]);
+    std::istringstream in(pages[i].value);
     std::string file;
     uint32_t flags = 0;
     in >> file >> flags;
@@ -21,10 +21,11 @@ bool WriteTextures(PackContext& ctx, PackWriter& w) {
     w.U32(0);
   }
   for (size_t i = 0; i < pages.size(); ++i) {
-    std::istringstream in(pages[i]);
+    AtLine at(ctx, pages[i].line);
+    std::istringstream in(pages[i].value);
     std::string file, bytes;
     in >> file;
-    if (!ctx.ReadFile(file, &bytes)) return ctx.Fail("cannot read texture " + file);
+    if (!ctx.ReadFile(file, &bytes)) return ctx.Fail("texture: " + ctx.CannotRead(file));
     w.Align(8);
     w.Patch32(dataWords[i], w.Here());
     w.Bytes(bytes.data(), bytes.size());

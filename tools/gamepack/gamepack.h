@@ -13,14 +13,27 @@
 #include <utility>
 #include <vector>
 
+// One manifest entry; line is its line in game.txt (0 for entries the packer adds itself).
+struct ManifestEntry {
+  std::string key, value;
+  int line = 0;
+};
+// A value of a repeated key with the game.txt line it stands on.
+struct ManifestLine {
+  std::string value;
+  int line;
+};
+
 // The manifest game.txt: "key = value" lines; "#" starts a comment line; keys may repeat.
 struct Manifest {
-  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<ManifestEntry> entries;
   bool Has(const std::string& key) const;
   std::string Get(const std::string& key, const std::string& def = "") const;
   // An integer value (decimal, or hexadecimal with 0x); def when absent.
   int64_t GetInt(const std::string& key, int64_t def) const;
   std::vector<std::string> GetAll(const std::string& key) const;
+  // GetAll with each value's line, for messages that name it.
+  std::vector<ManifestLine> Lines(const std::string& key) const;
   // Every entry whose key starts with prefix (the prefix removed from the key).
   std::vector<std::pair<std::string, std::string>> WithPrefix(const std::string& prefix) const;
 };
@@ -29,7 +42,7 @@ struct PackContext;
 
 // Reads game.txt into the manifest; false with *error ("game.txt line <n>: ...") for a line
 // that is not "key = value", an unknown key or line setting, a number key whose value is no
-// number, or an unclosed double quote. Text keys (name, display_name, splash_text) may be
+// number, an unclosed double quote, or a resource name given twice for one kind. Text keys (name, display_name, splash_text) may be
 // written in double quotes.
 bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error);
 std::string PackManifest_Trim(const std::string& s);
@@ -70,10 +83,34 @@ struct PackContext {
   // writers read them through ReadFile like files of the folder.
   std::map<std::string, std::string> generated;
 
-  // The bytes of a file of the folder (a path relative to it); false when it cannot be read.
+  // The bytes of a file of the folder (a path relative to it); false when it cannot be read
+  // (CannotRead then says why).
   bool ReadFile(const std::string& relative, std::string* out) const;
-  // Records the first failure; returns false.
+  // "cannot read <file>: <the system's reason>" for the last ReadFile that failed.
+  std::string CannotRead(const std::string& relative) const;
+  // The game.txt line being packed (0 for none), set by an AtLine while a writer works on it.
+  int line = 0;
+  // Records the first failure, prefixed with "game.txt line <n>: " while a line is being
+  // packed; returns false.
   bool Fail(const std::string& message);
+  // Fail for a fault of game.txt's line `at`.
+  bool FailAt(int at, const std::string& message);
+
+ private:
+  mutable std::string readError_;
+};
+
+// Names a game.txt line as the one being packed for as long as it lives.
+class AtLine {
+ public:
+  AtLine(PackContext& ctx, int line) : ctx_(ctx), saved_(ctx.line) { ctx.line = line; }
+  ~AtLine() { ctx_.line = saved_; }
+  AtLine(const AtLine&) = delete;
+  AtLine& operator=(const AtLine&) = delete;
+
+ private:
+  PackContext& ctx_;
+  int saved_;
 };
 
 class PackWriter {

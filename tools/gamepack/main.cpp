@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   // Constants given on the command line (values only known when packing, such as a test peer's
   // port) join the manifest's own `constant` lines after them.
-  std::vector<std::pair<std::string, std::string>> extraConstants;
+  std::vector<ManifestEntry> extraConstants;
   PackContext ctx;
   ctx.folder = argv[1];
   if (ctx.folder.back() != '/') ctx.folder += '/';
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gamepack: --constant wants NAME=VALUE, not '%s'\n", pair.c_str());
         return 1;
       }
-      extraConstants.emplace_back("constant " + name, PackManifest_Trim(pair.substr(eq + 1)));
+      extraConstants.push_back({"constant " + name, PackManifest_Trim(pair.substr(eq + 1))});
     } else {
       std::fprintf(stderr, "gamepack: unknown option %s\n", argv[i]);
       return 1;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   }
   std::string text;
   if (!ctx.ReadFile("game.txt", &text)) {
-    std::fprintf(stderr, "gamepack: cannot read %sgame.txt\n", ctx.folder.c_str());
+    std::fprintf(stderr, "gamepack: %s\n", ctx.CannotRead(ctx.folder + "game.txt").c_str());
     return 1;
   }
   if (!PackManifest_Read(text, &ctx.manifest, &ctx.error)) {
@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
     for (const char* tag : kChunkOrder) {
       for (ChunkWriterFn fn : ChunkWritersFor(tag)) {
         if (!chunk(tag, [&] { return fn(ctx, w); })) {
-          std::fprintf(stderr, "gamepack: %s: %s\n", tag, ctx.error.empty() ? "failed" : ctx.error.c_str());
+          // A fault of a game.txt line names the line; others name the chunk being written.
+          if (ctx.error.rfind("game.txt line ", 0) == 0)
+            std::fprintf(stderr, "gamepack: %s\n", ctx.error.c_str());
+          else
+            std::fprintf(stderr, "gamepack: %s: %s\n", tag, ctx.error.empty() ? "failed" : ctx.error.c_str());
           return 1;
         }
       }

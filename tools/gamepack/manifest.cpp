@@ -21,6 +21,9 @@ const char* const kKeys[] = {
 const char* const kIntegerKeys[] = {"version", "width", "height", "flags", "current_room",
                                     "debug_off", "function_use", "steam_app_id",
                                     "first_instance_id", "first_tile_id"};
+// The keys whose lines each name a resource (the first word): a name may stand once per kind.
+const char* const kResourceKeys[] = {"sprite", "bgnd",   "font",     "sound",  "path",
+                                     "shader", "script", "timeline", "object", "room"};
 // The keys whose value is one text, which may be written in double quotes.
 const char* const kTextKeys[] = {"name", "display_name", "splash_text"};
 
@@ -162,6 +165,7 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
   std::istringstream in(text);
   std::string line;
   int number = 0;
+  std::map<std::string, int> named;  // "<key> <name>" -> the line that named it first
   while (std::getline(in, line)) {
     ++number;
     std::string t = Trim(line);
@@ -180,7 +184,18 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
     if (Listed(kTextKeys, std::size(kTextKeys), key) && value.size() >= 2 && value.front() == '"' &&
         value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    m->entries.emplace_back(key, value);
+    if (Listed(kResourceKeys, std::size(kResourceKeys), key)) {
+      std::vector<std::string> words;
+      PackWorld_Split(value, &words, nullptr);
+      std::string name = words.empty() ? std::string() : words[0];
+      auto [first, isNew] = named.emplace(key + " " + name, number);
+      if (!name.empty() && !isNew) {
+        *error = "game.txt line " + std::to_string(number) + ": " + key + " " + name +
+                 " is given twice (first on line " + std::to_string(first->second) + ")";
+        return false;
+      }
+    }
+    m->entries.push_back({key, value, number});
   }
   return true;
 }

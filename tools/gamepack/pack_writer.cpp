@@ -1,7 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "gamepack.h"
 
@@ -9,13 +12,13 @@
 
 bool Manifest::Has(const std::string& key) const {
   for (const auto& e : entries)
-    if (e.first == key) return true;
+    if (e.key == key) return true;
   return false;
 }
 
 std::string Manifest::Get(const std::string& key, const std::string& def) const {
   for (const auto& e : entries)
-    if (e.first == key) return e.second;
+    if (e.key == key) return e.value;
   return def;
 }
 
@@ -39,14 +42,21 @@ double PackOption_Real(const std::map<std::string, std::string>& options, const 
 std::vector<std::string> Manifest::GetAll(const std::string& key) const {
   std::vector<std::string> out;
   for (const auto& e : entries)
-    if (e.first == key) out.push_back(e.second);
+    if (e.key == key) out.push_back(e.value);
+  return out;
+}
+
+std::vector<ManifestLine> Manifest::Lines(const std::string& key) const {
+  std::vector<ManifestLine> out;
+  for (const auto& e : entries)
+    if (e.key == key) out.push_back({e.value, e.line});
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> Manifest::WithPrefix(const std::string& prefix) const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& e : entries)
-    if (e.first.compare(0, prefix.size(), prefix) == 0) out.emplace_back(e.first.substr(prefix.size()), e.second);
+    if (e.key.compare(0, prefix.size(), prefix) == 0) out.emplace_back(e.key.substr(prefix.size()), e.value);
   return out;
 }
 
@@ -58,16 +68,45 @@ bool PackContext::ReadFile(const std::string& relative, std::string* out) const 
     *out = made->second;
     return true;
   }
-  std::ifstream in(folder + relative, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
+  auto fail = [this](int code) {
+    readError_ = std::strerror(code);
+    return false;
+  };
+  int fd = open((folder + relative).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not stall
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int code = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    close(fd);
+    if (code != 0) return fail(code);
+    readError_ = "not a regular file";
+    return false;
+  }
+  out->clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int code = errno;
+      close(fd);
+      return fail(code);
+    }
+    if (n == 0) break;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
   return true;
 }
 
-bool PackContext::Fail(const std::string& message) {
-  if (error.empty()) error = message;
+std::string PackContext::CannotRead(const std::string& relative) const {
+  return "cannot read " + relative + ": " + (readError_.empty() ? "unknown error" : readError_);
+}
+
+bool PackContext::Fail(const std::string& message) { return FailAt(line, message); }
+
+bool PackContext::FailAt(int at, const std::string& message) {
+  if (error.empty()) error = at > 0 ? "game.txt line " + std::to_string(at) + ": " + message : message;
   return false;
 }
 

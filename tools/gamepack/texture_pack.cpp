@@ -37,16 +37,18 @@ struct Piece {
   int32_t targetX, targetY, fullW, fullH;
   std::string entry;
   int32_t page = -1, px = 0, py = 0;
+  int line = 0;  // the game.txt line of its image
 };
 
-bool Decode(PackContext& ctx, const std::string& file, Pixels* out) {
+// `what` names the resource in messages ("sprite spr_coin").
+bool Decode(PackContext& ctx, const std::string& what, const std::string& file, Pixels* out) {
   std::string bytes;
-  if (!ctx.ReadFile(file, &bytes)) return ctx.Fail("cannot read image " + file);
+  if (!ctx.ReadFile(file, &bytes)) return ctx.Fail(what + ": " + ctx.CannotRead(file));
   int32_t w = 0, h = 0;
   uint32_t* px = Image_Decode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &w, &h);
   if (px == nullptr || w <= 0 || h <= 0) {
     if (px != nullptr) QX_FREE(px);
-    return ctx.Fail("cannot decode image " + file + " (PNG, JPEG or GIF expected)");
+    return ctx.Fail(what + ": cannot decode " + file + ": not a PNG, JPEG or GIF image, or a damaged one");
   }
   out->width = w;
   out->height = h;
@@ -91,7 +93,7 @@ bool Place(PackContext& ctx, std::vector<Piece*>& pieces, int32_t* pageCount) {
   for (Piece* p : pieces) {
     int32_t w = p->w + 2 * kPadding, h = p->h + 2 * kPadding;
     if (w > kPageSide || h > kPageSide)
-      return ctx.Fail("image " + p->entry + " is larger than a texture page (" + std::to_string(kPageSide) + ")");
+      return ctx.FailAt(p->line, "image " + p->entry + " is larger than a texture page (" + std::to_string(kPageSide) + ")");
     if (x + w > kPageSide) {
       x = 0;
       y += shelf;
@@ -154,19 +156,20 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
   g_pictures.clear();
   static const char* const kKeys[3] = {"sprite", "bgnd", "font"};
   static const char* const kPrefixes[3] = {"spr:", "bg:", "font:"};
-  std::vector<std::string> kindLines[3];
-  for (int kind = 0; kind < 3; ++kind) kindLines[kind] = ctx.manifest.GetAll(kKeys[kind]);
+  std::vector<ManifestLine> kindLines[3];
+  for (int kind = 0; kind < 3; ++kind) kindLines[kind] = ctx.manifest.Lines(kKeys[kind]);
   g_pictures.resize(kindLines[0].size() + kindLines[1].size() + kindLines[2].size());
   std::vector<Piece> pieces;
   size_t picture = 0;
   for (int kind = 0; kind < 3; ++kind) {
-    for (const std::string& line : kindLines[kind]) {
+    for (const auto& [line, number] : kindLines[kind]) {
+      AtLine at(ctx, number);
       std::vector<std::string> words;
       std::map<std::string, std::string> o;
       if (!PackWorld_Split(line, &words, &o) || words.size() < 2)
-        return ctx.Fail(std::string(kKeys[kind]) + " line needs a name and an image: " + line);
+        return ctx.Fail(std::string(kKeys[kind]) + ": expected <name> <image>, not '" + line + "'");
       Pixels& p = g_pictures[picture++];
-      if (!Decode(ctx, words[1], &p)) return false;
+      if (!Decode(ctx, std::string(kKeys[kind]) + " " + words[0], words[1], &p)) return false;
       PackedImage image;
       image.name = words[0];
       int64_t frames = kind == 0 ? PackOption_Int(o, "frames", 1) : 1;
@@ -179,6 +182,7 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
         Piece piece{};
         piece.source = &p;
         piece.entry = kPrefixes[kind] + words[0] + ":" + std::to_string(f);
+        piece.line = number;
         PackedFrame frame;
         frame.entry = piece.entry;
         // Backgrounds are cut into tiles and fonts into glyphs by source rectangles: they stay
@@ -229,13 +233,14 @@ bool PackImages_WriteList(PackContext& ctx, PackWriter& w, const char* key,
                           std::vector<PackedImage> PackedImages::*images, const PackImageBody& body) {
   const PackedImages* packed = nullptr;
   if (!PackImages(ctx, &packed)) return false;
-  std::vector<std::string> lines = ctx.manifest.GetAll(key);
+  std::vector<ManifestLine> lines = ctx.manifest.Lines(key);
   if (lines.empty()) return true;
   uint32_t list = w.List(static_cast<uint32_t>(lines.size()));
   for (size_t i = 0; i < lines.size(); ++i) {
+    AtLine at(ctx, lines[i].line);
     std::vector<std::string> words;
     std::map<std::string, std::string> o;
-    PackWorld_Split(lines[i], &words, &o);
+    PackWorld_Split(lines[i].value, &words, &o);
     const PackedImage& image = (packed->*images)[i];
     PackCode_AddConstant(image.name, static_cast<double>(i));
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());

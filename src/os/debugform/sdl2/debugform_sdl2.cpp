@@ -2,6 +2,12 @@
 // a monospaced system font (without one, the boxes are drawn and the text is left out). Its
 // events are taken out of the game's event queue by a filter, so that clicks and keys in the
 // debug window never reach the game.
+//
+// The game draws its window with OpenGL, its context current on the main thread. The debug
+// window is drawn in software and shown without OpenGL (SDL would otherwise back a software
+// window with an OpenGL renderer of its own and make that context current, leaving the game
+// drawing into the wrong one); the game's context is made current again after every call that
+// could change it, so the two windows never take each other's context.
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -158,9 +164,52 @@ int Filter(void* data, SDL_Event* e) {
   return 0;
 }
 
+// Keeps the OpenGL context current at its making current again when it goes out of scope.
+class KeepGameContext {
+ public:
+  KeepGameContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+  ~KeepGameContext() {
+    if (window_ != nullptr && context_ != nullptr && SDL_GL_GetCurrentContext() != context_)
+      SDL_GL_MakeCurrent(window_, context_);
+  }
+  KeepGameContext(const KeepGameContext&) = delete;
+  KeepGameContext& operator=(const KeepGameContext&) = delete;
+  SDL_Window* Window() const { return window_; }
+
+ private:
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
+
+// Beside the game window (right of it, else left of it) when the screen has room there; else
+// against the right edge of the screen, over as little of the game as may be.
+void PlaceBeside(SDL_Window* game, int width, int height, int* x, int* y) {
+  *x = *y = SDL_WINDOWPOS_UNDEFINED;
+  SDL_Rect screen;
+  if (game == nullptr || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(game), &screen) != 0) return;
+  int gx = 0, gy = 0, gw = 0, gh = 0;
+  SDL_GetWindowPosition(game, &gx, &gy);
+  SDL_GetWindowSize(game, &gw, &gh);
+  constexpr int kGap = 8;
+  if (gx + gw + kGap + width <= screen.x + screen.w)
+    *x = gx + gw + kGap;
+  else if (gx - kGap - width >= screen.x)
+    *x = gx - kGap - width;
+  else
+    *x = screen.x + screen.w - width > screen.x ? screen.x + screen.w - width : screen.x;
+  // As much of it on the screen as the screen holds, its top first.
+  *y = gy + height > screen.y + screen.h ? screen.y + screen.h - height : gy;
+  if (*y < screen.y) *y = screen.y;
+}
+
 bool SDL2_Open(const char* title, int width, int height) {
-  g_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  KeepGameContext keep;
+  // The window's pixels go to the screen without OpenGL (decided once, at the first software
+  // window; the game's own window never asks for such a surface).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int x = 0, y = 0;
+  PlaceBeside(keep.Window(), width, height, &x, &y);
+  g_Window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (g_Window == nullptr) return false;
   g_Renderer = SDL_CreateRenderer(g_Window, -1, SDL_RENDERER_SOFTWARE);
   if (g_Renderer == nullptr) {
@@ -184,6 +233,7 @@ bool SDL2_Open(const char* title, int width, int height) {
 }
 
 void SDL2_Close() {
+  KeepGameContext keep;
   SDL_SetEventFilter(g_PreviousFilter, g_PreviousData);
   for (auto& [c, g] : g_Glyphs)
     if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
@@ -202,12 +252,14 @@ void SDL2_Close() {
 
 void SDL2_Show(bool show) {
   if (g_Window == nullptr) return;
+  KeepGameContext keep;
   if (show) SDL_ShowWindow(g_Window);
   else SDL_HideWindow(g_Window);
 }
 
 void SDL2_Draw(const DebugFormFrame& frame) {
   if (g_Renderer == nullptr) return;
+  KeepGameContext keep;
   int width = 0, height = 0;
   SDL_GetWindowSize(g_Window, &width, &height);
   SDL_SetRenderDrawColor(g_Renderer, 240, 240, 240, 255);
