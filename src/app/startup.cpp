@@ -170,12 +170,21 @@ void RenameAtFiles(const char* directory) {
       continue;
     }
     std::string to = dir;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      to += parts[i];
-      mkdir(to.c_str(), 0755);
-      to += '/';
+    for (const std::string& p : parts) to += p + "/";
+    to.pop_back();
+    // The game's folder is untrusted: a name whose path leaves the working directory through a
+    // link (a part naming a linked folder elsewhere) creates and moves nothing.
+    if (!File_StaysInside(to, dir)) {
+      g_pDebugConsole->Output("RenameAtFiles: '%s' not moved (its path leaves the working directory through a link)\n",
+                              name.c_str());
+      continue;
     }
-    to += parts.back();
+    std::string folder = dir;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      folder += parts[i];
+      mkdir(folder.c_str(), 0755);
+      folder += '/';
+    }
     // A file already standing at the new name is kept: the move is refused, not an overwrite.
     if (!MoveWithoutReplacing(from, to))
       g_pDebugConsole->Output("RenameAtFiles: cannot move '%s'\n", name.c_str());

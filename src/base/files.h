@@ -40,6 +40,11 @@ void File_AddChosenForSaving(const char* path);
 // The absolute form of name: "\" as "/", relative to the current directory, "." and ".."
 // folded.
 std::string File_FullPath(const char* name);
+// Whether a path, with every symbolic link followed, leads into the directory (itself or below
+// it); the parts of the path that do not exist yet count as they stand. False when a part that
+// exists cannot be resolved (a dangling link, a loop): writing there would create whatever it
+// points at.
+bool File_StaysInside(const std::string& path, const std::string& directory);
 void LoadSave_BundlePath(char* out, int capacity, const char* name);
 void LoadSave_SavePath(char* out, int capacity, const char* name);
 

@@ -80,13 +80,8 @@ bool RealLocation(const std::string& path, std::string* real) {
 // game directory: a link placed in the save area must not let a game write, create or delete a
 // file anywhere else.
 bool StaysInPlaces(const std::string& path, const char* save) {
-  std::string real, place;
-  if (!RealLocation(path, &real)) return false;
-  for (const char* dir : {save, GetGameDirectory()}) {
-    if (dir == nullptr || dir[0] == 0 || !RealLocation(dir, &place)) continue;
-    std::string rest;
-    if (StartsWithDir(real, WithSlash(place), &rest)) return true;
-  }
+  for (const char* dir : {save, GetGameDirectory()})
+    if (dir != nullptr && dir[0] != 0 && File_StaysInside(path, dir)) return true;
   return false;
 }
 
@@ -101,6 +96,12 @@ void Put(char* out, int capacity, const std::string& text) {
 }
 
 }  // namespace
+
+bool File_StaysInside(const std::string& path, const std::string& directory) {
+  std::string real, place, rest;
+  if (!RealLocation(path, &real) || !RealLocation(directory, &place)) return false;
+  return StartsWithDir(real, WithSlash(place), &rest);
+}
 
 std::string File_FullPath(const char* name) {
   std::string n = name != nullptr ? name : "";

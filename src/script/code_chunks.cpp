@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "base/console.h"
 #include "base/large_pages.h"
 #include "base/load_workers.h"
+#include "script/error.h"
 #include "script/function_table.h"
 #include "script/variables/variable_names.h"
 #include "script/vm/instruction.h"
@@ -228,6 +230,15 @@ bool WalkAllChains(const GameChunk& chunk, const std::vector<ChainRecord>& recor
   return WalkChains(chunk, records, patch);
 }
 
+// A variable or function the player does not know: a fatal error, shown as every error is (the
+// error form where a display is present, the program-output console), then the load fails and
+// the start-up ends. `kind` is "variable" or "function".
+bool FailMissingName(const GameChunk& chunk, const char* kind, const char* name) {
+  const std::string text = std::string("Error on load\nUnable to find ") + kind + " " + name + "\n";
+  Error_Show(text.c_str(), true);
+  return GameFile_Error(chunk, "%.*s", static_cast<int>(text.size() - 1), text.c_str());
+}
+
 }  // namespace
 
 bool GameCode_HasBytecode() { return g_Code.hasBytecode; }
@@ -277,7 +288,7 @@ bool VARI_Load(const GameChunk& chunk) {
   std::vector<uint32_t> ids(records.size());
   for (size_t r = 0; r < records.size(); ++r) {
     int id = Code_Variable_Find(records[r].name);
-    if (id < 0) return GameFile_Error(chunk, "Error on load\nUnable to find variable %s", records[r].name);
+    if (id < 0) return FailMissingName(chunk, "variable", records[r].name);
     ids[r] = static_cast<uint32_t>(id) & VARWORD_ID_MASK;
   }
   return WalkAllChains(chunk, records, [&ids](size_t r, uint32_t old, int64_t* distance) {
@@ -295,7 +306,7 @@ bool FUNC_Load(const GameChunk& chunk) {
   for (size_t r = 0; r < records.size(); ++r) {
     int index = -1;
     if (!Function_Find(records[r].name, &index) || index < 0)
-      return GameFile_Error(chunk, "Error on load\nUnable to find function %s", records[r].name);
+      return FailMissingName(chunk, "function", records[r].name);
     indexes[r] = static_cast<uint32_t>(index);
   }
   return WalkAllChains(chunk, records, [&indexes](size_t r, uint32_t old, int64_t* distance) {

@@ -44,16 +44,14 @@ bool World_GetValue_Direct(int target, int id, int index, RValue* out) {
   return ReadFirst(target, id, index, out);
 }
 
+// The result is that of the last write made. A target that names no instance writes nothing
+// and succeeds: games write to instances destroyed earlier in the same step, and an id whose
+// instance is gone is no error to write through (reading through it is).
 bool World_SetValue_Direct(int target, int id, int index, RValue* value) {
-  bool wrote = false;
   bool result = true;
   Instance_ForEachTarget(target, TargetUse::Write, [&](CInstance* inst) {
-    wrote = true;
     result = Variable_SetValue(inst, id, index, value);
     return true;
   });
-  // Nothing is written to an instance that does not exist (or is being destroyed): that is a
-  // failed write, and the caller reports it. All or an object without instances is no failure.
-  if (!wrote && target >= SCOPE_INSTANCE_BASE) return false;
   return result;
 }

@@ -8,8 +8,8 @@
 // The first live instance of all (-3), of an instance id or of an object index, read; false
 // (out real 0) when the target names none. Other negative targets name none.
 bool World_GetValue_Direct(int target, int id, int index, RValue* out);
-// Every instance the target names, written; the result of the last write, true when all or an
-// object names no instance, false when an instance id names none.
+// Every instance the target names, written; the result of the last write, true when the target
+// names no instance (an id whose instance is gone or being destroyed among them).
 bool World_SetValue_Direct(int target, int id, int index, RValue* value);
 
 // The instance of an id unless it is missing or marked for destruction, read; false otherwise.

@@ -1,10 +1,11 @@
 // The OBJT chunk reader: one record per object index (offset 0 leaves the index empty). Every
 // word is read through the bounds-checked image reader; a record that does not fit the file, an
-// event-type count above twelve, a sub-event out of range, a parent out of range or a parent
-// chain that loops ends the load with a message naming the chunk.
+// event-type count above twelve, a sub-event out of range or a parent chain that loops ends the
+// load with a message naming the chunk. A parent index that names no object means no parent.
 #include <cstring>
 
 #include "script/code_chunks.h"
+#include "base/console.h"
 #include "base/game_config.h"
 #include "base/memory_manager.h"
 #include "world/event.h"
@@ -100,7 +101,7 @@ bool ReadEvents(const GameChunk& chunk, uint32_t at, CObjectQX* o, int index) {
   return true;
 }
 
-bool LoadRecord(const GameChunk& chunk, uint32_t rec, CObjectQX* o, int index, uint32_t count) {
+bool LoadRecord(const GameChunk& chunk, uint32_t rec, CObjectQX* o, int index) {
   const GameFileReader& img = chunk.image;
   uint32_t w[8];
   for (uint32_t i = 0; i < 8; ++i)
@@ -119,8 +120,6 @@ bool LoadRecord(const GameChunk& chunk, uint32_t rec, CObjectQX* o, int index, u
   o->m_Depth = static_cast<int32_t>(w[4]);
   o->m_ParentIndex = static_cast<int32_t>(w[6]);
   o->m_MaskIndex = static_cast<int32_t>(w[7]);
-  if (o->m_ParentIndex >= 0 && static_cast<uint32_t>(o->m_ParentIndex) >= count)
-    return GameFile_Error(chunk, "object %d: parent %d out of range", index, o->m_ParentIndex);
   if (o->m_ParentIndex < 0) o->m_ParentIndex = -1;
   uint32_t next = rec + 32;
   if (g_GeneralHeader.version > 5 && !ReadPhysics(chunk, rec, o, &next))
@@ -143,7 +142,7 @@ bool Object_Load(const GameChunk& chunk) {
     if (!chunk.payload.ReadListEntry(list, i, &rec)) return GameFile_Error(chunk, "bad object list");
     if (rec == 0) continue;
     auto* o = new CObjectQX(static_cast<int32_t>(i));
-    if (!LoadRecord(chunk, rec, o, static_cast<int>(i), list.count)) {
+    if (!LoadRecord(chunk, rec, o, static_cast<int>(i))) {
       delete o;
       return false;
     }
@@ -154,6 +153,15 @@ bool Object_Load(const GameChunk& chunk) {
     auto* last = new CObjectQX(static_cast<int32_t>(list.count - 1));
     Object_Set(last);
     Object_Delete(static_cast<int>(list.count - 1));
+  }
+  // A parent index that names no object (beyond the table or an empty index) leaves the object
+  // without a parent; an object made at run time under that index must not become its parent.
+  for (int i = 0; i < Object_Count(); ++i) {
+    CObjectQX* o = Object_Data(i);
+    if (o == nullptr || o->m_ParentIndex < 0 || Object_Data(o->m_ParentIndex) != nullptr) continue;
+    g_pDebugConsole->Output("Object %d (%s): parent %d names no object; it has no parent\n", i,
+                            Object_Name(i), o->m_ParentIndex);
+    o->m_ParentIndex = -1;
   }
   if (!Object_LinkParents()) return GameFile_Error(chunk, "a parent chain loops");
   return true;

@@ -93,7 +93,7 @@ void Run_Step() {
   room = g_RunState.room;
   if (room == nullptr) return;
   {
-    ProfileMark mark(0xFFFF0000u, "Draw");
+    ProfileMark mark(0xFF00FFFFu, "Draw");
     room->RemoveMarkedInstancesIfAny();
     if (g_RunState.automaticDraw) {
       Room_Draw(room);
@@ -101,7 +101,7 @@ void Run_Step() {
     }
   }
   {
-    ProfileMark mark(0xFF0000FFu, "Scroll");
+    ProfileMark mark(0xFF008080u, "Scroll");
     room->ScrollBackgrounds();
     Run_FlushPending();
   }
@@ -112,7 +112,7 @@ void Run_Step() {
 namespace {
 
 bool RunPhases(CRoom* room) {
-  ProfileMark mark(0xFFFFFF00u, "Update");
+  ProfileMark mark(0xFF0000FFu, "Update");
   bool anyTimeLine = false, anyOnPath = false;
   AnimateInstances(room, &anyTimeLine, &anyOnPath);
   Run_DoStepEvents(1);

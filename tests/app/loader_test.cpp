@@ -17,6 +17,7 @@
 #include "app/general_header.h"
 #include "app/options.h"
 #include "script/code.h"
+#include "script/error.h"
 #include "script/function_table.h"
 #include "script/variables/variable_names.h"
 #include "script/vm/instruction.h"
@@ -182,8 +183,16 @@ TEST_F(LoaderTest, MissingFunctionIsAFatalLoadError) {
   AddHeader(b);
   uint32_t code = AddCode(b, s[0], {VM_Encode(OP_CALL, VMT_INT), 0});
   b.Chunk("FUNC", {s[1], 1, code});
+  g_ShowErrorForm = false;
+  g_ErrorAborting = false;
+  Error_SetLastText("");
   EXPECT_FALSE(Load(b.Finish()));
   EXPECT_NE(std::strstr(GameFile_LastError(), "Unable to find function no_such_function_anywhere"), nullptr);
+  // Shown as a fatal error is, through the reporter: the error text and the game's end.
+  EXPECT_STREQ(Error_LastText(), "Error on load\nUnable to find function no_such_function_anywhere\n");
+  EXPECT_TRUE(g_ErrorAborting);
+  g_ErrorAborting = false;
+  g_ShowErrorForm = true;
 }
 
 uint32_t FindChunk(const std::vector<uint8_t>& f, const char* tag);

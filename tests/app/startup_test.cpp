@@ -267,6 +267,36 @@ TEST_F(StartupTest, AtFilesOfTheCurrentDirectoryAreMovedFirst) {
   EXPECT_FALSE(File_Exists((root_ + "/game/keep/me.txt").c_str()));
 }
 
+// The game's folder is untrusted: a name whose path leaves the working directory through a
+// link (to a folder elsewhere, or a dangling one) is left where it is, and nothing is created
+// or written outside; a link to a folder inside the working directory is followed.
+TEST_F(StartupTest, AtFilesNeverMoveOutThroughALink) {
+  const std::string work = root_ + "/work", elsewhere = root_ + "/elsewhere";
+  mkdir(work.c_str(), 0755);
+  mkdir(elsewhere.c_str(), 0755);
+  mkdir((work + "/inner").c_str(), 0755);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (work + "/a").c_str()), 0);
+  ASSERT_EQ(symlink((root_ + "/missing").c_str(), (work + "/gone").c_str()), 0);
+  ASSERT_EQ(symlink("inner", (work + "/in").c_str()), 0);
+  const char* const refused[] = {"a@evil.txt", "a@sub@deep.txt", "gone@x.txt", "gone@sub@y.txt"};
+  for (const char* name : refused) std::ofstream(work + "/" + name) << "e";
+  std::ofstream(work + "/plain@moved.txt") << "p";
+  std::ofstream(work + "/in@kept.txt") << "i";
+  char cwd[4096];
+  std::string old = getcwd(cwd, sizeof cwd);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  EXPECT_EQ(Run({}), 1);
+  (void)chdir(old.c_str());
+  for (const char* name : refused) {
+    EXPECT_TRUE(File_Exists((work + "/" + name).c_str())) << name;
+    EXPECT_NE(g_Log.find(std::string("RenameAtFiles: '") + name + "' not moved"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/missing"));
+  EXPECT_TRUE(File_Exists((work + "/plain/moved.txt").c_str()));
+  EXPECT_TRUE(File_Exists((work + "/inner/kept.txt").c_str()));
+}
+
 // Shutdown saves the pending-achievement queue once more: an empty queue as an empty file.
 TEST_F(StartupTest, ShutdownWritesTheAchievementFileOfAnEmptyQueue) {
   GameImageBuilder b;

@@ -75,6 +75,14 @@ save_base="$work/data"
 mkdir -p "$game_dir" "$logs" "$save_base" || exit 1
 peer_pid=""
 xvfb_pid=""
+# The X server of the display lane, stopped (cleanup may run before the lane is set up).
+display_stop() {
+  if [ -n "$xvfb_pid" ]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  fi
+}
 cleanup() {
   display_stop
   if [ -n "$peer_pid" ]; then
@@ -282,13 +290,6 @@ fi
 display_file="$folder/display.txt"
 display_name=""
 display_steps=""
-display_stop() {
-  if [ -n "$xvfb_pid" ]; then
-    kill -TERM "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  fi
-}
 display_start() {
   [ -f "$display_file" ] || return 0
   for tool in Xvfb xdotool xwininfo python3; do

@@ -68,14 +68,15 @@ TEST_F(DirectAccessTest, InstanceIdsAllAndOtherTargets) {
   EXPECT_EQ(Hp(b), 3);
   EXPECT_FALSE(a->i_variables->Exists(var));
 
-  // A missing or destroyed instance: nothing is written and the write fails.
-  EXPECT_FALSE(Variable_SetValue_Direct(100099, var, -1, &v));
+  // A missing or destroyed instance: nothing is written and the write succeeds; the read fails.
+  EXPECT_TRUE(Variable_SetValue_Direct(100099, var, -1, &v));
   b->i_marked = 1;
   RValue w = Real(4);
-  EXPECT_FALSE(Variable_SetValue_Direct(100002, var, -1, &w));
+  EXPECT_TRUE(Variable_SetValue_Direct(100002, var, -1, &w));
   EXPECT_EQ(Hp(b), 3);
   RValue out = Real(0);
   EXPECT_FALSE(Variable_GetValue_Direct(100002, var, -1, &out));
+  EXPECT_FALSE(Variable_GetValue_Direct(100099, var, -1, &out));
   b->i_marked = 0;
 
   // All: every live instance; a read takes the first live one of the active list.

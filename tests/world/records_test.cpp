@@ -1,6 +1,6 @@
 // OBJT and ROOM records read from a small image made in the test: the fields, the version
-// rules, and refused records (too many event types, sub-events or backgrounds, parents out of
-// range or in a loop, records that run past the end).
+// rules, parents that name no object, and refused records (too many event types, sub-events or
+// backgrounds, parents in a loop, records that run past the end).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,6 +143,23 @@ TEST_F(RecordsTest, AShapeOfMoreThanEightPointsLoads) {
   }
 }
 
+// A parent index beyond the table names no object: the game loads and the object has none, so
+// that an object made later under that index does not become its parent.
+TEST_F(RecordsTest, AParentNamingNoObjectLeavesTheObjectWithoutOne) {
+  for (int32_t parent : {2, 5, 99999, 100000, 0x7FFFFFFF}) {
+    ObjectSpec orphan;
+    orphan.parent = parent;
+    orphan.stepSub = 1;
+    ASSERT_TRUE(LoadObjects({{}, orphan}, 8)) << parent << ": " << GameFile_LastError();
+    const CObjectQX* o = Object_Data(1);
+    ASSERT_NE(o, nullptr) << parent;
+    EXPECT_EQ(o->m_ParentIndex, -1) << parent;
+    EXPECT_EQ(o->m_pParent, nullptr) << parent;
+    EXPECT_NE(o->GetEventRecursive(3, 1), nullptr) << parent;
+    EXPECT_EQ(o->GetEventRecursive(3, 0), nullptr) << parent;  // object 0's, not inherited
+  }
+}
+
 TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
   struct Case {
     const char* what;
@@ -155,8 +172,6 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
   bigSub.stepSub = 300;
   ObjectSpec hugeSub;
   hugeSub.stepSub = 0xFFFFFFF0u;
-  ObjectSpec farParent;
-  farParent.parent = 5;
   ObjectSpec loopA, loopB;
   loopA.parent = 1;
   loopB.parent = 0;
@@ -172,7 +187,6 @@ TEST_F(RecordsTest, BadObjectRecordsAreRefused) {
       {"thirteen event types", {manyTypes}, "13 event types"},
       {"sub-event 300 of a step", {bigSub}, "out of range"},
       {"sub-event near 2^32", {hugeSub}, "out of range"},
-      {"parent beyond the table", {{}, farParent}, "parent 5 out of range"},
       {"parents in a loop", {loopA, loopB}, "loops"},
       {"record past the end", {cut}, "cut off"},
       {"shape points past the end", {cutPoints}, "bad physics block"},

@@ -146,6 +146,10 @@ TEST_F(ServicesTest, ProfilerMarksEncloseTheStepsPartsAndCloseWhenTheStepEndsEar
   Run_Step();
   EXPECT_EQ(marks(), (std::vector<std::string>{"IO&Brindle/", "Update/", "Draw/", "Scroll/"}));
   EXPECT_EQ(Profiler_Depth(), 1);
+  // Each phase's bar colour (0xAARRGGBB): green, blue, cyan and dark cyan.
+  std::vector<uint32_t> colours;
+  for (int32_t i = 1; i < Profiler_Count(); ++i) colours.push_back(Profiler_Record(i)->colour);
+  EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF00FF00u, 0xFF0000FFu, 0xFF00FFFFu, 0xFF008080u}));
   g_RunState.room->m_Active.first->i_x = 1;
   Profiler_Reset();
   Run_Step();

@@ -64,9 +64,12 @@ const Case kCases[] = {
         push.v +4:V
         push.v +4:X
         add.v.v)", 10, false},
-    {"WriteToAnInstanceBeingDestroyed", R"(
+    {"WriteToAnInstanceBeingDestroyedOrMissing", R"(
         push.e 1
-        pop.v.i +5:V)", 0, true},
+        pop.v.i +5:V
+        push.d 2.5
+        pop.v.d +99:X
+        push.d 1)", 1, false},
     {"ReadOfAnInstanceBeingDestroyed", R"(
         push.v +5:X)", 0, true},
     {"ReadOfAMissingInstance", R"(

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -328,9 +330,29 @@ bool WriteSideFile(PackContext& ctx) {
   return true;
 }
 
+// Test tooling: `bytecode_function_name = <function> <name>` lines write the FUNC record of a
+// called function under another name (one the player lacks, to test its refusal at load).
+bool FunctionNames(PackContext& ctx, std::map<std::string, std::string>* names) {
+  for (const std::string& line : ctx.manifest.GetAll("bytecode_function_name")) {
+    std::istringstream in(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    if (words.size() != 2)
+      return ctx.Fail("bytecode_function_name needs <function> <name>: " + line);
+    if (g_Functions.count(words[0]) == 0)
+      return ctx.Fail("bytecode_function_name: the code calls no function " + words[0]);
+    (*names)[words[0]] = words[1];
+  }
+  return true;
+}
+
 bool WriteFunctions(PackContext& ctx, PackWriter& w) {
   if (!ctx.bytecode) return true;
-  for (const auto& [name, chain] : g_Functions) WriteChain(w, name, chain, false);
+  std::map<std::string, std::string> names;
+  if (!FunctionNames(ctx, &names)) return false;
+  for (const auto& [name, chain] : g_Functions) {
+    const auto renamed = names.find(name);
+    WriteChain(w, renamed != names.end() ? renamed->second : name, chain, false);
+  }
   return WriteSideFile(ctx);
 }
 

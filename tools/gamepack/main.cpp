@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gamepack: %s\n", ctx.error.c_str());
     return 1;
   }
+  // A game that renames FUNC records tests the bytecode form only: the source form has none.
+  if (!ctx.bytecode && ctx.manifest.Has("bytecode_function_name")) {
+    std::fprintf(stderr, "gamepack: bytecode_function_name: this game is packed in the bytecode form only\n");
+    return 77;
+  }
   ctx.manifest.entries.insert(ctx.manifest.entries.end(), extraConstants.begin(), extraConstants.end());
   try {
     ctx.version = static_cast<int>(ctx.manifest.GetInt("version", 8));

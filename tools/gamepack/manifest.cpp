@@ -16,7 +16,8 @@ const char* const kKeys[] = {
     "function_use", "steam_app_id", "splash_text", "first_instance_id", "first_tile_id",
     "room_order", "texture", "tpag", "sprite", "bgnd", "font", "font_characters", "sound",
     "path", "shader", "script", "timeline", "moment", "object", "event", "room", "instance", "tile",
-    "background", "view", "extension_package", "extension_file", "extension_function"};
+    "background", "view", "extension_package", "extension_file", "extension_function",
+    "bytecode_function_name"};
 // The keys whose value is one integer (decimal, or hexadecimal with 0x).
 const char* const kIntegerKeys[] = {"version", "width", "height", "flags", "current_room",
                                     "debug_off", "function_use", "steam_app_id",

@@ -130,5 +130,6 @@ void Variable_Global_FreeStage(GlobalVariablesStage* stage);
 // A read takes the first instance the target names; false (out real 0) when it names none.
 bool Variable_GetValue_Direct(int target, int id, int index, RValue* out);
 // A write reaches every instance the target names. The result is that of the last write, true
-// when all or an object names no instance, false when an instance id names none.
+// when the target names no instance (an id whose instance is gone or marked for destruction
+// writes nothing and succeeds).
 bool Variable_SetValue_Direct(int target, int id, int index, RValue* value);

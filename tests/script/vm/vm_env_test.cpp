@@ -143,7 +143,7 @@ TEST_F(VMEnv, VariableErrors) {
   // A negative operand with bit 30 names an instance id above 132767, never an object index.
   Run("push.v +-1:100010");
   EXPECT_EQ(Error(), "Push :: Execution Error - Variable Get 165535.v(100010, -1)");
-  // A write to an instance that does not exist fails, and the machine reports it.
+  // A write the variable layer refuses (no world is linked here) is reported by the machine.
   Run("push.e 1\nconv.i.v\npop.v.v +5:100010");
   EXPECT_EQ(Error(), "Pop :: Execution Error - Variable set failed v - read only variable?");
 }
