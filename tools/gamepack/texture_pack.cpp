@@ -218,13 +218,13 @@ bool PackImages(PackContext& ctx, const PackedImages** out) {
     if (!EncodePage(ctx, argb, w, h, &png)) return false;
     std::string file = "@packed/page" + std::to_string(page) + ".png";
     ctx.generated[file] = png;
-    ctx.manifest.entries.emplace_back("texture", file);
+    ctx.manifest.entries.push_back({"texture", file});
   }
   for (const Piece& p : pieces) {
     std::ostringstream line;
     line << p.entry << ' ' << firstPage + p.page << ' ' << p.px << ' ' << p.py << ' ' << p.w << ' ' << p.h << ' '
          << p.targetX << ' ' << p.targetY << ' ' << p.w << ' ' << p.h << ' ' << p.fullW << ' ' << p.fullH;
-    ctx.manifest.entries.emplace_back("tpag", line.str());
+    ctx.manifest.entries.push_back({"tpag", line.str()});
   }
   return true;
 }
