@@ -223,7 +223,7 @@ bool ShaderCompilerProcess_Compile(ShaderStage stage, const char* text, size_t l
       out->errors.assign(p, result[1]);
       p += result[1];
       out->spirv.resize(result[2]);
-      std::memcpy(out->spirv.data(), p, result[2] * sizeof(uint32_t));
+      if (result[2] > 0) std::memcpy(out->spirv.data(), p, result[2] * sizeof(uint32_t));
       p += result[2] * sizeof(uint32_t);
       out->kept.assign(p, result[3]);
       if (result[0] == 1) return true;
