@@ -1,5 +1,6 @@
 // The frame: its wait, the audio tick, the step between the graphics frame's begin and end, and
 // the pending room change; the game's start and end; pause, stop and the single step.
+#include "physics/physics_fixture.h"
 #include "world/run_loop.h"
 
 #include <cstdio>
@@ -229,5 +230,7 @@ void World_FreeAll() {
   Run_ClearQueuedLoad();
   Path_Clear();
   Motion_Grid_DestroyAll();
+  // Fixture definitions a game made and never deleted.
+  CPhysicsFixture::DeleteAll();
   Run_ClearPendingLists();
 }
