@@ -17,6 +17,8 @@ file(GLOB QX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.
 add_library(qx_test_support STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${QX_TEST_SUPPORT})
 target_include_directories(qx_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qx_test_support PUBLIC qx_engine qx_deps GTest::gtest PRIVATE qx_warnings)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/source_dir.cpp PROPERTIES
+  COMPILE_DEFINITIONS QX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The main of the test executables: GoogleTest's, with a temporary directory per process.
 add_library(qx_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/main/test_main.cpp)
 target_link_libraries(qx_test_main PRIVATE qx_test_support qx_warnings)
@@ -27,8 +29,6 @@ foreach(dir ${QX_TEST_DIRS})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:qx_test_main>)
   target_link_libraries(${name} PRIVATE qx_test_support qx_engine GTest::gtest GTest::gmock qx_warnings)
-  target_compile_definitions(${name} PRIVATE
-    QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endforeach()

@@ -14,6 +14,7 @@
 #include "base/game_config.h"
 #include "script/function_table.h"
 #include "support/test_files.h"
+#include "support/source_dir.h"
 
 namespace {
 

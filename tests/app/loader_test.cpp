@@ -22,6 +22,7 @@
 #include "script/variables/variable_names.h"
 #include "script/vm/instruction.h"
 #include "script/vm/string_constants.h"
+#include "support/source_dir.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "base/files.h"
 #include "base/game_config.h"
 #include "os/media/media.h"
+#include "support/source_dir.h"
 
 namespace audiotest {
 

@@ -16,6 +16,7 @@
 
 #include "net/http_requests.h"
 #include "script/ds/ds_map.h"
+#include "support/source_dir.h"
 
 namespace httptest {
 
@@ -23,7 +24,7 @@ class Server {
  public:
   // tlsCert and tlsKey: serve https with that certificate (both empty: plain http).
   explicit Server(const std::string& tlsCert = "", const std::string& tlsKey = "") {
-    std::string command = "exec python3 -u " QX_SOURCE_DIR "/tests/support/http_test_server.py";
+    std::string command = std::string("exec python3 -u ") + QX_SOURCE_DIR + "/tests/support/http_test_server.py";
     if (!tlsCert.empty()) command += " --tls " + tlsCert + " " + tlsKey;
     pipe_ = popen(command.c_str(), "r");
     if (pipe_ == nullptr) return;

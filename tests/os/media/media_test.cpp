@@ -9,6 +9,7 @@
 
 #include "audio/sound.h"
 #include "os/media/media.h"
+#include "support/source_dir.h"
 
 namespace {
 
