@@ -79,6 +79,7 @@ endif()
 # supports it); a folder with an expected_oldexec.txt also runs on the tree interpreter. The
 # optional files of a folder (runs with arguments, data files, expected save-area files, a peer
 # process, dialog answers, ...) are read by the script itself (tests/games/README.md).
+include(${CMAKE_SOURCE_DIR}/cmake/game_runs.cmake)
 file(GLOB QX_GAME_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/games/*)
 foreach(gdir ${QX_GAME_DIRS})
   if(IS_DIRECTORY ${gdir} AND EXISTS ${gdir}/game.txt)
@@ -92,14 +93,7 @@ foreach(gdir ${QX_GAME_DIRS})
     # So a loaded machine stays well inside the limit.
     set(runs 1)
     if(EXISTS ${gdir}/args.txt)
-      # Every line but a comment is a run, an empty one too.
-      file(READ ${gdir}/args.txt args_text)
-      string(REGEX REPLACE "(^|\n)#[^\n]*" "" args_text "${args_text}")
-      string(REGEX MATCHALL "\n" run_lines "${args_text}")
-      list(LENGTH run_lines runs)
-      if(runs LESS 1)
-        set(runs 1)
-      endif()
+      qx_game_runs(${gdir}/args.txt runs)
     endif()
     math(EXPR timeout "120 + 30 * (${runs} - 1)")
     if(EXISTS ${gdir}/display.txt)
@@ -124,6 +118,10 @@ foreach(form source bytecode)
     set_tests_properties(game.net_debugger.${form} PROPERTIES RESOURCE_LOCK debugger_port_6502)
   endif()
 endforeach()
+
+# The count of a game test's runs that its time limit follows, against a table of args.txt texts.
+add_test(NAME game.runs_count COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/cmake/game_runs_test.cmake)
+set_tests_properties(game.runs_count PROPERTIES LABELS game TIMEOUT 60)
 
 # The runner's own checks (PNG images compared by pixels, debug-log lines in order).
 find_program(QX_PYTHON3 python3)
