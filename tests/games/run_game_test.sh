@@ -350,12 +350,12 @@ display_outside() {
       END { if (x < 0 || y < 0 || x + w > 1024 || y + h > 768) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
   done
 }
-# The processes still running with the display in their environment (the player's children).
+# The processes still running with the display in their environment (the player's children):
+# one grep reads every environment of /proc, its entries separated by NUL bytes (a process that
+# ends meanwhile, or one of another user, is passed over).
 display_processes() {
-  for environ in /proc/[0-9]*/environ; do
-    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "DISPLAY=$display_name" &&
-      echo "${environ%/environ}" | sed 's,/proc/,,'
-  done
+  grep -lzxF -- "DISPLAY=$display_name" /proc/[0-9]*/environ 2>/dev/null |
+    sed -n 's,^/proc/\([0-9]*\)/environ$,\1,p'
 }
 # After the player ended: nothing of it may stay on the display or running.
 display_leftovers() {
