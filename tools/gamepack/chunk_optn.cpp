@@ -34,7 +34,7 @@ bool WriteOptions(PackContext& ctx, PackWriter& w) {
     if (end == e.key.c_str() + 9 || *end != 0 || at % 4 != 0 || at / 4 >= 35)
       return ctx.FailAt(e.line, e.key + ": not a word of the options record (option.0x00 to option.0x88, "
                                         "a multiple of 4)");
-    words[at / 4] = static_cast<uint32_t>(std::strtoll(e.value.c_str(), nullptr, 0));
+    words[at / 4] = static_cast<uint32_t>(PackWord_Int(e.value));
   }
   for (uint32_t v : words) w.U32(v);
   auto constants = m.WithPrefix("constant ");
