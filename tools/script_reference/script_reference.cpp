@@ -3,7 +3,9 @@
 // Markdown. It is the generated part of docs/scripting.md, which follows the marker line below.
 // The functions' argument names and results come from signatures.txt beside this file, one line
 // per built-in; the tool refuses (exit 1, naming the function) a registered built-in without a
-// line, a line for no registered built-in and a line whose argument count is not the registered one.
+// line, a line for no registered built-in, a line whose argument count is not the registered one,
+// and a line that says the built-in returns nothing when, called with every argument 0, it gives
+// a result (result_probe.h).
 //   script_reference                 prints the list
 //   script_reference --write FILE    replaces what follows the marker in FILE with the list
 //   script_reference --check FILE    exits 1, naming the first differing line, when what follows
@@ -16,7 +18,10 @@
 #include <sstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "result_probe.h"
 
 #include "app/builtin_families.h"
 #include "app/extension_hooks.h"
@@ -173,6 +178,23 @@ class Signatures {
               "`, which the player does not register; remove the line or register the function");
   }
 
+  // A line that says the built-in returns nothing must not be one that gives a result when a
+  // script calls it (every argument 0): such a line is refused with what the call gave.
+  void CheckNothing(const std::vector<std::pair<int, const Signature*>>& joined) {
+    std::vector<int> ids;
+    std::vector<const Signature*> lines;
+    for (const auto& [id, sig] : joined)
+      if (sig->result.rfind("nothing", 0) == 0) {
+        ids.push_back(id);
+        lines.push_back(sig);
+      }
+    const std::vector<ProbeResult> probes = Probe_Calls(ids);
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (probes[i].known && probes[i].gives)
+        Fault("line " + std::to_string(lines[i]->line) + " says `" + Function_Record(ids[i])->name +
+              "` returns nothing, but called with every argument 0 it gives " + probes[i].value);
+  }
+
   bool Ok() const { return faults_ == 0; }
 
  private:
@@ -206,6 +228,7 @@ bool Functions(std::ostringstream& out) {
   if (!signatures.Load(g_signaturesPath)) return false;
   std::ostringstream body;
   Function_Free();
+  std::vector<std::pair<int, const Signature*>> joined;
   for (int f = 0; f < Builtins_FamilyCount(); ++f) {
     const int first = Function_Count();
     Builtins_RegisterFamily(f);
@@ -214,9 +237,18 @@ bool Functions(std::ostringstream& out) {
     for (int id = first; id < Function_Count(); ++id) {
       const BuiltinFunction* r = Function_Record(id);
       const Signature* sig = signatures.Join(r, id > 0 ? Function_Record(id - 1)->name : nullptr);
-      if (sig != nullptr) body << "- `" << sig->call << "` → " << sig->result << "\n";
+      if (sig == nullptr) continue;
+      body << "- `" << sig->call << "` → " << sig->result << "\n";
+      joined.emplace_back(id, sig);
     }
   }
+  // Every function is registered now, as in a game: the "nothing" lines are checked by a call.
+  if (!Probe_Prepare()) {
+    std::fprintf(stderr, "script_reference: cannot make a scratch directory for the calls\n");
+    return false;
+  }
+  signatures.CheckNothing(joined);
+  Probe_Finish();
   const int total = Function_Count();
   Function_Free();
   signatures.Unused();
