@@ -36,7 +36,7 @@ namespace {
 
 // A call that has not answered by then is waiting for something (a key, a dialog): its child is
 // ended and the calls after it go on in a new one.
-constexpr int kCallMilliseconds = 2000;
+constexpr int kCallMilliseconds = 10000;
 
 std::string g_scratch;
 
