@@ -178,7 +178,7 @@ std::vector<ProbeResult> Probe_Calls(const std::vector<int>& ids) {
       const ssize_t n = ready > 0 ? read(in, buffer, sizeof buffer) : -1;
       if (n <= 0) {
         // The call at `next` ended the child, or is still waiting: it stays unknown.
-        results[next++].why = EndChild(child, in, ready == 0);
+        results[next++].why = EndChild(child, in, ready <= 0);
         ended = true;
         break;
       }
