@@ -1,7 +1,8 @@
 // The OBJT chunk reader: one record per object index (offset 0 leaves the index empty). Every
 // word is read through the bounds-checked image reader; a record that does not fit the file, an
 // event-type count above twelve, a sub-event out of range or a parent chain that loops ends the
-// load with a message naming the chunk. A parent index that names no object means no parent.
+// load with a message naming the chunk. A parent index that names no object is kept as stored
+// (object_get_parent reads it back); the object just gets no parent object.
 #include <cstring>
 
 #include "script/code_chunks.h"
@@ -120,7 +121,6 @@ bool LoadRecord(const GameChunk& chunk, uint32_t rec, CObjectQX* o, int index) {
   o->m_Depth = static_cast<int32_t>(w[4]);
   o->m_ParentIndex = static_cast<int32_t>(w[6]);
   o->m_MaskIndex = static_cast<int32_t>(w[7]);
-  if (o->m_ParentIndex < 0) o->m_ParentIndex = -1;
   uint32_t next = rec + 32;
   if (g_GeneralHeader.version > 5 && !ReadPhysics(chunk, rec, o, &next))
     return GameFile_Error(chunk, "object %d: bad physics block", index);
@@ -154,14 +154,13 @@ bool Object_Load(const GameChunk& chunk) {
     Object_Set(last);
     Object_Delete(static_cast<int>(list.count - 1));
   }
-  // A parent index that names no object (beyond the table or an empty index) leaves the object
-  // without a parent; an object made at run time under that index must not become its parent.
+  // A parent index that names no object (beyond the table or an empty index) stays as stored;
+  // the object gets no parent object, so inheritance and the all-instances chain stop there.
   for (int i = 0; i < Object_Count(); ++i) {
     CObjectQX* o = Object_Data(i);
     if (o == nullptr || o->m_ParentIndex < 0 || Object_Data(o->m_ParentIndex) != nullptr) continue;
     g_pDebugConsole->Output("Object %d (%s): parent %d names no object; it has no parent\n", i,
                             Object_Name(i), o->m_ParentIndex);
-    o->m_ParentIndex = -1;
   }
   if (!Object_LinkParents()) return GameFile_Error(chunk, "a parent chain loops");
   return true;

@@ -42,7 +42,7 @@ expect "game.txt line 2: sound: unknown key 'volum'" "name = g" "sound = snd_a a
 expect "game.txt line 2: unknown key 'option.new_adio'" "name = g" "option.new_adio = 1"
 expect "game.txt line 2: room: a double quote is not closed" "name = g" 'room = rm_a caption="Coin Rush'
 # Faults found while the chunks are written name the line and the reason too.
-expect "game.txt line 3: event: unknown event type 'stepp' (types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease, or 0 to 11)" \
+expect "game.txt line 3: event: unknown event type 'stepp' (types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease, or 0 to 10)" \
   "name = g" "object = obj_a" "event = obj_a stepp 0 step.qxs"
 expect "game.txt line 3: event: no object is named obj_b" "name = g" "object = obj_a" "event = obj_b step 0 step.qxs"
 expect "game.txt line 3: event: cannot read step.qxs: No such file or directory" "name = g" "object = obj_a" "event = obj_a step 0 step.qxs"
@@ -56,6 +56,31 @@ expect "game.txt line 3: bgnd bg_a: cannot decode ../notimage.png: not a PNG, JP
 expect "game.txt line 2: moment: no timeline is named tl_b" "name = g" "moment = tl_b 0 a.qxs"
 expect "game.txt line 2: option.0x03: not a word of the options record" "name = g" "option.0x03 = 1"
 expect "game.txt line 3: sound snd_a: volume: 'loud' is not a number" "name = g" "" "sound = snd_a a.wav volume=loud"
+# A number is refused unless the whole field is one: a setting, a word of a line, a key.
+expect "game.txt line 4: instance: x: '30O' is not a number" "name = g" "object = obj_coin" "room = rm_one" "instance = rm_one obj_coin 30O 240"
+expect "game.txt line 2: sprite spr_a: xorigin: 'six' is not a number" "name = g" "sprite = spr_a a.png xorigin=six"
+expect "game.txt line 2: object obj_a: depth: 'abc' is not a number" "name = g" "object = obj_a depth=abc"
+expect "game.txt line 2: object obj_a: depth: '1.5' is not a whole number" "name = g" "object = obj_a depth=1.5"
+expect "game.txt line 2: object obj_a: friction: '0.2x' is not a number" "name = g" "object = obj_a friction=0.2x"
+expect "game.txt line 2: room rm_a: speed: 'fast' is not a number" "name = g" "room = rm_a speed=fast"
+expect "game.txt line 2: room rm_a: colour: '0xC0C0CG' is not a number" "name = g" "room = rm_a colour=0xC0C0CG"
+expect "game.txt line 4: instance: angle: 'inf' is not a number" "name = g" "object = obj_a" "room = rm_a" "instance = rm_a obj_a 0 0 angle=inf"
+expect "game.txt line 3: tile: depth: '100a' is not a number" "name = g" "room = rm_a" "tile = rm_a 0 4 6 8 0 8 4 100a"
+expect "game.txt line 3: view: wport: '' is not a number" "name = g" "room = rm_a" 'view = rm_a 0 0 64 64 0 0 "" 64'
+expect "game.txt line 3: background: background: 'bg_a' is not a number" "name = g" "room = rm_a" "background = rm_a bg_a"
+expect "game.txt line 3: moment: time: '1x' is not a number" "name = g" "timeline = tl_a" "moment = tl_a 1x a.qxs"
+expect "game.txt line 2: room_order: room: 'one' is not a number" "name = g" "room_order = 0 one"
+expect "game.txt line 2: texture: flags: '1x' is not a number" "name = g" "texture = page.png 1x"
+expect "game.txt line 2: width: '99999999999999999999' is out of range" "name = g" "width = 99999999999999999999"
+expect "game.txt line 2: sound snd_a: pan: '-' is not a number" "name = g" "sound = snd_a a.wav pan=-"
+expect "game.txt line 3: event: sub-event '1.5' is not a number" "name = g" "object = obj_a" "event = obj_a alarm 1.5 a.qxs"
+expect "game.txt line 3: event: sub-event 'vk_lft' is not a number or a vk_* key constant" "name = g" "object = obj_a" "event = obj_a keyboard vk_lft a.qxs"
+expect "game.txt line 3: event: sub-event 'vk_left' is not a number" "name = g" "object = obj_a" "event = obj_a step vk_left a.qxs"
+expect "game.txt line 3: event: unknown event type '11'" "name = g" "object = obj_a" "event = obj_a 11 0 a.qxs"
+expect "game.txt line 2: object obj_a: bad point value '1x'" "name = g" "object = obj_a physics=1 points=0,0,1x,2"
+expect "game.txt line 2: path pth_a: a point is <x>,<y>,<speed>, not 0,0,100x" "name = g" "path = pth_a 0,0,100 0,0,100x"
+expect "game.txt line 2: path pth_a: a point is <x>,<y>,<speed>, not 0,0," "name = g" "path = pth_a 0,0,"
+expect "game.txt line 2: object_parent_index: index: '7x' is not a number" "name = g" "object_parent_index = obj_a 7x" "object = obj_a"
 # A resource name given twice is refused at its second line.
 expect "game.txt line 4: object obj_coin is given twice (first on line 2)" "name = g" "object = obj_coin" "object = obj_b" "object = obj_coin solid=1"
 expect "game.txt line 3: room rm_a is given twice (first on line 2)" "name = g" "room = rm_a" "room = rm_a"
@@ -95,6 +120,18 @@ for form in "" --bytecode; do
     status=1
   fi
 done
+
+# A key event's sub-event may be a vk_* constant, as the reference's event table says: it packs
+# as the key's code.
+rm -rf "$work/game" && mkdir -p "$work/game"
+printf 'x = 1;\n' >"$work/game/key.qxs"
+for sub in vk_left 37; do
+  printf 'name = g\nobject = obj_a\nevent = obj_a keypress %s key.qxs\nroom = rm_a\n' "$sub" >"$work/game/game.txt"
+  "$gamepack" "$work/game" "$work/key_$sub.win" 2>"$work/err.txt" ||
+    { echo "FAIL: keypress $sub did not pack: $(cat "$work/err.txt")" >&2; status=1; }
+done
+cmp -s "$work/key_vk_left.win" "$work/key_37.win" ||
+  { echo "FAIL: keypress vk_left does not pack as keypress 37" >&2; status=1; }
 
 # A good manifest still packs; usage errors exit 1 as well.
 rm -rf "$work/game" && mkdir -p "$work/game"

@@ -143,17 +143,18 @@ TEST_F(RecordsTest, AShapeOfMoreThanEightPointsLoads) {
   }
 }
 
-// A parent index beyond the table names no object: the game loads and the object has none, so
-// that an object made later under that index does not become its parent.
+// A parent index that names no object (an empty index, one beyond the table, a negative one):
+// the game loads, the index stays as stored and the object has no parent object, so nothing is
+// inherited.
 TEST_F(RecordsTest, AParentNamingNoObjectLeavesTheObjectWithoutOne) {
-  for (int32_t parent : {2, 5, 99999, 100000, 0x7FFFFFFF}) {
+  for (int32_t parent : {2, 5, 99999, 100000, 0x7FFFFFFF, -2}) {
     ObjectSpec orphan;
     orphan.parent = parent;
     orphan.stepSub = 1;
     ASSERT_TRUE(LoadObjects({{}, orphan}, 8)) << parent << ": " << GameFile_LastError();
     const CObjectQX* o = Object_Data(1);
     ASSERT_NE(o, nullptr) << parent;
-    EXPECT_EQ(o->m_ParentIndex, -1) << parent;
+    EXPECT_EQ(o->m_ParentIndex, parent) << parent;
     EXPECT_EQ(o->m_pParent, nullptr) << parent;
     EXPECT_NE(o->GetEventRecursive(3, 1), nullptr) << parent;
     EXPECT_EQ(o->GetEventRecursive(3, 0), nullptr) << parent;  // object 0's, not inherited

@@ -62,9 +62,16 @@ bool ReadFunction(PackContext& ctx, const std::string& line, int32_t nextId, Pac
   if (options.count("return") && !Kind(options["return"], &f->returnKind))
     return ctx.Fail("extension_function " + f->name + ": return kind '" + options["return"] + "' is neither real nor string");
   const std::string convention = options.count("convention") ? options["convention"] : "cdecl";
-  f->convention = convention == "cdecl" ? EXTENSION_CDECL
-                  : convention == "stdcall" ? 11
-                                            : static_cast<int32_t>(PackOption_Int(options, "convention", 0));
+  int64_t number = 0;
+  std::string why;
+  if (convention == "cdecl")
+    f->convention = EXTENSION_CDECL;
+  else if (convention == "stdcall")
+    f->convention = 11;
+  else if (PackNumber_Int(convention, &number, &why))
+    f->convention = static_cast<int32_t>(number);
+  else
+    return ctx.Fail("extension_function " + f->name + ": convention: " + why + " (cdecl, stdcall or a number)");
   return true;
 }
 

@@ -32,8 +32,13 @@ bool ReadGlyphs(PackContext& ctx, const std::string& file, std::vector<GlyphLine
     if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t\r")] == '#') continue;
     std::istringstream in(line);
     GlyphLine g{};
-    for (long& v : g.f) in >> v;
-    if (!in) return ctx.Fail("glyph table " + file + ": a line needs code x y w h shift offset: " + line);
+    for (long& v : g.f) {
+      std::string word, why;
+      int64_t n = 0;
+      if (!(in >> word)) return ctx.Fail("glyph table " + file + ": a line needs code x y w h shift offset: " + line);
+      if (!PackNumber_Int(word, &n, &why)) return ctx.Fail("glyph table " + file + ": " + why + ": " + line);
+      v = static_cast<long>(n);
+    }
     for (long v : g.f)
       if (v < -32768 || v > 65535) return ctx.Fail("glyph table " + file + ": a field does not fit 16 bits: " + line);
     out->push_back(g);
@@ -66,12 +71,8 @@ bool WriteFonts(PackContext& ctx, PackWriter& w) {
     w.U32(firstWord);
     w.I32(static_cast<int32_t>(PackOption_Int(o, "last", last)));
     w.Ref("tpag:" + image.frames[0].entry);
-    auto scale = [&](const char* key) {
-      auto it = o.find(key);
-      return it != o.end() ? std::strtof(it->second.c_str(), nullptr) : 1.0f;
-    };
-    w.F32(scale("xscale"));
-    w.F32(scale("yscale"));
+    w.F32(static_cast<float>(PackOption_Real(o, "xscale", 1)));
+    w.F32(static_cast<float>(PackOption_Real(o, "yscale", 1)));
     w.U32(static_cast<uint32_t>(glyphs.size()));
     uint32_t offsets = w.Here();
     for (size_t i = 0; i < glyphs.size(); ++i) w.U32(0);
@@ -91,8 +92,13 @@ bool WriteFonts(PackContext& ctx, PackWriter& w) {
     if (!ctx.ReadFile(characters.front().value, &text))
       return ctx.FailAt(characters.front().line, "font_characters: " + ctx.CannotRead(characters.front().value));
     std::istringstream in(text);
-    long code;
-    for (int i = 0; i < 256 && in >> code; ++i) table[i] = static_cast<uint16_t>(code);
+    std::string word, why;
+    for (int i = 0; i < 256 && in >> word; ++i) {
+      int64_t code = 0;
+      if (!PackNumber_Int(word, &code, &why))
+        return ctx.FailAt(characters.front().line, "font_characters " + characters.front().value + ": " + why);
+      table[i] = static_cast<uint16_t>(code);
+    }
   }
   for (uint16_t code : table) w.U16(code);
   return true;

@@ -20,7 +20,7 @@ bool WriteGeneral(PackContext& ctx, PackWriter& w) {
   std::vector<int32_t> order;
   if (m.Has("room_order")) {
     std::istringstream in(m.Get("room_order"));
-    for (int32_t r; in >> r;) order.push_back(r);
+    for (std::string r; in >> r;) order.push_back(static_cast<int32_t>(PackWord_Int(r)));
   } else {
     int rooms = static_cast<int>(m.GetAll("room").size());
     for (int i = 0; i < rooms; ++i) order.push_back(i);

@@ -7,34 +7,59 @@
 //   event = <object> <type> <sub> <code file>
 //
 // Types: create destroy alarm step collision keyboard mouse other draw keypress keyrelease (or
-// their numbers 0 to 10); a collision's sub-event is the other object's name. Objects take
-// their indexes in manifest order, and their names become constants of the game's code.
-#include <cstdlib>
+// their numbers 0 to 10); a collision's sub-event is the other object's name, a key event's may
+// be a vk_* constant. Objects take their indexes in manifest order, and their names become
+// constants of the game's code.
+//
+// For tests of the loader, `object_parent_index = <object> <index>` writes the object's parent
+// word as given, an index that may name no object.
+#include <cstring>
 #include <map>
 #include <sstream>
 
 #include "gamepack.h"
 #include "pack_code.h"
+#include "script/variables/constants.h"
 #include "world/event.h"
+#include "world/object.h"
 
 namespace {
 
+// The event types a game's code runs in, by number; an object record holds twelve event tables.
 const char* const kEventTypes[] = {"create", "destroy", "alarm",  "step",     "collision", "keyboard",
                                    "mouse",  "other",   "draw",   "keypress", "keyrelease"};
+constexpr int kEventTypeCount = 11;
 constexpr int kTypeCount = 12;
 
 std::string TypeNames() {
   std::string out;
   for (const char* name : kEventTypes) out += std::string(out.empty() ? "" : " ") + name;
-  return out + ", or 0 to " + std::to_string(kTypeCount - 1);
+  return out + ", or 0 to " + std::to_string(kEventTypeCount - 1);
 }
 
 int TypeOf(const std::string& word) {
-  for (int i = 0; i < 11; ++i)
+  for (int i = 0; i < kEventTypeCount; ++i)
     if (word == kEventTypes[i]) return i;
-  char* end = nullptr;
-  long v = strtol(word.c_str(), &end, 10);
-  return end != nullptr && *end == 0 && !word.empty() && v >= 0 && v < kTypeCount ? static_cast<int>(v) : -1;
+  int64_t v = -1;
+  return PackNumber_Int(word, &v) && v >= 0 && v < kEventTypeCount ? static_cast<int>(v) : -1;
+}
+
+// The value of a built-in key constant (vk_left, vk_space, ...), which the keyboard, key press
+// and key release events take as their sub-event; false for any other word.
+bool KeyConstant(const std::string& word, int64_t* out) {
+  if (word.rfind("vk_", 0) != 0) return false;
+  const bool fresh = Code_Constant_Count() == 0;
+  if (fresh) Code_Constant_Init();
+  bool found = false;
+  for (int i = Code_Constant_Count() - 1; i >= 0 && !found; --i) {
+    const RValue* v = Code_Constant_Value(i);
+    if (std::strcmp(Code_Constant_Name(i), word.c_str()) != 0 || v == nullptr || RValue_GetKind(v) != VALUE_REAL)
+      continue;
+    *out = static_cast<int64_t>(v->val);
+    found = true;
+  }
+  if (fresh) Code_Constant_Free();
+  return found;
 }
 
 int IntOption(const std::map<std::string, std::string>& o, const char* key, int def) {
@@ -49,9 +74,8 @@ bool SpriteOption(const PackContext& ctx, const std::map<std::string, std::strin
   *out = -1;
   if (it == o.end()) return true;
   const std::string& v = it->second;
-  char* end = nullptr;
-  long long n = std::strtoll(v.c_str(), &end, 0);
-  if (!v.empty() && end != nullptr && *end == 0) {
+  int64_t n = 0;
+  if (PackNumber_Int(v, &n)) {
     *out = static_cast<int>(n);
     return true;
   }
@@ -65,6 +89,21 @@ bool SpriteOption(const PackContext& ctx, const std::map<std::string, std::strin
   }
   *problem = std::string(key) + "=" + v + " names no sprite";
   return false;
+}
+
+// Test tooling: an `object_parent_index = <object> <index>` line sets the object's parent word
+// to the index as given.
+bool ParentIndexForTests(PackContext& ctx, const std::string& object, int* parent) {
+  for (const auto& [line, number] : ctx.manifest.Lines("object_parent_index")) {
+    std::vector<std::string> words;
+    PackWorld_Split(line, &words, nullptr);
+    if (words.size() != 2)
+      return ctx.FailAt(number, "object_parent_index: expected <object> <index>, not '" + line + "'");
+    if (PackWorld_ObjectIndex(ctx, words[0]) < 0)
+      return ctx.FailAt(number, "object_parent_index: no object is named " + words[0]);
+    if (words[0] == object) *parent = static_cast<int>(PackWord_Int(words[1]));
+  }
+  return true;
 }
 
 struct PackedEvent {
@@ -113,10 +152,9 @@ bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, int line, const std::str
   if (it != o.end()) {
     std::istringstream in(it->second);
     for (std::string v; std::getline(in, v, ',');) {
-      char* end = nullptr;
-      float f = strtof(v.c_str(), &end);
-      if (v.empty() || end == nullptr || *end != 0) return ctx.FailAt(line, "object " + name + ": bad point value '" + v + "'");
-      points.push_back(f);
+      double f = 0;
+      if (!PackNumber_Real(v, &f)) return ctx.FailAt(line, "object " + name + ": bad point value '" + v + "'");
+      points.push_back(static_cast<float>(f));
     }
     if (points.size() % 2 != 0) return ctx.FailAt(line, "object " + name + ": points need x,y pairs");
   }
@@ -158,13 +196,16 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
     if (type < 0)
       return ctx.FailAt(number, "event: unknown event type '" + words[1] + "' (types: " + TypeNames() + ")");
     int sub = 0;
-    if (type == 4) {
+    const bool keyEvent = type == EVENT_KEYBOARD || type == EVENT_KEYPRESS || type == EVENT_KEYRELEASE;
+    int64_t given = 0;
+    if (type == EVENT_COLLISION) {
       sub = PackWorld_ObjectIndex(ctx, words[2]);
       if (sub < 0) return ctx.FailAt(number, "event: collision with " + words[2] + ", but no object is named so");
+    } else if (PackNumber_Int(words[2], &given) || (keyEvent && KeyConstant(words[2], &given))) {
+      sub = static_cast<int>(given);
     } else {
-      char* end = nullptr;
-      sub = static_cast<int>(strtol(words[2].c_str(), &end, 0));
-      if (end == nullptr || *end != 0) return ctx.FailAt(number, "event: sub-event '" + words[2] + "' is not a number");
+      return ctx.FailAt(number, "event: sub-event '" + words[2] + "' is not a number" +
+                                    (keyEvent ? " or a vk_* key constant" : ""));
     }
     PackedEvent e{type, sub, words[3], ""};
     if (!ctx.ReadFile(words[3], &e.code)) return ctx.FailAt(number, "event: " + ctx.CannotRead(words[3]));
@@ -183,6 +224,7 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
       parent = PackWorld_ObjectIndex(ctx, o["parent"]);
       if (parent < 0) return ctx.FailAt(number, "object " + names[i] + ": parent=" + o["parent"] + " names no object");
     }
+    if (!ParentIndexForTests(ctx, names[i], &parent)) return false;
     int sprite = -1, mask = -1;
     std::string problem;
     if (!SpriteOption(ctx, o, "sprite", &sprite, &problem) || !SpriteOption(ctx, o, "mask", &mask, &problem))

@@ -29,12 +29,11 @@ bool WriteOptions(PackContext& ctx, PackWriter& w) {
     if (m.Has(std::string("option.") + o.name)) words[o.word / 4] = static_cast<uint32_t>(m.GetInt(std::string("option.") + o.name, 0));
   for (const ManifestEntry& e : m.entries) {
     if (e.key.rfind("option.0x", 0) != 0) continue;
-    char* end = nullptr;
-    unsigned long at = std::strtoul(e.key.c_str() + 9, &end, 16);
-    if (end == e.key.c_str() + 9 || *end != 0 || at % 4 != 0 || at / 4 >= 35)
+    int64_t at = -1;
+    if (!PackNumber_Int(e.key.substr(7), &at) || at < 0 || at % 4 != 0 || at / 4 >= 35)
       return ctx.FailAt(e.line, e.key + ": not a word of the options record (option.0x00 to option.0x88, "
                                         "a multiple of 4)");
-    words[at / 4] = static_cast<uint32_t>(std::strtoll(e.value.c_str(), nullptr, 0));
+    words[at / 4] = static_cast<uint32_t>(PackWord_Int(e.value));
   }
   for (uint32_t v : words) w.U32(v);
   auto constants = m.WithPrefix("constant ");

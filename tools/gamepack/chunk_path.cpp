@@ -5,8 +5,9 @@
 // Paths take their indexes in manifest order and their names become constants of the game's
 // code. A record is {name offset; kind; closed; precision; point count; points of x, y, speed
 // as floats}.
-#include <cstdio>
+#include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ bool ReadPath(PackContext& ctx, const std::string& line, PackedPath* path) {
   path->closed = PackOption_Int(options, "closed", 1);
   path->precision = PackOption_Int(options, "precision", 4);
   for (size_t i = 1; i < words.size(); ++i) {
-    float x, y, speed;
-    char end;
-    if (std::sscanf(words[i].c_str(), "%f,%f,%f%c", &x, &y, &speed, &end) != 3)
+    std::istringstream in(words[i]);
+    std::vector<float> point;
+    double v = 0;
+    for (std::string part; std::getline(in, part, ',');)
+      point.push_back(PackNumber_Real(part, &v) ? static_cast<float>(v) : NAN);
+    if (point.size() != 3 || words[i].back() == ',' || std::isnan(point[0]) || std::isnan(point[1]) || std::isnan(point[2]))
       return ctx.Fail("path " + path->name + ": a point is <x>,<y>,<speed>, not " + words[i]);
-    path->points.insert(path->points.end(), {x, y, speed});
+    path->points.insert(path->points.end(), point.begin(), point.end());
   }
   return true;
 }

@@ -133,7 +133,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       const auto& b = l.options;
       w.U32(static_cast<uint32_t>(PackOption_Int(b, "visible", 1)));
       w.U32(static_cast<uint32_t>(PackOption_Int(b, "foreground", 0)));
-      w.I32(static_cast<int32_t>(strtol(l.words[1].c_str(), nullptr, 0)));
+      w.I32(static_cast<int32_t>(PackWord_Int(l.words[1])));
       for (const char* key : {"x", "y"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
       for (const char* key : {"htiled", "vtiled"}) w.U32(static_cast<uint32_t>(PackOption_Int(b, key, 1)));
       for (const char* key : {"hspeed", "vspeed"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
@@ -142,7 +142,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     RecordList(w, rec + 44, mine[1].size(), [&](size_t k) {
       const Line& l = *mine[1][k];
       w.U32(static_cast<uint32_t>(PackOption_Int(l.options, "visible", 1)));
-      for (int f = 1; f <= 8; ++f) w.I32(static_cast<int32_t>(strtol(l.words[f].c_str(), nullptr, 0)));
+      for (int f = 1; f <= 8; ++f) w.I32(static_cast<int32_t>(PackWord_Int(l.words[f])));
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "hborder", 32)));
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "vborder", 32)));
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "hspeed", -1)));
@@ -154,8 +154,8 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       const Line& l = *mine[2][k];
       int object = PackWorld_ObjectIndex(ctx, l.words[1]);
       if (object < 0) ok = ctx.FailAt(l.number, "instance: no object is named " + l.words[1]);
-      w.I32(static_cast<int32_t>(strtol(l.words[2].c_str(), nullptr, 0)));
-      w.I32(static_cast<int32_t>(strtol(l.words[3].c_str(), nullptr, 0)));
+      w.I32(static_cast<int32_t>(PackWord_Int(l.words[2])));
+      w.I32(static_cast<int32_t>(PackWord_Int(l.words[3])));
       w.I32(object);
       // Ids follow the manifest order over all rooms, so a room's ids need not be contiguous.
       int64_t id = nextInstanceId;
@@ -182,9 +182,9 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     });
     RecordList(w, rec + 52, mine[3].size(), [&](size_t k) {
       const Line& l = *mine[3][k];
-      for (int f = 2; f <= 3; ++f) w.I32(static_cast<int32_t>(strtol(l.words[f].c_str(), nullptr, 0)));
-      w.I32(static_cast<int32_t>(strtol(l.words[1].c_str(), nullptr, 0)));
-      for (int f = 4; f <= 8; ++f) w.I32(static_cast<int32_t>(strtol(l.words[f].c_str(), nullptr, 0)));
+      for (int f = 2; f <= 3; ++f) w.I32(static_cast<int32_t>(PackWord_Int(l.words[f])));
+      w.I32(static_cast<int32_t>(PackWord_Int(l.words[1])));
+      for (int f = 4; f <= 8; ++f) w.I32(static_cast<int32_t>(PackWord_Int(l.words[f])));
       int64_t id = nextTileId;
       for (const Line& other : tiles) {
         if (&other == &l) break;

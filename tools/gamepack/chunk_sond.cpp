@@ -107,10 +107,10 @@ bool OptionFloat(PackContext& ctx, const PackedSound& s, const char* key, float 
   auto it = s.options.find(key);
   *out = def;
   if (it == s.options.end()) return true;
-  char* end = nullptr;
-  *out = std::strtof(it->second.c_str(), &end);
-  if (it->second.empty() || end == nullptr || *end != 0)
-    return ctx.Fail("sound " + s.name + ": " + key + ": '" + it->second + "' is not a number");
+  double v = 0;
+  std::string why;
+  if (!PackNumber_Real(it->second, &v, &why)) return ctx.Fail("sound " + s.name + ": " + key + ": " + why);
+  *out = static_cast<float>(v);
   return true;
 }
 

@@ -7,7 +7,6 @@
 // transparent borders (texture_pack.cpp). A precise sprite gets one collision mask per frame
 // from its alpha. Sprites take their indexes in manifest order; their names become constants of
 // the game's code.
-#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -37,9 +36,17 @@ bool WriteSprite(PackContext& ctx, PackWriter& w, const PackedImage& image,
   bool transparent = PackOption_Int(o, "transparent", 1) != 0, precise = PackOption_Int(o, "precise", 0) != 0;
   int32_t box[4] = {0, 0, image.width - 1, image.height - 1};
   if (mode == 0 && transparent) AutoBox(image, box);
-  if (mode == 2 && o.count("bbox") &&
-      std::sscanf(o.at("bbox").c_str(), "%d,%d,%d,%d", &box[0], &box[1], &box[2], &box[3]) != 4)
-    return ctx.Fail("sprite " + image.name + ": bbox needs left,top,right,bottom");
+  if (mode == 2 && o.count("bbox")) {
+    std::istringstream in(o.at("bbox"));
+    int given = 0;
+    int64_t v = 0;
+    for (std::string part; std::getline(in, part, ',');) {
+      if (given == 4 || !PackNumber_Int(part, &v)) return ctx.Fail("sprite " + image.name + ": bbox needs left,top,right,bottom");
+      box[given++] = static_cast<int32_t>(v);
+    }
+    if (given != 4 || o.at("bbox").back() == ',')
+      return ctx.Fail("sprite " + image.name + ": bbox needs left,top,right,bottom");
+  }
   w.I32(image.width);
   w.I32(image.height);
   w.I32(box[0]);  // left, right, bottom, top: the record's order

@@ -47,10 +47,10 @@ bool ReadTimeLines(PackContext& ctx, std::vector<PackedTimeLine>* out) {
       return ctx.Fail("moment: expected <timeline> <time> <code file>, not '" + line + "'");
     auto t = std::find_if(out->begin(), out->end(), [&](const PackedTimeLine& p) { return p.name == name; });
     if (t == out->end()) return ctx.Fail("moment: no timeline is named " + name);
-    char* end = nullptr;
-    long time = strtol(timeWord.c_str(), &end, 10);
-    if (end == timeWord.c_str() || *end != 0 || time < INT32_MIN || time > INT32_MAX)
-      return ctx.Fail("moment: time '" + timeWord + "' is not a whole number");
+    int64_t time = 0;
+    std::string why;
+    if (!PackNumber_Int(timeWord, &time, &why)) return ctx.Fail("moment: time: " + why);
+    if (time < INT32_MIN || time > INT32_MAX) return ctx.Fail("moment: time " + timeWord + " is out of range");
     PackedMoment m;
     m.time = static_cast<int32_t>(time);
     m.file = file;

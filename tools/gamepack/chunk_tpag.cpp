@@ -16,17 +16,19 @@ bool WriteTexturePageEntries(PackContext& ctx, PackWriter& w) {
     AtLine at(ctx, lines[i].line);
     std::istringstream in(lines[i].value);
     std::string name;
-    long page = -1;
-    long f[10] = {};
-    in >> name >> page >> f[0] >> f[1] >> f[2] >> f[3];
-    if (!in || name.empty()) return ctx.Fail("tpag: expected <name> <page> <x> <y> <w> <h>, not '" + lines[i].value + "'");
+    std::vector<long> numbers;
+    in >> name;
+    for (std::string word; numbers.size() < 11 && in >> word;) {
+      int64_t v = 0;
+      if (!PackNumber_Int(word, &v)) break;
+      numbers.push_back(static_cast<long>(v));
+    }
+    if (numbers.size() < 5 || name.empty()) return ctx.Fail("tpag: expected <name> <page> <x> <y> <w> <h>, not '" + lines[i].value + "'");
+    const long page = numbers[0];
+    const long f[4] = {numbers[1], numbers[2], numbers[3], numbers[4]};
     // Without a target rectangle the image is stored untrimmed.
     long target[6] = {0, 0, f[2], f[3], f[2], f[3]};
-    for (long& v : target) {
-      long t;
-      if (!(in >> t)) break;
-      v = t;
-    }
+    for (size_t k = 5; k < numbers.size(); ++k) target[k - 5] = numbers[k];
     if (page < 0 || static_cast<size_t>(page) >= pages)
       return ctx.Fail("tpag " + name + ": page " + std::to_string(page) + " has no texture line");
     const long fields[11] = {f[0], f[1], f[2], f[3], target[0], target[1], target[2], target[3], target[4], target[5], page};

@@ -13,10 +13,9 @@ bool WriteTextures(PackContext& ctx, PackWriter& w) {
   for (size_t i = 0; i < pages.size(); ++i) {
     w.Patch32(list + static_cast<uint32_t>(i) * 4, w.Here());
     std::istringstream in(pages[i].value);
-    std::string file;
-    uint32_t flags = 0;
+    std::string file, flags;
     in >> file >> flags;
-    w.U32(flags);
+    w.U32(static_cast<uint32_t>(PackWord_Int(flags)));
     dataWords.push_back(w.Here());
     w.U32(0);
   }

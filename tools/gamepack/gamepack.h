@@ -41,8 +41,9 @@ struct Manifest {
 struct PackContext;
 
 // Reads game.txt into the manifest; false with *error ("game.txt line <n>: ...") for a line
-// that is not "key = value", an unknown key or line setting, a number key whose value is no
-// number, an unclosed double quote, or a resource name given twice for one kind. Text keys (name, display_name, splash_text) may be
+// that is not "key = value", an unknown key or line setting, a number key, number setting or
+// number word of a line whose value is not wholly a number, an unclosed double quote, or a
+// resource name given twice for one kind. Text keys (name, display_name, splash_text) may be
 // written in double quotes.
 bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error);
 std::string PackManifest_Trim(const std::string& s);
@@ -54,6 +55,14 @@ std::string PackOptions_Names();  // separated by ", "
 // not null). False when the line has no plain word.
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
                      std::map<std::string, std::string>* options);
+// The one reading of a number of the game folder: the whole text must be the number, else
+// false with the reason in *why ("'30O' is not a number", "'1.5' is not a whole number"). An
+// integer is an optional sign and decimal digits, or hexadecimal ones after 0x; a real is a
+// finite decimal number (fraction and exponent allowed).
+bool PackNumber_Int(const std::string& text, int64_t* out, std::string* why = nullptr);
+bool PackNumber_Real(const std::string& text, double* out, std::string* why = nullptr);
+// The integer of a word the manifest reader has checked (0 for one that is not a number).
+int64_t PackWord_Int(const std::string& word);
 // An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
 int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
                        int64_t def);

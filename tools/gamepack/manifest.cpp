@@ -1,8 +1,7 @@
 // Reading game.txt: the "key = value" lines, the words and key=value settings of a line (with
 // double-quoted parts for blanks), and the checks that refuse a key or a setting the packer
 // does not know, naming the line, so that a misspelt one never packs silently.
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 
@@ -17,7 +16,7 @@ const char* const kKeys[] = {
     "room_order", "texture", "tpag", "sprite", "bgnd", "font", "font_characters", "sound",
     "path", "shader", "script", "timeline", "moment", "object", "event", "room", "instance", "tile",
     "background", "view", "extension_package", "extension_file", "extension_function",
-    "bytecode_function_name"};
+    "bytecode_function_name", "object_parent_index"};
 // The keys whose value is one integer (decimal, or hexadecimal with 0x).
 const char* const kIntegerKeys[] = {"version", "width", "height", "flags", "current_room",
                                     "debug_off", "function_use", "steam_app_id",
@@ -52,6 +51,61 @@ const LineSettings kSettings[] = {
     {"extension_function", "id external args argc return convention"},
 };
 
+// The settings of each kind of line whose value is a number: integers, then reals. Settings
+// that take a number or a name (an object's sprite= and mask=) and lists (points=, bbox=) are
+// read by their writers.
+const LineSettings kIntegerSettings[] = {
+    {"object", "visible solid depth persistent physics sensor shape group awake kinematic"},
+    {"sprite", "frames xorigin yorigin precise transparent smooth preload bbox_mode"},
+    {"bgnd", "transparent smooth preload"},
+    {"font", "size bold italic first last charset antialias"},
+    {"sound", "kind preload effects"},
+    {"path", "kind closed precision"},
+    {"room", "width height speed persistent colour show_colour views clear physics"},
+    {"instance", "colour"},
+    {"background", "visible foreground x y htiled vtiled hspeed vspeed stretch"},
+    {"view", "visible hborder vborder hspeed vspeed follow"},
+    {"extension_file", "kind"},
+    {"extension_function", "id argc"},
+};
+const LineSettings kRealSettings[] = {
+    {"object", "density restitution linear_damping angular_damping friction"},
+    {"font", "xscale yscale"},
+    {"sound", "volume pan"},
+    {"room", "gravity_x gravity_y pixels_to_metres"},
+    {"instance", "scale xscale yscale angle"},
+};
+// The words of a line (after its settings are taken out) that are integers, from word `first`
+// on, named for messages; with `rest` the last name stands for every further word.
+struct NumberWords {
+  const char* key;
+  size_t first;
+  const char* names;  // separated by blanks
+  bool rest;
+};
+const NumberWords kNumberWords[] = {
+    {"instance", 2, "x y", false},
+    {"tile", 1, "background x y left top width height depth", false},
+    {"view", 1, "xview yview wview hview xport yport wport hport", false},
+    {"background", 1, "background", false},
+    {"moment", 1, "time", false},
+    {"texture", 1, "flags", false},
+    {"tpag", 1, "page x y w h target_x target_y target_w target_h full_w full_h", false},
+    {"room_order", 0, "room", true},
+    {"object_parent_index", 1, "index", false},
+};
+
+std::vector<std::string> Names(const char* list) {
+  std::istringstream in(list);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+bool Named(const char* list, const std::string& name) {
+  for (const std::string& n : Names(list))
+    if (n == name) return true;
+  return false;
+}
+
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";
@@ -63,14 +117,6 @@ bool Listed(const char* const* list, size_t count, const std::string& key) {
   for (size_t i = 0; i < count; ++i)
     if (key == list[i]) return true;
   return false;
-}
-
-bool IsInteger(const std::string& value) {
-  if (value.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  std::strtoll(value.c_str(), &end, 0);
-  return errno == 0 && end != nullptr && *end == 0;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -105,13 +151,48 @@ bool CheckSettings(const std::string& key, const std::string& value, std::string
     std::vector<std::string> words;
     std::map<std::string, std::string> options;
     PackWorld_Split(value, &words, &options);
-    std::istringstream known(s.settings);
-    std::vector<std::string> names{std::istream_iterator<std::string>(known), std::istream_iterator<std::string>()};
     for (const auto& [name, setting] : options) {
-      bool found = false;
-      for (const std::string& k : names) found = found || k == name;
-      if (!found) {
+      if (!Named(s.settings, name)) {
         *problem = key + ": unknown key '" + name + "' (" + key + " lines take " + s.settings + ")";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The number settings and number words of a line must be wholly numbers: "x=30O" or "depth=abc"
+// never packs as 30 or 0.
+bool CheckNumbers(const std::string& key, const std::string& value, std::string* problem) {
+  std::vector<std::string> words;
+  std::map<std::string, std::string> options;
+  PackWorld_Split(value, &words, &options);
+  // "sprite spr_a: xorigin: ..." for a resource's line, "instance: x: ..." for the others.
+  std::string what = key;
+  if (Listed(kResourceKeys, std::size(kResourceKeys), key) && !words.empty()) what += " " + words[0];
+  std::string why;
+  for (const auto& [name, setting] : options) {
+    int64_t i = 0;
+    double r = 0;
+    bool ok = true;
+    for (const LineSettings& s : kIntegerSettings)
+      if (key == s.key && Named(s.settings, name)) ok = PackNumber_Int(setting, &i, &why);
+    for (const LineSettings& s : kRealSettings)
+      if (key == s.key && Named(s.settings, name)) ok = PackNumber_Real(setting, &r, &why);
+    if (!ok) {
+      *problem = what + ": " + name + ": " + why;
+      return false;
+    }
+  }
+  for (const NumberWords& n : kNumberWords) {
+    if (key != n.key) continue;
+    const std::vector<std::string> names = Names(n.names);
+    for (size_t w = n.first; w < words.size(); ++w) {
+      const size_t k = w - n.first;
+      if (k >= names.size() && !n.rest) break;
+      int64_t v = 0;
+      if (!PackNumber_Int(words[w], &v, &why)) {
+        *problem = what + ": " + names[std::min(k, names.size() - 1)] + ": " + why;
         return false;
       }
     }
@@ -132,8 +213,10 @@ bool CheckEntry(const std::string& key, const std::string& value, std::string* p
     *problem = "unknown key '" + key + "' (options: " + PackOptions_Names() + ", or option.0x<NN>)";
     return false;
   }
-  if ((option || Listed(kIntegerKeys, std::size(kIntegerKeys), key)) && !IsInteger(value)) {
-    *problem = key + ": '" + value + "' is not a number";
+  int64_t number = 0;
+  std::string why;
+  if ((option || Listed(kIntegerKeys, std::size(kIntegerKeys), key)) && !PackNumber_Int(value, &number, &why)) {
+    *problem = key + ": " + why;
     return false;
   }
   if (!constant) {
@@ -143,7 +226,7 @@ bool CheckEntry(const std::string& key, const std::string& value, std::string* p
       return false;
     }
   }
-  return CheckSettings(key, value, problem);
+  return CheckSettings(key, value, problem) && CheckNumbers(key, value, problem);
 }
 
 }  // namespace

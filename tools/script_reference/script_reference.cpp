@@ -3,7 +3,9 @@
 // Markdown. It is the generated part of docs/scripting.md, which follows the marker line below.
 // The functions' argument names and results come from signatures.txt beside this file, one line
 // per built-in; the tool refuses (exit 1, naming the function) a registered built-in without a
-// line, a line for no registered built-in and a line whose argument count is not the registered one.
+// line, a line for no registered built-in, a line whose argument count is not the registered one,
+// and a line that promises one result for every call ("nothing", "0", "-1") when a call with
+// every argument 0 gives another (result_probe.h).
 //   script_reference                 prints the list
 //   script_reference --write FILE    replaces what follows the marker in FILE with the list
 //   script_reference --check FILE    exits 1, naming the first differing line, when what follows
@@ -16,7 +18,10 @@
 #include <sstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "result_probe.h"
 
 #include "app/builtin_families.h"
 #include "app/extension_hooks.h"
@@ -119,6 +124,24 @@ std::string LineToAdd(const BuiltinFunction* r) {
   return std::string(r->name) + "(" + args + ") | what it returns";
 }
 
+// The one result a line promises for every call: "nothing" (the real 0 a call without a result
+// gives), or a number or "" alone, maybe after "always" and before a note in parentheses or
+// after a semicolon. *value is as the probe writes it, *said as the line says it; false for a
+// line whose result depends on the call.
+bool Promised(const std::string& result, std::string* value, std::string* said) {
+  const size_t from = result.rfind("always ", 0) == 0 ? 7 : 0;
+  const size_t end = result.find_first_of(" ;", from);
+  const std::string word = result.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  if (end != std::string::npos && result.compare(end, 2, " (") != 0 && result[end] != ';') return false;
+  bool number = !word.empty() && word != "-";
+  for (size_t i = 0; i < word.size(); ++i)
+    number = number && ((word[i] >= '0' && word[i] <= '9') || (i == 0 && word[i] == '-'));
+  if (word != "nothing" && word != "\"\"" && !number) return false;
+  said->assign(word);
+  value->assign(word == "nothing" ? std::string(1, '0') : word);
+  return true;
+}
+
 class Signatures {
  public:
   bool Load(const char* path) {
@@ -173,6 +196,32 @@ class Signatures {
               "`, which the player does not register; remove the line or register the function");
   }
 
+  // A line that promises one result for every call ("nothing", "0", "-1", "\"\"", each maybe
+  // followed by a note) is checked by a call with every argument 0: a call that gives anything
+  // else refuses the line, with what it gave.
+  void CheckResults(const std::vector<std::pair<int, const Signature*>>& joined) {
+    std::vector<int> ids;
+    std::vector<const Signature*> lines;
+    std::vector<std::string> promised;
+    for (const auto& [id, sig] : joined) {
+      std::string value, said;
+      if (!Promised(sig->result, &value, &said)) continue;
+      ids.push_back(id);
+      lines.push_back(sig);
+      promised.push_back(value);
+    }
+    const std::vector<ProbeResult> probes = Probe_Calls(ids);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const ProbeResult& p = probes[i];
+      const std::string gave = p.gives ? p.value : "0";
+      if (!p.known || gave == promised[i]) continue;
+      std::string value, said;
+      Promised(lines[i]->result, &value, &said);
+      Fault("line " + std::to_string(lines[i]->line) + " says `" + Function_Record(ids[i])->name + "` returns " +
+            said + ", but called with every argument 0 it gives " + gave);
+    }
+  }
+
   bool Ok() const { return faults_ == 0; }
 
  private:
@@ -206,6 +255,7 @@ bool Functions(std::ostringstream& out) {
   if (!signatures.Load(g_signaturesPath)) return false;
   std::ostringstream body;
   Function_Free();
+  std::vector<std::pair<int, const Signature*>> joined;
   for (int f = 0; f < Builtins_FamilyCount(); ++f) {
     const int first = Function_Count();
     Builtins_RegisterFamily(f);
@@ -214,9 +264,18 @@ bool Functions(std::ostringstream& out) {
     for (int id = first; id < Function_Count(); ++id) {
       const BuiltinFunction* r = Function_Record(id);
       const Signature* sig = signatures.Join(r, id > 0 ? Function_Record(id - 1)->name : nullptr);
-      if (sig != nullptr) body << "- `" << sig->call << "` → " << sig->result << "\n";
+      if (sig == nullptr) continue;
+      body << "- `" << sig->call << "` → " << sig->result << "\n";
+      joined.emplace_back(id, sig);
     }
   }
+  // Every function is registered now, as in a game: the "nothing" lines are checked by a call.
+  if (!Probe_Prepare()) {
+    std::fprintf(stderr, "script_reference: cannot make a scratch directory for the calls\n");
+    return false;
+  }
+  signatures.CheckResults(joined);
+  Probe_Finish();
   const int total = Function_Count();
   Function_Free();
   signatures.Unused();
