@@ -24,6 +24,7 @@ struct PngSpec {
   std::vector<uint8_t> packedRows;  // h rows, each as the file stores it
   std::vector<png_color> palette;
   std::vector<uint8_t> trns;
+  int interlace = PNG_INTERLACE_NONE;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
@@ -37,13 +38,15 @@ std::vector<uint8_t> MakePng(const PngSpec& s) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, s.w, s.h, s.depth, s.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, s.w, s.h, s.depth, s.colourType, s.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
   png_write_info(png, info);
   size_t rowBytes = s.packedRows.size() / s.h;
-  for (int y = 0; y < s.h; ++y) png_write_row(png, const_cast<uint8_t*>(s.packedRows.data() + y * rowBytes));
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < s.h; ++y) rows.push_back(const_cast<uint8_t*>(s.packedRows.data() + y * rowBytes));
+  png_write_image(png, rows.data());  // every pass of an interlaced image
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -199,6 +202,22 @@ TEST(ImageDecodeTest, PngColourTypesDecodePixelExact) {
     EXPECT_EQ(w, c.spec.w) << c.name;
     EXPECT_EQ(h, c.spec.h) << c.name;
     EXPECT_EQ(px, c.expected) << c.name;
+  }
+}
+
+// Interlaced images come out pixel for pixel as drawn, also when some of their seven passes
+// hold no pixels (narrow or short images).
+TEST(ImageDecodeTest, InterlacedPngsDecodePixelExact) {
+  for (const auto& [w, h] : {std::pair{13, 11}, std::pair{1, 1}, std::pair{2, 9}, std::pair{9, 2}}) {
+    PngSpec s{w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}, PNG_INTERLACE_ADAM7};
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t r = static_cast<uint8_t>(i * 7), g = static_cast<uint8_t>(255 - i), b = static_cast<uint8_t>(i * 31), a = static_cast<uint8_t>(100 + i);
+      s.packedRows.insert(s.packedRows.end(), {r, g, b, a});
+      expected.push_back(uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+    }
+    int dw = 0, dh = 0;
+    EXPECT_EQ(Decode(MakePng(s), &dw, &dh), expected) << w << " x " << h;
   }
 }
 
