@@ -49,6 +49,15 @@ if(TARGET test_extension)
   target_compile_definitions(test_extension PRIVATE QX_SIGLIB="$<TARGET_FILE:qx_test_siglib>")
 endif()
 
+# The photograph-like JPEG maker of tests/support/test_images as a program
+# (tests/support/photo_jpeg): game test peers run it from the game directory (products.txt) to
+# serve large photographs made at test time.
+add_executable(photo_jpeg ${CMAKE_SOURCE_DIR}/tests/support/photo_jpeg/photo_jpeg_main.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/test_images.cpp)
+target_include_directories(photo_jpeg PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(photo_jpeg PRIVATE JPEG::JPEG qx_warnings)
+set_target_properties(photo_jpeg PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The stand-in store client library (tests/steam/fake), built as "libsteam_api.so" in four
 # variants: complete; without SteamAPI_InitFlat (noflat); without it and without
 # SteamInternal_FindOrCreateUserInterface (old: interfaces through the client object); without the

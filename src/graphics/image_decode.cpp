@@ -4,23 +4,15 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "base/memory_manager.h"
+#include "os/window/message_pump.h"
 
 namespace {
-
-// The processor time this thread has used, in milliseconds: the measure of a decode's time
-// bound, which a loaded machine does not shorten.
-int64_t ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // ---- JPEG -----------------------------------------------------------------------------------
 
@@ -28,7 +20,6 @@ struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
   bool dataEnded;  // the entropy-coded data ended before the image did
-  int64_t deadline;  // in ThreadCpuMs
   int scansSeen;
   uint64_t blocksWalked;  // the blocks of every scan begun so far
 };
@@ -48,8 +39,9 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 // header is read and before its data. Every scan of a progressive or multi-scan file walks all
 // the blocks of its components, however few bytes it holds, so a small file of thousands of
 // scans over a large image would cost minutes: a file of more scans than the bound, or whose
-// scans walk more blocks in all than the bound, is given up before the scan that passes it, and
-// so is a decoding that has used more than its processor time.
+// scans walk more blocks in all than the bound, is given up before the scan that passes it. A
+// well-formed file never reaches these bounds, so its decoding is not limited in time; it ends
+// early only when the player is asked to stop (a stop signal or the window's close button).
 void JpegProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
@@ -59,7 +51,22 @@ void JpegProgress(j_common_ptr cinfo) {
       e->blocksWalked += uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
     if (e->scansSeen > kJpegMaxScans || e->blocksWalked > kJpegMaxScanBlocks) JpegErrorExit(cinfo);
   }
-  if (ThreadCpuMs() > e->deadline) JpegErrorExit(cinfo);
+  if (Window_StopRequested()) JpegErrorExit(cinfo);
+}
+
+// The decoder's working memory that the frame header's size calls for: the whole-image
+// coefficient arrays a progressive or multi-scan file is read into (each component's blocks,
+// rounded up to whole sampling units as the decoder rounds them), plus row buffers of a few
+// hundred rows of the image's width and a fixed allowance for tables.
+long JpegWorkingMemory(const jpeg_decompress_struct& cinfo) {
+  uint64_t bytes = uint64_t{32} << 20;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    const uint64_t h = static_cast<uint64_t>(c.h_samp_factor), v = static_cast<uint64_t>(c.v_samp_factor);
+    bytes += (c.width_in_blocks + h - 1) / h * h * ((c.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
+    bytes += uint64_t{256} * (c.width_in_blocks + h) * DCTSIZE;
+  }
+  return static_cast<long>(bytes);
 }
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -112,13 +119,9 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
-  // The library's working memory (the whole-image coefficients of a progressive file) stays
-  // within the pixel bound; asking for more is an error, not a swap to disk.
-  cinfo.mem->max_memory_to_use = kImageMaxPixels * 4;
   jpeg_progress_mgr progress{};
   progress.progress_monitor = JpegProgress;
   cinfo.progress = &progress;
-  err.deadline = ThreadCpuMs() + kImageMaxDecodeMs;
   JpegSource src{};
   src.base.next_input_byte = data;
   src.base.bytes_in_buffer = size;
@@ -134,6 +137,9 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
+  // The library's working memory stays within what an image of the header's size needs; asking
+  // for more is an error, not a swap to disk.
+  cinfo.mem->max_memory_to_use = JpegWorkingMemory(cinfo);
   // The library's own output: three components for colour, one for grey, four (CMYK) for the
   // four-component files.
   jpeg_start_decompress(&cinfo);
@@ -144,7 +150,9 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     return nullptr;
   }
   row = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * comps), true));
-  pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  // The block is not cleared: every row is written below, decoded or (when the data end early,
+  // or the component count gives no colour) transparent black.
+  pixels = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, false));
   // Data that end while rows are being decoded (cut short, or an early end-of-image marker) end
   // the decoding once the band of rows being decoded is out: the rows never reached stay
   // transparent, so a file whose header claims a huge image costs no more than its data. (A
@@ -167,14 +175,20 @@ uint32_t* JPEG_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_
     if ((src.ranOut || err.dataEnded) && stopAt == 0) stopAt = y + static_cast<uint32_t>(cinfo.max_v_samp_factor) * DCTSIZE;
     // Three components are opaque colour; four give red, green and blue from the first three
     // and alpha from the fourth; any other count (grey) leaves the row transparent black.
-    if (comps != 3 && comps != 4) continue;
     uint32_t* out = pixels + static_cast<size_t>(y) * w;
+    if (comps != 3 && comps != 4) {
+      std::memset(out, 0, static_cast<size_t>(w) * 4);
+      continue;
+    }
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + x * comps;
       const uint32_t alpha = comps == 4 ? p[3] : 0xFFu;
       out[x] = alpha << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     }
   }
+  if (cinfo.output_scanline < cinfo.output_height)
+    std::memset(pixels + static_cast<size_t>(cinfo.output_scanline) * w, 0,
+                static_cast<size_t>(cinfo.output_height - cinfo.output_scanline) * w * 4);
   if (complete) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   QX_FREE(row);
@@ -206,8 +220,8 @@ int GifRead(GifFileType* gif, GifByteType* out, int n) {
 // Reads the records up to the first image, then that image's colour indices row by row (an
 // interlaced image in its four passes). Its descriptor's size is checked before any of its data
 // is read, and the records after it are never read. The graphics control extensions before it
-// give the transparent index.
-bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent, int64_t deadline) {
+// give the transparent index. A stop request of the player ends the reading.
+bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent) {
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
@@ -230,7 +244,7 @@ bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent, int
       const int first = d.Interlace ? kFirst[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
       for (int32_t y = first; y < d.Height; y += step) {
         if (DGifGetLine(gif, *raster + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK) return false;
-        if (ThreadCpuMs() > deadline) return false;
+        if (Window_StopRequested()) return false;
       }
     }
     return true;
@@ -241,7 +255,6 @@ bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent, int
 
 uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height, int32_t) {
   if (!data || size < 6) return nullptr;
-  const int64_t deadline = ThreadCpuMs() + kImageMaxDecodeMs;
   GifCursor cursor{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&cursor, GifRead, &error);
@@ -249,7 +262,7 @@ uint32_t* GIF_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t
   int32_t w = gif->SWidth, h = gif->SHeight;
   uint8_t* raster = nullptr;
   int transparent = -1;
-  if (!Image_SizeAllowed(w, h) || !GifReadFirstImage(gif, &raster, &transparent, deadline)) {
+  if (!Image_SizeAllowed(w, h) || !GifReadFirstImage(gif, &raster, &transparent)) {
     QX_FREE(raster);
     DGifCloseFile(gif, &error);
     return nullptr;

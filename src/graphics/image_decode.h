@@ -40,12 +40,12 @@ inline bool Image_SizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide && w * h <= kImageMaxPixels;
 }
 
-// Bounds of one decode beside the size. Each scan of a JPEG walks every block (8 x 8 pixels) of
-// its components: a JPEG of more scans than kJpegMaxScans is refused (encoders write about ten),
-// and so is one whose scans walk more blocks in all than 24 walks of the largest image's blocks
-// (a progressive colour file of that size walks about ten). A decode that has used more than
-// kImageMaxDecodeMs milliseconds of processor time is given up. The JPEG decoder's own working
-// memory stays within the pixel bound.
+// Bounds of one JPEG decode beside the size, which a well-formed file never reaches. Each scan
+// walks every block (8 x 8 pixels) of its components: a JPEG of more scans than kJpegMaxScans is
+// refused (encoders write about ten), and so is one whose scans walk more blocks in all than 24
+// walks of the largest image's blocks (a progressive colour file of that size walks about ten).
+// The decoder's working memory stays within what the header's size needs. A decode is not
+// bounded in time (a large progressive photograph takes seconds, more on a busy machine); it
+// ends early when the player is asked to stop.
 constexpr int kJpegMaxScans = 100;
 constexpr uint64_t kJpegMaxScanBlocks = 24 * (kImageMaxPixels / 64);
-constexpr int kImageMaxDecodeMs = 1000;

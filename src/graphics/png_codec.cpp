@@ -22,52 +22,41 @@ struct PngHolder {
   uint8_t error;
   const uint8_t* data;
   uint32_t size;
-  uint32_t pos;
   int32_t width, height;
   uint8_t* rows;  // width * height * 4 bytes, blue, green, red, alpha
+  int lastPass;  // the pass and image row of the image data's last row
+  png_uint_32 lastRow;
+  bool whole;  // that row has been read
 };
 PngHolder* g_png = nullptr;
 const uint32_t kTextureScale = 1;
-
-void ReadFn(png_structp png, png_bytep out, png_size_t n) {
-  auto* h = static_cast<PngHolder*>(png_get_io_ptr(png));
-  if (n > h->size - h->pos) png_error(png, "read past end");
-  std::memcpy(out, h->data + h->pos, n);
-  h->pos += static_cast<uint32_t>(n);
-}
+// The longest chunk the reader takes, and the most a compressed chunk may inflate to: the
+// library's usual default, stated here so that a library built without it does not lift it.
+constexpr png_alloc_size_t kPngMaxChunkBytes = 8000000;
 
 void WarnFn(png_structp, png_const_charp) {}
 void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-bool ReadPNG(PngHolder* h) {
-  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (h->size < 8 || std::memcmp(h->data, kSig, 8) != 0) {
-    g_pDebugConsole->Output("Not a PNG");
-    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarnFn);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  png_infop endInfo = png_create_info_struct(png);
-  // Volatile: it is set after setjmp and freed on the longjmp path, so it must not be cached.
-  png_bytep* volatile rowPointers = nullptr;
-  if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
-    QX_FREE(rowPointers);
-    QX_FREE(h->rows);
-    h->rows = nullptr;
-    h->error = 1;
-    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
-    return false;
-  }
-  h->pos = 8;
-  png_set_read_fn(png, h, ReadFn);
-  png_set_sig_bytes(png, 8);
-  png_read_info(png, info);
+// The last row of image data a w x h image holds: its image row and its pass (that of the last
+// of the seven passes that has pixels, when interlaced).
+void PngLastRow(png_uint_32 w, png_uint_32 h, bool interlaced, int* pass, png_uint_32* row) {
+  *pass = 0;
+  *row = h - 1;
+  if (!interlaced) return;
+  for (int p = 6; p >= 0; --p)
+    if (PNG_PASS_COLS(w, p) > 0 && PNG_PASS_ROWS(h, p) > 0) {
+      *pass = p;
+      *row = PNG_ROW_FROM_PASS_ROW(PNG_PASS_ROWS(h, p) - 1, p);
+      return;
+    }
+}
+
+// The image's header has been read: size checked, transformations set, the pixel block made.
+void PngHeaderRead(png_structp png, png_infop info) {
+  auto* h = static_cast<PngHolder*>(png_get_progressive_ptr(png));
   png_uint_32 w = 0, hh = 0;
-  int depth = 0, colourType = 0;
-  png_get_IHDR(png, info, &w, &hh, &depth, &colourType, nullptr, nullptr, nullptr);
+  int depth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &w, &hh, &depth, &colourType, &interlace, nullptr, nullptr);
   if (!Image_SizeAllowed(w, hh)) png_error(png, "bad size");
   bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   // Palette, grey below 8 bits and transparency chunks all become 8-bit channels; 16-bit
@@ -81,14 +70,53 @@ bool ReadPNG(PngHolder* h) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected layout");
   h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), true));
-  rowPointers = static_cast<png_bytep*>(QX_ALLOC(static_cast<uint32_t>(sizeof(png_bytep) * hh), false));
-  for (png_uint_32 y = 0; y < hh; ++y) rowPointers[y] = h->rows + static_cast<size_t>(y) * w * 4;
-  png_read_image(png, rowPointers);
-  png_read_end(png, endInfo);
-  png_destroy_read_struct(&png, &info, &endInfo);
-  QX_FREE(rowPointers);
   h->width = static_cast<int32_t>(w);
   h->height = static_cast<int32_t>(hh);
+  PngLastRow(w, hh, interlace != PNG_INTERLACE_NONE, &h->lastPass, &h->lastRow);
+}
+
+// One row of a pass (or, for a row the pass does not hold, no data): merged into the image.
+// The image is whole once the last row of its last pass has come.
+void PngRowRead(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+  auto* h = static_cast<PngHolder*>(png_get_progressive_ptr(png));
+  if (row == nullptr || h->rows == nullptr || y >= static_cast<png_uint_32>(h->height)) return;
+  png_progressive_combine_row(png, h->rows + static_cast<size_t>(y) * static_cast<size_t>(h->width) * 4, row);
+  if (pass == h->lastPass && y >= h->lastRow) h->whole = true;
+}
+
+// The file is handed to the library's incremental reader, which stops inflating once the
+// image's last row is out: compressed data past it (however much it would inflate to) is
+// passed over uninflated, as are the chunks after the image.
+bool ReadPNG(PngHolder* h) {
+  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (h->size < 8 || std::memcmp(h->data, kSig, 8) != 0) {
+    g_pDebugConsole->Output("Not a PNG");
+    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarnFn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = png_create_info_struct(png);
+  if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+    QX_FREE(h->rows);
+    h->rows = nullptr;
+    h->error = 1;
+    g_pDebugConsole->Output("ReadPNG :: a PNG error occured");
+    return false;
+  }
+  png_set_progressive_read_fn(png, h, PngHeaderRead, PngRowRead, nullptr);
+  // Only the header, palette, transparency and image data are read: every other chunk (texts,
+  // colour profiles, unknown chunks) is skipped unread, never inflated or kept, so compressed
+  // texts cost nothing.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kPngMaxChunkBytes);
+  png_set_user_limits(png, static_cast<png_uint_32>(kImageMaxSide), static_cast<png_uint_32>(kImageMaxSide));
+  png_process_data(png, info, const_cast<png_bytep>(h->data), h->size);
+  // Data that end before the image's last row: not a readable image.
+  if (!h->whole) png_error(png, "image data cut short");
+  png_destroy_read_struct(&png, &info, &endInfo);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "support/test_images.h"
 #include "support/test_rng.h"
 #include "base/memory_manager.h"
 
@@ -23,6 +24,7 @@ struct PngSpec {
   std::vector<uint8_t> packedRows;  // h rows, each as the file stores it
   std::vector<png_color> palette;
   std::vector<uint8_t> trns;
+  int interlace = PNG_INTERLACE_NONE;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
@@ -36,54 +38,40 @@ std::vector<uint8_t> MakePng(const PngSpec& s) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, s.w, s.h, s.depth, s.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, s.w, s.h, s.depth, s.colourType, s.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
   png_write_info(png, info);
   size_t rowBytes = s.packedRows.size() / s.h;
-  for (int y = 0; y < s.h; ++y) png_write_row(png, const_cast<uint8_t*>(s.packedRows.data() + y * rowBytes));
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < s.h; ++y) rows.push_back(const_cast<uint8_t*>(s.packedRows.data() + y * rowBytes));
+  png_write_image(png, rows.data());  // every pass of an interlaced image
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
-// A JPEG of the library's default settings, or with the scans of `script` when one is given.
+// A JPEG of the library's default settings at quality 100, or with the scans of `script` when
+// one is given.
 std::vector<uint8_t> MakeJpeg(int w, int h, int components, J_COLOR_SPACE space, const std::vector<uint8_t>& pixels,
                               const std::vector<jpeg_scan_info>* script = nullptr) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = components;
-  c.in_color_space = space;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  if (script != nullptr) {
-    c.scan_info = script->data();
-    c.num_scans = static_cast<int>(script->size());
-  }
-  jpeg_start_compress(&c, TRUE);
-  for (int y = 0; y < h; ++y) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.data() + y * w * components);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  free(mem);
-  return out;
+  auto row = [&](int y, uint8_t* samples) {
+    std::memcpy(samples, pixels.data() + static_cast<size_t>(y) * w * components, static_cast<size_t>(w) * components);
+  };
+  auto configure = [script](jpeg_compress_struct* c) {
+    if (script == nullptr) return;
+    c->scan_info = script->data();
+    c->num_scans = static_cast<int>(script->size());
+  };
+  return testimages::EncodeJpeg(w, h, components, space, 100, row, configure);
 }
 
-// A progressive grey JPEG made by hand: one DC scan giving every block the same value, then
-// `acScans` scans of the AC coefficients, each ending every block at once with end-of-band runs
-// of 32767 blocks. A small file, each of whose scans walks every block of the image.
-std::vector<uint8_t> MakeJpegOfEmptyScans(int width, int height, int acScans) {
+// A progressive JPEG made by hand, grey or of three components at full resolution: one DC scan
+// giving every block the same value, then `acScans` scans of the AC coefficients of each
+// component, each ending every block at once with end-of-band runs of 32767 blocks. A small
+// file, each of whose scans walks every block of a component.
+std::vector<uint8_t> MakeJpegOfEmptyScans(int width, int height, int acScans, int components = 1) {
   std::vector<uint8_t> f = {0xFF, 0xD8};
   auto segment = [&f](uint8_t marker, const std::vector<uint8_t>& payload) {
     const size_t n = payload.size() + 2;
@@ -113,8 +101,10 @@ std::vector<uint8_t> MakeJpegOfEmptyScans(int width, int height, int acScans) {
   std::vector<uint8_t> quant(65, 1);
   quant[0] = 0;
   segment(0xDB, quant);
-  segment(0xC2, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
-                 static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+  std::vector<uint8_t> frame = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), static_cast<uint8_t>(components)};
+  for (int c = 1; c <= components; ++c) frame.insert(frame.end(), {static_cast<uint8_t>(c), 0x11, 0});
+  segment(0xC2, frame);
   // One code of one bit in each table: the DC difference 0, and an end-of-band run of 2^14
   // blocks plus 14 bits.
   std::vector<uint8_t> tables = {0x00, 1};
@@ -125,12 +115,16 @@ std::vector<uint8_t> MakeJpegOfEmptyScans(int width, int height, int acScans) {
   tables.push_back(0xE0);
   segment(0xC4, tables);
   const uint64_t blocks = static_cast<uint64_t>((width + 7) / 8) * ((height + 7) / 8);
-  segment(0xDA, {1, 1, 0x00, 0, 0, 0x00});
-  codes(0, 1, blocks);
-  for (int i = 0; i < acScans; ++i) {
-    segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});
-    codes(0x3FFF, 15, (blocks + 32766) / 32767);
-  }
+  std::vector<uint8_t> dcScan = {static_cast<uint8_t>(components)};
+  for (int c = 1; c <= components; ++c) dcScan.insert(dcScan.end(), {static_cast<uint8_t>(c), 0x00});
+  dcScan.insert(dcScan.end(), {0, 0, 0x00});
+  segment(0xDA, dcScan);
+  codes(0, 1, blocks * static_cast<uint64_t>(components));
+  for (int i = 0; i < acScans; ++i)
+    for (int c = 1; c <= components; ++c) {
+      segment(0xDA, {1, static_cast<uint8_t>(c), 0x00, 1, 63, 0x00});
+      codes(0x3FFF, 15, (blocks + 32766) / 32767);
+    }
   f.insert(f.end(), {0xFF, 0xD9});
   return f;
 }
@@ -208,6 +202,22 @@ TEST(ImageDecodeTest, PngColourTypesDecodePixelExact) {
     EXPECT_EQ(w, c.spec.w) << c.name;
     EXPECT_EQ(h, c.spec.h) << c.name;
     EXPECT_EQ(px, c.expected) << c.name;
+  }
+}
+
+// Interlaced images come out pixel for pixel as drawn, also when some of their seven passes
+// hold no pixels (narrow or short images).
+TEST(ImageDecodeTest, InterlacedPngsDecodePixelExact) {
+  for (const auto& [w, h] : {std::pair{13, 11}, std::pair{1, 1}, std::pair{2, 9}, std::pair{9, 2}}) {
+    PngSpec s{w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}, PNG_INTERLACE_ADAM7};
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t r = static_cast<uint8_t>(i * 7), g = static_cast<uint8_t>(255 - i), b = static_cast<uint8_t>(i * 31), a = static_cast<uint8_t>(100 + i);
+      s.packedRows.insert(s.packedRows.end(), {r, g, b, a});
+      expected.push_back(uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+    }
+    int dw = 0, dh = 0;
+    EXPECT_EQ(Decode(MakePng(s), &dw, &dh), expected) << w << " x " << h;
   }
 }
 
@@ -420,15 +430,19 @@ TEST(ImageDecodeTest, JpegWhoseScansWalkTooManyBlocksIsRefused) {
   }
 }
 
-// The peak resident size of this process in kB.
-long PeakResidentKb() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  long kb = -1;
-  char line[256];
-  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
-  if (f != nullptr) std::fclose(f);
-  return kb;
+// A progressive colour JPEG of 8000 x 8000 at full colour resolution is read into 384 MB of
+// coefficients before its first row comes out: the decoder's working memory follows what the
+// header's size needs, so it decodes (grey, every block's value 0) rather than being refused.
+TEST(ImageDecodeTest, FullColourProgressiveJpegGetsTheMemoryItsSizeNeeds) {
+  int w = 0, h = 0;
+  const std::vector<uint8_t> file = MakeJpegOfEmptyScans(8000, 8000, 1, 3);
+  uint32_t* p = Image_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(w, 8000);
+  EXPECT_EQ(h, 8000);
+  ExpectNear(p[0], 0xFF808080u, 1);
+  ExpectNear(p[size_t{8000} * 8000 - 1], 0xFF808080u, 1);
+  QX_FREE(p);
 }
 
 // A progressive JPEG whose frame header claims 32000 x 32000 is refused from the header alone:
@@ -439,10 +453,10 @@ TEST(ImageDecodeTest, JpegPastTheBoundIsRefusedBeforeAnythingIsDecoded) {
   auto file = MakeJpegOfScans(74);
   PatchJpegFrameSize(&file, 0xC2, 32000, 32000);
   auto decodeInChild = [&file] {
-    long before = PeakResidentKb();
+    long before = testimages::PeakResidentKb();
     int w = 0, h = 0;
     uint32_t* p = JPEG_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, 0);
-    long grown = PeakResidentKb() - before;
+    long grown = testimages::PeakResidentKb() - before;
     std::fprintf(stderr, "decoded %d, peak grew by %ld kB\n", p != nullptr, grown);
     std::_Exit(p == nullptr && before > 0 && grown < 64 * 1024 ? 0 : 1);
   };

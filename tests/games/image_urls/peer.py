@@ -2,13 +2,14 @@
 addresses: PNG images made here, a text, a PNG under an error status, a PNG too large to load,
 JPEG and GIF headers that claim too much, and a JPEG of the game's own files.
 Stopped by the runner (SIGTERM), it passes when every image was asked for."""
-import http.server
 import os
-import signal
 import struct
 import sys
-import threading
 import zlib
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import image_peer  # noqa: E402
 
 
 def png(width, height, pixel):
@@ -83,50 +84,4 @@ REPLIES = {
     "/huge.gif": (200, HUGE_GIF),
     "/photo.jpg": (200, PHOTO),
 }
-SERVED = []
-LOCK = threading.Lock()
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        code, body = REPLIES.get(self.path, (404, b"no such file"))
-        self.send_response(code)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-        with LOCK:
-            SERVED.append(self.path)
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-port_file = os.environ["QX_PEER_PORT_FILE"]
-with open(port_file + ".part", "w") as f:
-    f.write("%d\n" % server.server_address[1])
-os.rename(port_file + ".part", port_file)
-print("listening on port", server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-
-
-def verdict(signum, frame):
-    with LOCK:
-        served = sorted(set(SERVED))
-    print("served:", served, flush=True)
-    sys.exit(0 if served == sorted(REPLIES) else 1)
-
-
-def never_stopped(signum, frame):
-    print("never stopped by the runner", flush=True)
-    sys.exit(1)
-
-
-signal.signal(signal.SIGTERM, verdict)
-signal.signal(signal.SIGALRM, never_stopped)
-signal.alarm(90)
-while True:
-    signal.pause()
+image_peer.serve(lambda path: REPLIES.get(path, (404, b"no such file")), REPLIES)
