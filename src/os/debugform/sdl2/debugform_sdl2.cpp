@@ -17,6 +17,7 @@
 
 #include "os/debugform/debugform_view.h"
 #include "os/debugform/sdl2/debugform_font.h"
+#include "os/window/sdl2/window_sdl2_x11.h"
 
 namespace {
 
@@ -236,6 +237,8 @@ bool SDL2_Open(const char* title, int width, int height) {
     return false;
   }
   g_WindowId = SDL_GetWindowID(g_Window);
+  // Destroyed by another program, the window is left alone and the game goes on.
+  oswin::SDL2_X11_Watch(g_Window, false);
   g_WantShown = g_Placed = false;
   DebugFormFont_Open();
   SDL_GetEventFilter(&g_PreviousFilter, &g_PreviousData);
@@ -248,14 +251,16 @@ void SDL2_Close() {
   SDL_SetEventFilter(g_PreviousFilter, g_PreviousData);
   FreeRenderer();
   DebugFormFont_Close();
+  const int watched = oswin::SDL2_X11_Forget(g_Window);
   if (g_Window != nullptr) SDL_DestroyWindow(g_Window);
+  oswin::SDL2_X11_Release(watched);
   g_Window = nullptr;
   g_WindowId = 0;
   g_Inputs.clear();
 }
 
 void SDL2_Show(bool show) {
-  if (g_Window == nullptr) return;
+  if (g_Window == nullptr || oswin::SDL2_X11_Gone(g_Window)) return;
   KeepGameContext keep;
   g_WantShown = show;
   if (!show) SDL_HideWindow(g_Window);
@@ -263,7 +268,7 @@ void SDL2_Show(bool show) {
 }
 
 void SDL2_Draw(const DebugFormFrame& frame) {
-  if (g_Renderer == nullptr) return;
+  if (g_Renderer == nullptr || oswin::SDL2_X11_Gone(g_Window)) return;
   KeepGameContext keep;
   if (!g_Placed && g_WantShown) {
     PlaceBeside(keep.Window());
