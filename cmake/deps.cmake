@@ -9,6 +9,7 @@ find_package(Freetype REQUIRED)
 find_package(CURL REQUIRED)
 find_package(box2d REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
@@ -39,7 +40,7 @@ target_compile_definitions(qx_shader_compiler_deps INTERFACE ENABLE_HLSL=1)
 add_library(qx_deps INTERFACE)
 target_link_libraries(qx_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl
-  OpenGL::GL PkgConfig::SDL2 PkgConfig::FONTCONFIG PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
+  OpenGL::GL X11::X11 PkgConfig::SDL2 PkgConfig::FONTCONFIG PkgConfig::FFI PkgConfig::JSONC PkgConfig::LIBZIP
   PkgConfig::OPENAL PkgConfig::ALUT PkgConfig::OGG PkgConfig::MPG123 PkgConfig::FLUIDSYNTH
   vorbisidec qx_shader_compiler_deps ${CMAKE_DL_LIBS})
 

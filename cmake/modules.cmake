@@ -38,7 +38,7 @@ endfunction()
 qx_library(qx_base DIRS base USES Threads::Threads ZLIB::ZLIB PkgConfig::LIBZIP)
 
 # os: our layers in place of the platform interfaces, each with its back ends.
-qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2)
+qx_library(qx_os_window DIRS os/window os/window/sdl2 os/window/dummy USES qx_base PkgConfig::SDL2 X11::X11)
 qx_library(qx_os_dialog DIRS os/dialog os/dialog/sdl2 os/dialog/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_pad DIRS os/pad os/pad/sdl2 os/pad/dummy USES qx_base PkgConfig::SDL2)
 qx_library(qx_os_gpu DIRS os/gpu os/gpu/gl os/gpu/recording
@@ -49,7 +49,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/os/gpu/shader_compiler_front
   PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
 qx_library(qx_os_http DIRS os/http os/http/curl os/http/dummy USES qx_base CURL::libcurl)
 qx_library(qx_os_debugform DIRS os/debugform os/debugform/sdl2 os/debugform/dummy
-  USES qx_base PkgConfig::SDL2 Freetype::Freetype)
+  USES qx_base qx_os_window PkgConfig::SDL2 Freetype::Freetype)
 qx_library(qx_os_socket DIRS os/socket os/socket/posix os/socket/dummy USES qx_base)
 qx_library(qx_os_media DIRS os/media os/media/openal os/media/linux os/media/dummy
   USES qx_base PkgConfig::OPENAL PkgConfig::MPG123)

@@ -164,22 +164,34 @@ const OptionInfo* FindOption(const char* name) {
   return nullptr;
 }
 
+// One line of the usage text: the left column padded to 24 characters, then the help.
+std::string UsageRow(const std::string& left, const char* help) {
+  std::string row = "  " + left;
+  if (row.size() < 24) row.append(24 - row.size(), ' ');
+  return row + " " + help + "\n";
+}
+
 }  // namespace
 
 std::string CommandLine_UsageText(const char* program) {
   std::string text = "usage: ";
   text += program != nullptr && program[0] != 0 ? program : "player";
   text += " [-game <file>] [options]\n";
-  text += "Without -game (and no data.win beside the program) a file dialog asks for the game.\n";
+  text += "A data.win beside the program is played even when -game names another file; with\n";
+  text += "neither, a file dialog asks for the game.\n";
   text += "Without -output the game's output goes to standard output and errors to standard error.\n";
   text += "options:\n";
-  for (const OptionInfo& o : kOptions) {
-    std::string left = std::string("  ") + o.name;
-    if (o.value != nullptr) left += std::string(" ") + o.value;
-    if (left.size() < 24) left.append(24 - left.size(), ' ');
-    text += left + " " + o.help + "\n";
-  }
-  text += "  -h, --help               show this text\n";
+  for (const OptionInfo& o : kOptions)
+    text += UsageRow(o.value != nullptr ? std::string(o.name) + " " + o.value : std::string(o.name), o.help);
+  text += UsageRow("-h, --help", "show this text");
+  text += "exit codes:\n";
+  text += UsageRow("0", "the game ended itself, or its window was closed");
+  text += UsageRow("1", "the game could not be loaded or started, or no game was named");
+  text += UsageRow("255", "a run-time error ended the game (fatal, or its report answered Abort)");
+  text += "environment:\n";
+  text += UsageRow("SDL_VIDEODRIVER", "offscreen: run without a display (headless)");
+  text += UsageRow("XDG_DATA_HOME", "holds the save area, <game name>/ (default ~/.local/share)");
+  text += UsageRow("QX_DIALOG_ANSWERS", "headless: a file of answers to the dialogs, a line each in turn");
   return text;
 }
 

@@ -139,7 +139,7 @@ DebugForm* Debug_Form_Create() {
   g_Form = new DebugForm();
   g_Ini = new IniFile();
   g_Ini->Open("Debug.ini", false);
-  g_Form->viewOpen = View()->Open("Debug", 640, 720);
+  g_Form->viewOpen = View()->Open("Debug", 720, 720);
   Console_SetDebugFormSink(Debug_Form_OutputText);
   return g_Form;
 }

@@ -108,7 +108,12 @@ void Run_Frame() {
   }
   ++g_FrameCount;
   Sound_Tick();
-  if (!g_RunState.paused) {
+  if (g_RunState.paused && g_RunState.debugSteps > 0) {
+    --g_RunState.debugSteps;
+    Run_HandleNewRoom();
+    if (g_RunningFlag == 0) return;
+  } else if (!g_RunState.paused) {
+    g_RunState.debugSteps = 0;
     if (g_RunState.graphicsRestorePending) {
       Graphics_Restore();
       g_RunState.graphicsRestorePending = 0;
@@ -127,6 +132,10 @@ void Run_Frame() {
     }
     ActOnRoomChange();
   }
+  // The debug window follows the frames of the shell, paused or not: its panes stay current and
+  // its toolbar (Step, Stop) is heard while the game is paused.
+  if (g_CommandLineFlags.debug && g_RunState.debugForm != nullptr && g_RunState.room != nullptr)
+    Debug_Form_Update(g_RunState.debugForm);
   Debug_Poll();
   g_LastSpeed = CurrentSpeed();
 }
@@ -144,11 +153,13 @@ int64_t Run_FrameWait(int64_t now, int64_t previousMark, int64_t speed) {
 
 void Run_HandleNewRoom() {
   ProcessMessages();
+  // The step draws into a frame, shown unless a room change is pending, as in a frame of the loop.
+  const bool open = GR_Frame_Open();
+  if (!open) GR_Frame_Begin();
   Run_Step();
-  if (g_RunState.roomChange == ROOM_CHANGE_NONE && g_RunState.automaticDraw) {
-    GR_Frame_End(true);
-    GR_Frame_Begin();
-  }
+  const bool present = g_RunState.roomChange == ROOM_CHANGE_NONE && g_RunState.automaticDraw;
+  if (present || !open) GR_Frame_End(present);
+  if (present && open) GR_Frame_Begin();
   int32_t change = g_RunState.roomChange;
   ActOnRoomChange();
   if (EndsTheGame(change)) return;
@@ -206,6 +217,7 @@ void Run_Pause() { g_RunState.paused = 1; }
 void Run_Stop() {
   g_RunningFlag = 0;
   g_RunState.paused = 0;
+  g_RunState.debugSteps = 0;
   // In debug mode the shell's loop sees the cleared flag and ends the game itself.
   if (g_CommandLineFlags.debug) return;
   Run_EndGame();
@@ -213,8 +225,10 @@ void Run_Stop() {
   PostQuit();
 }
 
+// The step runs in the next frame, outside the debug window's handling of its toolbar (a step
+// that restarts the game closes and remakes that window).
 void Run_DebugStep() {
-  if (g_RunningFlag && g_RunState.paused) Run_HandleNewRoom();
+  if (g_RunningFlag && g_RunState.paused) ++g_RunState.debugSteps;
 }
 
 void Command_GameEnd() { g_RunState.roomChange = ROOM_CHANGE_END; }

@@ -11,8 +11,9 @@ class CRoom;
 // --- frame and game ---------------------------------------------------------------------------
 bool Run_StartOnce();
 void Run_MainLoop();
-// One frame: wait for the room's period, tick the audio, step and draw unless paused, then act
-// on the pending room change.
+// One frame: wait for the room's period, tick the audio, step and draw unless paused (paused, one
+// debug step when one was asked for), act on the pending room change, then refresh the debug
+// window of debug mode.
 void Run_Frame();
 // The room speed the frame ran at (60 when the game stopped or there is no room).
 int64_t Run_FrameSpeed();
@@ -20,11 +21,13 @@ int64_t Run_FrameSpeed();
 // to start at `previousMark`: one period of the speed less the time already gone, never
 // negative and at most one second.
 int64_t Run_FrameWait(int64_t now, int64_t previousMark, int64_t speed);
+// One step and its drawing outside the frame timing (the debug step), then the room change.
 void Run_HandleNewRoom();
 bool StartGame();
 void Run_EndGame();
 void Run_Pause();
 void Run_Stop();
+// While running and paused: one step more, run by the next frame.
 void Run_DebugStep();
 
 // --- room changes -----------------------------------------------------------------------------

@@ -57,6 +57,7 @@ struct RunState {
   char* errorLast = nullptr;     // owned
   int32_t asyncLoad = -1;        // map index of the asynchronous event being run
   uint8_t paused = 0;            // a frame only waits, ticks the audio and polls the debugger
+  int32_t debugSteps = 0;        // steps asked for while paused (the debug form's Step), one a frame
   uint8_t automaticDraw = 1;     // the step draws the room and frames are presented
   uint8_t graphicsRestorePending = 0;
   int32_t stepCount = 0;         // steps run since the game started

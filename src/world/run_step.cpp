@@ -9,7 +9,6 @@
 #include "particles/particle_system.h"
 #include "script/ds/socket_slots.h"
 #include "world/room_draw.h"
-#include "net/debug_form.h"
 #include "input/input_state.h"
 #include "graphics/profiler.h"
 #include "world/saved_game.h"
@@ -106,7 +105,6 @@ void Run_Step() {
     Run_FlushPending();
   }
   ++g_RunState.stepCount;
-  if (g_CommandLineFlags.debug && g_RunState.debugForm != nullptr) Debug_Form_Update(g_RunState.debugForm);
 }
 
 namespace {

@@ -115,6 +115,39 @@ TEST(CommandLineUsage, ListsEveryOptionOnItsOwnLine) {
   EXPECT_NE(text.substr(debug + 1, text.find('\n', debug + 1) - debug - 1).find("only before -game"), std::string::npos);
 }
 
+// Every row of the options, exit codes and environment has its text in one column, "-h, --help"
+// included; the exit codes and the variables a user needs are there.
+TEST(CommandLineUsage, ListsExitCodesAndEnvironmentInOneColumn) {
+  std::string text = CommandLine_UsageText("player");
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (line.rfind("  ", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_GT(rows.size(), 20u);
+  for (const std::string& row : rows) {
+    ASSERT_GT(row.size(), 25u) << row;
+    EXPECT_EQ(row[23], ' ') << row;  // the left column ends before column 25
+    EXPECT_EQ(row[24], ' ') << row;
+    EXPECT_NE(row[25], ' ') << row;  // and every text starts there
+  }
+  auto rowOf = [&](const std::string& left) -> std::string {
+    for (const std::string& row : rows)
+      if (row.rfind("  " + left + " ", 0) == 0) return row;
+    return "";
+  };
+  for (const char* left : {"-h, --help", "0", "1", "255", "SDL_VIDEODRIVER", "XDG_DATA_HOME", "QX_DIALOG_ANSWERS"})
+    EXPECT_FALSE(rowOf(left).empty()) << left;
+  EXPECT_NE(rowOf("SDL_VIDEODRIVER").find("offscreen"), std::string::npos);
+  EXPECT_NE(rowOf("255").find("error"), std::string::npos);
+  EXPECT_LT(text.find("exit codes:\n"), text.find("\n  0 "));
+  EXPECT_LT(text.find("environment:\n"), text.find("\n  XDG_DATA_HOME "));
+  // A data.win beside the program wins over -game.
+  EXPECT_NE(text.find("A data.win beside the program is played even when -game names another file"), std::string::npos);
+}
+
 TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
   struct Case {
     std::vector<std::string> args;

@@ -268,9 +268,13 @@ fi
 #   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
 #   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
 #   type <text>        type the rest of the line
-#   click <x> <y>      a left click at pixel (x, y) of the topmost window
+#   click <x> <y> [<title>]
+#                      a left click at pixel (x, y) of the topmost window, or of the window so titled
 #   close [<title>]    the close request (WM_DELETE_WINDOW, as a window manager sends it when its
 #                      close button is pressed) of the game window, or of the window so titled
+#   destroy [<title>]  destroys that window from another client (XDestroyWindow, as
+#                      `xdotool windowclose` does)
+#   apart              no two windows of the player overlap (xwininfo)
 #   screenshot <name> <least colours> <title>
 #                      raises the window titled <title>, writes its picture to
 #                      logs/<name>[.n].png and fails when it shows fewer distinct colours than
@@ -369,6 +373,17 @@ display_leftovers() {
   for pid in $(display_processes); do kill -KILL "$pid" 2>/dev/null; done
 }
 display_hides() { [ -z "$(display_windows "$1")" ]; }
+# The pairs of the player's windows that overlap, one line each.
+display_overlaps() {
+  for id in $(display_windows); do
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print id, x, y, w, h }'
+  done | awk '{ id[NR] = $1; x[NR] = $2; y[NR] = $3; w[NR] = $4; h[NR] = $5 }
+    END { for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++)
+      if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+        printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
+}
 # screenshot <name> <least colours> <title>: the picture of the window so titled.
 display_screenshot() {
   shot_name="${1%% *}"
@@ -408,9 +423,14 @@ display_play() {
     rest="$(printf '%s' "${step#"$verb"}" | sed 's/^[[:space:]]*//')"
     top="-"
     case "$verb" in
-      key | type | click) top="$(display_windows | head -n 1)" ;;
+      key | type) top="$(display_windows | head -n 1)" ;;
+      click)
+        # x and y, then the title of the window when one is given.
+        click_title="$(printf '%s' "$rest" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
+        rest="$(printf '%s' "$rest" | awk '{ print $1, $2 }')"
+        if [ -n "$click_title" ]; then top="$(display_windows "$click_title" | head -n 1)"; else top="$(display_windows | head -n 1)"; fi ;;
       # The game window: the first one made; or the one of the title given.
-      close) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
+      close | destroy) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
     esac
     case "$verb" in
       wait) sleep "$rest" ;;
@@ -427,6 +447,11 @@ display_play() {
         xdo mousemove --window "$top" $rest && xdo click 1 ;;
       close) DISPLAY="$display_name" python3 "$display_tool" "$top" ||
         fail "display step: the close request could not be sent" ;;
+      destroy) DISPLAY="$display_name" python3 "$display_tool" --destroy "$top" ||
+        fail "display step: the window could not be destroyed" ;;
+      apart)
+        overlaps="$(display_overlaps)"
+        [ -z "$overlaps" ] || fail "display step: windows overlap: $overlaps" ;;
       signal)
         case "$rest" in
           INT | TERM) kill -s "$rest" "$player_pid" 2>/dev/null ;;

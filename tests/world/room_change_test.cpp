@@ -31,6 +31,15 @@ class RoomChangeTest : public WorldTest {
       AddEvent(o, 7, 3, "log(\"" + n + " game end\");");
     }
   }
+  // One instance whose step logs "step"; the game started and paused.
+  void StartPausedWithALoggingStep() {
+    AddObject(0, "a");
+    AddEvent(0, 3, 0, "log(\"step\");");
+    AddRoom(0, "r0", false, {{0, 0, 0}});
+    SetOrder({0});
+    Start();
+    Run_Pause();
+  }
   int CountOf(int object) {
     int n = 0;
     for (CInstance* i = g_RunState.room->m_Active.first; i != nullptr; i = i->i_next)
@@ -199,21 +208,41 @@ TEST_F(RoomChangeTest, PendingRoomChangeRunsOnlyPersistentCreateEvents) {
 namespace {
 
 TEST_F(RoomChangeTest, PausedFramesRunNoStepButTheDebugStepDoes) {
-  AddObject(0, "a");
-  AddEvent(0, 3, 0, "log(\"step\");");
-  AddRoom(0, "r0", false, {{0, 0, 0}});
-  SetOrder({0});
-  Start();
-  Run_Pause();
+  StartPausedWithALoggingStep();
   Frames(3);
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(g_RunState.stepCount, 0);
+  // Each debug step is one step, run by the next frames, one a frame.
   Run_DebugStep();
+  EXPECT_TRUE(Lines().empty());
+  Frames(1);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"step"}));
+  Frames(2);
+  EXPECT_EQ(g_RunState.stepCount, 1);
+  Run_DebugStep();
+  Run_DebugStep();
+  Frames(1);
+  EXPECT_EQ(g_RunState.stepCount, 2);
+  Frames(3);
+  EXPECT_EQ(g_RunState.stepCount, 3);
+  EXPECT_EQ(g_RunState.debugSteps, 0);
   g_RunState.paused = 0;
+  Run_DebugStep();  // not paused: nothing is asked for
+  EXPECT_EQ(g_RunState.debugSteps, 0);
   EXPECT_EQ(g_RunningFlag, 1);
   Frames(2);
-  EXPECT_EQ(g_RunState.stepCount, 3);
+  EXPECT_EQ(g_RunState.stepCount, 5);
+}
+
+TEST_F(RoomChangeTest, StopWhilePausedEndsTheFramesAndForgetsTheAskedSteps) {
+  StartPausedWithALoggingStep();
+  Run_DebugStep();
+  Run_Stop();
+  EXPECT_EQ(g_RunningFlag, 0);
+  EXPECT_EQ(g_RunState.paused, 0);
+  EXPECT_EQ(g_RunState.debugSteps, 0);
+  Frames(3);  // no frame runs once the game stopped
+  EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(RoomChangeTest, RunInitClearsRunningAndPausedAndRestoresTheDefaults) {

@@ -165,11 +165,16 @@ TEST_F(ServicesTest, DebugModeOpensRefreshesAndClosesTheDebugForm) {
   g_CommandLineFlags.debug = 1;
   Fakes().debugForms = true;
   Start();
+  // Once a frame, paused or not (a step alone does not refresh it).
+  Frames(2);
   Run_Step();
-  Run_Step();
+  Run_Pause();
+  Frames(2);
+  g_RunState.paused = 0;
   Run_EndGame();
   g_CommandLineFlags.debug = 0;
-  EXPECT_EQ(Fakes().formCalls, (std::vector<std::string>{"init", "create", "show", "update", "update", "close"}));
+  EXPECT_EQ(Fakes().formCalls,
+            (std::vector<std::string>{"init", "create", "show", "update", "update", "update", "update", "close"}));
   EXPECT_EQ(g_RunState.debugForm, nullptr);
   Fakes().formCalls.clear();
   Start();  // not in debug mode: no form

@@ -9,8 +9,6 @@
 // drawing into the wrong one); the game's context is made current again after every call that
 // could change it, so the two windows never take each other's context.
 #include <SDL.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <deque>
 #include <map>
@@ -18,11 +16,14 @@
 #include <vector>
 
 #include "os/debugform/debugform_view.h"
+#include "os/debugform/sdl2/debugform_font.h"
+#include "os/window/sdl2/window_sdl2_x11.h"
 
 namespace {
 
 constexpr int kLine = 16;
-constexpr int kButtonW = 78, kButtonH = 22;
+// The window's least size when the screen beside the game window is short of its full size.
+constexpr int kMinWidth = 280, kMinHeight = 240;
 
 struct Glyph {
   SDL_Texture* texture = nullptr;
@@ -37,8 +38,14 @@ struct Rect {
 SDL_Window* g_Window = nullptr;
 SDL_Renderer* g_Renderer = nullptr;
 Uint32 g_WindowId = 0;
-FT_Library g_Ft = nullptr;
-FT_Face g_Face = nullptr;
+// The window is placed and shown at its first drawing, when the game window has the size of
+// its first room.
+bool g_WantShown = false;
+bool g_Placed = false;
+// The window's size changed: the renderer draws into the window's old surface until it is made
+// anew (its own watch for the size never hears of it, the filter below taking the window's
+// events out of the queue).
+bool g_RendererStale = false;
 std::map<unsigned char, Glyph> g_Glyphs;
 std::deque<DebugFormInput> g_Inputs;
 std::vector<Rect> g_Buttons;
@@ -48,23 +55,18 @@ int g_Focus = -1;
 SDL_EventFilter g_PreviousFilter = nullptr;
 void* g_PreviousData = nullptr;
 
-const char* const kFonts[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
-    "/usr/share/fonts/truetype/freefont/FreeMono.ttf",
-};
-
 const Glyph* GlyphOf(unsigned char c) {
   auto it = g_Glyphs.find(c);
   if (it != g_Glyphs.end()) return &it->second;
   Glyph g;
-  if (g_Face != nullptr && FT_Load_Char(g_Face, c, FT_LOAD_RENDER) == 0) {
-    FT_GlyphSlot s = g_Face->glyph;
+  g.advance = DebugFormFont_Advance(c);
+  FT_Face face = DebugFormFont_Face();
+  if (face != nullptr && FT_Load_Char(face, c, FT_LOAD_RENDER) == 0) {
+    FT_GlyphSlot s = face->glyph;
     g.w = static_cast<int>(s->bitmap.width);
     g.h = static_cast<int>(s->bitmap.rows);
     g.left = s->bitmap_left;
     g.top = s->bitmap_top;
-    g.advance = static_cast<int>(s->advance.x >> 6);
     if (g.w > 0 && g.h > 0) {
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, g.w, g.h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (surface != nullptr) {
@@ -125,6 +127,8 @@ int Filter(void* data, SDL_Event* e) {
   DebugFormInput in;
   if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE) {
     SDL_HideWindow(g_Window);
+  } else if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    g_RendererStale = true;
   } else if (e->type == SDL_MOUSEBUTTONDOWN && e->button.button == SDL_BUTTON_LEFT) {
     for (size_t i = 0; i < g_Buttons.size(); ++i) {
       if (g_Buttons[i].Has(e->button.x, e->button.y)) {
@@ -181,25 +185,42 @@ class KeepGameContext {
   SDL_GLContext context_;
 };
 
-// Beside the game window (right of it, else left of it) when the screen has room there; else
-// against the right edge of the screen, over as little of the game as may be.
-void PlaceBeside(SDL_Window* game, int width, int height, int* x, int* y) {
-  *x = *y = SDL_WINDOWPOS_UNDEFINED;
+void FreeRenderer() {
+  for (auto& [c, g] : g_Glyphs)
+    if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
+  g_Glyphs.clear();
+  if (g_Renderer != nullptr) SDL_DestroyRenderer(g_Renderer);
+  g_Renderer = nullptr;
+}
+
+// The renderer (and the glyphs it holds) for the window's surface as it is now.
+bool MakeRenderer() {
+  FreeRenderer();
+  g_RendererStale = false;
+  g_Renderer = SDL_CreateRenderer(g_Window, -1, SDL_RENDERER_SOFTWARE);
+  return g_Renderer != nullptr;
+}
+
+// Beside the game window, covering none of it when the screen has room: at full size on the
+// first side that holds it, else as large as the roomiest side allows (the frames of both
+// windows, with the window manager's borders, are what must not overlap).
+void PlaceBeside(SDL_Window* game) {
   SDL_Rect screen;
   if (game == nullptr || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(game), &screen) != 0) return;
-  int gx = 0, gy = 0, gw = 0, gh = 0;
+  int gx = 0, gy = 0, gw = 0, gh = 0, w = 0, h = 0;
   SDL_GetWindowPosition(game, &gx, &gy);
   SDL_GetWindowSize(game, &gw, &gh);
-  constexpr int kGap = 8;
-  if (gx + gw + kGap + width <= screen.x + screen.w)
-    *x = gx + gw + kGap;
-  else if (gx - kGap - width >= screen.x)
-    *x = gx - kGap - width;
-  else
-    *x = screen.x + screen.w - width > screen.x ? screen.x + screen.w - width : screen.x;
-  // As much of it on the screen as the screen holds, its top first.
-  *y = gy + height > screen.y + screen.h ? screen.y + screen.h - height : gy;
-  if (*y < screen.y) *y = screen.y;
+  SDL_GetWindowSize(g_Window, &w, &h);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(game, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int bw = left + right, bh = top + bottom;
+  DebugFormRect frame = DebugForm_Place({screen.x, screen.y, screen.w, screen.h}, {gx - left, gy - top, gw + bw, gh + bh},
+                                        w + bw, h + bh, kMinWidth + bw, kMinHeight + bh);
+  if (frame.w - bw != w || frame.h - bh != h) {
+    SDL_SetWindowSize(g_Window, frame.w - bw, frame.h - bh);
+    g_RendererStale = true;
+  }
+  SDL_SetWindowPosition(g_Window, frame.x + left, frame.y + top);
 }
 
 bool SDL2_Open(const char* title, int width, int height) {
@@ -207,26 +228,19 @@ bool SDL2_Open(const char* title, int width, int height) {
   // The window's pixels go to the screen without OpenGL (decided once, at the first software
   // window; the game's own window never asks for such a surface).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  int x = 0, y = 0;
-  PlaceBeside(keep.Window(), width, height, &x, &y);
-  g_Window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  g_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (g_Window == nullptr) return false;
-  g_Renderer = SDL_CreateRenderer(g_Window, -1, SDL_RENDERER_SOFTWARE);
-  if (g_Renderer == nullptr) {
+  if (!MakeRenderer()) {
     SDL_DestroyWindow(g_Window);
     g_Window = nullptr;
     return false;
   }
   g_WindowId = SDL_GetWindowID(g_Window);
-  if (FT_Init_FreeType(&g_Ft) == 0) {
-    for (const char* path : kFonts) {
-      if (FT_New_Face(g_Ft, path, 0, &g_Face) == 0) {
-        FT_Set_Pixel_Sizes(g_Face, 0, 12);
-        break;
-      }
-      g_Face = nullptr;
-    }
-  }
+  // Destroyed by another program, the window is left alone and the game goes on.
+  oswin::SDL2_X11_Watch(g_Window, false);
+  g_WantShown = g_Placed = false;
+  DebugFormFont_Open();
   SDL_GetEventFilter(&g_PreviousFilter, &g_PreviousData);
   SDL_SetEventFilter(Filter, nullptr);
   return true;
@@ -235,51 +249,65 @@ bool SDL2_Open(const char* title, int width, int height) {
 void SDL2_Close() {
   KeepGameContext keep;
   SDL_SetEventFilter(g_PreviousFilter, g_PreviousData);
-  for (auto& [c, g] : g_Glyphs)
-    if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
-  g_Glyphs.clear();
-  if (g_Face != nullptr) FT_Done_Face(g_Face);
-  if (g_Ft != nullptr) FT_Done_FreeType(g_Ft);
-  g_Face = nullptr;
-  g_Ft = nullptr;
-  if (g_Renderer != nullptr) SDL_DestroyRenderer(g_Renderer);
+  FreeRenderer();
+  DebugFormFont_Close();
+  const int watched = oswin::SDL2_X11_Forget(g_Window);
   if (g_Window != nullptr) SDL_DestroyWindow(g_Window);
-  g_Renderer = nullptr;
+  oswin::SDL2_X11_Release(watched);
   g_Window = nullptr;
   g_WindowId = 0;
   g_Inputs.clear();
 }
 
 void SDL2_Show(bool show) {
-  if (g_Window == nullptr) return;
+  if (g_Window == nullptr || oswin::SDL2_X11_Gone(g_Window)) return;
   KeepGameContext keep;
-  if (show) SDL_ShowWindow(g_Window);
-  else SDL_HideWindow(g_Window);
+  g_WantShown = show;
+  if (!show) SDL_HideWindow(g_Window);
+  else if (g_Placed) SDL_ShowWindow(g_Window);
 }
 
 void SDL2_Draw(const DebugFormFrame& frame) {
-  if (g_Renderer == nullptr) return;
+  if (g_Renderer == nullptr || oswin::SDL2_X11_Gone(g_Window)) return;
   KeepGameContext keep;
+  if (!g_Placed && g_WantShown) {
+    PlaceBeside(keep.Window());
+    g_Placed = true;
+    SDL_ShowWindow(g_Window);
+  }
+  if (g_RendererStale && !MakeRenderer()) return;
   int width = 0, height = 0;
   SDL_GetWindowSize(g_Window, &width, &height);
   SDL_SetRenderDrawColor(g_Renderer, 240, 240, 240, 255);
   SDL_RenderClear(g_Renderer);
   const SDL_Color ink{20, 20, 20, 255}, faint{90, 90, 90, 255};
+  std::vector<int> labelWidths;
+  for (const std::string& label : frame.toolbar) labelWidths.push_back(DebugFormFont_TextWidth(label));
+  const std::vector<DebugFormRect> layout = DebugForm_LayoutToolbar(labelWidths, width);
   g_Buttons.clear();
-  int x = 4;
-  for (const std::string& label : frame.toolbar) {
-    Rect r{x, 4, kButtonW, kButtonH};
+  int y = kDebugFormMargin;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const DebugFormRect& b = layout[i];
+    Rect r{b.x, b.y, b.w, b.h};
     Box(r, 215, true);
     Box(r, 150, false);
-    Text(r.x + 4, r.y + 4, label, r.w - 8, ink);
+    Text(r.x + kDebugFormButtonPad, r.y + 4, frame.toolbar[i], r.w - 2 * kDebugFormButtonPad, ink);
     g_Buttons.push_back(r);
-    x += kButtonW + 2;
+    y = b.y + b.h + kDebugFormMargin;
   }
-  int y = 4 + kButtonH + 4;
-  std::string header;
-  for (const std::string& h : frame.header) header += (header.empty() ? "" : "   ") + h;
-  Text(4, y, header, width - 8, faint);
-  y += kLine + 4;
+  // The title lines side by side, in as many rows as the window's width needs.
+  std::string row;
+  for (size_t i = 0; i <= frame.header.size(); ++i) {
+    const bool last = i == frame.header.size();
+    std::string next = last ? row : row.empty() ? frame.header[i] : row + "   " + frame.header[i];
+    if (!row.empty() && (last || DebugFormFont_TextWidth(next) > width - 8)) {
+      Text(4, y, row, width - 8, faint);
+      y += kLine;
+      next = last ? "" : frame.header[i];
+    }
+    row = next;
+  }
+  y += 4;
   g_Panes.clear();
   g_PaneScroll.clear();
   const int count = static_cast<int>(frame.panes.size());

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "os/window/sdl2/window_sdl2_keys.h"
+#include "os/window/sdl2/window_sdl2_x11.h"
 #include "os/window/window.h"
 
 namespace oswin {
@@ -28,10 +29,12 @@ bool SDL2_Init() {
 }
 
 void SDL2_DestroyWindow() {
+  const int watched = SDL2_X11_Forget(g_window);
   if (g_context) SDL_GL_DeleteContext(g_context);
   g_context = nullptr;
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  SDL2_X11_Release(watched);
   for (SDL_Cursor*& c : g_cursors) {
     if (c) SDL_FreeCursor(c);
     c = nullptr;
@@ -55,6 +58,7 @@ bool SDL2_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t styl
   if (style & STYLE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
   g_window = SDL_CreateWindow("", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
   if (!g_window) return false;
+  SDL2_X11_Watch(g_window, true);
   g_style = style;
   static const SDL_SystemCursor kShapes[CURSOR_COUNT] = {
       SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
@@ -191,6 +195,9 @@ void Translate(const SDL_Event& e) {
     case SDL_QUIT:
       Push(WM_QUIT, 0, 0);
       break;
+    case SDL_SYSWMEVENT:
+      SDL2_X11_See(e);
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: Push(WM_CLOSE, 0, 0); break;
@@ -276,6 +283,8 @@ bool SDL2_PollMessage(WindowMessage* out) {
     SDL_Event e;
     while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
   }
+  // A window destroyed by another program is closed as by its close button.
+  if (SDL2_X11_TakeDestroyed()) Push(WM_CLOSE, 0, 0);
   if (g_pending.empty()) return false;
   *out = g_pending.front();
   g_pending.pop_front();

@@ -1,0 +1,133 @@
+// The X error handler of the process and the destruction of the player's windows from outside.
+#include "os/window/sdl2/window_sdl2_x11.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace oswin {
+namespace {
+
+// The GLX errors that name a drawable or window (numbered from the extension's error base).
+constexpr int kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11, kGlxBadWindow = 12;
+
+// A watched window: slot 0 the game window, the others the player's further windows.
+struct Watched {
+  std::atomic<unsigned long> xid{0};  // 0: a free slot
+  std::atomic<bool> gone{false};      // destroyed (by us or from outside)
+  std::atomic<bool> outside{false};   // destroyed from outside, not yet taken
+};
+constexpr int kSlots = 4;
+Watched g_watched[kSlots];
+
+Display* g_display = nullptr;
+int g_glxErrorBase = -1;
+int (*g_previous)(Display*, XErrorEvent*) = nullptr;
+
+bool NamesADrawable(int code) {
+  if (code == BadWindow || code == BadDrawable) return true;
+  if (g_glxErrorBase < 0) return false;
+  int glx = code - g_glxErrorBase;
+  return glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow || glx == kGlxBadCurrentDrawable ||
+         glx == kGlxBadWindow;
+}
+
+void MarkGone(Watched& w) {
+  if (!w.gone.exchange(true)) w.outside = true;
+}
+
+unsigned long XidOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+Watched* SlotOf(SDL_Window* window) {
+  unsigned long xid = g_display != nullptr ? XidOf(window) : 0;
+  for (Watched& w : g_watched)
+    if (xid != 0 && w.xid.load() == xid) return &w;
+  return nullptr;
+}
+
+// Runs inside Xlib: it only reads the error and sets flags (no X requests may be made here).
+int OnXError(Display* display, XErrorEvent* e) {
+  bool anyGone = false;
+  for (Watched& w : g_watched) {
+    unsigned long xid = w.xid.load();
+    if (xid != 0 && e->resourceid == xid) {
+      MarkGone(w);
+      return 0;
+    }
+    anyGone = anyGone || (xid != 0 && w.gone.load());
+  }
+  // What was drawn into a window (its drawables and GLX surfaces) goes with it.
+  if (anyGone && NamesADrawable(e->error_code)) return 0;
+  return g_previous != nullptr ? g_previous(display, e) : 0;
+}
+
+}  // namespace
+
+void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (info.info.x11.display != g_display) {
+    g_display = info.info.x11.display;
+    int opcode = 0, event = 0, errorBase = 0;
+    g_glxErrorBase = XQueryExtension(g_display, "GLX", &opcode, &event, &errorBase) ? errorBase : -1;
+    int (*replaced)(Display*, XErrorEvent*) = XSetErrorHandler(OnXError);
+    if (replaced != OnXError) g_previous = replaced;
+  }
+  for (int i = gameWindow ? 0 : 1; i < (gameWindow ? 1 : kSlots); ++i) {
+    Watched& w = g_watched[i];
+    if (w.xid.load() != 0) continue;
+    w.gone = false;
+    w.outside = false;
+    w.xid = info.info.x11.window;
+    break;
+  }
+  // The X events come along as SDL events, the windows' DestroyNotify among them.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+int SDL2_X11_Forget(SDL_Window* window) {
+  Watched* w = SlotOf(window);
+  if (w == nullptr) return -1;
+  w->gone = true;
+  return static_cast<int>(w - g_watched);
+}
+
+void SDL2_X11_Release(int token) {
+  if (token < 0 || token >= kSlots || g_display == nullptr) return;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) XSync(g_display, False);
+  g_watched[token].xid = 0;
+  g_watched[token].outside = false;
+  // With no window left the connection may close with the video subsystem; a new one gets the
+  // handler anew.
+  bool any = false;
+  for (Watched& w : g_watched) any = any || w.xid.load() != 0;
+  if (!any) g_display = nullptr;
+}
+
+void SDL2_X11_See(const SDL_Event& e) {
+  if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = e.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return;
+  for (Watched& w : g_watched)
+    if (w.xid.load() != 0 && x.xdestroywindow.window == w.xid.load()) MarkGone(w);
+}
+
+bool SDL2_X11_TakeDestroyed() { return g_watched[0].xid.load() != 0 && g_watched[0].outside.exchange(false); }
+
+bool SDL2_X11_Gone(SDL_Window* window) {
+  Watched* w = SlotOf(window);
+  return w != nullptr && w->gone.load();
+}
+
+}  // namespace oswin

@@ -1,0 +1,31 @@
+// Windows on an X server: the process's own X error handler, and a window's destruction by
+// another program (a window manager gone wrong, a session being killed, `xdotool windowclose`):
+// the game window's is taken as its close, another window's (the debug window) as its end. Other
+// video drivers need none of it.
+#pragma once
+
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
+
+namespace oswin {
+
+// After a window is made: on X11, watches it (the game window, or another of the player's) and
+// installs the error handler (once per connection). Xlib's default handler ends the process with
+// status 1 at the first error; ours takes the errors of a watched window, and of any drawable
+// once one is gone, and hands every other error to the handler it replaced.
+void SDL2_X11_Watch(SDL_Window* window, bool gameWindow);
+// The window is about to be destroyed by us: its errors are expected from here on. Gives the
+// token for SDL2_X11_Release (-1 when the window is not watched).
+int SDL2_X11_Forget(SDL_Window* window);
+// After that window was destroyed: waits for the errors still on their way (so that none reaches
+// the default handler SDL puts back when the video subsystem ends) and stops watching it.
+void SDL2_X11_Release(int token);
+// An X event carried by SDL (SDL_SYSWMEVENT): a watched window's destruction is noted.
+void SDL2_X11_See(const SDL_Event& e);
+// True once after the game window was found destroyed from outside (by its event or an error
+// naming it).
+bool SDL2_X11_TakeDestroyed();
+// Whether the window was destroyed from outside (nothing more may be drawn in it).
+bool SDL2_X11_Gone(SDL_Window* window);
+
+}  // namespace oswin
