@@ -75,6 +75,11 @@ void LimitAddressSpace() {
 
 // The child's life: requests in, answers out, until the player closes its end or dies.
 [[noreturn]] void Serve(pid_t player) {
+  // Its crash is expected and handled: it never writes a core file (of the player's size) into
+  // the working directory, nor hands one to a core-dump program.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_DUMPABLE, 0);
   // It ends with the player (the kernel kills it), and the terminal's Ctrl-C is the player's to
   // handle; the child holds none of the player's files.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
