@@ -27,10 +27,11 @@ size_t ShaderText_CommentEnd(const char* text, size_t length, size_t at);
 constexpr size_t kShaderMaxExpandedTokens = 1u << 20;
 constexpr int kShaderMaxMacroDepth = 128;
 
-// Expands the macros of the text's code and of its #if and #elif conditions as the preprocessor
-// would, counting tokens, and stops at the first bound passed: false with a message ending in a
-// line break then. Both branches of a conditional count, and a macro defined again (in another
-// branch) expands to all its bodies, so no branch hides a larger expansion.
+// Expands the macros of the text's code and of its directives (#if and #elif conditions among
+// them) as the preprocessor would, counting tokens, and stops at the first bound passed: false
+// with a message ending in a line break then. Every branch of a conditional counts, a macro
+// defined again (in another branch) expands to all its bodies, and an #undef inside a conditional
+// is not applied, so no branch hides a larger expansion.
 bool ShaderText_MacrosWithinBounds(const char* text, size_t length, std::string* error);
 
 // Checks `length` bytes of shader text (HLSL, or the GLSL made from it) against the bounds

@@ -1,5 +1,6 @@
-// What the shader compiler refuses before the driver spends minutes on it: code that grows past
-// the bound once every call is inlined.
+// What the shader compiler refuses before the driver or glslang's preprocessor spend minutes on
+// it: code that grows past the bound once every call is inlined, and macros that expand past the
+// bound however the text hides their expansions.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "os/gpu/shader_compiler.h"
+#include "os/gpu/shader_source.h"
 #include "os/gpu/shader_spirv.h"
 #include "support/source_dir.h"
 
@@ -174,6 +176,46 @@ TEST(ShaderInlining, InlinedSizeOfTheCallGraph) {
     std::string error;
     EXPECT_EQ(ShaderSpirv_InlinedWithinBound(e.words.data(), e.words.size(), &error), e.inlined != 0 && e.inlined != past);
   }
+}
+
+// A 21-level chain of doubling macros expands to about 2 million tokens. Each text hides its uses
+// from a counter that does not expand as the preprocessor does; all are refused by the bound
+// before glslang's preprocessor spends its 20 s on them.
+TEST(ShaderInlining, MacroExpansionsHiddenFromTheCounterAreCounted) {
+  std::string chain = "#define A0 1+\n";
+  for (int i = 1; i <= 21; ++i)
+    chain += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+  const std::string body = "float4 main() : COLOR0 { return 0; }\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } table[] = {
+      {"names joined by a dot", chain + "float4 main() : COLOR0 { float4 c; c.x = A21.A21; return 0; }\n"},
+      {"a name after a number", chain + "#if 1.A21\n#endif\n" + body},
+      {"an #undef in a branch not taken", chain + "#define X A21\n#if 0\n#undef X\n#endif\n#if X\n#endif\n" + body},
+      {"a function-like definition in a branch not taken",
+       chain + "#define X A21\n#ifdef NONE\n#define X(a) a\n#endif\n#if X\n#endif\n" + body},
+      {"a name made by ##", chain + "#define CAT(a, b) a ## b\n#if CAT(A, 21)\n#endif\n" + body},
+      {"a name made by ## in an object-like macro", chain + "#define B A ## 21\n#if B\n#endif\n" + body},
+      {"a #line expanding a macro", chain + "#line A21\n" + body},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.what);
+    std::string error;
+    EXPECT_FALSE(ShaderText_MacrosWithinBounds(e.text.c_str(), e.text.size(), &error));
+    EXPECT_EQ(error, "shader macros expand to more than 1048576 tokens\n");
+  }
+  // The same shapes with small expansions compile; an #undef outside any branch still ends a
+  // macro.
+  std::string errors;
+  EXPECT_TRUE(CompileText(STAGE_PIXEL,
+                          "#define CAT(a, b) a ## b\n#define X0 1\n#define Y 2.5\n#if X0 > 0\n"
+                          "float4 main() : COLOR0 { float4 c = float4(CAT(X, 0), Y, 0, 1); return c * 0.5; }\n#endif\n",
+                          &errors))
+      << errors;
+  std::string undone = chain + "#define X A21\n#undef X\n#if X\n#endif\n" + body;
+  std::string error;
+  EXPECT_TRUE(ShaderText_MacrosWithinBounds(undone.c_str(), undone.size(), &error)) << error;
 }
 
 }  // namespace
