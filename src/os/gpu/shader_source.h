@@ -23,7 +23,9 @@ size_t ShaderText_CommentEnd(const char* text, size_t length, size_t at);
 
 // Bounds of what a text's macros may expand to before the preprocessor expands them: the tokens
 // all the expansions make together (a macro doubling the one before it reaches any size in a few
-// dozen lines) and expansions within one another (each macro argument's expansion among them).
+// dozen lines; a token a function-like macro's argument brings into its body counts 4 times, the
+// preprocessor taking that much longer over it) and expansions within one another (each macro
+// argument's expansion among them).
 constexpr size_t kShaderMaxExpandedTokens = 1u << 20;
 constexpr int kShaderMaxMacroDepth = 128;
 

@@ -87,6 +87,12 @@ std::vector<Line> Lines(const char* text, size_t length) {
 
 using Tokens = std::vector<std::string>;
 
+// glslang's preprocessor spends about twenty times as long on a token an argument brings into a
+// function-like macro's body (collected, expanded, then copied in at every level) as on one of
+// an object-like body: such a token counts as this many, so that what the bound lets through
+// expands in a few seconds whatever its shape.
+constexpr size_t kArgumentTokenCost = 4;
+
 class Expander {
  public:
   explicit Expander(std::string* error) : error_(error) {}
@@ -208,8 +214,9 @@ class Expander {
       while (p < b.params.size() && b.params[p] != token) ++p;
       bool beside = paste || (i + 1 < b.tokens.size() && b.tokens[i + 1] == "##");
       Tokens single{token};
-      const Tokens& piece = p < b.params.size() && p < raw.size() ? (beside ? raw[p] : expanded[p]) : single;
-      if (!Made(piece.size())) return false;
+      bool argument = p < b.params.size() && p < raw.size();
+      const Tokens& piece = argument ? (beside ? raw[p] : expanded[p]) : single;
+      if (!Made(piece.size() * (argument ? kArgumentTokenCost : 1))) return false;
       size_t from = 0;
       if (paste && out->size() > start && !piece.empty()) {
         std::string joined = out->back() + piece.front();

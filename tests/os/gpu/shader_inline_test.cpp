@@ -179,17 +179,24 @@ TEST(ShaderInlining, InlinedSizeOfTheCallGraph) {
 }
 
 // A 21-level chain of doubling macros expands to about 2 million tokens. Each text hides its uses
-// from a counter that does not expand as the preprocessor does; all are refused by the bound
-// before glslang's preprocessor spends its 20 s on them.
+// from a counter that does not expand as the preprocessor does, or costs the preprocessor more per
+// token than it counted; all are refused by the bound before glslang's preprocessor spends its
+// 20 s on them.
 TEST(ShaderInlining, MacroExpansionsHiddenFromTheCounterAreCounted) {
   std::string chain = "#define A0 1+\n";
   for (int i = 1; i <= 21; ++i)
     chain += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
   const std::string body = "float4 main() : COLOR0 { return 0; }\n";
+  // 8,000 tokens through 100 calls: 800,000 tokens brought in by arguments, over which glslang's
+  // preprocessor spent 6.5 s.
+  std::string passed = "1";
+  for (int i = 0; i < 4000; ++i) passed += "+1";
+  for (int i = 0; i < 100; ++i) passed = "F(" + passed + ")";
   const struct {
     const char* what;
     std::string text;
   } table[] = {
+      {"a long argument through many calls", "#define F(x) x\n#if " + passed + "\n#endif\n" + body},
       {"names joined by a dot", chain + "float4 main() : COLOR0 { float4 c; c.x = A21.A21; return 0; }\n"},
       {"a name after a number", chain + "#if 1.A21\n#endif\n" + body},
       {"an #undef in a branch not taken", chain + "#define X A21\n#if 0\n#undef X\n#endif\n#if X\n#endif\n" + body},
