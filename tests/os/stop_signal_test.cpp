@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM: the first ends the game at the next pump (the frame loop's pump clears the
-// running flag; a pump inside running code ends the process with 0), a second ends it at once.
+// running flag; a pump inside running code ends the process with 0), or ends the process with 0
+// when no pump takes it within 2 s; a second ends it at once.
 // Each case runs in a child process, which the test signals and waits for.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class ChildLoop { PumpInCode, FrameLoop, NoPump };
+enum class ChildLoop { PumpInCode, FrameLoop, NoPump, FrameLoopThenSlowEnd };
 
 // Starts a child that installs the handlers, reports ready through a pipe and then loops.
 pid_t StartChild(ChildLoop loop) {
@@ -33,8 +34,12 @@ pid_t StartChild(ChildLoop loop) {
       case ChildLoop::FrameLoop:
         while (g_RunningFlag == 1) ProcessMessages();
         _exit(Window_StopRequested() ? 7 : 8);
-      case ChildLoop::NoPump:
+      case ChildLoop::NoPump:  // stuck where no pump runs (a driver's compile)
         for (;;) pause();
+      case ChildLoop::FrameLoopThenSlowEnd:  // the game's end takes longer than the watchdog waits
+        while (g_RunningFlag == 1) ProcessMessages();
+        for (int i = 0; i < 30; ++i) usleep(100 * 1000);
+        _exit(9);
     }
   }
   close(ready[1]);
@@ -59,28 +64,23 @@ void Reap(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// Starts a child of that loop, sends it one signal and gives its exit code once it has ended
+// within `ms` milliseconds; -1 when it had not (it is killed then) or did not exit.
+int ExitCodeAfterOneSignal(ChildLoop loop, int sig, int ms) {
+  pid_t pid = StartChild(loop);
+  if (pid <= 0) return -1;
+  kill(pid, sig);
+  int status = WaitFor(pid, ms);
+  if (status == -1) Reap(pid);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(StopSignal, FirstSignalEndsAGameInAnEndlessLoopWithExitCodeZero) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    pid_t pid = StartChild(ChildLoop::PumpInCode);
-    ASSERT_GT(pid, 0);
-    kill(pid, sig);
-    int status = WaitFor(pid, 1000);
-    if (status == -1) Reap(pid);
-    ASSERT_NE(status, -1) << sig;
-    ASSERT_TRUE(WIFEXITED(status)) << sig;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
-  }
+  for (int sig : {SIGINT, SIGTERM}) EXPECT_EQ(ExitCodeAfterOneSignal(ChildLoop::PumpInCode, sig, 1000), 0) << sig;
 }
 
 TEST(StopSignal, FrameLoopPumpClearsTheRunningFlag) {
-  pid_t pid = StartChild(ChildLoop::FrameLoop);
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGINT);
-  int status = WaitFor(pid, 1000);
-  if (status == -1) Reap(pid);
-  ASSERT_NE(status, -1);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(ExitCodeAfterOneSignal(ChildLoop::FrameLoop, SIGINT, 1000), 7);
 }
 
 TEST(StopSignal, SecondSignalEndsTheProcessAtOnce) {
@@ -94,6 +94,18 @@ TEST(StopSignal, SecondSignalEndsTheProcessAtOnce) {
   ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
+// A main thread stuck where no pump runs (a driver compiling a shader for minutes) ignored the
+// first signal; it ends the process when the main thread does not take it within 2 s.
+TEST(StopSignal, FirstSignalEndsAProcessWhoseMainThreadIsStuck) {
+  for (int sig : {SIGINT, SIGTERM}) EXPECT_EQ(ExitCodeAfterOneSignal(ChildLoop::NoPump, sig, 3000), 0) << sig;
+}
+
+// Once the frame loop has taken the signal, the game's end runs to its own end however long it
+// takes (its end events, files written).
+TEST(StopSignal, ASignalTheFrameLoopTookLetsTheGameEndItself) {
+  EXPECT_EQ(ExitCodeAfterOneSignal(ChildLoop::FrameLoopThenSlowEnd, SIGTERM, 6000), 9);
 }
 
 }  // namespace

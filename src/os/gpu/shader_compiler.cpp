@@ -17,6 +17,7 @@
 #include "os/gpu/shader_source.h"
 
 #include "os/gpu/shader_compiler_process.h"
+#include "os/gpu/shader_spirv.h"
 
 #include <spirv_cross_c.h>
 
@@ -362,6 +363,8 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
     return false;
   }
   const std::vector<uint32_t>& spirv = front.spirv;
+  // The driver inlines every call: code that doubles with each function never reaches it.
+  if (!ShaderSpirv_InlinedWithinBound(spirv.data(), spirv.size(), errors)) return false;
   Cross x;
   spvc_parsed_ir ir = nullptr;
   spvc_compiler_options options = nullptr;

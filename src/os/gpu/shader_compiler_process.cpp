@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,16 @@ int g_socket = -1;
 clockid_t g_childClock = CLOCK_MONOTONIC;  // the child's processor-time clock
 double g_budget = 0, g_spent = 0;
 bool g_inPlayer = false;
+// The child's processor time already counted in g_spent; the rest is counted once it is reaped.
+double g_childCounted = 0;
+
+// The reaper: a thread per child that waits for it to end and reaps it at once, so that a child
+// killed while idle leaves no zombie behind. g_reapLock is held while the child is signalled and
+// while it is reaped, so that a signal never reaches another process given its id since.
+std::mutex g_reapLock;
+pthread_t g_reaper;
+bool g_reaped = false;
+double g_reapedSeconds = 0;  // the reaped child's whole processor time
 
 // Moves all n bytes through read or write, again after an interruption; false at the end of
 // the stream or on an error.
@@ -75,6 +87,11 @@ void LimitAddressSpace() {
 
 // The child's life: requests in, answers out, until the player closes its end or dies.
 [[noreturn]] void Serve(pid_t player) {
+  // Its crash is expected and handled: it never writes a core file (of the player's size) into
+  // the working directory, nor hands one to a core-dump program.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_DUMPABLE, 0);
   // It ends with the player (the kernel kills it), and the terminal's Ctrl-C is the player's to
   // handle; the child holds none of the player's files.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -104,22 +121,62 @@ void LimitAddressSpace() {
   }
 }
 
+// A clock's seconds; -1 once the child is gone (its clock with it).
+double Seconds(clockid_t clock) {
+  timespec t{};
+  if (clock_gettime(clock, &t) != 0) return -1;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// The reaper's thread: waits until the child has ended without reaping it, then reaps it under
+// the lock, keeping its processor time.
+void* Reap(void* argument) {
+  pid_t child = static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> hold(g_reapLock);
+  rusage use{};
+  int status = 0;
+  while (wait4(child, &status, 0, &use) < 0 && errno == EINTR) {
+  }
+  g_reapedSeconds = Seconds(use.ru_utime) + Seconds(use.ru_stime);
+  g_reaped = true;
+  return nullptr;
+}
+
+bool ChildReaped() {
+  std::lock_guard<std::mutex> hold(g_reapLock);
+  return g_reaped;
+}
+
+// Ends the child (a no-op for one already ended) and counts the processor time it took that the
+// compiles did not count.
 void EndChild() {
   if (g_child > 0) {
-    kill(g_child, SIGKILL);
-    while (waitpid(g_child, nullptr, 0) < 0 && errno == EINTR) {
+    {
+      std::lock_guard<std::mutex> hold(g_reapLock);
+      if (!g_reaped) kill(g_child, SIGKILL);
     }
+    pthread_join(g_reaper, nullptr);
+    g_spent += std::max(0.0, g_reapedSeconds - g_childCounted);
   }
   if (g_socket >= 0) close(g_socket);
   g_child = 0;
   g_socket = -1;
 }
 
-// Starts the child when none runs; false when none can be made.
+// Starts the child when none runs (a new one when the last died while idle); false when none can
+// be made. Starting one counts in the compiles' budget, so that texts which kill it one after
+// another cannot restart it without end.
 bool StartChild() {
-  if (g_child > 0) return true;
+  if (g_child > 0 && !ChildReaped()) return true;
+  EndChild();
   // The built-in tables are built here once, so a child started after another died has them too.
   ShaderFrontEnd_Prepare();
+  double began = Seconds(CLOCK_MONOTONIC);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
   pid_t player = getpid();
@@ -137,15 +194,27 @@ bool StartChild() {
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   g_child = child;
   g_socket = pair[0];
+  g_childCounted = 0;
+  g_reaped = false;
+  g_reapedSeconds = 0;
   if (clock_getcpuclockid(child, &g_childClock) != 0) g_childClock = CLOCK_MONOTONIC;
+  // The reaper takes no signal: the player's handlers run on its other threads.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  int made = pthread_create(&g_reaper, nullptr, Reap, reinterpret_cast<void*>(static_cast<intptr_t>(child)));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (made != 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    close(g_socket);
+    g_child = 0;
+    g_socket = -1;
+    return false;
+  }
+  g_spent += std::max(0.0, Seconds(CLOCK_MONOTONIC) - began);
   return true;
-}
-
-// A clock's seconds; 0 once the child is gone (its clock with it).
-double Seconds(clockid_t clock) {
-  timespec t{};
-  if (clock_gettime(clock, &t) != 0) return 0;
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::string BudgetSpent() {
@@ -154,20 +223,34 @@ std::string BudgetSpent() {
   return std::string("the game's shaders took more than ") + seconds + " s to compile; this one is not compiled\n";
 }
 
-enum class Outcome { kAnswered, kDied, kTooLong, kBudgetSpent, kStopped };
+enum class Outcome { kAnswered, kDied, kTooLong, kBudgetSpent, kStopped, kStalled };
 
 // Sends the request and takes the whole answer while watching the child: its processor time
-// against the bounds, and stop requests (a signal interrupts the wait at once).
+// against the bounds, the wall-clock time it stands without running (stopped), and stop requests
+// (a signal interrupts the wait at once). *used is the processor time the child took.
 Outcome Exchange(const std::string& request, std::string* answer, double* used) {
-  double start = Seconds(g_childClock);
+  double start = Seconds(g_childClock), ran = start;
+  if (start < 0) return Outcome::kDied;
+  // Only the player's own waiting counts as standing still: a whole player stopped (Ctrl-Z)
+  // and continued finds its child continued too.
+  double wall = Seconds(CLOCK_MONOTONIC), still = 0;
   size_t sent = 0, want = sizeof(uint64_t) * 4;
   bool headRead = false;
   char buffer[1 << 16];
   for (;;) {
-    *used = Seconds(g_childClock) - start;
+    double now = Seconds(g_childClock), clock = Seconds(CLOCK_MONOTONIC);
+    if (now > ran) {
+      ran = now;
+      still = 0;
+    } else {
+      still += std::min(clock - wall, 0.1);
+    }
+    wall = clock;
+    *used = ran - start;
     if (Window_StopRequested()) return Outcome::kStopped;
     if (*used > kShaderCompileSeconds) return Outcome::kTooLong;
     if (g_budget > 0 && g_spent + *used > g_budget) return Outcome::kBudgetSpent;
+    if (still > kShaderCompileStallSeconds) return Outcome::kStalled;
     pollfd p{g_socket, static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
     int n = poll(&p, 1, 50);
     if (n < 0 && errno != EINTR) return Outcome::kDied;
@@ -190,7 +273,7 @@ Outcome Exchange(const std::string& request, std::string* answer, double* used) 
       }
       if (headRead && answer->size() > want) return Outcome::kDied;
       if (headRead && answer->size() == want) {
-        *used = Seconds(g_childClock) - start;
+        *used = std::max(ran, Seconds(g_childClock)) - start;
         return Outcome::kAnswered;
       }
     }
@@ -214,7 +297,11 @@ bool ShaderCompilerProcess_Compile(ShaderStage stage, const char* text, size_t l
   std::string answer;
   double used = 0;
   Outcome outcome = Exchange(request, &answer, &used);
-  if (used > 0) g_spent += used;
+  g_spent += used;
+  g_childCounted += used;
+  // The time it stood still counts too, so that a child stopped text after text cannot hold the
+  // load without end.
+  if (outcome == Outcome::kStalled) g_spent += kShaderCompileStallSeconds;
   switch (outcome) {
     case Outcome::kAnswered: {
       uint64_t result[4];
@@ -240,6 +327,10 @@ bool ShaderCompilerProcess_Compile(ShaderStage stage, const char* text, size_t l
       out->errors = BudgetSpent();
       break;
     case Outcome::kStopped: out->errors = kShaderCompileStoppedMessage; break;
+    case Outcome::kStalled:
+      out->errors = "the shader compiler did not run for " +
+                    std::to_string(static_cast<int>(kShaderCompileStallSeconds)) + " s on this text\n";
+      break;
   }
   EndChild();
   return false;
@@ -249,6 +340,13 @@ void ShaderCompilerProcess_SetBudget(double seconds) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_budget = seconds;
   g_spent = 0;
+  // What a running child took before counts in no budget.
+  if (g_child > 0) g_childCounted = std::max(g_childCounted, Seconds(g_childClock));
+}
+
+double ShaderCompilerProcess_Spent() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_spent;
 }
 
 void ShaderCompilerProcess_RunInPlayer(bool inPlayer) {

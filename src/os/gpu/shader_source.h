@@ -23,14 +23,17 @@ size_t ShaderText_CommentEnd(const char* text, size_t length, size_t at);
 
 // Bounds of what a text's macros may expand to before the preprocessor expands them: the tokens
 // all the expansions make together (a macro doubling the one before it reaches any size in a few
-// dozen lines) and expansions within one another (each macro argument's expansion among them).
+// dozen lines; a token a function-like macro's argument brings into its body counts 4 times, the
+// preprocessor taking that much longer over it) and expansions within one another (each macro
+// argument's expansion among them).
 constexpr size_t kShaderMaxExpandedTokens = 1u << 20;
 constexpr int kShaderMaxMacroDepth = 128;
 
-// Expands the macros of the text's code and of its #if and #elif conditions as the preprocessor
-// would, counting tokens, and stops at the first bound passed: false with a message ending in a
-// line break then. Both branches of a conditional count, and a macro defined again (in another
-// branch) expands to all its bodies, so no branch hides a larger expansion.
+// Expands the macros of the text's code and of its directives (#if and #elif conditions among
+// them) as the preprocessor would, counting tokens, and stops at the first bound passed: false
+// with a message ending in a line break then. Every branch of a conditional counts, a macro
+// defined again (in another branch) expands to all its bodies, and an #undef inside a conditional
+// is not applied, so no branch hides a larger expansion.
 bool ShaderText_MacrosWithinBounds(const char* text, size_t length, std::string* error);
 
 // Checks `length` bytes of shader text (HLSL, or the GLSL made from it) against the bounds

@@ -1,8 +1,16 @@
 // The bound on a shader text's macro expansion (see shader_source.h). The text is split into
-// tokens and lines; #define and #undef lines keep a table of macros, and the code between
-// directives and every #if and #elif condition are expanded through it, the way glslang's
-// preprocessor does: a macro is not expanded again within its own expansion, and a function-like
-// macro's arguments are expanded before they replace its parameters. Only counts are kept.
+// tokens and lines as the preprocessor splits it (names of letters, digits and `_`; a number is
+// not a name, so `1.X0` and `X0.X0` hold names to expand); #define and #undef lines keep a table
+// of macros, and the code between directives and the tokens of every directive but #define,
+// #undef, #ifdef and #ifndef are expanded through it, the way glslang's preprocessor does: a macro
+// is not expanded again within its own expansion, a function-like macro's arguments are expanded
+// before they replace its parameters (but for one beside `##`), and `##` joins the tokens on its
+// sides into one, which is then expanded again. Only counts are kept.
+//
+// Conditions are not evaluated: every branch counts as if taken. So that no branch hides a larger
+// expansion, a macro defined again (in another branch) expands to all its definitions, object-like
+// and function-like, and an #undef inside a conditional is not applied (glslang skips the one of
+// a branch not taken).
 #include "os/gpu/shader_source.h"
 
 #include <string>
@@ -13,7 +21,26 @@
 namespace gpu {
 namespace {
 
-bool IsWordByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsWordByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_'; }
+bool IsNameStart(unsigned char c) { return IsWordByte(c) && !IsDigit(c); }
+
+// Where the token that starts at `i` (not a space or comment) ends: a name; a number (digits, a
+// `.` and digits; letters after it start a name of their own, which counts a macro the
+// preprocessor might not expand, never the reverse); `##`; or one other byte.
+size_t TokenEnd(const char* text, size_t length, size_t i) {
+  auto at = [&](size_t k) { return k < length ? static_cast<unsigned char>(text[k]) : 0; };
+  size_t j = i + 1;
+  if (IsNameStart(at(i))) {
+    while (IsWordByte(at(j))) ++j;
+  } else if (IsDigit(at(i)) || (at(i) == '.' && IsDigit(at(j)))) {
+    bool point = at(i) == '.';
+    while (IsDigit(at(j)) || (at(j) == '.' && !point)) point |= at(j++) == '.';
+  } else if (at(i) == '#' && at(j) == '#') {
+    ++j;
+  }
+  return j;
+}
 
 struct Token {
   std::string text;
@@ -49,9 +76,7 @@ std::vector<Line> Lines(const char* text, size_t length) {
       space = true;
       ++i;
     } else {
-      size_t j = i + 1;
-      if (IsWordByte(c) || c == '.')
-        while (j < length && (IsWordByte(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+      size_t j = TokenEnd(text, length, i);
       lines.back().tokens.push_back({std::string(text + i, j - i), space});
       space = false;
       i = j;
@@ -60,16 +85,21 @@ std::vector<Line> Lines(const char* text, size_t length) {
   return lines;
 }
 
+using Tokens = std::vector<std::string>;
+
+// glslang's preprocessor spends about twenty times as long on a token an argument brings into a
+// function-like macro's body (collected, expanded, then copied in at every level) as on one of
+// an object-like body: such a token counts as this many, so that what the bound lets through
+// expands in a few seconds whatever its shape.
+constexpr size_t kArgumentTokenCost = 4;
+
 class Expander {
  public:
   explicit Expander(std::string* error) : error_(error) {}
 
   void Define(const std::vector<Token>& t) {
-    if (t.size() < 2 || !IsWordByte(static_cast<unsigned char>(t[1].text[0]))) return;
-    struct {
-      bool function = false;
-      std::vector<std::string> params, body;
-    } m;
+    if (t.size() < 2 || !IsNameStart(static_cast<unsigned char>(t[1].text[0]))) return;
+    Body m;
     size_t at = 2;
     if (at < t.size() && t[at].text == "(" && !t[at].spaceBefore) {
       m.function = true;
@@ -77,14 +107,14 @@ class Expander {
         if (t[at].text != ",") m.params.push_back(t[at].text);
       ++at;
     }
-    for (; at < t.size(); ++at) m.body.push_back(t[at].text);
+    for (; at < t.size(); ++at) m.tokens.push_back(t[at].text);
     // Defined again without an #undef: in another branch of a conditional (or the same
     // definition). The expansion counts every definition, so none hides another.
     Macro& known = macros_[t[1].text];
     for (const Body& b : known.bodies)
-      if (b.params == m.params && b.tokens == m.body) return;
-    known.function = m.function;
-    known.bodies.push_back({std::move(m.params), std::move(m.body)});
+      if (b.function == m.function && b.params == m.params && b.tokens == m.tokens) return;
+    (m.function ? known.functions : known.objects) = true;
+    known.bodies.push_back(std::move(m));
   }
 
   void Undefine(const std::vector<Token>& t) {
@@ -92,29 +122,29 @@ class Expander {
   }
 
   // Expands tokens, keeping the expansion in *out when out is not null; false past a bound.
-  bool Expand(std::vector<std::string> in, std::vector<std::string>* out, int depth) {
+  bool Expand(Tokens in, Tokens* out, int depth) {
     std::vector<Frame> frames;
     frames.push_back({std::move(in), 0, nullptr});
     std::string t;
     while (Next(frames, &t)) {
       auto found = macros_.find(t);
       Macro* m = found == macros_.end() ? nullptr : &found->second;
-      if (m == nullptr || m->busy || (m->function && !NextIs(frames, "("))) {
+      bool call = m != nullptr && m->functions && NextIs(frames, "(");
+      if (m == nullptr || m->busy || (!m->objects && !call)) {
         if (out) out->push_back(t);
         continue;
       }
-      std::vector<std::string> body;
-      if (!m->function) {
-        for (const Body& b : m->bodies) {
-          if (!Made(b.tokens.size())) return false;
-          body.insert(body.end(), b.tokens.begin(), b.tokens.end());
-        }
-      } else {
+      Tokens body;
+      for (const Body& b : m->bodies)
+        if (!b.function && !Substitute(b, {}, {}, &body)) return false;
+      if (call) {
         Next(frames, &t);  // the `(`
-        std::vector<std::vector<std::string>> args(1);
+        Tokens written{"("};
+        std::vector<Tokens> args(1);
         int level = 0;
         bool closed = false;
         while (Next(frames, &t)) {
+          written.push_back(t);
           if (t == ")" && level == 0) {
             closed = true;
             break;
@@ -128,24 +158,17 @@ class Expander {
           }
         }
         if (!closed) break;  // the preprocessor reports the unclosed call
-        for (auto& a : args) {
-          std::vector<std::string> expanded;
-          if (!Expand(std::move(a), &expanded, depth + static_cast<int>(frames.size()))) return false;
-          a = std::move(expanded);
+        // An object-like definition beside the function-like one leaves the call's tokens after
+        // its body, for the rescan.
+        if (m->objects) {
+          if (!Made(written.size())) return false;
+          body.insert(body.end(), written.begin(), written.end());
         }
-        for (const Body& d : m->bodies) {
-          for (const std::string& b : d.tokens) {
-            size_t p = 0;
-            while (p < d.params.size() && d.params[p] != b) ++p;
-            if (p < d.params.size() && p < args.size()) {
-              if (!Made(args[p].size())) return false;
-              body.insert(body.end(), args[p].begin(), args[p].end());
-            } else {
-              if (!Made(1)) return false;
-              body.push_back(b);
-            }
-          }
-        }
+        std::vector<Tokens> expanded(args.size());
+        for (size_t a = 0; a < args.size(); ++a)
+          if (!Expand(args[a], &expanded[a], depth + static_cast<int>(frames.size()))) return false;
+        for (const Body& b : m->bodies)
+          if (b.function && !Substitute(b, args, expanded, &body)) return false;
       }
       if (depth + static_cast<int>(frames.size()) >= kShaderMaxMacroDepth) {
         *error_ = "shader macros expand within one another more than " + std::to_string(kShaderMaxMacroDepth) +
@@ -162,18 +185,51 @@ class Expander {
 
  private:
   struct Body {
-    std::vector<std::string> params, tokens;
+    bool function = false;
+    Tokens params, tokens;
   };
   struct Macro {
-    bool function = false;  // as its last definition says
-    bool busy = false;      // being expanded: not expanded again inside
+    bool objects = false, functions = false;  // the kinds of its definitions
+    bool busy = false;                        // being expanded: not expanded again inside
     std::vector<Body> bodies;
   };
   struct Frame {
-    std::vector<std::string> tokens;
+    Tokens tokens;
     size_t at;
     Macro* macro;
   };
+
+  // Appends a body with its parameters replaced (the argument as written beside `##`, else as
+  // expanded) and its `##` done, counting the tokens made.
+  bool Substitute(const Body& b, const std::vector<Tokens>& raw, const std::vector<Tokens>& expanded, Tokens* out) {
+    size_t start = out->size();
+    bool paste = false;
+    for (size_t i = 0; i < b.tokens.size(); ++i) {
+      const std::string& token = b.tokens[i];
+      if (token == "##" && i > 0 && i + 1 < b.tokens.size()) {
+        paste = true;
+        continue;
+      }
+      size_t p = 0;
+      while (p < b.params.size() && b.params[p] != token) ++p;
+      bool beside = paste || (i + 1 < b.tokens.size() && b.tokens[i + 1] == "##");
+      Tokens single{token};
+      bool argument = p < b.params.size() && p < raw.size();
+      const Tokens& piece = argument ? (beside ? raw[p] : expanded[p]) : single;
+      if (!Made(piece.size() * (argument ? kArgumentTokenCost : 1))) return false;
+      size_t from = 0;
+      if (paste && out->size() > start && !piece.empty()) {
+        std::string joined = out->back() + piece.front();
+        out->pop_back();
+        for (size_t k = 0; k < joined.size(); k = TokenEnd(joined.data(), joined.size(), k))
+          out->push_back(joined.substr(k, TokenEnd(joined.data(), joined.size(), k) - k));
+        from = 1;
+      }
+      out->insert(out->end(), piece.begin() + static_cast<std::ptrdiff_t>(from), piece.end());
+      paste = false;
+    }
+    return true;
+  }
 
   // Counts n more tokens made by expansion; false past the bound.
   bool Made(size_t n) {
@@ -226,6 +282,7 @@ std::vector<std::string> Condition(const std::vector<Token>& t) {
 bool ShaderText_MacrosWithinBounds(const char* text, size_t length, std::string* error) {
   Expander expander(error);
   std::vector<std::string> code;
+  int conditionals = 0;  // #if, #ifdef and #ifndef open around the line
   for (const Line& line : Lines(text, length)) {
     if (!line.directive) {
       for (const Token& t : line.tokens) code.push_back(t.text);
@@ -236,9 +293,16 @@ bool ShaderText_MacrosWithinBounds(const char* text, size_t length, std::string*
     code.clear();
     if (line.tokens.empty()) continue;
     const std::string& name = line.tokens[0].text;
-    if (name == "define") expander.Define(line.tokens);
-    if (name == "undef") expander.Undefine(line.tokens);
-    if ((name == "if" || name == "elif") && !expander.Expand(Condition(line.tokens), nullptr, 0)) return false;
+    if (name == "if" || name == "ifdef" || name == "ifndef") ++conditionals;
+    if (name == "endif" && conditionals > 0) --conditionals;
+    if (name == "define") {
+      expander.Define(line.tokens);
+    } else if (name == "undef") {
+      if (conditionals == 0) expander.Undefine(line.tokens);
+    } else if (name != "ifdef" && name != "ifndef") {
+      // #if, #elif and #line expand their tokens; the others are counted as if they did.
+      if (!expander.Expand(Condition(line.tokens), nullptr, 0)) return false;
+    }
   }
   return expander.Expand(std::move(code), nullptr, 0);
 }

@@ -1,7 +1,11 @@
 #include "os/window/message_pump.h"
 
+#include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -11,22 +15,70 @@ using namespace oswin;
 
 namespace {
 WindowProcedure g_procedure = nullptr;
-volatile std::sig_atomic_t g_stopSignal = 0;
+// Lock-free atomics: the handlers write them, the watchdog thread reads them.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // Set once the window's close button was pressed (the close message was taken from the queue).
 bool g_closeRequested = false;
+
+// The watchdog of the first stop signal: the handler wakes it, and unless the main thread takes
+// the stop (Window_AcknowledgeStop) within kStopAnswerSeconds it ends the process as a stopped
+// game ends. A main thread stuck where no pump runs (inside a driver's shader compile, a long
+// layout) thus still ends on one Ctrl-C or SIGTERM.
+constexpr time_t kStopAnswerSeconds = 2;
+sem_t g_watchdogWake;
+std::atomic<int> g_stopAnswered{0};
 
 void OnStopSignal(int signal) {
   if (g_stopSignal != 0) _exit(128 + signal);
   g_stopSignal = signal;
+  sem_post(&g_watchdogWake);
+}
+
+void* Watchdog(void*) {
+  for (;;) {
+    while (sem_wait(&g_watchdogWake) != 0) {
+    }
+    timespec deadline{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kStopAnswerSeconds;
+    do {
+      if (g_stopAnswered != 0 || g_stopSignal == 0) break;
+      timespec step{0, 20 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+      clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec < deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec < deadline.tv_nsec));
+    if (g_stopAnswered == 0 && g_stopSignal != 0) _exit(0);
+  }
+}
+
+// Starts the watchdog once per process (a process forked from one with a watchdog has none),
+// with every signal blocked in it so that the handlers run elsewhere.
+void StartWatchdog() {
+  static pid_t startedIn = 0;
+  if (startedIn == getpid()) return;
+  startedIn = getpid();
+  sem_init(&g_watchdogWake, 0, 0);
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, Watchdog, nullptr) == 0) pthread_detach(thread);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 }  // namespace
 
 void Window_InstallStopSignals() {
+  StartWatchdog();
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void Window_AcknowledgeStop() {
+  if (g_stopSignal != 0) g_stopAnswered = 1;
 }
 
 bool Window_StopRequested() { return g_stopSignal != 0 || g_closeRequested; }
@@ -35,6 +87,7 @@ void Window_NoteCloseRequest() { g_closeRequested = true; }
 
 void Window_ResetStopRequests() {
   g_stopSignal = 0;
+  g_stopAnswered = 0;
   g_closeRequested = false;
 }
 
@@ -54,6 +107,8 @@ int64_t Window_Dispatch(const WindowMessage& message) {
 
 void ProcessMessages() {
   if (g_stopSignal != 0) {
+    // The frame loop takes the stop: it ends the game as a normal end does.
+    Window_AcknowledgeStop();
     g_RunningFlag = 0;
     return;
   }
