@@ -125,9 +125,10 @@ void Disconnected(xjServer* server, xjSocket* client) {
 enum class ClientRead { Data, Gone, Flooding };
 
 // Reads what is pending on a client into the server's receive buffer, at most `bound` bytes
-// (kMaxReadPerPoll, or what is left of the server's bound for this poll): Gone when the client
-// has gone (a failed receive, or readable with nothing to read); Flooding when it had more than
-// kMaxReadPerPoll bytes to give in one poll.
+// (kMaxReadPerPoll, or what is left of the server's bound for this poll, or kBehindReadPerPoll
+// for a client that is behind): Gone when the client has gone (a failed receive, or readable
+// with nothing to read); Flooding when it had more than kMaxReadPerPoll bytes to give in one
+// poll.
 ClientRead ReadClient(xjServer* server, xjSocket* client, size_t bound, size_t* total) {
   *total = 0;
   while (*total < bound) {
