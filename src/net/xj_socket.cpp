@@ -479,6 +479,8 @@ int xjSocket_ReadPolled(xjSocket* s) {
   int n = 0;
   if (clear && !s->dead && s->pollEvents > 0)
     n = xjSocket_ReadAvailable(s, s->behindPolls > 0 ? kBehindReadPerPoll : kMaxReadPerPoll);
+  // Its backlog taken with events to spare and nothing more to read: it has caught up.
+  if (n == 0 && clear && s->pollEvents > 0) s->behindPolls = 0;
   --s->walking;
   if (s->dead) {
     if (s->walking == 0) Net_CollectDead();
