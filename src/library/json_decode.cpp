@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "library/json_scan.h"
 #include "library/json_text.h"
 #include "script/ds/ds.h"
@@ -29,6 +30,13 @@
 #include "script/rvalue.h"
 
 namespace {
+
+// The most members one object or array of a text may have: what one map or list holds.
+int64_t g_MaxMembers = DS_MAX_VALUES;
+
+// What a reading gives besides a map's index: the text is for the other reader, or refused.
+constexpr int kNotRead = -1;
+constexpr int kTooLarge = -2;
 
 // Bucket count of a decoded map: enough for its members, never the 4096 of an empty map made by
 // a script, so that a document of many small objects costs memory in proportion to its size.
@@ -116,11 +124,31 @@ int ArrayToList(json_object* array) {
   return index;
 }
 
-// Parses a whole text as an object; the new map's index, or -1 when it is no JSON object.
+// Whether every object and array of the tree has at most g_MaxMembers members (json-c nests
+// at most 32 deep, so the walk's depth is bounded).
+bool Fits(json_object* value) {
+  if (json_object_get_type(value) == json_type_object) {
+    if (json_object_object_length(value) > g_MaxMembers) return false;
+    json_object_object_foreach(value, key, member) {
+      (void)key;
+      if (member != nullptr && !Fits(member)) return false;
+    }
+  } else if (json_object_get_type(value) == json_type_array) {
+    size_t n = json_object_array_length(value);
+    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(g_MaxMembers)) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (!Fits(json_object_array_get_idx(value, i))) return false;
+  }
+  return true;
+}
+
+// Parses a whole text as an object; the new map's index, kNotRead when it is no JSON object, or
+// kTooLarge when it holds a container that no map or list could hold whole.
 int ParseObject(const char* text) {
   json_object* parsed = json_tokener_parse(text);
-  if (parsed == nullptr) return -1;
-  int index = json_object_get_type(parsed) == json_type_object ? ObjectToMap(parsed) : -1;
+  if (parsed == nullptr) return kNotRead;
+  int index = kNotRead;
+  if (json_object_get_type(parsed) == json_type_object) index = Fits(parsed) ? ObjectToMap(parsed) : kTooLarge;
   json_object_put(parsed);
   return index;
 }
@@ -328,17 +356,20 @@ class Builder {
 };
 
 // The direct reading of a text that is one object, or one array (`bareArray`: it becomes the
-// list of "default"). -1 when it leaves the text to json-c.
+// list of "default"). kNotRead when it leaves the text to json-c, kTooLarge when a container
+// has more members than a map or list holds.
 int DecodeDirect(const char* text, size_t length, bool bareArray) {
   std::vector<uint32_t> counts;
-  if (!JsonScan_Document(text, text + length, bareArray ? '[' : '{', bareArray ? 1 : 0, &counts)) return -1;
+  JsonScan scan = JsonScan_Document(text, text + length, bareArray ? '[' : '{', bareArray ? 1 : 0, g_MaxMembers, &counts);
+  if (scan == JsonScan::kTooLarge) return kTooLarge;
+  if (scan != JsonScan::kTaken) return kNotRead;
   Builder builder(text, text + length, counts);
   // The map of "default" comes first, as json-c's object around the array would.
   int outer = bareArray ? NewMap(1) : -1;
   RValue root{};
   if (!builder.Root(&root)) {
     if (outer >= 0) DS_Map_Destroy(outer);
-    return -1;
+    return kNotRead;
   }
   if (!bareArray) return static_cast<int>(root.val);
   RValue key = RValue_BorrowText("default");
@@ -350,21 +381,32 @@ bool IsWhite(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 }  // namespace
 
+void Json_SetMemberBound(int64_t bound) {
+  g_MaxMembers = bound > 0 && bound < DS_MAX_VALUES ? bound : DS_MAX_VALUES;
+}
+
 int Json_DecodeText(const char* text, JsonReader reader) {
   size_t length = std::strlen(text);
   size_t first = 0, last = length;
   while (first < length && IsWhite(text[first])) ++first;
   while (last > first && IsWhite(text[last - 1])) --last;
-  int index = -1;
+  int index = kNotRead;
   const bool direct = reader == JsonReader::kDirect;
   if (last > first && text[first] == '{' && text[last - 1] == '}') {
     if (direct) index = DecodeDirect(text, length, false);
-    if (index < 0) index = ParseObject(text);
+    if (index == kNotRead) index = ParseObject(text);
   } else if (last > first && text[first] == '[' && text[last - 1] == ']') {
     // A bare array becomes the list of "default": the text goes through the parser inside an
     // object, never into a string.
     if (direct) index = DecodeDirect(text, length, true);
-    if (index < 0) index = ParseObject(("{ \"default\" : " + std::string(text, length) + " }").c_str());
+    if (index == kNotRead) index = ParseObject(("{ \"default\" : " + std::string(text, length) + " }").c_str());
+  }
+  if (index == kTooLarge) {
+    // Cutting the container would hand the game a document that is not the one sent: nothing
+    // is made.
+    g_pDebugConsole->Output("json_decode: refused a text of %zu bytes: an object or array in it has more than %lld members\n",
+                            length, static_cast<long long>(g_MaxMembers));
+    return -1;
   }
   // Anything else, and a text the parser refused, is kept as it stands: one string value.
   if (index < 0) index = DefaultMap(RValue_BorrowText(text));

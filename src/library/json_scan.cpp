@@ -93,8 +93,11 @@ namespace {
 // readers.
 class Scanner {
  public:
-  Scanner(const char* begin, const char* end, std::vector<uint32_t>* counts)
-      : begin_(begin), p_(begin), end_(end), counts_(counts) {}
+  Scanner(const char* begin, const char* end, int64_t maxMembers, std::vector<uint32_t>* counts)
+      : begin_(begin), p_(begin), end_(end), maxMembers_(maxMembers), counts_(counts) {}
+
+  // A container passed maxMembers (the scan then stopped).
+  bool TooLarge() const { return tooLarge_; }
 
   // One container of the kind `open` with only white space around it.
   bool Document(char open, int depth) {
@@ -146,7 +149,10 @@ class Scanner {
         Space();
       }
       if (!Value(depth)) return false;
-      ++members;
+      if (++members > maxMembers_) {
+        tooLarge_ = true;
+        return false;
+      }
       Space();
       if (Take(close)) break;
       if (!Take(',')) return false;
@@ -294,6 +300,8 @@ class Scanner {
   const char* begin_;
   const char* p_;
   const char* end_;
+  int64_t maxMembers_;
+  bool tooLarge_ = false;
   std::vector<uint32_t>* counts_;
   // The keys of the objects open now, innermost last, and the decoded bytes of those with escapes.
   std::vector<Key> keys_;
@@ -302,7 +310,9 @@ class Scanner {
 
 }  // namespace
 
-bool JsonScan_Document(const char* begin, const char* end, char open, int depth, std::vector<uint32_t>* counts) {
-  Scanner scanner(begin, end, counts);
-  return scanner.Document(open, depth);
+JsonScan JsonScan_Document(const char* begin, const char* end, char open, int depth, int64_t maxMembers,
+                           std::vector<uint32_t>* counts) {
+  Scanner scanner(begin, end, maxMembers, counts);
+  if (scanner.Document(open, depth)) return JsonScan::kTaken;
+  return scanner.TooLarge() ? JsonScan::kTooLarge : JsonScan::kLeftToJsonC;
 }

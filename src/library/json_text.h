@@ -1,6 +1,7 @@
 // JSON texts to and from trees of maps and lists: the work of json_decode and json_encode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // How a text is read.
@@ -16,8 +17,13 @@ enum class JsonReader {
 
 // json_decode of a text: a text that is an object becomes a new map, a bare array the list of a
 // new map's "default" entry, and anything else (a text json-c refuses included) the string of
-// "default". Gives the new map's index.
+// "default". Gives the new map's index; -1, with one line on the debug console and nothing
+// made, when an object or array in the text has more members than one map or list can hold.
 int Json_DecodeText(const char* text, JsonReader reader = JsonReader::kDirect);
+
+// The most members one object or array of a decoded text may have: the data structures' bound
+// unless tests lower it (0 restores it; it is never raised past it).
+void Json_SetMemberBound(int64_t bound);
 
 // The map as JSON text in json-c's layout, into *out; false when the index names no map.
 bool Json_EncodeMap(int index, std::string* out);

@@ -215,8 +215,8 @@ void Net_InstallSlotOps() {
   ops.deleteSocket = xjSocket_Delete;
   ops.deleteServer = xjServer_Delete;
   ops.pollServer = xjServer_Poll;
-  ops.readPending = xjSocket_ReadAvailable;
-  ops.deliver = [](xjSocket* s, int n) { xjSocket_Deliver(s, n, nullptr); };
+  ops.readPending = xjSocket_ReadPolled;
+  ops.deliver = xjSocket_DeliverPolled;
   Net_SetSlotOps(ops);
 }
 

@@ -11,8 +11,15 @@ using NetCommandHandler = void (*)(xjSocket* connection, const uint8_t* request,
 
 // Walks received bytes (held bytes of an earlier read first) and hands each piece on: data
 // events for packets and unframed bytes, `command` for debugger command packets (when
-// `debugger`). An incomplete frame of a stream is held for the next read.
-void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command);
+// `debugger`). An incomplete frame of a stream is held for the next read. With `events`, at most
+// that many data events are raised (counted down): the count of bytes of `data` walked, fewer
+// than `length` when the events ran out (the caller keeps the rest, in order, for later).
+size_t Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command,
+                       int* events = nullptr);
+// Walks the socket's backlog with the events left; true when none of it is left.
+bool Net_WalkBacklog(xjSocket* s, bool debugger, NetCommandHandler command, int* events);
+// Keeps bytes that were read but not walked as the socket's backlog (which is empty).
+void Net_KeepBacklog(xjSocket* s, const uint8_t* data, size_t length);
 // Where the walk hands each data piece: by default into a buffer of its own and a data event.
 // Another sink (the benchmark's counter) takes the pieces instead; null restores the default.
 using NetPieceSink = void (*)(xjSocket* s, const uint8_t* bytes, size_t length);

@@ -24,6 +24,18 @@ constexpr int kSocketReceiveSize = 65536;
 // The most a socket's buffer grows to for one poll's reads; also the most one poll reads from a
 // server's client, and from all its clients together (a client with more to give is dropped).
 constexpr size_t kMaxReadPerPoll = 64u << 20;
+// The most data events one poll raises for one connection (a server's client, a UDP server, a
+// script's socket). What a poll cannot take stays for the next: read bytes in the connection's
+// backlog, the rest unread in the system's buffers (which, for TCP, hold the sender back), so that
+// nothing is lost and a connection sending many small packets cannot hold the step.
+constexpr int kEventsPerPoll = 4096;
+// A server's client that has been behind (every poll's events used with bytes still waiting) for
+// this many polls in a row, and is still sending (more bytes wait in its socket), sends faster
+// than the game takes its packets: it is disconnected as flooding.
+constexpr int kBehindPolls = 300;
+// The most a poll reads from a connection whose last poll ended behind: a read past what its
+// events can take would only be held, costing memory and time.
+constexpr size_t kBehindReadPerPoll = 1u << 20;
 constexpr int kServerReceiveSize = 65536;
 constexpr int kServerReceiveGrowth = 32768;
 constexpr int kClientOutputSize = 131072;
@@ -52,6 +64,10 @@ struct xjSocket {
   int64_t acceptedAt = 0;        // when a server accepted it (microseconds)
   xjServer* owner = nullptr;     // the server that accepted it; it alone reads the socket
   int32_t walking = 0;           // nesting of walks over its received bytes
+  std::vector<uint8_t> backlog;  // bytes read but not yet walked: a poll's events ran out first
+  size_t backlogAt = 0;          // of the backlog, the bytes walked already
+  int32_t pollEvents = 0;        // events left to a script's socket in the current poll
+  int32_t behindPolls = 0;       // polls in a row that ended with bytes left waiting (events used)
   bool dead = false;             // destroyed while walked: deleted once the walk ends
 };
 
@@ -92,13 +108,22 @@ int xjSocket_Resolve(const char* host, uint32_t* ip);
 bool xjSocket_ResolveText(const char* host, char out[16]);
 int xjSocket_Connect(xjSocket* s, const char* host, int port);
 int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port);
-// Reads everything pending into the receive buffer (growing it); the count read.
-int xjSocket_ReadAvailable(xjSocket* s);
+// Reads everything pending into the receive buffer (growing it), at least `most` bytes when as
+// many are pending (TCP); the count read.
+int xjSocket_ReadAvailable(xjSocket* s, size_t most = kMaxReadPerPoll);
 int xjSocket_SendPacket(xjSocket* s, const void* data, int n);
 int xjSocket_SendPacketTo(xjSocket* s, const char* host, int port, const void* data, int n);
 int xjSocket_Broadcast(xjSocket* s, int port, const void* data, int n);
 // Walks received bytes (null: the socket's receive buffer) and raises one data event per piece.
 void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data);
+// A script's socket in a poll: first the bytes an earlier poll left in its backlog, then, while
+// events are left, a read (the count read, for xjSocket_DeliverPolled; 0 when nothing was read or
+// an event destroyed the socket).
+int xjSocket_ReadPolled(xjSocket* s);
+// Walks what xjSocket_ReadPolled read with the events left; the rest goes to the backlog.
+void xjSocket_DeliverPolled(xjSocket* s, int length);
+// Bytes of the backlog not yet walked.
+inline size_t xjSocket_BacklogBytes(const xjSocket* s) { return s->backlog.size() - s->backlogAt; }
 // The network last-error value: the resolver's code of the last failed lookup; cleared whenever
 // a socket object is made.
 int Net_LastError();
@@ -109,7 +134,10 @@ void xjSocket_SetBroadcastAddress(uint32_t ip);
 xjServer* xjServer_New();
 int xjServer_Start(xjServer* server, int type, int port, int maxClients, bool debugger);
 void xjServer_Poll(xjServer* server);
-void xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data, int length);
+// Hands a client's bytes on (the handshake first); with `events`, at most that many data events
+// (counted down). The count of bytes taken: fewer than `length` when the events ran out.
+size_t xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data, int length,
+                           int* events = nullptr);
 void xjServer_SetId(xjServer* server, int id);
 // Removes a client from the member set and the count (the client itself is not deleted).
 void xjServer_Forget(xjServer* server, xjSocket* client);

@@ -1,6 +1,7 @@
 // Servers: start, the poll that accepts clients and reads them, and the client data walk
 // (handshake, then framed packets, debugger commands and unframed bytes).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/console.h"
@@ -124,9 +125,10 @@ void Disconnected(xjServer* server, xjSocket* client) {
 enum class ClientRead { Data, Gone, Flooding };
 
 // Reads what is pending on a client into the server's receive buffer, at most `bound` bytes
-// (kMaxReadPerPoll, or what is left of the server's bound for this poll): Gone when the client
-// has gone (a failed receive, or readable with nothing to read); Flooding when it had more than
-// kMaxReadPerPoll bytes to give in one poll.
+// (kMaxReadPerPoll, or what is left of the server's bound for this poll, or kBehindReadPerPoll
+// for a client that is behind): Gone when the client has gone (a failed receive, or readable
+// with nothing to read); Flooding when it had more than kMaxReadPerPoll bytes to give in one
+// poll.
 ClientRead ReadClient(xjServer* server, xjSocket* client, size_t bound, size_t* total) {
   *total = 0;
   while (*total < bound) {
@@ -145,9 +147,14 @@ ClientRead ReadClient(xjServer* server, xjSocket* client, size_t bound, size_t* 
   return ClientRead::Data;
 }
 
+// A UDP server: the rest of a datagram an earlier poll had no events left for, then datagrams
+// while events are left. A datagram's rest is kept only with no datagram read behind it, so
+// that its events name its own sender.
 void ReadDatagrams(xjServer* server) {
   xjSocket* s = server->listener;
-  for (int round = 0; round < kDatagramsPerPoll && !server->dead && !s->dead; ++round) {
+  int events = kEventsPerPoll;
+  if (!Net_WalkBacklog(s, false, nullptr, &events)) return;
+  for (int round = 0; round < kDatagramsPerPoll && events > 0 && !server->dead && !s->dead; ++round) {
     // The pending count is the size of the next datagram, 0 for an empty one as for none: the
     // receive itself tells (an empty datagram is taken out and dropped, so later ones arrive).
     int pending = 0;
@@ -160,7 +167,56 @@ void ReadDatagrams(xjServer* server) {
     if (n == 0) continue;
     Socket_FormatIp(from.ip, s->ip);
     s->port = from.port;
-    xjServer_ClientData(server, s, server->receive.data(), n);
+    size_t walked = xjServer_ClientData(server, s, server->receive.data(), n, &events);
+    if (!server->dead && !s->dead && walked < static_cast<size_t>(n))
+      Net_KeepBacklog(s, server->receive.data() + walked, static_cast<size_t>(n) - walked);
+  }
+}
+
+// Disconnects a flooding client (with the event) and says why in the log.
+void DropFlooder(xjServer* server, xjSocket* client, const char* what) {
+  g_pDebugConsole->Output("Client(%d) %s; its bytes are dropped: %s\n", client->id, what, client->ip);
+  Disconnected(server, client);
+}
+
+// One client in a poll: the bytes an earlier poll had no events left for, then, when they are
+// all taken and events are left, what is pending (at most *left bytes, counted down). A client
+// that stays behind, still sending, for kBehindPolls polls in a row is disconnected as flooding.
+void ServeClient(xjServer* server, xjSocket* client, bool readable, size_t* left) {
+  int events = kEventsPerPoll;
+  bool clear = Net_WalkBacklog(client, client->debugger, g_NetDebuggerCommand, &events);
+  if (server->dead || client->dead) return;
+  if (clear && readable && events > 0 && *left > 0) {
+    size_t total = 0;
+    ClientRead read = ReadClient(server, client, client->behindPolls > 0 ? std::min(*left, kBehindReadPerPoll) : *left, &total);
+    *left -= total;
+    if (read == ClientRead::Flooding) {
+      char what[96];
+      snprintf(what, sizeof what, "sent more than %zu bytes in one step", kMaxReadPerPoll);
+      DropFlooder(server, client, what);
+      return;
+    }
+    if (read == ClientRead::Gone) {
+      Disconnected(server, client);
+      return;
+    }
+    size_t walked = xjServer_ClientData(server, client, server->receive.data(), static_cast<int>(total), &events);
+    if (server->dead || client->dead) return;
+    if (walked < total) Net_KeepBacklog(client, server->receive.data() + walked, total - walked);
+  }
+  // Behind: its events ran out with bytes waiting, read or not. A backlog that a client still
+  // adds to (more bytes wait in the socket) after that many polls grows faster than the game
+  // takes it.
+  int pending = 0;
+  if (events > 0 || B()->Pending(client->fd, &pending) != 0) pending = 0;
+  if (events > 0 || (pending <= 0 && xjSocket_BacklogBytes(client) == 0)) {
+    client->behindPolls = 0;
+    return;
+  }
+  if (++client->behindPolls >= kBehindPolls && pending > 0) {
+    char what[96];
+    snprintf(what, sizeof what, "sent more than %d packets a step for %d steps", kEventsPerPoll, kBehindPolls);
+    DropFlooder(server, client, what);
   }
 }
 
@@ -252,34 +308,24 @@ void xjServer_Poll(xjServer* server) {
   // The visited sockets stay allocated until the poll ends, whatever its events destroy.
   for (xjSocket* m : visit) ++m->walking;
   std::vector<uint8_t> readable(fds.size());
-  int ready = B()->PollReadable(fds.data(), static_cast<int>(fds.size()), readable.data(), 100);
+  // Nothing readable (or a failed poll): only the clients with a backlog are served.
+  if (B()->PollReadable(fds.data(), static_cast<int>(fds.size()), readable.data(), 100) <= 0)
+    std::fill(readable.begin(), readable.end(), 0);
   size_t left = kMaxReadPerPoll;  // bytes the server's clients may still give in this poll
-  for (size_t i = 0; ready > 0 && i < visit.size() && !server->dead; ++i) {
-    if (!readable[i]) continue;
+  for (size_t i = 0; i < visit.size() && !server->dead; ++i) {
     xjSocket* m = visit[i];
     // An event of an earlier member may have removed this one.
     if (std::find(server->members.begin(), server->members.end(), m) == server->members.end() || m->dead) continue;
     if (m == server->listener) {
-      if (server->type == SOCKET_TCP) Accept(server);
-      else ReadDatagrams(server);
+      if (server->type == SOCKET_TCP && readable[i]) Accept(server);
+      else if (server->type != SOCKET_TCP && (readable[i] || !m->backlog.empty())) ReadDatagrams(server);
       continue;
     }
     // Each client gives at most kMaxReadPerPoll bytes in one poll and all of them together no
     // more: a client that sends faster cannot hold the step or fill memory. A client held back
-    // by what the others used keeps its bytes for the next poll.
-    if (left == 0) continue;
-    size_t total = 0;
-    ClientRead read = ReadClient(server, m, left, &total);
-    left -= total;
-    if (read == ClientRead::Flooding) {
-      g_pDebugConsole->Output("Client(%d) sent more than %zu bytes in one step; its bytes are dropped: %s\n", m->id,
-                              kMaxReadPerPoll, m->ip);
-      Disconnected(server, m);
-    } else if (read == ClientRead::Gone) {
-      Disconnected(server, m);
-    } else {
-      xjServer_ClientData(server, m, server->receive.data(), static_cast<int>(total));
-    }
+    // by what the others used keeps its bytes for the next poll. Each raises at most
+    // kEventsPerPoll data events; a client with a backlog is walked whether readable or not.
+    if (readable[i] || !m->backlog.empty()) ServeClient(server, m, readable[i] != 0, &left);
   }
   for (xjSocket* m : visit) --m->walking;
   if (!server->dead) DropSlowHandshakes(server);
@@ -287,13 +333,11 @@ void xjServer_Poll(xjServer* server) {
   Net_CollectDead();
 }
 
-void xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data, int length) {
-  if (length <= 0 || client->dead) return;
+size_t xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data, int length, int* events) {
+  if (length <= 0 || client->dead) return 0;
   if (client->output != nullptr) client->output->Seek(0, 0);
-  if (client->state != SOCKET_STATE_HANDSHAKE) {
-    Net_DeliverWalk(client, data, static_cast<size_t>(length), client->debugger, g_NetDebuggerCommand);
-    return;
-  }
+  if (client->state != SOCKET_STATE_HANDSHAKE)
+    return Net_DeliverWalk(client, data, static_cast<size_t>(length), client->debugger, g_NetDebuggerCommand, events);
   // The handshake may come in pieces: it is gathered until its 16 bytes are there, and refused
   // as soon as a byte differs from what it must be.
   client->held.insert(client->held.end(), data, data + length);
@@ -306,9 +350,9 @@ void xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data
     g_pDebugConsole->Output("Client(%d) failed the handshake: %s\n", client->id, client->ip);
     xjSocket_Shutdown(client);
     Drop(server, client);
-    return;
+    return static_cast<size_t>(length);
   }
-  if (client->held.size() < kHandshakeSize) return;
+  if (client->held.size() < kHandshakeSize) return static_cast<size_t>(length);
   // Bytes behind the handshake are dropped: the client waits for the reply before sending.
   client->held.clear();
   uint8_t reply[kHandshakeReplySize];
@@ -318,6 +362,7 @@ void xjServer_ClientData(xjServer* server, xjSocket* client, const uint8_t* data
   xjSocket_Send(client, reply, kHandshakeReplySize);
   client->state = SOCKET_STATE_CONNECTED;
   if (!client->debugger) Net_EventConnect(server->id, client->id, true);
+  return static_cast<size_t>(length);
 }
 
 void xjServer_Delete(xjServer* server) {

@@ -235,7 +235,7 @@ int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port) {
   return 0;
 }
 
-int xjSocket_ReadAvailable(xjSocket* s) {
+int xjSocket_ReadAvailable(xjSocket* s, size_t most) {
   if (s->fd < 0 || s->owner != nullptr) return 0;
   if (s->receive.size() < kSocketReceiveSize) s->receive.resize(kSocketReceiveSize);
   if (s->type == SOCKET_UDP) {
@@ -258,7 +258,7 @@ int xjSocket_ReadAvailable(xjSocket* s) {
     return 0;
   }
   // Everything waiting is read, however much: the buffer doubles while reads fill it (up to a
-  // bound per poll; the rest waits for the next).
+  // bound per poll, and `most`; the rest waits for the next).
   size_t total = 0;
   for (;;) {
     size_t room = s->receive.size() - total;
@@ -266,7 +266,7 @@ int xjSocket_ReadAvailable(xjSocket* s) {
     if (n <= 0) break;
     total += static_cast<size_t>(n);
     if (static_cast<size_t>(n) < room) break;
-    if (s->receive.size() >= kMaxReadPerPoll) break;
+    if (s->receive.size() >= kMaxReadPerPoll || total >= most) break;
     s->receive.resize(s->receive.size() * 2);
   }
   return static_cast<int>(total);
@@ -366,10 +366,16 @@ void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data) {
 namespace {
 
 // Hands on every piece the bytes hold; returns how many bytes were used (fewer than `length`
-// when the last piece waits for more bytes of a stream, or an event destroyed the socket).
-size_t WalkBytes(xjSocket* s, const uint8_t* data, size_t length, const FrameRules& rules, NetCommandHandler command) {
+// when the last piece waits for more bytes of a stream, an event destroyed the socket, or the
+// data events ran out: then *spent is set).
+size_t WalkBytes(xjSocket* s, const uint8_t* data, size_t length, const FrameRules& rules, NetCommandHandler command,
+                 int* events, bool* spent) {
   size_t at = 0;
   while (at < length && !s->dead) {
+    if (events != nullptr && *events <= 0) {
+      *spent = true;
+      break;
+    }
     FramePiece piece;
     if (!Frame_Next(data + at, length - at, rules, &piece)) break;
     const uint8_t* bytes = data + at + piece.offset;
@@ -379,6 +385,7 @@ size_t WalkBytes(xjSocket* s, const uint8_t* data, size_t length, const FrameRul
       g_pDebugConsole->Output("Debugger: malformed request of %zu bytes dropped\n", piece.length);
     } else if (!s->debugger) {
       // A debugger connection has no slot and raises no events: its other bytes are dropped.
+      if (events != nullptr) --*events;
       g_PieceSink(s, bytes, piece.length);
     }
     if (piece.used == 0) break;
@@ -393,37 +400,103 @@ size_t WalkBytes(xjSocket* s, const uint8_t* data, size_t length, const FrameRul
 // first, from as many of the new bytes as it needs; then the rest of the read is walked where it
 // lies. An incomplete piece at the end of a stream's read is held for the next read. Each piece
 // is handed on before the next is looked at; the walk ends early when an event destroyed the
-// socket.
-void Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command) {
+// socket, or when the data events ran out (the bytes not walked are the caller's to keep).
+size_t Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool debugger, NetCommandHandler command,
+                       int* events) {
+  // With no events left nothing is looked at, so a held piece never ends up complete but unwalked.
+  if (events != nullptr && *events <= 0) return 0;
   const FrameRules rules{s->type == SOCKET_TCP && !s->raw, debugger};
   // A walk inside a walk of the same socket completes its held piece in a block of its own.
   std::vector<uint8_t> local;
   std::vector<uint8_t>& joined = s->walking == 0 ? s->joined : local;
   ++s->walking;
   size_t start = 0;
+  bool spent = false;
   if (!s->held.empty()) {
     joined.assign(s->held.begin(), s->held.end());
     s->held.clear();
-    while (!joined.empty() && !s->dead) {
+    while (!joined.empty() && !s->dead && !spent) {
       if (start < length) {
         size_t want = Frame_Wanted(joined.data(), joined.size(), rules);
         size_t add = std::min(want - joined.size(), length - start);
         joined.insert(joined.end(), data + start, data + start + add);
         start += add;
       }
-      size_t used = WalkBytes(s, joined.data(), joined.size(), rules, command);
+      size_t used = WalkBytes(s, joined.data(), joined.size(), rules, command, events, &spent);
       joined.erase(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(used));
       if (used == 0 && start == length) break;
     }
+    // What is left of the joined bytes comes before data[start..]: it is held again.
     if (!s->dead && !joined.empty()) {
       s->held.assign(joined.begin(), joined.end());
-      start = length;
+      if (!spent) start = length;
     }
   }
-  if (!s->dead && start < length) {
-    size_t used = start + WalkBytes(s, data + start, length - start, rules, command);
-    if (!s->dead && used < length) s->held.assign(data + used, data + length);
+  size_t walked = start;
+  if (!s->dead && !spent && start < length) {
+    size_t used = start + WalkBytes(s, data + start, length - start, rules, command, events, &spent);
+    walked = used;
+    if (!s->dead && !spent && used < length) {
+      s->held.assign(data + used, data + length);
+      walked = length;
+    }
   }
+  --s->walking;
+  if (s->dead && s->walking == 0) Net_CollectDead();
+  return walked;
+}
+
+bool Net_WalkBacklog(xjSocket* s, bool debugger, NetCommandHandler command, int* events) {
+  if (s->backlog.empty()) return true;
+  // The bytes are walked from a block of their own: an event cannot change them underfoot.
+  std::vector<uint8_t> bytes;
+  bytes.swap(s->backlog);
+  size_t at = s->backlogAt;
+  s->backlogAt = 0;
+  ++s->walking;
+  at += Net_DeliverWalk(s, bytes.data() + at, bytes.size() - at, debugger, command, events);
+  bool clear = s->dead || at >= bytes.size();
+  if (!clear) {
+    s->backlog.swap(bytes);
+    s->backlogAt = at;
+  }
+  --s->walking;
+  if (s->dead && s->walking == 0) Net_CollectDead();
+  return clear;
+}
+
+void Net_KeepBacklog(xjSocket* s, const uint8_t* data, size_t length) {
+  s->backlog.assign(data, data + length);
+  s->backlogAt = 0;
+}
+
+int xjSocket_ReadPolled(xjSocket* s) {
+  // A server's client is read and walked by its server's poll alone.
+  if (s->owner != nullptr) return 0;
+  s->pollEvents = kEventsPerPoll;
+  ++s->walking;
+  bool clear = Net_WalkBacklog(s, false, nullptr, &s->pollEvents);
+  int n = 0;
+  if (clear && !s->dead && s->pollEvents > 0)
+    n = xjSocket_ReadAvailable(s, s->behindPolls > 0 ? kBehindReadPerPoll : kMaxReadPerPoll);
+  // Its backlog taken with events to spare and nothing more to read: it has caught up.
+  if (n == 0 && clear && s->pollEvents > 0) s->behindPolls = 0;
+  --s->walking;
+  if (s->dead) {
+    if (s->walking == 0) Net_CollectDead();
+    return 0;
+  }
+  return n;
+}
+
+void xjSocket_DeliverPolled(xjSocket* s, int length) {
+  if (length <= 0) return;
+  if (static_cast<size_t>(length) > s->receive.size()) length = static_cast<int>(s->receive.size());
+  ++s->walking;
+  size_t walked = Net_DeliverWalk(s, s->receive.data(), static_cast<size_t>(length), false, nullptr, &s->pollEvents);
+  if (!s->dead && walked < static_cast<size_t>(length))
+    Net_KeepBacklog(s, s->receive.data() + walked, static_cast<size_t>(length) - walked);
+  if (!s->dead) s->behindPolls = s->pollEvents > 0 ? 0 : s->behindPolls + 1;
   --s->walking;
   if (s->dead && s->walking == 0) Net_CollectDead();
 }

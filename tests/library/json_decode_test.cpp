@@ -2,9 +2,11 @@
 // indices for strict JSON and for everything json-c takes beyond it; and the memory a decoded
 // document takes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "script/ds/ds_map.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -217,6 +220,90 @@ TEST(JsonDecode, ADocumentOfSmallObjectsTakesAFewTimesItsText) {
   EXPECT_LT(ratio, 10.0);
   DS_Map_Destroy(index);
   DS_DestroyAll();
+}
+
+// Lines of the captured console that hold `part`.
+int LinesWith(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+// n elements "0" in an array, with `after` behind the last.
+std::string Zeros(int64_t n, const char* after = "") {
+  if (n == 0) return std::string("[") + after + "]";
+  std::string text;
+  text.reserve(static_cast<size_t>(n) * 2 + std::strlen(after) + 1);
+  text.resize(static_cast<size_t>(n) * 2, ',');
+  text[0] = '[';
+  for (size_t i = 1; i < text.size(); i += 2) text[i] = '0';
+  text.append(after).append("]");
+  return text;
+}
+
+// A text whose object or array has more members than one structure may hold is refused whole,
+// whichever reader meets it: -1, no structure made, one line on the debug console. At the bound
+// it is read as before. The bound is lowered for the test; the next test runs it at full size.
+TEST(JsonDecode, AContainerPastTheBoundIsRefusedWholeWithOneLine) {
+  constexpr int kBound = 8;
+  std::string members;
+  for (int i = 0; i <= kBound; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  const std::string past = Zeros(kBound + 1), at = Zeros(kBound);
+  const struct {
+    std::string text;
+    bool refused;
+  } table[] = {
+      {past, true},                                         // a bare array (direct reader)
+      {"{\"a\":{\"b\":" + past + "}}", true},                 // nested (direct reader)
+      {"{" + members + "}", true},                          // an object's members
+      {"{\"x\":[1,],\"a\":" + past + "}", true},              // json-c's leniency: json-c reads it
+      {"{/*c*/\"a\":" + past + "}", true},                    // a comment first
+      {Zeros(kBound + 1, ","), true},                       // a bare array with a trailing comma
+      {"{\"a\":[" + past + ",1]} junk", false},               // not JSON: one string, as before
+      {at, false},
+      {"{\"a\":" + at + ",\"b\":" + at + "}", false},
+      {Zeros(kBound, ","), false},
+  };
+  Json_SetMemberBound(kBound);
+  for (JsonReader reader : {JsonReader::kDirect, JsonReader::kJsonC}) {
+    for (const auto& e : table) {
+      SCOPED_TRACE(e.text);
+      DS_DestroyAll();
+      DebugConsoleCapture capture;
+      int index = Json_DecodeText(e.text.c_str(), reader);
+      if (e.refused) {
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(g_DSMaps.count, 0);
+        EXPECT_EQ(g_DSLists.count, 0);
+        EXPECT_EQ(LinesWith(capture.console.text, "\n"), 1) << capture.console.text;
+        EXPECT_EQ(LinesWith(capture.console.text, "json_decode: refused a text of"), 1);
+      } else {
+        EXPECT_GE(index, 0);
+        EXPECT_EQ(capture.console.text, "");
+      }
+    }
+  }
+  Json_SetMemberBound(0);
+  DS_DestroyAll();
+}
+
+// The issue's own case at full size: an array of one element past the data structures' bound
+// (a text of 128 MiB) is refused whole, at once and with one line, and the refusal takes no
+// memory beyond a few MiB.
+TEST(JsonDecode, AnArrayOnePastTheDataStructureBoundIsRefusedWhole) {
+  const std::string text = Zeros(DS_MAX_VALUES + 1);
+  DS_DestroyAll();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  DebugConsoleCapture capture;
+  EXPECT_EQ(Json_DecodeText(text.c_str()), -1);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(g_DSMaps.count, 0);
+  EXPECT_EQ(g_DSLists.count, 0);
+  EXPECT_EQ(capture.console.text, "json_decode: refused a text of " + std::to_string(text.size()) +
+                                      " bytes: an object or array in it has more than 67108864 members\n");
+  // ru_maxrss is in KiB: the peak grew by less than 16 MiB while the text was read.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10);
 }
 
 }  // namespace

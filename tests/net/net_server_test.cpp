@@ -10,6 +10,25 @@ using namespace nettest;
 
 class Loopback : public NetTest {
  protected:
+  // A UDP server (`server`) or a script's UDP socket that datagrams from `peer` reach; its id, and
+  // the port to send to in *port. The socket gets its port by sending to the peer first.
+  int UdpReceiver(bool server, int peer, int peerPort, int* port) {
+    if (server) {
+      int id = Server(1, 1);
+      *port = port_;
+      return id;
+    }
+    int id = static_cast<int>(Num("network_create_socket", {R(1)}));
+    int b = Buffer_Create(1, BUFFER_FIXED, 1);
+    EXPECT_EQ(Num("network_send_udp", {R(id), T("127.0.0.1"), R(peerPort), R(b), R(1)}), 0);
+    Buffer_Delete(b);
+    sockaddr_in from{};
+    socklen_t n = sizeof from;
+    char buf[64];
+    if (recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n) <= 0) return -1;
+    *port = ntohs(from.sin_port);
+    return id;
+  }
   // A script's TCP server on a free port; returns its slot.
   int Server(int type = 0, int clients = 4) {
     port_ = FreePort(type == 0 ? SOCK_STREAM : SOCK_DGRAM);
@@ -204,22 +223,8 @@ TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
   for (bool server : {true, false}) {
     SCOPED_TRACE(server ? "server" : "socket");
     Events().clear();
-    int id = -1, port = 0;
-    if (server) {
-      id = Server(1, 1);
-      port = port_;
-    } else {
-      // The socket gets its port by sending to the peer first.
-      id = static_cast<int>(Num("network_create_socket", {R(1)}));
-      int b = Buffer_Create(1, BUFFER_FIXED, 1);
-      EXPECT_EQ(Num("network_send_udp", {R(id), T("127.0.0.1"), R(peerPort), R(b), R(1)}), 0);
-      Buffer_Delete(b);
-      sockaddr_in from{};
-      socklen_t n = sizeof from;
-      char buf[64];
-      ASSERT_GT(recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n), 0);
-      port = ntohs(from.sin_port);
-    }
+    int port = 0;
+    int id = UdpReceiver(server, peer, peerPort, &port);
     ASSERT_GE(id, 0);
     SendDatagram(peer, port, "");
     SendDatagram(peer, port, "after");
@@ -230,6 +235,34 @@ TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
     EXPECT_EQ(Events()[0].id, id);
     EXPECT_EQ(Events()[0].bytes, "after");
     EXPECT_EQ(Events()[1].bytes, "last");
+    Num("network_destroy", {R(id)});
+  }
+  close(peer);
+}
+
+// A datagram of 5000 tiny frames raises at most kEventsPerPoll events a poll, at a UDP server and
+// at a script's UDP socket alike: the rest of it comes in the next poll, in order, before the
+// datagram behind it.
+TEST_F(Loopback, ADatagramOfManyFramesIsSpreadOverPolls) {
+  int peerPort = 0;
+  int peer = BoundLoopbackSocket(SOCK_DGRAM, &peerPort);
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += Frame(std::string(1, static_cast<char>(i & 255)));
+  for (bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "socket");
+    int port = 0;
+    int id = UdpReceiver(server, peer, peerPort, &port);
+    ASSERT_GE(id, 0);
+    SendDatagram(peer, port, many);
+    SendDatagram(peer, port, "after");
+    Events().clear();
+    ASSERT_TRUE(PumpUntil([] { return !Events().empty(); }));
+    EXPECT_EQ(Events().size(), static_cast<size_t>(kEventsPerPoll));
+    ASSERT_TRUE(PumpUntil([] { return Events().size() >= 5001; }));
+    ASSERT_EQ(Events().size(), 5001u);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(Events()[static_cast<size_t>(i)].bytes, std::string(1, static_cast<char>(i & 255)));
+    EXPECT_EQ(Events()[5000].bytes, "after");
+    EXPECT_EQ(Events()[5000].ip, "127.0.0.1");
     Num("network_destroy", {R(id)});
   }
   close(peer);

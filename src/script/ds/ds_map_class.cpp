@@ -7,12 +7,15 @@
 #include "base/crc32.h"
 #include "base/memory_manager.h"
 #include "base/number.h"
+#include "script/ds/ds_containers.h"
 #include "script/ds/ds_tables.h"
 #include "script/ds/ds_values.h"
 
 namespace {
 
-constexpr int32_t kMaxNodes = 0x4000000;  // 64 Mi entries: node block stays below 4 GiB
+// A map holds as many entries as a list holds values; its node block stays below 4 GiB.
+constexpr int32_t kMaxNodes = static_cast<int32_t>(DS_MAX_VALUES);
+static_assert(static_cast<uint64_t>(DS_MAX_VALUES) * sizeof(DS_MapNode) < (uint64_t(1) << 32));
 
 inline uint32_t Spread(uint32_t h) { return h * 0x9E3779B1u; }
 

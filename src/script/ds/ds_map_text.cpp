@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/memory_manager.h"
+#include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_text.h"
 #include "script/ds/ds_values.h"
@@ -102,6 +103,14 @@ char* CDS_Map::WriteToString() {
 
 bool CDS_Map::ReadFromString(const char* text) {
   if (text == nullptr) return false;
+  // Items are joined by "," (which no side holds): a text of more items than a map holds is
+  // refused before anything is read, rather than read and cut.
+  const char* end = text + std::strlen(text);
+  int64_t items = end > text && end[-1] != ',' ? 1 : 0;
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)))) != nullptr;
+       ++p)
+    ++items;
+  if (items > DS_MAX_VALUES && !DS_CanGrow(items)) return false;
   std::vector<Pair> pairs;
   size_t pos = 0;
   while (text[pos] != 0) {

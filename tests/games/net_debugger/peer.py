@@ -10,6 +10,9 @@ import struct
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from peer_wire import publish_port, read_exact  # noqa: E402
+
 MAGIC = 0xBE11C0DE
 HEAD = struct.pack("<II", MAGIC, 44)
 GREETING = b"QX:Studio-Connect\0"
@@ -35,22 +38,6 @@ def counted(command, entries, n):
 def string(text):
     data = text.encode() + b"\0"
     return struct.pack("<I", len(data)) + data
-
-
-def read_exact(s, n, limit=10.0):
-    data = b""
-    end = time.time() + limit
-    while len(data) < n:
-        left = end - time.time()
-        if left <= 0:
-            raise RuntimeError("timed out after %d of %d bytes" % (len(data), n))
-        r, _, _ = select.select([s], [], [], left)
-        if r:
-            chunk = s.recv(n - len(data))
-            if not chunk:
-                raise RuntimeError("connection closed")
-            data += chunk
-    return data
 
 
 def drain(s, quiet=0.4):
@@ -273,10 +260,7 @@ def verdict(signum, frame):
 
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.bind(("127.0.0.1", 0))
-port_file = os.environ["QX_PEER_PORT_FILE"]
-with open(port_file + ".part", "w") as f:
-    f.write("%d\n" % listener.getsockname()[1])
-os.rename(port_file + ".part", port_file)
+publish_port(listener.getsockname()[1])
 signal.signal(signal.SIGTERM, verdict)
 signal.alarm(100)
 try:

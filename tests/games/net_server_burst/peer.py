@@ -11,6 +11,9 @@ import struct
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from peer_wire import publish_port  # noqa: E402
+
 GREETING = b"QX:Studio-Connect\0"
 REFUSAL = b"QX:BYE"
 HANDSHAKE = struct.pack("<IIII", 0xCAFEBABE, 0xDEADB00B, 16, 0)
@@ -73,11 +76,7 @@ signal.alarm(100)
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.bind(("127.0.0.1", 0))
 listener.listen(1)
-port_file = os.environ["QX_PEER_PORT_FILE"]
-with open(port_file + ".part", "w") as f:
-    f.write("%d\n" % listener.getsockname()[1])
-os.rename(port_file + ".part", port_file)
-print("listening on", listener.getsockname()[1], flush=True)
+publish_port(listener.getsockname()[1])
 
 game, _ = listener.accept()
 text = b""

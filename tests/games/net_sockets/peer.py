@@ -10,6 +10,9 @@ import struct
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from peer_wire import publish_port, read_exact  # noqa: E402
+
 GREETING = b"QX:Studio-Connect\0"
 HANDSHAKE = struct.pack("<III", 0xCAFEBABE, 0xDEADB00B, 16) + b"\0" * 4
 REPLY = struct.pack("<III", 0xDEAFBEAD, 0xF00DBEEB, 12)
@@ -18,23 +21,6 @@ done = set()
 
 def frame(payload):
     return struct.pack("<III", 0xDEADC0DE, 12, len(payload)) + payload
-
-
-def read_exact(s, n, limit=5.0):
-    data = b""
-    end = time.time() + limit
-    while len(data) < n:
-        left = end - time.time()
-        if left <= 0:
-            raise RuntimeError("timed out reading %d bytes (have %r)" % (n, data))
-        r, _, _ = select.select([s], [], [], left)
-        if not r:
-            continue
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise RuntimeError("closed while reading (have %r)" % data)
-        data += chunk
-    return data
 
 
 def read_frame(s):
@@ -82,11 +68,7 @@ def bind_pair():
 
 listener, udp, port = bind_pair()
 listener.listen(4)
-port_file = os.environ["QX_PEER_PORT_FILE"]
-with open(port_file + ".part", "w") as f:
-    f.write("%d\n" % port)
-os.rename(port_file + ".part", port_file)
-print("listening on", port, flush=True)
+publish_port(port)
 
 
 def verdict(signum, frame_):

@@ -7,6 +7,7 @@
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_values.h"
 #include "ds_test_util.h"
+#include "support/capture_console.h"
 
 using namespace dstest;
 
@@ -203,6 +204,20 @@ TEST(DSMapText, DuplicateKeysReadAsTwoEntriesAndBadTextsChangeNothing) {
     EXPECT_FALSE(m.ReadFromString(text)) << text;
     EXPECT_EQ(m.Size(), 1) << text;
   }
+}
+
+// A map text of one item more than a map holds (items "0::", the real 0 to the real 0, 256 MiB
+// of text) is refused before it is read: the map keeps what it held, the console has one line.
+TEST(DSMapText, ATextOfMoreItemsThanAMapHoldsIsRefusedWhole) {
+  std::string text;
+  text.reserve(static_cast<size_t>(DS_MAX_VALUES + 1) * 4);
+  for (int64_t i = 0; i <= DS_MAX_VALUES; ++i) text += i == 0 ? "0::" : ",0::";
+  CDS_Map m;
+  ASSERT_TRUE(m.ReadFromString("1:61:3FF0"));
+  DebugConsoleCapture capture;
+  EXPECT_FALSE(m.ReadFromString(text.c_str()));
+  EXPECT_EQ(m.Size(), 1);
+  EXPECT_EQ(capture.console.text, "ds: refusing to grow a data structure to 67108865 values\n");
 }
 
 }  // namespace
