@@ -6,11 +6,14 @@
 #include "graphics/dialog_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "base/thread.h"
+#include "base/utf8_codec.h"
 #include "graphics/d3d_device.h"
+#include "graphics/font.h"
 #include "graphics/graphics_core.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/text_draw.h"
@@ -21,6 +24,58 @@ namespace {
 
 constexpr float kPad = 8;
 constexpr int kMaxListRows = 10;
+// The panel is at least this wide; a screen narrower than the panel and its margins is drawn on
+// as a larger one, shrunk into it (DialogWindow_Fit).
+constexpr float kMinPanelWidth = 160;
+constexpr float kMaxPanelWidth = 480;
+// Buttons: 72 pixels wide, 8 apart, when a row holds them so; else as wide as their labels and 6
+// apart, in as many rows as they need (4 pixels between the rows).
+constexpr float kButtonWidth = 72, kButtonGap = 8, kTightGap = 6, kButtonRowGap = 4;
+constexpr float kLabelPad = 6;
+
+// The forms' texts are measured and drawn in the form font while one lives.
+struct FormFontScope {
+  FormFontScope() { GR_Text_UseFormFont(true); }
+  ~FormFontScope() { GR_Text_UseFormFont(false); }
+};
+
+// The characters the forms have measured (tests: the wrapping measures each about once).
+uint64_t g_measured = 0;
+
+// The advance of a character in the form font, as the text drawing measures it.
+int32_t FormAdvance(uint32_t code) {
+  ++g_measured;
+  return GR_Text_FormFont()->GlyphShift(code > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(code));
+}
+
+// The width of a button's label in the form font; 0 (not measured: the button keeps its fixed
+// width) without a device to make the font with.
+float LabelWidth(const std::string& label) {
+  if (label.empty() || g_D3D.pDevice == nullptr) return 0;
+  const CFontQX* font = GR_Text_FormFont();
+  int64_t width = 0;
+  for (const char* p = label.c_str(); *p != 0;) {
+    uint32_t code = UTF8_DecodeChar(&p);
+    width += font->GlyphShift(code > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(code));
+  }
+  return static_cast<float>(width);
+}
+
+DialogFormMeasure FormMeasure(float width) {
+  DialogFormMeasure m;
+  m.advance = FormAdvance;
+  m.width = width;
+  m.stop = Window_StopRequested;  // a stop signal or the close button ends the form's layout too
+  return m;
+}
+
+// The lines of a short text (a note, the hint) wrapped to `width` in the form font.
+void WrapText(const std::string& text, float width, std::vector<std::string>* out) {
+  out->clear();
+  if (text.empty()) return;
+  DialogFormMeasure measure = FormMeasure(width);
+  for (size_t at = 0; at != std::string::npos;) out->push_back(DialogForm_NextLine(text, &at, measure));
+}
 
 // The rows the note takes: its wrapped lines, one when it was not wrapped (yet).
 int NoteRows(const DialogForm& form) {
@@ -60,12 +115,6 @@ bool QueueMessage(oswin::WindowMessage* out) {
   return backend != nullptr && backend->PollMessage(out);
 }
 
-// The forms' texts are measured and drawn in the form font while one lives.
-struct FormFontScope {
-  FormFontScope() { GR_Text_UseFormFont(true); }
-  ~FormFontScope() { GR_Text_UseFormFont(false); }
-};
-
 // Draw state the form changes, put back when it closes.
 struct SavedDrawState {
   uint32_t colour;
@@ -93,11 +142,17 @@ struct SavedDrawState {
   }
 };
 
-void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_t w, int32_t h) {
+// The form is drawn over the whole game screen, laid out on the fitted screen.
+void UseFormScreen(int32_t w, int32_t h, const DialogFormScreen& screen) {
+  GR_Set_Viewport(0, 0, w, h);
+  GR_Set_View_Projection(0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height), 0);
+}
+
+void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_t w, int32_t h,
+                  const DialogFormScreen& screen) {
   GR_D3D_Begin_Frame();
   if (g_D3D.pScreenTexture == nullptr) GR_Draw_Clear(Rgb(32, 32, 32));
-  GR_Set_Viewport(0, 0, w, h);
-  GR_Set_View_Projection(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
+  UseFormScreen(w, h, screen);
   DialogWindow_Draw(form, layout);
   GR_D3D_End_Frame();
   GR_D3D_Present();
@@ -111,7 +166,7 @@ void PerformAction(DialogForm* form) {
   if (index < 0 || index >= static_cast<int>(form->actions.size())) return;
   if (form->actions[static_cast<size_t>(index)].action != DialogFormAction::Copy) return;
   const oswin::WindowBackend& backend = oswin::Window_Backend();
-  if (backend.SetClipboardText != nullptr) backend.SetClipboardText(form->prompt.c_str());
+  if (backend.SetClipboardText != nullptr) backend.SetClipboardText(DialogForm_Prompt(*form).data());
 }
 
 bool Ready() {
@@ -132,13 +187,21 @@ struct Modeless {
   void* user = nullptr;
   float lineHeight = 12;
   uint16_t pendingHigh = 0;
+  int32_t screenWidth = -1, screenHeight = -1;  // the game's screen the form was fitted to
+  DialogFormScreen screen;
 };
 Modeless g_modeless;
 
+// The modeless form's layout, fitted again when the game's screen changed size.
 DialogFormLayout ModelessLayout() {
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
-  return DialogWindow_Layout(g_modeless.form, w, h, g_modeless.lineHeight);
+  if (w != g_modeless.screenWidth || h != g_modeless.screenHeight) {
+    g_modeless.screen = DialogWindow_Fit(&g_modeless.form, w, h, g_modeless.lineHeight);
+    g_modeless.screenWidth = w;
+    g_modeless.screenHeight = h;
+  }
+  return DialogWindow_LayoutOn(g_modeless.form, g_modeless.screen, g_modeless.lineHeight);
 }
 
 }  // namespace
@@ -148,30 +211,92 @@ float DialogWindow_LineHeight() {
   return static_cast<float>(std::max(8, GR_Text_Height("Ag", -1, -1)));
 }
 
+uint64_t DialogWindow_MeasuredCharacters() { return g_measured; }
+
+namespace {
+
+// A button's place in the row, left to right: the actions (the second first), OK, Cancel.
+struct ButtonSlot {
+  DialogFormRect* rect;
+  float full, tight;  // its width with room to spare, and as narrow as its label allows
+};
+
+// Places the buttons in rows at the foot of the panel, right-aligned between x1 and x2, from `y`
+// down; gives the height they take.
+float PlaceButtons(const DialogForm& form, DialogFormLayout* l, float x1, float x2, float y, float row) {
+  std::vector<ButtonSlot> slots;
+  auto add = [&](DialogFormRect* rect, const std::string& label) {
+    if (label.empty()) return;
+    float measured = LabelWidth(label);
+    bool known = measured > 0;
+    // Whole pixels, so that the edges of every button are sharp.
+    float tight = std::ceil(measured) + 2 * kLabelPad;
+    slots.push_back({rect, known ? std::max(kButtonWidth, tight + 4) : kButtonWidth, known ? tight : kButtonWidth});
+  };
+  size_t actions = std::min<size_t>(form.actions.size(), 2);
+  for (size_t i = actions; i-- > 0;) add(&l->actions[i], form.actions[i].label);
+  add(&l->ok, form.okLabel);
+  add(&l->cancel, form.cancelLabel);
+  if (slots.empty()) return 0;
+  const float room = x2 - x1;
+  auto across = [&](bool full, float gap, size_t from, size_t to) {
+    float sum = 0;
+    for (size_t i = from; i < to; ++i) sum += (full ? slots[i].full : slots[i].tight) + (i > from ? gap : 0);
+    return sum;
+  };
+  bool full = across(true, kButtonGap, 0, slots.size()) <= room;
+  float gap = full ? kButtonGap : kTightGap;
+  // The rows, filled from the right: the last row holds OK and Cancel and what fits beside them.
+  std::vector<std::pair<size_t, size_t>> rows;
+  for (size_t to = slots.size(); to > 0;) {
+    size_t from = to - 1;
+    while (from > 0 && across(full, gap, from - 1, to) <= room) --from;
+    rows.insert(rows.begin(), {from, to});
+    to = from;
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    float right = x2, top = y + static_cast<float>(r) * (row + kButtonRowGap);
+    for (size_t i = rows[r].second; i-- > rows[r].first;) {
+      float w = std::min(full ? slots[i].full : slots[i].tight, room);
+      *slots[i].rect = {right - w, top, right, top + row};
+      right -= w + gap;
+    }
+  }
+  return static_cast<float>(rows.size()) * row + static_cast<float>(rows.size() - 1) * kButtonRowGap;
+}
+
+// The rows the hint takes: its wrapped lines, one when it was not wrapped (yet) or is empty.
+int HintRows(const DialogForm& form) { return std::max(1, static_cast<int>(form.hintLines.size())); }
+
+}  // namespace
+
 DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
                                      float lineHeight) {
   DialogFormLayout l;
   l.lineHeight = lineHeight;
-  float row = lineHeight + 6;
-  float width = std::min(static_cast<float>(screenWidth) - 2 * kPad, 480.0f);
-  width = std::max(width, 160.0f);
+  const float row = lineHeight + 6;
+  float width = std::floor(std::min(static_cast<float>(screenWidth) - 2 * kPad, kMaxPanelWidth));
+  width = std::max(width, kMinPanelWidth);
   l.listRows = std::min(static_cast<int>(form.items.size()), std::min(form.visibleRows, kMaxListRows));
   int promptLines = static_cast<int>(form.promptLines.size());
   int first = std::clamp(form.promptFirst, 0, std::max(0, promptLines - 1));
   l.promptRows = std::min(promptLines - first, std::max(1, form.promptRows));
   if (promptLines == 0) l.promptRows = 0;
+  l.panel.x1 = std::max(0.0f, std::floor((static_cast<float>(screenWidth) - width) / 2));
+  l.panel.x2 = l.panel.x1 + width;
+  const float x1 = l.panel.x1 + kPad, x2 = l.panel.x2 - kPad;
+  // The buttons first, at the panel's top, to know the rows they take; moved down below.
+  float buttons = PlaceButtons(form, &l, x1, x2, 0, row);
   size_t fields = std::min<size_t>(form.fields.size(), 2);
   float height = kPad + row;                                  // title
   height += static_cast<float>(l.promptRows) * row;           // prompt
   height += static_cast<float>(fields) * 2 * row;             // label and box per field
   if (!form.items.empty()) height += static_cast<float>(l.listRows) * row + kPad;
   height += static_cast<float>(NoteRows(form)) * row;         // note
-  height += row + row + kPad;                                 // hint, buttons
-  l.panel.x1 = std::max(0.0f, (static_cast<float>(screenWidth) - width) / 2);
-  l.panel.y1 = std::max(0.0f, (static_cast<float>(screenHeight) - height) / 2);
-  l.panel.x2 = l.panel.x1 + width;
+  height += static_cast<float>(HintRows(form)) * row;         // hint
+  height += buttons + kPad;                                   // buttons
+  l.panel.y1 = std::max(0.0f, std::floor((static_cast<float>(screenHeight) - height) / 2));
   l.panel.y2 = l.panel.y1 + height;
-  float x1 = l.panel.x1 + kPad, x2 = l.panel.x2 - kPad;
   float y = l.panel.y1 + kPad;
   l.titleY = y;
   y += row;
@@ -199,16 +324,15 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
     y += static_cast<float>(NoteRows(form)) * row;
   }
   l.hintY = y;
-  y += row;
-  // Buttons from the right: Cancel, OK, then the action buttons.
-  float bw = 72, right = x2;
-  auto place = [&](DialogFormRect* rect) {
-    *rect = {right - bw, y, right, y + row};
-    right -= bw + kPad;
-  };
-  if (!form.cancelLabel.empty()) place(&l.cancel);
-  if (!form.okLabel.empty()) place(&l.ok);
-  for (size_t i = 0; i < std::min<size_t>(form.actions.size(), 2); ++i) place(&l.actions[i]);
+  y += static_cast<float>(HintRows(form)) * row;
+  for (DialogFormRect* r : {&l.ok, &l.cancel, &l.actions[0], &l.actions[1]})
+    if (r->x2 > r->x1) r->y1 += y, r->y2 += y;
+  return l;
+}
+
+DialogFormLayout DialogWindow_LayoutOn(const DialogForm& form, const DialogFormScreen& screen, float lineHeight) {
+  DialogFormLayout l = DialogWindow_Layout(form, screen.width, screen.height, lineHeight);
+  l.scale = screen.scale;
   return l;
 }
 
@@ -230,26 +354,18 @@ int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& l, 
 
 namespace {
 
-// Breaks one line into pieces no wider than `width` pixels, at blanks where it can.
-void WrapLine(const std::string& line, float width, std::vector<std::string>* out) {
-  auto wide = [&](const std::string& t) { return static_cast<float>(GR_Text_Width(t.c_str(), -1, -1)) > width; };
-  std::string rest = line;
-  while (wide(rest)) {
-    // The longest prefix that fits, by whole UTF-8 characters.
-    size_t fit = 0;
-    for (size_t at = 1; at <= rest.size(); ++at) {
-      if (at < rest.size() && (static_cast<unsigned char>(rest[at]) & 0xC0) == 0x80) continue;
-      if (wide(rest.substr(0, at))) break;
-      fit = at;
-    }
-    if (fit == 0) fit = 1;
-    size_t blank = rest.rfind(' ', fit);
-    size_t cut = blank != std::string::npos && blank > 0 && fit < rest.size() ? blank : fit;
-    out->push_back(rest.substr(0, cut));
-    rest.erase(0, cut);
-    if (!rest.empty() && rest[0] == ' ' && cut == blank) rest.erase(0, 1);
-  }
-  out->push_back(rest);
+float PanelTextWidth(const DialogForm& form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
+  DialogFormLayout l = DialogWindow_Layout(form, screenWidth, screenHeight, lineHeight);
+  return l.panel.x2 - l.panel.x1 - 2 * kPad;
+}
+
+// How many prompt lines fit on the screen with the rest of the form (one at least).
+int PromptRowsThatFit(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
+  form->promptRows = 1;
+  DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
+  const float row = lineHeight + 6;
+  float rest = (l.panel.y2 - l.panel.y1) - static_cast<float>(l.promptRows) * row;
+  return std::max(1, static_cast<int>(std::floor((static_cast<float>(screenHeight) - rest) / row)));
 }
 
 }  // namespace
@@ -257,30 +373,43 @@ void WrapLine(const std::string& line, float width, std::vector<std::string>* ou
 void DialogWindow_FitNote(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
   form->noteLines.clear();
   if (form->note.empty()) return;
-  FormFontScope formFont;
-  DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
-  WrapLine(form->note, l.panel.x2 - l.panel.x1 - 2 * kPad, &form->noteLines);
+  WrapText(form->note, PanelTextWidth(*form, screenWidth, screenHeight, lineHeight), &form->noteLines);
 }
 
 void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
-  DialogForm_SetPrompt(form, form->prompt);
-  DialogFormLayout l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
-  float width = l.panel.x2 - l.panel.x1 - 2 * kPad;
-  std::vector<std::string> wrapped;
-  {
-    FormFontScope formFont;
-    for (const std::string& line : form->promptLines) WrapLine(line, width, &wrapped);
-  }
-  form->promptLines = std::move(wrapped);
+  float width = PanelTextWidth(*form, screenWidth, screenHeight, lineHeight);
+  DialogForm_MeasurePrompt(form, FormMeasure(width));
+  DialogWindow_FitNote(form, screenWidth, screenHeight, lineHeight);
+  WrapText(form->hint, width, &form->hintLines);
   // As many prompt rows as leave the rest of the form on the screen; the rest scroll.
-  float row = lineHeight + 6;
-  form->promptRows = 1;
-  l = DialogWindow_Layout(*form, screenWidth, screenHeight, lineHeight);
-  float rest = (l.panel.y2 - l.panel.y1) - row;
-  int fit = static_cast<int>((static_cast<float>(screenHeight) - rest) / row);
-  form->promptRows = std::clamp(fit, 1, 24);
-  if (form->promptLines.size() > static_cast<size_t>(form->promptRows) && form->hint.find("Up/Down") == std::string::npos)
+  int rows = PromptRowsThatFit(form, screenWidth, screenHeight, lineHeight);
+  if (DialogForm_FindPromptLines(form, static_cast<size_t>(rows) + 1) > static_cast<size_t>(rows) &&
+      form->hint.find("Up/Down") == std::string::npos) {
     form->hint += "   Up/Down: scroll";
+    WrapText(form->hint, width, &form->hintLines);
+    rows = PromptRowsThatFit(form, screenWidth, screenHeight, lineHeight);
+  }
+  form->promptRows = rows;
+  DialogForm_FindPromptLines(form, static_cast<size_t>(rows));
+}
+
+DialogFormScreen DialogWindow_Fit(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight) {
+  const float w = static_cast<float>(std::max(1, screenWidth)), h = static_cast<float>(std::max(1, screenHeight));
+  DialogFormScreen screen;
+  screen.scale = std::max(1.0f, (kMinPanelWidth + 2 * kPad) / w);
+  // A screen too low for the form with one line of its text is made higher (and as much wider);
+  // the form is then narrower against it and never higher, so a second fit holds.
+  for (int pass = 0; pass < 3; ++pass) {
+    screen.width = static_cast<int32_t>(std::ceil(w * screen.scale));
+    screen.height = static_cast<int32_t>(std::ceil(h * screen.scale));
+    DialogWindow_FitPrompt(form, screen.width, screen.height, lineHeight);
+    DialogFormLayout l = DialogWindow_Layout(*form, screen.width, screen.height, lineHeight);
+    float needed = l.panel.y2 - l.panel.y1;
+    if (needed <= static_cast<float>(screen.height)) break;
+    screen.scale = needed / h;
+  }
+  screen.scale = static_cast<float>(screen.width) / w;
+  return screen;
 }
 
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
@@ -293,10 +422,13 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
   Fill(l.panel, paper);
   Frame(l.panel, edge);
   float x = l.panel.x1 + kPad;
-  Text(x, l.titleY, form.title, ink);
+  const float textWidth = l.panel.x2 - l.panel.x1 - 2 * kPad;
+  // The title's first line that fits: a long one does not run past the panel.
+  size_t titleAt = 0;
+  Text(x, l.titleY, DialogForm_NextLine(form.title, &titleAt, FormMeasure(textWidth)), ink);
   float row = l.lineHeight + 6;
   int first = std::clamp(form.promptFirst, 0, std::max(0, static_cast<int>(form.promptLines.size()) - 1));
-  for (int i = 0; i < l.promptRows; ++i)
+  for (int i = 0; i < l.promptRows && static_cast<size_t>(first + i) < form.promptLines.size(); ++i)
     Text(x, l.promptY + static_cast<float>(i) * row, form.promptLines[static_cast<size_t>(first + i)], ink);
   for (size_t i = 0; i < std::min<size_t>(form.fields.size(), 2); ++i) {
     const DialogFormField& f = form.fields[i];
@@ -321,12 +453,17 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
   if (form.noteLines.empty() && !form.note.empty()) Text(x, l.noteY, form.note, Rgb(176, 32, 32));
   for (size_t i = 0; i < form.noteLines.size(); ++i)
     Text(x, l.noteY + static_cast<float>(i) * row, form.noteLines[i], Rgb(176, 32, 32));
-  Text(x, l.hintY, form.hint, grey);
+  if (form.hintLines.empty()) Text(x, l.hintY, form.hint, grey);
+  for (size_t i = 0; i < form.hintLines.size(); ++i)
+    Text(x, l.hintY + static_cast<float>(i) * row, form.hintLines[i], grey);
   auto button = [&](const DialogFormRect& rect, const std::string& label) {
     if (label.empty()) return;
+    float labelWidth = LabelWidth(label);
     Fill(rect, Rgb(210, 210, 210));
     Frame(rect, edge);
-    Text(rect.x1 + 6, rect.y1 + 3, label, ink);
+    // The label in the middle (at the left when it was not measured).
+    float inside = labelWidth > 0 ? std::max(kLabelPad, (rect.x2 - rect.x1 - labelWidth) / 2) : kLabelPad;
+    Text(std::floor(rect.x1 + inside), rect.y1 + 3, label, ink);
   };
   button(l.ok, form.okLabel);
   button(l.cancel, form.cancelLabel);
@@ -380,6 +517,8 @@ bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& for
     case WM_LBUTTONDOWN: {
       float x, y;
       ClickPoint(m, &x, &y);
+      x *= layout.scale;
+      y *= layout.scale;
       out->kind = DialogFormEvent::Click;
       out->target = DialogWindow_HitTest(form, layout, x, y);
       return true;
@@ -406,12 +545,12 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   float lineHeight = DialogWindow_LineHeight();
-  DialogWindow_FitPrompt(form, w, h, lineHeight);
+  DialogFormScreen screen = DialogWindow_Fit(form, w, h, lineHeight);
   DialogFormState state = DialogFormState::Open;
   uint16_t pendingHigh = 0;
   bool closeRequested = false;
   for (int32_t frame = 0; state == DialogFormState::Open; ++frame) {
-    DialogFormLayout layout = DialogWindow_Layout(*form, w, h, lineHeight);
+    DialogFormLayout layout = DialogWindow_LayoutOn(*form, screen, lineHeight);
     oswin::WindowMessage m;
     while (state == DialogFormState::Open && nextMessage(&m)) {
       DialogFormEvent event;
@@ -428,14 +567,16 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
         break;
       }
       if (event.kind == DialogFormEvent::Key && event.code == 0) continue;
+      std::string note = form->note;
       state = DialogForm_Handle(form, event);
       PerformAction(form);
-      DialogWindow_FitNote(form, w, h, lineHeight);
-      layout = DialogWindow_Layout(*form, w, h, lineHeight);
+      // A new note (a file dialog's "not found") makes the form taller: it is fitted again.
+      if (form->note != note) screen = DialogWindow_Fit(form, w, h, lineHeight);
+      layout = DialogWindow_LayoutOn(*form, screen, lineHeight);
     }
     if (state == DialogFormState::Open && Window_StopRequested()) state = DialogFormState::Stopped;
     if (state != DialogFormState::Open) break;
-    DrawOneFrame(*form, layout, w, h);
+    DrawOneFrame(*form, layout, w, h, screen);
     if (frames > 0 && frame + 1 >= frames) break;
     // A plain sleep: the frame loop's wait would pump the window and hand the form's keys,
     // clicks and close to the game.
@@ -452,12 +593,11 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
   g_modeless = Modeless{};
   g_modeless.open = true;
   g_modeless.form = form;
+  DialogForm_KeepPrompt(&g_modeless.form);  // the form outlives its caller's text
   g_modeless.done = done;
   g_modeless.user = user;
   g_modeless.lineHeight = DialogWindow_LineHeight();
-  int32_t w = 0, h = 0;
-  GR_Get_Screen_Size(&w, &h);
-  DialogWindow_FitPrompt(&g_modeless.form, w, h, g_modeless.lineHeight);
+  ModelessLayout();  // fits the form to the game's screen
   return true;
 }
 
@@ -480,16 +620,15 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   if (mouse) {
     float x, y;
     ClickPoint(m, &x, &y);
-    if (!layout.panel.Contains(x, y)) return false;
+    if (!layout.panel.Contains(x * layout.scale, y * layout.scale)) return false;
   }
   DialogFormEvent event;
   if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;
   if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
+  std::string note = g_modeless.form.note;
   DialogFormState state = DialogForm_Handle(&g_modeless.form, event);
   PerformAction(&g_modeless.form);
-  int32_t w = 0, h = 0;
-  GR_Get_Screen_Size(&w, &h);
-  DialogWindow_FitNote(&g_modeless.form, w, h, g_modeless.lineHeight);
+  if (g_modeless.form.note != note) g_modeless.screenWidth = -1;  // fitted again when next laid out
   if (state != DialogFormState::Open) {
     // The slot is free before the answer goes out, so that the answer may open the next form.
     Modeless answered = std::move(g_modeless);
@@ -502,11 +641,11 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
 void DialogWindow_DrawModeless() {
   if (!g_modeless.open || g_D3D.pDevice == nullptr) return;
   SavedDrawState saved;
+  DialogFormLayout layout = ModelessLayout();
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
-  GR_Set_Viewport(0, 0, w, h);
-  GR_Set_View_Projection(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
-  DialogWindow_Draw(g_modeless.form, ModelessLayout());
+  UseFormScreen(w, h, g_modeless.screen);
+  DialogWindow_Draw(g_modeless.form, layout);
 }
 
 const DialogWindowForms* DialogWindow_Forms() { return &kForms; }

@@ -16,6 +16,7 @@ struct DialogFormRect {
 struct DialogFormLayout {
   DialogFormRect panel;
   float lineHeight = 0;
+  float scale = 1;          // layout pixels per screen pixel (DialogFormScreen)
   float titleY = 0, promptY = 0;
   int promptRows = 0;       // prompt lines shown, from the form's promptFirst
   DialogFormRect prompt;    // where they are (a file dialog's filter line: click for the next)
@@ -29,17 +30,38 @@ struct DialogFormLayout {
   DialogFormRect actions[2];  // the buttons that act without closing, left of OK
 };
 
+// The screen a form is laid out on: the game's screen, or, when the form cannot fit on that with
+// one line of its text (a tiny window), a larger one of the same shape that is drawn shrunk onto
+// it, so that every part of the form, every button, shows at any size of the window.
+struct DialogFormScreen {
+  int32_t width = 0, height = 0;
+  float scale = 1;  // its pixels per pixel of the game's screen (1, or more when shrunk)
+};
+
 // The height of a line of the form font: the line height the forms are laid out with.
 float DialogWindow_LineHeight();
-// Lays the form out on a screen of the given size with the form font's line height.
+// Lays the form out on a screen of the given size with the form font's line height: the panel in
+// the middle, at most 480 pixels wide, its parts from the top (title, prompt, fields, list, note,
+// hint) and the buttons at its foot, right-aligned, in as many rows as they need (as wide as their
+// labels in the form font when 72 pixels each do not fit; 72 without a device to measure with).
 DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth, int32_t screenHeight,
                                      float lineHeight);
+// The same on a fitted screen (DialogWindow_Fit), with its scale for clicks.
+DialogFormLayout DialogWindow_LayoutOn(const DialogForm& form, const DialogFormScreen& screen, float lineHeight);
+// Fits the form to the game's screen: chooses the screen it is laid out on and fits its prompt,
+// note and hint there (DialogWindow_FitPrompt).
+DialogFormScreen DialogWindow_Fit(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
+// The characters the forms' text wrapping has measured since the start (tests: each character is
+// measured about once, and only as far as the text is shown).
+uint64_t DialogWindow_MeasuredCharacters();
 // What a click at screen pixel (x, y) hits: an item, a field, a button (DialogFormTarget).
 int32_t DialogWindow_HitTest(const DialogForm& form, const DialogFormLayout& layout, float x, float y);
 // Draws the form with the form font (GR_Text_FormFont) over whatever the screen holds.
 void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& layout);
 // Wraps the form's prompt to the panel's width in the form font and sets how many of its lines
-// fit on a screen of that size (the rest scroll).
+// fit on a screen of that size (the rest scroll); wraps the note and the hint too. The prompt's
+// lines are found only as far as they are shown (dialog_form.h), so a form of any text opens at
+// once; a stop request (Window_StopRequested) ends the finding.
 void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
 
 // Wraps the form's note (set by the last event) to the panel's width in the form font.

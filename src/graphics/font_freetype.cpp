@@ -108,6 +108,11 @@ bool CFontQX::LoadFreeTypeFace(const char* path) {
   }
   SortGlyphs();
   if (cache_.Init(face, 512, 512)) texture_ = cache_.Texture();
+  // A glyph's quad shows no more than its cell holds: rows past the cell would be the next cell's.
+  for (FontGlyph& g : glyphs_) {
+    g.w = static_cast<int16_t>(std::min<int32_t>(g.w, cache_.CellWidth()));
+    g.h = static_cast<int16_t>(std::min<int32_t>(g.h, cache_.CellHeight()));
+  }
   height_ = Pixels(face->size->metrics.height);
   edge_ = 0;
   return true;
@@ -140,8 +145,12 @@ bool GlyphCache::Init(FT_FaceRec_* face, int32_t w, int32_t h) {
   }
   // Sizes from the face, kept within a range where the layout's sums cannot overflow.
   auto whole = [](FT_Pos v) { return static_cast<int32_t>(std::clamp<FT_Pos>((v + 63) >> 6, 1, 1 << 20)); };
-  cellWidth_ = whole(face->size->metrics.max_advance);
-  cellHeight_ = whole(face->size->metrics.height);
+  // A cell reaches from the ascender, where a glyph's rows start, down to the descender, so that
+  // the parts below the baseline (the tails of g, j, p, y; the underscore) are kept: a face's line
+  // height may be less than the two together (DejaVu Sans at 13 pixels: 15, against 13 + 4).
+  const FT_Size_Metrics& m = face->size->metrics;
+  cellWidth_ = whole(m.max_advance);
+  cellHeight_ = std::max(whole(m.height), whole(m.ascender - std::min<FT_Pos>(m.descender, 0)));
   int64_t across = (w - 4) / (cellWidth_ + gapX_), down = (h - 4) / (cellHeight_ + gapY_);
   cellCount_ = across >= 1 && down >= 1 ? static_cast<int32_t>(across * down) : 0;
   cells_.assign(static_cast<size_t>(cellCount_), GlyphCacheCell{});

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/console.h"
@@ -74,6 +75,13 @@ void Notice(const char* text) { g_pDebugConsole->Output("%s", text); }
 
 // --- messages, questions, input ------------------------------------------------------------
 BUILTIN(show_message) {
+  // A text without "#" is shown as it is: a long one (a peer's chat line) is not copied first.
+  if (argc > 0 && IsString(arg[0]) && std::strchr(Text(arg[0]), '#') == nullptr) {
+    Dialog_MessageBox(Text(arg[0]), Caption());
+    IO_Clear();
+    SetReal(Result, 1);
+    return;
+  }
   std::string text = MessageText(argc, arg);
   Dialog_MessageBox(text.c_str(), Caption());
   IO_Clear();

@@ -8,6 +8,17 @@
   game_check.py debug <expected lines> <debug log> <work dir> <game file>
       Every line of <expected lines> (@work@ and @game@ replaced; blank lines skipped) must be a
       whole line of the log, in this order; other lines may stand between them.
+  game_check.py buttons <count> <picture>...
+      Each picture (a screenshot of the game window, PNG) shows <count> buttons of the player's
+      forms, each whole: its face (grey 210) framed (grey 96) on all four sides inside the picture,
+      its label within the frame, and the form's paper (grey 236) around the frame, so the button
+      lies inside the form and the window. Prints each button's rectangle.
+  game_check.py descent <rows> <picture> <reference> [<picture> <reference>...]
+      Pairs of pictures of forms laid out alike, whose texts differ only in some characters (the
+      reference's without descenders: "xxxx"). Where a pair differs, each word of <picture> (its
+      dark pixels between blank columns of 3 pixels or more) must reach at least <rows> rows below
+      the lowest dark pixel of <reference> (its baseline): underscores and the tails of g, j, p and
+      y show, not cut. Prints how far each reaches.
 
 Exit status: 0 when everything matches, 1 with the differences on stderr, 2 on bad usage.
 """
@@ -225,11 +236,154 @@ def check_debug(expected_lines, log, work, game):
     return []
 
 
+# The colours the player's forms are drawn in (src/graphics/dialog_window.cpp).
+FORM_BUTTON_FACE = (210, 210, 210)
+FORM_EDGE = (96, 96, 96)
+FORM_PAPER = (236, 236, 236)
+
+
+def rgb_picture(path):
+    """(width, height, pixels) with 8-bit (r, g, b) pixels, or raises PngError/OSError."""
+    width, height, pixels = decode_png(path)
+    return width, height, [(p[0] >> 8, p[1] >> 8, p[2] >> 8) for p in pixels]
+
+
+def face_components(width, height, pixels, colour):
+    """The bounding boxes (x1, y1, x2, y2, inclusive) of the 4-connected areas of one colour."""
+    seen = bytearray(width * height)
+    boxes = []
+    for start in range(width * height):
+        if seen[start] or pixels[start] != colour:
+            continue
+        seen[start] = 1
+        stack = [start]
+        x1 = x2 = start % width
+        y1 = y2 = start // width
+        while stack:
+            i = stack.pop()
+            x, y = i % width, i // width
+            x1, x2, y1, y2 = min(x1, x), max(x2, x), min(y1, y), max(y2, y)
+            for j, inside in ((i - 1, x > 0), (i + 1, x + 1 < width), (i - width, y > 0), (i + width, y + 1 < height)):
+                if inside and not seen[j] and pixels[j] == colour:
+                    seen[j] = 1
+                    stack.append(j)
+        boxes.append((x1, y1, x2, y2))
+    return boxes
+
+
+def ring(box, distance):
+    """The points at `distance` outside a box, corners left out."""
+    x1, y1, x2, y2 = box
+    points = [(x, y1 - distance) for x in range(x1, x2 + 1)] + [(x, y2 + distance) for x in range(x1, x2 + 1)]
+    points += [(x1 - distance, y) for y in range(y1, y2 + 1)] + [(x2 + distance, y) for y in range(y1, y2 + 1)]
+    return points
+
+
+def check_buttons(picture, count):
+    """Problems with the form buttons a picture shows, and a line describing them."""
+    try:
+        width, height, pixels = rgb_picture(picture)
+    except (OSError, PngError) as e:
+        return ["cannot read %s: %s" % (picture, e)], ""
+    boxes = face_components(width, height, pixels, FORM_BUTTON_FACE)
+    # A face is at least 8 pixels each way: a few pixels of a text's edge may have the face's grey,
+    # and the counters of a label's letters (the inside of an "o") are faces within a face.
+    boxes = [b for b in boxes if b[2] - b[0] >= 7 and b[3] - b[1] >= 7]
+    inner = lambda a, b: a != b and b[0] <= a[0] and b[1] <= a[1] and a[2] <= b[2] and a[3] <= b[3]  # noqa: E731
+    buttons = sorted((b for b in boxes if not any(inner(b, o) for o in boxes)), key=lambda b: (b[1], b[0]))
+    name = os.path.basename(picture)
+    problems = []
+    if len(buttons) != count:
+        problems.append("%s shows %d buttons, expected %d" % (name, len(buttons), count))
+    described = []
+    for n, box in enumerate(buttons, 1):
+        x1, y1, x2, y2 = box
+        what = "%s: button %d (%dx%d at %d,%d)" % (name, n, x2 - x1 + 3, y2 - y1 + 3, x1 - 1, y1 - 1)
+        described.append("%dx%d at %d,%d" % (x2 - x1 + 3, y2 - y1 + 3, x1 - 1, y1 - 1))
+        if x1 < 2 or y1 < 2 or x2 + 2 >= width or y2 + 2 >= height:
+            problems.append("%s is cut by the window's edge (the picture is %dx%d)" % (what, width, height))
+            continue
+        frame = [p for p in ring(box, 1) if pixels[p[1] * width + p[0]] != FORM_EDGE]
+        if frame:
+            problems.append("%s: its frame is broken at %d points, first %d,%d (a label past it, or a button "
+                            "over another)" % (what, len(frame), frame[0][0], frame[0][1]))
+        outside = [p for p in ring(box, 2) if pixels[p[1] * width + p[0]] != FORM_PAPER]
+        if outside:
+            problems.append("%s lies outside the form: %d points around its frame are not the form's paper, "
+                            "first %d,%d" % (what, len(outside), outside[0][0], outside[0][1]))
+    return problems, "%s: %d buttons: %s" % (name, len(buttons), ", ".join(described))
+
+
+def check_descent(picture, reference, rows):
+    """Problems with the text below the baseline, and a line saying how far it reaches."""
+    try:
+        width, height, shot = rgb_picture(picture)
+        rw, rh, ref = rgb_picture(reference)
+    except (OSError, PngError) as e:
+        return ["cannot read the pictures: %s" % e], ""
+    names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
+    if (width, height) != (rw, rh):
+        return ["%s: sizes %dx%d and %dx%d differ" % (names, width, height, rw, rh)], ""
+    differing = [i for i in range(width * height) if shot[i] != ref[i]]
+    if not differing:
+        return ["%s: the pictures do not differ (no text to compare)" % names], ""
+    xs, ys = [i % width for i in differing], [i // width for i in differing]
+    x1, x2, y1, y2 = min(xs), max(xs), min(ys), max(ys)
+    dark = lambda p: sum(p) < 3 * 128  # noqa: E731
+
+    def lowest(pixels, left, right):
+        found = [y for y in range(y1, y2 + 1) for x in range(left, right + 1) if dark(pixels[y * width + x])]
+        return max(found) if found else None
+    area = "%dx%d at %d,%d" % (x2 - x1 + 1, y2 - y1 + 1, x1, y1)
+    base = lowest(ref, x1, x2)
+    if base is None:
+        return ["%s: the reference shows no dark text where the pictures differ (%s)" % (names, area)], ""
+    # The words of a picture: runs of columns with dark pixels, 3 blank columns or more apart.
+    def words_of(pixels):
+        inked = [x for x in range(x1, x2 + 1) if any(dark(pixels[y * width + x]) for y in range(y1, y2 + 1))]
+        runs = []
+        for x in inked:
+            if runs and x - runs[-1][1] <= 3:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        return runs
+    words = words_of(shot)
+    if not words:
+        return ["%s: no dark text shows where the pictures differ (%s): it is cut away" % (names, area)], ""
+    # A word of the reference with nothing of the picture under it: a word cut away whole (the
+    # underscores of "____" that lay wholly below the glyphs' cells).
+    for left, right in words_of(ref):
+        if not any(w[0] <= right and left <= w[1] for w in words):
+            return ["%s: where the reference has a word (columns %d to %d) the picture shows no dark text: "
+                    "it is cut away" % (names, left, right)], ""
+    reach = [(lowest(shot, left, right) - base, left, right) for left, right in words]
+    said = "%s: %d words reach %s rows below the reference's baseline (row %d)" % (
+        names, len(reach), ", ".join(str(r[0]) for r in reach), base)
+    short = [r for r in reach if r[0] < rows]
+    if short:
+        return ["%s; the word at columns %d to %d reaches %d, fewer than %d: the text is cut below its baseline"
+                % (said, short[0][1], short[0][2], short[0][0], rows)], said
+    return [], said
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "files":
         problems = check_files(argv[2], argv[3])
     elif len(argv) == 6 and argv[1] == "debug":
         problems = check_debug(*argv[2:])
+    elif len(argv) >= 4 and argv[1] == "buttons" and argv[2].isdigit():
+        problems = []
+        for picture in argv[3:]:
+            found, said = check_buttons(picture, int(argv[2]))
+            problems += found
+            print(said)
+    elif len(argv) >= 5 and len(argv) % 2 == 1 and argv[1] == "descent" and argv[2].isdigit():
+        problems = []
+        for at in range(3, len(argv), 2):
+            found, said = check_descent(argv[at], argv[at + 1], int(argv[2]))
+            problems += found
+            print(said)
     else:
         sys.stderr.write(__doc__)
         return 2

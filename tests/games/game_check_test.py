@@ -190,5 +190,96 @@ class DebugLines(unittest.TestCase):
                 self.assertEqual(self.check(wanted, log) == [], ok)
 
 
+# Pictures of a form: the game's colour around a panel of paper, buttons of face framed by edge.
+GAME = (32, 64, 128, 255)
+PAPER = game_check.FORM_PAPER + (255,)
+EDGE = game_check.FORM_EDGE + (255,)
+FACE = game_check.FORM_BUTTON_FACE + (255,)
+INK = (16, 16, 16, 255)
+
+
+def form_picture(buttons, width=60, height=30, panel=(4, 4, 56, 26)):
+    """A width x height picture: a panel (x1, y1, x2, y2, inclusive) and buttons (x1, y1, x2, y2,
+    their frame's outer corners), each with a label of ink in its middle."""
+    image = [[GAME] * width for _ in range(height)]
+
+    def fill(x1, y1, x2, y2, colour):
+        for y in range(max(0, y1), min(height, y2 + 1)):
+            for x in range(max(0, x1), min(width, x2 + 1)):
+                image[y][x] = colour
+    fill(*panel, PAPER)
+    for x1, y1, x2, y2 in buttons:
+        fill(x1, y1, x2, y2, EDGE)
+        fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, FACE)
+        fill((x1 + x2) // 2 - 1, (y1 + y2) // 2 - 1, (x1 + x2) // 2 + 1, (y1 + y2) // 2 + 1, INK)
+    return image
+
+
+class FormButtons(unittest.TestCase):
+    def check(self, image, count):
+        return game_check.check_buttons(Files(self).write("shot.png", encode(image, 2, 8)), count)
+
+    def test_whole_buttons_inside_the_form_pass(self):
+        problems, said = self.check(form_picture([(8, 10, 27, 22), (32, 10, 51, 22)]), 2)
+        self.assertEqual(problems, [])
+        self.assertIn("2 buttons: 20x13 at 8,10, 20x13 at 32,10", said)
+
+    def test_a_button_cut_out_of_the_form_or_broken_fails(self):
+        cases = [
+            ("cut by the window's edge", form_picture([(-5, 10, 14, 22)], panel=(0, 4, 56, 26)),
+             "cut by the window's edge"),
+            ("past the form's edge", form_picture([(1, 10, 20, 22)]), "lies outside the form"),
+            ("a label over the frame", form_picture([(8, 10, 27, 22)]), "frame is broken"),
+            ("one button too few", form_picture([(8, 10, 27, 22)]), "shows 1 buttons, expected 2"),
+        ]
+        cases[2][1][16][27] = INK
+        for name, image, message in cases:
+            with self.subTest(name):
+                problems, _ = self.check(image, 2 if "few" in name else 1)
+                self.assertTrue(any(message in p for p in problems), problems)
+
+
+class TextDescent(unittest.TestCase):
+    def check(self, rows_below, least):
+        """A reference with ink down to row 10, a picture whose different ink reaches rows_below
+        further (None: no ink where they differ)."""
+        files = Files(self)
+        reference = form_picture([])
+        picture = form_picture([])
+        for x in range(10, 20):
+            for y in range(6, 11):
+                reference[y][x] = INK
+            if rows_below is not None:
+                picture[10 + rows_below][x] = INK
+        return game_check.check_descent(files.write("shot.png", encode(picture, 2, 8)),
+                                        files.write("ref.png", encode(reference, 2, 8)), least)
+
+    def test_text_below_the_baseline_passes_and_cut_text_fails(self):
+        self.assertEqual(self.check(3, 3)[0], [])
+        self.assertIn("1 words reach 3 rows below", self.check(3, 3)[1])
+        self.assertIn("fewer than 3", self.check(2, 3)[0][0])
+        self.assertIn("no dark text shows", self.check(None, 3)[0][0])
+
+    def test_every_word_must_reach_below(self):
+        """Two words: one reaching 3 rows below the baseline, the other only 1 (cut)."""
+        files = Files(self)
+        reference, picture = form_picture([]), form_picture([])
+        for x in list(range(8, 18)) + list(range(24, 34)):
+            for y in range(6, 11):
+                reference[y][x] = INK
+            picture[13 if x < 20 else 11][x] = INK
+        problems, said = game_check.check_descent(files.write("shot.png", encode(picture, 2, 8)),
+                                                  files.write("ref.png", encode(reference, 2, 8)), 3)
+        self.assertIn("2 words reach 3, 1 rows below", said)
+        self.assertIn("columns 24 to 33 reaches 1", problems[0])
+        # A word gone whole (underscores drawn nowhere) fails even when the others reach below.
+        for y in range(30):
+            for x in range(24, 34):
+                picture[y][x] = reference[y][x] if y < 6 or y > 10 else form_picture([])[y][x]
+        problems, _ = game_check.check_descent(files.write("gone.png", encode(picture, 2, 8)),
+                                               files.write("ref.png", encode(reference, 2, 8)), 3)
+        self.assertIn("columns 24 to 33) the picture shows no dark text", problems[0])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -284,6 +284,15 @@ fi
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
 #   ended <seconds>    the player must have ended within <seconds>, else the test fails
 #   fits               every window of the player lies wholly within the screen (xwininfo)
+#   buttons <count> <name>...
+#                      each picture logs/<name>[.n].png of an earlier screenshot step shows <count>
+#                      buttons of the player's forms, each whole inside the form and the window
+#                      (game_check.py buttons)
+#   descends <rows> <name> <reference> [<name> <reference>...]
+#                      where the pictures <name> and <reference> (earlier screenshots of forms laid
+#                      out alike) differ, each word of <name> reaches at least <rows> rows below
+#                      the lowest dark row of <reference>: what lies below the baseline shows
+#                      (game_check.py descent)
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window), which
 # gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
@@ -409,6 +418,27 @@ display_screenshot() {
   [ "${colours:-0}" -ge "$least" ] ||
     fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
 }
+# buttons <count> <name>... and descends <rows> <name> <reference>...: checks of earlier
+# screenshots, all of a step in one run of the checker.
+display_picture_check() {
+  check_usage="buttons <count> <name>..., descends <rows> <name> <reference> [<name> <reference>...]"
+  [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
+  check_mode=buttons
+  [ "$1" = descends ] && check_mode=descent
+  check_number="$2"
+  shift 2
+  case "$check_number" in
+    '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
+  esac
+  [ "$check_mode" = descent ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
+  # The names become the pictures' paths.
+  check_names=$#
+  for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
+  shift "$check_names"
+  said="$(python3 "$checker" "$check_mode" "$check_number" "$@" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
+}
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
 display_play() {
@@ -468,6 +498,9 @@ display_play() {
       fits)
         outside="$(display_outside)"
         [ -z "$outside" ] || fail "display step: windows past the screen's edges: $outside" ;;
+      buttons | descends)
+        # shellcheck disable=SC2086
+        display_picture_check "$verb" $rest ;;
       fonts) ;;
       *) give_up "display.txt: unknown step '$step'" ;;
     esac

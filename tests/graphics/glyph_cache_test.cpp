@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,7 +47,9 @@ class GlyphCacheTest : public RecordingFixture {
 TEST_F(GlyphCacheTest, CellsAreReusedFirstInFirstOutEvenWhenJustUsed) {
   GlyphCache cache;
   int32_t cw = static_cast<int32_t>((face->size->metrics.max_advance + 63) >> 6);
-  int32_t ch = static_cast<int32_t>((face->size->metrics.height + 63) >> 6);
+  // A cell holds the ascender down to the descender (or the line height, when that is more).
+  const FT_Size_Metrics& m = face->size->metrics;
+  int32_t ch = static_cast<int32_t>(std::max((m.height + 63) >> 6, (m.ascender - m.descender + 63) >> 6));
   // Room for exactly two cells.
   ASSERT_TRUE(cache.Init(face, 4 + 2 * (cw + 2), 4 + ch + 2));
   ASSERT_EQ(cache.CellCount(), 2);
@@ -142,6 +145,36 @@ TEST_F(GlyphCacheTest, FileFontsMeasureAtOnceAndRenderOnDemand) {
   // Codes compare unsigned: the highest character of the map is found.
   EXPECT_NE(font.FindGlyph(0xFFFD), nullptr);
   EXPECT_EQ(font.FindGlyph(0xFFFF), nullptr);
+}
+
+// What lies below the baseline is kept in the cell and in the glyph's quad: the underscore and
+// the tails of g, j, p and y, at the forms' 13 pixels (where DejaVu Sans's line height, 15, is less
+// than its ascender and descender together, 13 + 4, and the underscore lay wholly past the cell).
+TEST_F(GlyphCacheTest, GlyphsKeepWhatLiesBelowTheBaseline) {
+  std::unique_ptr<CFontQX> font(CFontQX::FromSystemFile(kFontFile, 13));
+  ASSERT_NE(font, nullptr);
+  FT_Set_Char_Size(face, 0, 13 * 64, 0, 0);
+  const int32_t ascender = static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6);
+  const GR_D3D_Texture* sheet = GR_Texture_GetBackend(font->Cache().Texture());
+  ASSERT_NE(sheet, nullptr);
+  const auto* px = reinterpret_cast<const uint32_t*>(sheet->pixels);
+  const int32_t pitch = static_cast<int32_t>(Texture_Width(sheet));
+  for (char c : std::string("_gjpy")) {
+    const FontGlyph* g = font->GetGlyph(static_cast<uint16_t>(c));
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->x, kGlyphNotRendered);
+    ASSERT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(c), 0), 0);
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    // The glyph's lowest row, counted from the top of the line (the ascender).
+    const int32_t bottom = ascender + static_cast<int32_t>((m.height - m.horiBearingY + 63) >> 6) - 1;
+    ASSERT_GT(bottom, ascender) << c;  // below the baseline
+    int32_t lowestInk = -1;
+    for (int32_t y = 0; y < font->Cache().CellHeight(); ++y)
+      for (int32_t x = 0; x < g->w; ++x)
+        if (px[static_cast<size_t>(g->y + y) * pitch + g->x + x] >> 24 != 0) lowestInk = y;
+    EXPECT_EQ(lowestInk, bottom) << c;
+    EXPECT_GT(g->h, bottom) << c;  // the quad drawn reaches it too
+  }
 }
 
 TEST_F(GlyphCacheTest, AFontTooLargeForItsSheetMeasuresButRendersNothing) {

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "base/utf8_codec.h"
 
 namespace {
 
@@ -66,10 +70,43 @@ bool HasList(const DialogForm* form) {
   return form->kind == DialogFormKind::File || form->kind == DialogFormKind::Highscore;
 }
 
-// Scrolls a prompt longer than the rows it is shown in.
+// Scrolls a prompt longer than the rows it is shown in; the lines down to the last one shown are
+// found first.
 void ScrollPrompt(DialogForm* form, int delta) {
-  int last = std::max(0, static_cast<int>(form->promptLines.size()) - std::max(1, form->promptRows));
-  form->promptFirst = std::clamp(form->promptFirst + delta, 0, last);
+  int rows = std::max(1, form->promptRows);
+  int64_t wanted = static_cast<int64_t>(form->promptFirst) + delta;
+  if (delta > 0) DialogForm_FindPromptLines(form, static_cast<size_t>(std::max<int64_t>(0, wanted + rows)));
+  int64_t last = std::max<int64_t>(0, static_cast<int64_t>(form->promptLines.size()) - rows);
+  form->promptFirst = static_cast<int>(std::clamp<int64_t>(wanted, 0, last));
+}
+
+// The bytes of the character whose lead byte is at `at`, by the lead-byte rule of the text
+// drawing's decoder (base/utf8_codec.h); a zero or a line break stops it as the end of the text
+// does, since a line drawn ends there.
+size_t SequenceBytes(std::string_view text, size_t at) {
+  auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : (lead & 0x20) == 0 ? 2 : 3;
+  size_t n = 1;
+  while (n < length && at + n < text.size() && text[at + n] != '\0' && text[at + n] != '\r' && text[at + n] != '\n')
+    ++n;
+  return n;
+}
+
+uint32_t CodeAt(std::string_view text, size_t at, size_t bytes) {
+  char one[5] = {};
+  text.copy(one, bytes, at);
+  const char* p = one;
+  return UTF8_DecodeChar(&p);
+}
+
+// Finds the lines again from the prompt's start.
+void RestartPrompt(DialogForm* form) {
+  form->promptLines.clear();
+  form->promptFirst = 0;
+  form->promptNext = 0;
+  size_t size = DialogForm_Prompt(*form).size();
+  form->promptDone = size == 0;
+  if (size <= kDialogFormPromptAtOnce) DialogForm_FindPromptLines(form, SIZE_MAX);
 }
 
 // The files of the folder that the filter in use lets through.
@@ -397,23 +434,83 @@ DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllo
   return form;
 }
 
-void DialogForm_SetPrompt(DialogForm* form, const std::string& prompt) {
-  form->prompt = prompt;
-  form->promptLines.clear();
-  form->promptFirst = 0;
-  if (prompt.empty()) return;
-  std::string line;
-  for (size_t i = 0; i < prompt.size(); ++i) {
-    char c = prompt[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < prompt.size() && prompt[i + 1] == '\n') ++i;
-      form->promptLines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
+void DialogForm_SetPrompt(DialogForm* form, std::string prompt) {
+  form->prompt = std::move(prompt);  // a long text is copied once only
+  form->promptLent = nullptr;
+  form->promptLentSize = 0;
+  RestartPrompt(form);
+}
+
+void DialogForm_LendPrompt(DialogForm* form, const char* text) {
+  form->prompt.clear();
+  form->promptLent = text != nullptr ? text : "";
+  form->promptLentSize = std::strlen(form->promptLent);
+  RestartPrompt(form);
+}
+
+void DialogForm_KeepPrompt(DialogForm* form) {
+  if (form->promptLent == nullptr) return;
+  form->prompt.assign(form->promptLent, form->promptLentSize);
+  form->promptLent = nullptr;
+  form->promptLentSize = 0;
+}
+
+std::string_view DialogForm_Prompt(const DialogForm& form) {
+  if (form.promptLent != nullptr) return {form.promptLent, form.promptLentSize};
+  return form.prompt;
+}
+
+void DialogForm_MeasurePrompt(DialogForm* form, const DialogFormMeasure& measure) {
+  form->promptMeasure = measure;
+  RestartPrompt(form);
+}
+
+size_t DialogForm_FindPromptLines(DialogForm* form, size_t count) {
+  while (!form->promptDone && form->promptLines.size() < count) {
+    form->promptLines.push_back(DialogForm_NextLine(DialogForm_Prompt(*form), &form->promptNext, form->promptMeasure));
+    if (form->promptNext == std::string::npos) form->promptDone = true;
   }
-  form->promptLines.push_back(line);
+  return form->promptLines.size();
+}
+
+std::string DialogForm_NextLine(std::string_view text, size_t* at, const DialogFormMeasure& measure) {
+  const size_t start = *at, n = text.size();
+  if (start > n) {  // npos too
+    *at = std::string::npos;
+    return "";
+  }
+  size_t pos = start;
+  size_t blank = std::string::npos;  // the last blank after the line's start
+  int64_t width = 0;                 // of the characters from the start to pos
+  size_t characters = 0;
+  auto cut = [&](size_t end, size_t next) {
+    *at = next;
+    return std::string(text.substr(start, end - start));
+  };
+  while (pos < n && text[pos] != '\r' && text[pos] != '\n') {
+    // A stop asked for ends the finding here: the form is about to close.
+    if ((characters & 255) == 255 && measure.stop != nullptr && measure.stop()) return cut(pos, std::string::npos);
+    size_t bytes = SequenceBytes(text, pos);
+    uint32_t code = CodeAt(text, pos, bytes);
+    // A character that decodes to a line break or a zero (a zero byte, an overlong form) would end
+    // the line drawn: it ends the line as a break does.
+    if (code == '\r' || code == '\n' || code == 0) return cut(pos, pos + bytes);
+    int32_t advance = measure.advance != nullptr ? measure.advance(code) : 0;
+    bool full = characters >= kDialogFormLineCharacters ||
+                (measure.advance != nullptr && pos > start && static_cast<float>(width + advance) > measure.width);
+    if (full) {
+      if (text[pos] == ' ') blank = pos;
+      // After the last blank, which is left out; else before this character.
+      return blank != std::string::npos ? cut(blank, blank + 1) : cut(pos, pos);
+    }
+    if (text[pos] == ' ' && pos > start) blank = pos;
+    width += advance;
+    pos += bytes;
+    ++characters;
+  }
+  if (pos >= n) return cut(pos, std::string::npos);
+  size_t next = pos + (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n' ? 2 : 1);
+  return cut(pos, next);
 }
 
 std::string DialogForm_Shown(const DialogFormField& field) {

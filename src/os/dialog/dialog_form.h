@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/dialog/dialog.h"
@@ -44,10 +45,30 @@ struct DialogFormFilter {
   std::string patterns;
 };
 
+// How the prompt's lines are measured, set by the window layer that draws the form: the advance
+// of a character (a code point) in pixels, the widest a line may be, and whether to give up at
+// once (the game is being stopped). Without `advance` lines end at line breaks only.
+struct DialogFormMeasure {
+  int32_t (*advance)(uint32_t code) = nullptr;
+  float width = 0;
+  bool (*stop)() = nullptr;
+};
+
+// A line holds at most this many characters, whatever their width (characters the font lacks
+// measure nothing), so that no line drawn is longer.
+constexpr size_t kDialogFormLineCharacters = 1024;
+// A prompt of up to this many bytes is split into all its lines at once; a longer one only as far
+// as its lines are shown, so that a form opens at once for any text.
+constexpr size_t kDialogFormPromptAtOnce = 64 * 1024;
+
 struct DialogForm {
   DialogFormKind kind = DialogFormKind::Text;
   std::string title;
-  std::string prompt;
+  std::string prompt;  // the text shown above the fields, when the form holds it
+  // Or the text lent by the caller of a modal form (DialogForm_LendPrompt): read where it is for
+  // as long as the form runs, so that a long text is not copied; null when the form holds its own.
+  const char* promptLent = nullptr;
+  size_t promptLentSize = 0;
   std::vector<DialogFormField> fields;
   int focus = 0;                   // the field taking typed text (-1: none)
   std::vector<std::string> items;  // the list, when the form has one
@@ -60,13 +81,20 @@ struct DialogForm {
   std::vector<DialogFormButton> actions;  // buttons that act without closing (at most 2 shown)
   int actionPressed = -1;  // the action button pressed by the last event (-1: none); the runner
                            // performs Copy and sets this back to -1
-  // The prompt as lines (split at line breaks; the window layer re-wraps them to its width), the
-  // first one shown and how many fit (set by the window layer).
+  // The prompt as lines: split at its line breaks and, once the window layer has said how to
+  // measure them (promptMeasure), wrapped to the panel's width. They are found from the start as
+  // they are needed (DialogForm_FindPromptLines): `promptLines` holds those found so far, the
+  // next starts at byte `promptNext`, and `promptDone` tells that every line was found. Also
+  // the first line shown and how many fit (set by the window layer).
   std::vector<std::string> promptLines;
+  size_t promptNext = 0;
+  bool promptDone = true;
+  DialogFormMeasure promptMeasure;
   int promptFirst = 0;
   int promptRows = 20;
   std::string note;  // a warning (a file dialog's "file not found", "replace it?")
   std::vector<std::string> noteLines;  // the note wrapped to the panel's width (window layer)
+  std::vector<std::string> hintLines;  // the hint wrapped to the panel's width (window layer)
   // File dialogs: the folder listed, the filters and the one in use, and the save rules.
   std::string directory;
   std::vector<DialogFormFilter> filters;
@@ -129,8 +157,32 @@ DialogForm DialogForm_Question(const char* title, const char* text);
 // The error form: the text, Copy and Clear, Abort (Cancel) and, when allowed, Ignore (Ok).
 DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllowed);
 
-// Sets the prompt and splits it into lines at its line breaks ("\r\n", "\n" or "\r").
-void DialogForm_SetPrompt(DialogForm* form, const std::string& prompt);
+// Sets the prompt and splits it into lines at its line breaks ("\r\n", "\n" or "\r"), measured
+// as promptMeasure says; all of them for a prompt of up to kDialogFormPromptAtOnce bytes, else
+// none yet. The scroll position goes back to the first line.
+void DialogForm_SetPrompt(DialogForm* form, std::string prompt);
+// Lends the form a text (zero-terminated) as its prompt, to be read where it is, and splits it as
+// DialogForm_SetPrompt does: for a modal form, whose caller keeps the text while the form runs.
+// Every copy of the form reads the same text; DialogForm_KeepPrompt gives one its own.
+void DialogForm_LendPrompt(DialogForm* form, const char* text);
+// Makes the form hold its own copy of a lent prompt (a form that outlives its caller's text).
+void DialogForm_KeepPrompt(DialogForm* form);
+// The prompt's text, held or lent; always followed by a zero.
+std::string_view DialogForm_Prompt(const DialogForm& form);
+// Says how the prompt's lines are measured and finds them anew (as DialogForm_SetPrompt does).
+void DialogForm_MeasurePrompt(DialogForm* form, const DialogFormMeasure& measure);
+// Finds the prompt's lines until `count` are known or the text ends; gives the number known.
+// Each character is measured about once however long a line is: the work grows with the text
+// found, and never more is found than asked for.
+size_t DialogForm_FindPromptLines(DialogForm* form, size_t count);
+// One line of `text` from byte `*at`: up to the next line break, cut where the next character
+// would make it wider than the measure's width (after the last blank when the line has one,
+// which is then left out; else before that character, one character at least) or after
+// kDialogFormLineCharacters characters. `*at` becomes the start of the next line, or
+// std::string::npos after the last one. A text's lines are separated by its breaks: one ending in
+// a break has an empty last line. When the measure's `stop` says so, the line ends where it
+// got to and is the last.
+std::string DialogForm_NextLine(std::string_view text, size_t* at, const DialogFormMeasure& measure);
 // A file dialog's filters from the filter text "name|pattern|name|pattern..." (a trailing name
 // without pattern matches every file); none when the text has no "|".
 std::vector<DialogFormFilter> DialogForm_ParseFilters(const std::string& filter);

@@ -296,3 +296,123 @@ TEST(DialogForm, ALongPromptScrollsWithinItsLines) {
   Feed(&form, {Key(kFormKeyPageUp), Key(kFormKeyUp), Key(kFormKeyPageUp), Key(kFormKeyUp)});
   EXPECT_EQ(form.promptFirst, 0);
 }
+
+namespace {
+
+// Every character one pixel wide, the blank too; counts the characters measured.
+uint64_t g_advances = 0;
+int32_t OnePixel(uint32_t) {
+  ++g_advances;
+  return 1;
+}
+int32_t NoWidth(uint32_t) { return 0; }
+
+DialogFormMeasure Measure(float width, int32_t (*advance)(uint32_t) = OnePixel) {
+  DialogFormMeasure m;
+  m.advance = advance;
+  m.width = width;
+  return m;
+}
+
+std::vector<std::string> AllLines(const std::string& text, const DialogFormMeasure& m) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at != std::string::npos;) lines.push_back(DialogForm_NextLine(text, &at, m));
+  return lines;
+}
+
+}  // namespace
+
+TEST(DialogForm, LinesBreakAtBlanksWithinTheWidthAndAtLineBreaks) {
+  using Lines = std::vector<std::string>;
+  // At the last blank that keeps the line within the width; the blank itself is left out.
+  EXPECT_EQ(AllLines("aaa bbb ccc ddd", Measure(7)), (Lines{"aaa bbb", "ccc ddd"}));
+  EXPECT_EQ(AllLines("aaa bbb ccc", Measure(8)), (Lines{"aaa bbb", "ccc"}));
+  // A word longer than the line is cut where it stops fitting; a character wider than the line
+  // still takes a line of its own.
+  EXPECT_EQ(AllLines("abcdefghij kl", Measure(4)), (Lines{"abcd", "efgh", "ij", "kl"}));
+  EXPECT_EQ(AllLines("ab", Measure(0.5f)), (Lines{"a", "b"}));
+  // Line breaks of each kind; a text ending in one has an empty last line.
+  EXPECT_EQ(AllLines("one\r\ntwo\nthree\rfour\n", Measure(100)), (Lines{"one", "two", "three", "four", ""}));
+  // Without a measure, lines end at the breaks only.
+  EXPECT_EQ(AllLines("a long line\nb", DialogFormMeasure{}), (Lines{"a long line", "b"}));
+  // Characters are kept whole (a two-byte "é" counts one pixel), and one that decodes to a line
+  // break (an overlong form) ends the line, as it would the line drawn.
+  EXPECT_EQ(AllLines("\xC3\xA9\xC3\xA9\xC3\xA9", Measure(2)), (Lines{"\xC3\xA9\xC3\xA9", "\xC3\xA9"}));
+  EXPECT_EQ(AllLines("ab\xC0\x8A" "cd", Measure(100)), (Lines{"ab", "cd"}));
+  // Characters without width (ones the font lacks) still end a line after its most characters.
+  Lines wide = AllLines(std::string(kDialogFormLineCharacters * 2 + 5, 'z'), Measure(100, NoWidth));
+  EXPECT_EQ(wide.size(), 3u);
+  EXPECT_EQ(wide[0].size(), kDialogFormLineCharacters);
+}
+
+// One line of a million characters (a message from a peer): each character is measured about
+// once, not once for every piece cut from the rest of the line, and a form finds only the lines
+// it shows.
+TEST(DialogForm, WrappingAMillionCharactersMeasuresEachAboutOnce) {
+  const size_t n = 1000000;
+  std::string words;
+  while (words.size() < n) words += "word_" + std::to_string(words.size() % 9973) + " ";
+  words.resize(n);
+  for (const std::string& text : {words, std::string(n, 'w')}) {
+    g_advances = 0;
+    std::vector<std::string> lines = AllLines(text, Measure(300));
+    EXPECT_LE(g_advances, 2 * n);
+    size_t characters = 0;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 300u);
+      characters += line.size();
+    }
+    EXPECT_GE(characters + lines.size(), n);  // nothing lost but the blanks cut at
+    EXPECT_GT(lines.size(), n / 301);
+  }
+  // A form opens on such a text having measured only the lines asked for.
+  DialogForm form = DialogForm_Message("T", words.c_str());
+  EXPECT_TRUE(form.promptLines.empty());  // longer than kDialogFormPromptAtOnce: none yet
+  g_advances = 0;
+  DialogForm_MeasurePrompt(&form, Measure(300));
+  EXPECT_EQ(DialogForm_FindPromptLines(&form, 10), 10u);
+  EXPECT_FALSE(form.promptDone);
+  EXPECT_LE(g_advances, 20u * 301);
+  // Scrolling finds more as it goes, and stops at the last line.
+  form.promptRows = 10;
+  for (int i = 0; i < 10000 && !form.promptDone; ++i) DialogForm_Handle(&form, Key(kFormKeyPageDown));
+  EXPECT_TRUE(form.promptDone);
+  EXPECT_LE(g_advances, 2 * n);
+  EXPECT_EQ(static_cast<size_t>(form.promptFirst), form.promptLines.size() - 10);
+}
+
+// The finding ends at once when the game is being stopped (a stop signal during a long layout).
+bool g_stopNow = false;
+bool StopNow() { return g_stopNow; }
+
+TEST(DialogForm, AStopRequestEndsTheFinding) {
+  std::string text(100000, 'a');
+  DialogFormMeasure m = Measure(100, NoWidth);
+  m.stop = StopNow;
+  g_stopNow = true;
+  size_t at = 0;
+  std::string line = DialogForm_NextLine(text, &at, m);
+  EXPECT_EQ(at, std::string::npos);
+  EXPECT_LE(line.size(), 256u);
+  g_stopNow = false;
+}
+
+// The modal message, question and error forms read their text where the caller holds it: a long
+// text is not copied before the form shows. Clear replaces it with the form's own " ", and a form
+// kept past its caller (the modeless one) takes a copy.
+TEST(DialogForm, ALentPromptIsReadWhereItIs) {
+  std::string text = "line one\nline two";
+  DialogForm form = DialogForm_Error("T", "", true);
+  DialogForm_LendPrompt(&form, text.c_str());
+  EXPECT_TRUE(form.prompt.empty());
+  EXPECT_EQ(DialogForm_Prompt(form).data(), text.c_str());
+  EXPECT_EQ(form.promptLines, (std::vector<std::string>{"line one", "line two"}));
+  DialogForm kept = form;
+  DialogForm_KeepPrompt(&kept);
+  text.assign("gone");
+  EXPECT_EQ(DialogForm_Prompt(kept), "line one\nline two");
+  EXPECT_EQ(*(DialogForm_Prompt(kept).data() + DialogForm_Prompt(kept).size()), '\0');
+  Feed(&form, {Click(kFormHitAction - 1)});  // Clear
+  EXPECT_EQ(form.promptLent, nullptr);
+  EXPECT_EQ(DialogForm_Prompt(form), " ");
+}

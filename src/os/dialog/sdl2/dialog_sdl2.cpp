@@ -43,12 +43,15 @@ bool ShowBox(const SDL_MessageBoxData& data, int* pressed, const char* what) {
 constexpr size_t kBoxColumns = 100, kBoxLines = 36;
 std::string BoxText(const char* text) { return Dialog_WrapForBox(text, kBoxColumns, kBoxLines); }
 
-// Runs a form in the game window (the caller saw that there is one).
+// Runs a form in the game window (the caller saw that there is one). The message, question and
+// error forms read their text where the caller holds it (DialogForm_LendPrompt): a long one is
+// not copied before the form shows.
 DialogFormState RunInWindow(DialogForm* form) { return WindowForms()->Run(form); }
 
 DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
   if (WindowForms() != nullptr) {
-    DialogForm form = DialogForm_Message(title, text);
+    DialogForm form = DialogForm_Message(title, "");
+    DialogForm_LendPrompt(&form, text);
     RunInWindow(&form);
     return DialogAnswer::Ok;
   }
@@ -66,7 +69,8 @@ DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
 // box closes on any button.
 DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllowed) {
   if (WindowForms() != nullptr) {
-    DialogForm form = DialogForm_Error(title, text, ignoreAllowed);
+    DialogForm form = DialogForm_Error(title, "", ignoreAllowed);
+    DialogForm_LendPrompt(&form, text);
     return ignoreAllowed && RunInWindow(&form) == DialogFormState::Ok ? DialogAnswer::Ignore : DialogAnswer::Abort;
   }
   std::string shown = text;
@@ -155,7 +159,8 @@ enum QuestionButton { kButtonYes = 1, kButtonNo = 2 };
 
 bool SDL2_Question(const char* text, const char* title) {
   if (WindowForms() != nullptr) {
-    DialogForm form = DialogForm_Question(title, text);
+    DialogForm form = DialogForm_Question(title, "");
+    DialogForm_LendPrompt(&form, text);
     return RunInWindow(&form) == DialogFormState::Ok;
   }
   SDL_MessageBoxButtonData buttons[] = {
