@@ -1,7 +1,8 @@
-"""What the peers of the game tests share: waiting for an exact number of bytes, and telling the
-test script the port a peer listens on."""
+"""What the peers of the game tests share: waiting for an exact number of bytes, listening, and
+telling the test script the port a peer listens on."""
 import os
 import select
+import socket
 import time
 
 
@@ -31,3 +32,12 @@ def publish_port(port):
         f.write("%d\n" % port)
     os.rename(port_file + ".part", port_file)
     print("listening on", port, flush=True)
+
+
+def listen_published(backlog=1):
+    """A TCP socket listening on a free port of 127.0.0.1, its port published as above."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(backlog)
+    publish_port(listener.getsockname()[1])
+    return listener

@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from peer_wire import publish_port, read_exact  # noqa: E402
+from peer_wire import listen_published, read_exact  # noqa: E402
 
 GREETING = b"QX:Studio-Connect\0"
 HANDSHAKE = struct.pack("<IIII", 0xCAFEBABE, 0xDEADB00B, 16, 0)
@@ -96,10 +96,7 @@ def verdict(signum, frame_):
 
 signal.signal(signal.SIGTERM, verdict)
 signal.alarm(150)
-listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-listener.bind(("127.0.0.1", 0))
-listener.listen(1)
-publish_port(listener.getsockname()[1])
+listener = listen_published()
 
 game, _ = listener.accept()
 try:

@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from peer_wire import publish_port  # noqa: E402
+from peer_wire import listen_published  # noqa: E402
 
 GREETING = b"QX:Studio-Connect\0"
 REFUSAL = b"QX:BYE"
@@ -73,10 +73,7 @@ def verdict(signum, frame_):
 
 signal.signal(signal.SIGTERM, verdict)
 signal.alarm(100)
-listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-listener.bind(("127.0.0.1", 0))
-listener.listen(1)
-publish_port(listener.getsockname()[1])
+listener = listen_published()
 
 game, _ = listener.accept()
 text = b""
