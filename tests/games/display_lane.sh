@@ -1,0 +1,264 @@
+#!/bin/sh
+# Sourced by run_game_test.sh (its variables and helpers are this file's too): the display lane,
+# which runs a game on a real X server and plays the steps of its display.txt to it.
+
+# --- The display lane: display.txt --------------------------------------------------------------
+# A folder with display.txt runs on its own X server (Xvfb, started once for the test with a free
+# display number) with SDL's real X11 video driver, and the file's steps are played to the
+# player while it runs, one per line ("#" lines and blank lines skipped):
+#   wait <seconds>     sleep
+#   output <text>      wait (up to 20 s) until the run's output log holds <text>
+#   windows <n>        wait (up to 20 s) until the player shows <n> windows (titled, mapped ones)
+#   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
+#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
+#   type <text>        type the rest of the line
+#   click <x> <y> [<title>]
+#                      a left click at pixel (x, y) of the topmost window, or of the window so titled
+#   close [<title>]    the close request (WM_DELETE_WINDOW, as a window manager sends it when its
+#                      close button is pressed) of the game window, or of the window so titled
+#   destroy [<title>]  destroys that window from another client (XDestroyWindow, as
+#                      `xdotool windowclose` does)
+#   apart              no two windows of the player overlap (xwininfo)
+#   screenshot <name> <least colours> <title>
+#                      raises the window titled <title>, writes its picture to
+#                      logs/<name>[.n].png and fails when it shows fewer distinct colours than
+#                      <least colours> (a window that draws nothing shows one)
+#   fonts none         the X server has only its built-in fonts, which SDL's message boxes
+#                      cannot use (read from display.txt, for every run)
+#   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
+#   ended <seconds>    the player must have ended within <seconds>, else the test fails
+#   fits               every window of the player lies wholly within the screen (xwininfo)
+#   buttons <count> <name>...
+#                      each picture logs/<name>[.n].png of an earlier screenshot step shows <count>
+#                      buttons of the player's forms, each whole inside the form and the window
+#                      (game_check.py buttons)
+#   descends <rows> <name> <reference> [<name> <reference>...]
+#                      where the pictures <name> and <reference> (earlier screenshots of forms laid
+#                      out alike) differ, each word of <name> reaches at least <rows> rows below
+#                      the lowest dark row of <reference>: what lies below the baseline shows
+#                      (game_check.py descent)
+# display.<n>.txt, when present, holds the steps of run n > 1 instead.
+# Keys, typing and clicks go to the topmost window (a message box over the game window), which
+# gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
+# it is killed and the test fails. Once it has ended, no window may remain on the X server and no
+# process that has the X server's display in its environment (a box process the player forked)
+# may remain running (waited for up to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is
+# skipped (77). logs/display[.n].log holds the steps played, with their times.
+display_file="$folder/display.txt"
+display_name=""
+display_steps=""
+display_start() {
+  [ -f "$display_file" ] || return 0
+  for tool in Xvfb xdotool xwininfo python3; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "run_game_test: display.txt needs $tool (scripts/install-deps installs it): skipped"
+      exit 77
+    fi
+  done
+  display_steps="$work/display.steps"
+  fonts=""
+  if grep -q '^[[:space:]]*fonts[[:space:]]*none[[:space:]]*$' "$display_file"; then fonts="-fp built-ins"; fi
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $fonts \
+    3>"$work/xvfb.display" </dev/null >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  tries=0
+  while [ $tries -lt 200 ]; do
+    number="$(cat "$work/xvfb.display" 2>/dev/null)"
+    case "$number" in
+      "" | *[!0-9]*) ;;
+      *) display_name=":$number"; break ;;
+    esac
+    running "$xvfb_pid" || break
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  [ -n "$display_name" ] || { cat "$logs/xvfb.log" >&2; give_up "Xvfb did not start within 20 s"; }
+}
+display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
+display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
+# The player's shown windows (those with a title that are mapped), topmost first; with an
+# argument, only those of that title.
+display_windows() {
+  DISPLAY="$display_name" xwininfo -root -children 2>/dev/null |
+    if [ $# -gt 0 ]; then grep -F -- "\"$1\": ("; else cat; fi |
+    sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p' | while IFS= read -r id; do
+      DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
+}
+display_wait() {  # <what> <test command...>: polls the test for up to 20 s
+  what="$1"
+  shift
+  tries=0
+  while ! "$@"; do
+    running "$player_pid" || { fail "display step: the player ended while waiting for $what"; return 1; }
+    [ $tries -ge 200 ] && { fail "display step: no $what within 20 s"; return 1; }
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+display_has_windows() { [ "$(display_windows | wc -l)" -ge "$1" ]; }
+# The windows of the player that reach past the screen's edges (1024x768), one line each.
+display_outside() {
+  for id in $(display_windows); do
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+      END { if (x < 0 || y < 0 || x + w > 1024 || y + h > 768) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
+  done
+}
+# The processes still running with the display in their environment (the player's children):
+# one grep reads every environment of /proc, its entries separated by NUL bytes (a process that
+# ends meanwhile, or one of another user, is passed over).
+display_processes() {
+  grep -lzxF -- "DISPLAY=$display_name" /proc/[0-9]*/environ 2>/dev/null |
+    sed -n 's,^/proc/\([0-9]*\)/environ$,\1,p'
+}
+# After the player ended: nothing of it may stay on the display or running.
+display_leftovers() {
+  tries=0
+  while [ $tries -lt 20 ]; do
+    [ -z "$(display_windows)" ] && [ -z "$(display_processes)" ] && return 0
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  fail "run $n left windows ($(display_windows | tr '\n' ' ')) or processes ($(display_processes | tr '\n' ' ')) behind"
+  for pid in $(display_processes); do kill -KILL "$pid" 2>/dev/null; done
+}
+display_hides() { [ -z "$(display_windows "$1")" ]; }
+# The pairs of the player's windows that overlap, one line each.
+display_overlaps() {
+  for id in $(display_windows); do
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print id, x, y, w, h }'
+  done | awk '{ id[NR] = $1; x[NR] = $2; y[NR] = $3; w[NR] = $4; h[NR] = $5 }
+    END { for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++)
+      if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+        printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
+}
+# screenshot <name> <least colours> <title>: the picture of the window so titled.
+display_screenshot() {
+  shot_name="${1%% *}"
+  shot_rest="${1#"$shot_name"}"
+  shot_rest="${shot_rest# }"
+  least="${shot_rest%% *}"
+  title="${shot_rest#"$least"}"
+  title="${title# }"
+  case "$least" in
+    '' | *[!0-9]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
+  esac
+  case "$shot_name" in
+    '' | *[!A-Za-z0-9_-]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
+  esac
+  [ -n "$title" ] || give_up "display.txt: screenshot needs a window title: '$step'"
+  top="$(display_windows "$title" | head -n 1)"
+  [ -n "$top" ] || return 0
+  png="$logs/$shot_name$suffix.png"
+  said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "  $said" >>"$logs/display$suffix.log"
+  colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
+  [ "${colours:-0}" -ge "$least" ] ||
+    fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
+}
+# buttons <count> <name>... and descends <rows> <name> <reference>...: checks of earlier
+# screenshots, all of a step in one run of the checker.
+display_picture_check() {
+  check_usage="buttons <count> <name>..., descends <rows> <name> <reference> [<name> <reference>...]"
+  [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
+  check_mode=buttons
+  [ "$1" = descends ] && check_mode=descent
+  check_number="$2"
+  shift 2
+  case "$check_number" in
+    '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
+  esac
+  [ "$check_mode" = descent ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
+  # The names become the pictures' paths.
+  check_names=$#
+  for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
+  shift "$check_names"
+  said="$(python3 "$checker" "$check_mode" "$check_number" "$@" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
+}
+display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
+# Plays display.txt to the running player; the player must then end by itself.
+display_play() {
+  [ -n "$display_steps" ] || return 0
+  steps_file="$display_file"
+  [ "$n" -gt 1 ] && [ -f "$folder/display.$n.txt" ] && steps_file="$folder/display.$n.txt"
+  sed -e 's/\r$//' -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$steps_file" >"$display_steps"
+  xdo() { DISPLAY="$display_name" xdotool "$@" >>"$logs/xdotool.log" 2>&1; }
+  display_wait "the game window" display_has_windows 1 && while IFS= read -r step; do
+    echo "$(date +%T.%N | cut -c1-12) $step" >>"$logs/display$suffix.log"
+    verb="${step%%[[:space:]]*}"
+    rest="$(printf '%s' "${step#"$verb"}" | sed 's/^[[:space:]]*//')"
+    top="-"
+    case "$verb" in
+      key | type) top="$(display_windows | head -n 1)" ;;
+      click)
+        # x and y, then the title of the window when one is given.
+        click_title="$(printf '%s' "$rest" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
+        rest="$(printf '%s' "$rest" | awk '{ print $1, $2 }')"
+        if [ -n "$click_title" ]; then top="$(display_windows "$click_title" | head -n 1)"; else top="$(display_windows | head -n 1)"; fi ;;
+      # The game window: the first one made; or the one of the title given.
+      close | destroy) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
+    esac
+    case "$verb" in
+      wait) sleep "$rest" ;;
+      output) display_wait "output '$rest'" display_has_output "$rest" || break ;;
+      windows) display_wait "$rest windows" display_has_windows "$rest" || break ;;
+      hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
+      screenshot) top=""; display_screenshot "$rest" ;;
+      key)
+        # shellcheck disable=SC2086
+        xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
+      type) xdo windowfocus "$top"; xdo type --delay 40 -- "$rest" ;;
+      click)
+        # shellcheck disable=SC2086
+        xdo mousemove --window "$top" $rest && xdo click 1 ;;
+      close) DISPLAY="$display_name" python3 "$display_tool" "$top" ||
+        fail "display step: the close request could not be sent" ;;
+      destroy) DISPLAY="$display_name" python3 "$display_tool" --destroy "$top" ||
+        fail "display step: the window could not be destroyed" ;;
+      apart)
+        overlaps="$(display_overlaps)"
+        [ -z "$overlaps" ] || fail "display step: windows overlap: $overlaps" ;;
+      signal)
+        case "$rest" in
+          INT | TERM) kill -s "$rest" "$player_pid" 2>/dev/null ;;
+          *) give_up "display.txt: 'signal $rest' is not INT or TERM" ;;
+        esac ;;
+      ended)
+        tries=0
+        limit="$(awk -v s="$rest" 'BEGIN { printf "%d", s * 10 }')"
+        while running "$player_pid" && [ $tries -lt "$limit" ]; do
+          sleep 0.1
+          tries=$((tries + 1))
+        done
+        running "$player_pid" && { fail "display step: the player did not end within $rest s"; break; } ;;
+      fits)
+        outside="$(display_outside)"
+        [ -z "$outside" ] || fail "display step: windows past the screen's edges: $outside" ;;
+      buttons | descends)
+        # shellcheck disable=SC2086
+        display_picture_check "$verb" $rest ;;
+      fonts) ;;
+      *) give_up "display.txt: unknown step '$step'" ;;
+    esac
+    [ -n "$top" ] || fail "display step '$step': no window was shown"
+  done <"$display_steps"
+  # After a failed step the player is not waited for.
+  tries=0
+  [ $status -ne 0 ] && tries=200
+  while running "$player_pid" && [ $tries -lt 200 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  if running "$player_pid"; then
+    [ $status -eq 0 ] && fail "the player did not end within 20 s of the last display step"
+    kill -KILL "$player_pid" 2>/dev/null
+  fi
+}
