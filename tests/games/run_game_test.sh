@@ -67,6 +67,9 @@ gamepack="$(absolute "$2")"
 folder="$(cd "$3" 2>/dev/null && pwd)" || { echo "run_game_test: no game folder $3" >&2; exit 2; }
 form="$4"
 checker="$(cd "$(dirname "$0")" && pwd)/game_check.py"
+# The system's own interpreter when it has one: a version manager's shim in front of python3
+# costs over half a second of processor time a start, and the display lane starts many.
+if [ -x /usr/bin/python3 ]; then python3() { /usr/bin/python3 "$@"; }; fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx_game_test.XXXXXX")" || exit 1
 game_dir="$work/game"
