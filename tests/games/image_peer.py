@@ -3,10 +3,11 @@ answers each path it is asked for from a function, the port written where the ru
 and the verdict when the runner stops the peer (SIGTERM): content when every path of the table
 was asked for (and the test's own condition holds)."""
 import http.server
-import os
 import signal
 import sys
 import threading
+
+from peer_wire import publish_port
 
 
 def serve(reply, paths, sent=lambda path: None, content=lambda: True, stop=lambda: None, alarm=90):
@@ -33,11 +34,7 @@ def serve(reply, paths, sent=lambda path: None, content=lambda: True, stop=lambd
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    port_file = os.environ["QX_PEER_PORT_FILE"]
-    with open(port_file + ".part", "w") as f:
-        f.write("%d\n" % server.server_address[1])
-    os.rename(port_file + ".part", port_file)
-    print("listening on port", server.server_address[1], flush=True)
+    publish_port(server.server_address[1])
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
     def verdict(signum, frame):
