@@ -192,9 +192,11 @@ display_play() {
   sed -e 's/\r$//' -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$steps_file" >"$display_steps"
   xdo() { DISPLAY="$display_name" xdotool "$@" >>"$logs/xdotool.log" 2>&1; }
   display_wait "the game window" display_has_windows 1 && while IFS= read -r step; do
-    echo "$(date +%T.%N | cut -c1-12) $step" >>"$logs/display$suffix.log"
+    echo "$(date +%T.%3N) $step" >>"$logs/display$suffix.log"
     verb="${step%%[[:space:]]*}"
-    rest="$(printf '%s' "${step#"$verb"}" | sed 's/^[[:space:]]*//')"
+    # The rest of the step without its leading blanks (no process started: a step costs little).
+    rest="${step#"$verb"}"
+    rest="${rest#"${rest%%[![:space:]]*}"}"
     top="-"
     case "$verb" in
       key | type) top="$(display_windows | head -n 1)" ;;

@@ -80,6 +80,11 @@ def unfilter(raw, at, width, height, bits_per_pixel):
         kind = raw[at]
         row = bytearray(raw[at + 1:at + 1 + stride])
         at += 1 + stride
+        if kind == 0:
+            # Unfiltered (what x11_shot.py writes): nothing to undo, byte by byte in Python is slow.
+            rows.append(row)
+            previous = row
+            continue
         for i in range(stride):
             left = row[i - bpp] if i >= bpp else 0
             up = previous[i]
@@ -110,8 +115,9 @@ def samples(row, count, depth):
     return [(row[i // per_byte] >> (8 - depth * (i % per_byte + 1))) & mask for i in range(count)]
 
 
-def decode_png(path):
-    """The image as (width, height, pixels): pixels is a list of RGBA tuples of 16-bit values."""
+def decode_png(path, rgb8=False):
+    """The image as (width, height, pixels): pixels is a list of RGBA tuples of 16-bit values, or
+    with rgb8 of RGB tuples of 8-bit values."""
     with open(path, "rb") as f:
         chunks = read_chunks(f.read())
     if not chunks or chunks[0][0] != b"IHDR" or len(chunks[0][1]) != 13:
@@ -167,10 +173,19 @@ def decode_png(path):
         if w == 0 or h == 0:
             continue
         rows, at = unfilter(raw, at, w, h, channels * depth)
+        if colour == 2 and depth == 8 and key is None and not interlace:
+            # 8-bit RGB without a transparent key, the pictures the display lane takes: whole rows.
+            for j, row in enumerate(rows):
+                image[j * width:(j + 1) * width] = (
+                    list(zip(row[0::3], row[1::3], row[2::3])) if rgb8 else
+                    [(r * 257, g * 257, b * 257, 65535) for r, g, b in zip(row[0::3], row[1::3], row[2::3])])
+            return width, height, image
         for j, row in enumerate(rows):
             values = samples(row, w * channels, depth)
             for i in range(w):
                 image[(y0 + j * dy) * width + x0 + i * dx] = pixel(values[i * channels:(i + 1) * channels])
+    if rgb8:
+        image = [(p[0] >> 8, p[1] >> 8, p[2] >> 8) for p in image]
     return width, height, image
 
 
@@ -244,8 +259,7 @@ FORM_PAPER = (236, 236, 236)
 
 def rgb_picture(path):
     """(width, height, pixels) with 8-bit (r, g, b) pixels, or raises PngError/OSError."""
-    width, height, pixels = decode_png(path)
-    return width, height, [(p[0] >> 8, p[1] >> 8, p[2] >> 8) for p in pixels]
+    return decode_png(path, rgb8=True)
 
 
 def face_components(width, height, pixels, colour):
