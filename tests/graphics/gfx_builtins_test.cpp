@@ -21,6 +21,8 @@ TEST_F(GfxBuiltinsTest, ArgumentErrorsReportTheirTextsAndGiveTheFailureValue) {
       {"background_get_uvs", {7}, "Trying to get texture from non-existing background.", 0},
       {"draw_primitive_begin_texture", {4, 5}, "Illegal texture supplied.", 0},
       {"texture_exists", {5}, nullptr, 0},
+      {"texture_get_width", {5}, nullptr, 1},
+      {"texture_get_height", {-1}, nullptr, 1},
   });
   EXPECT_EQ(device->drawnVertices.size(), 0u);
 }
@@ -55,6 +57,7 @@ TEST_F(GfxBuiltinsTest, ColourValues) {
     double result;
   } cases[] = {
       {"colour_get_red", {-1}, -1},         {"colour_get_green", {65280}, 255},   {"colour_get_blue", {0xFF0000}, 255},
+      {"colour_get_green", {-256}, -1},     {"colour_get_blue", {-65536}, -1},
       {"make_colour_rgb", {300, 0, 0}, 300}, {"make_colour_rgb", {1, 2, 3}, 0x030201},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.name, c.args).val, c.result) << c.name;
