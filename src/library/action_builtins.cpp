@@ -274,9 +274,11 @@ BUILTIN(action_draw_life) { DrawCaptioned(self, argc, arg, g_RunState.lives); }
 
 BUILTIN(action_draw_variable) {
   std::string text;
+  double value = Real(arg[2]);
+  // An integral real shows as a whole number, a negative zero as "0".
   if (IsString(arg[2])) text = Text(arg[2]);
-  else if (Real(arg[2]) == std::nearbyint(Real(arg[2]))) text = String_Printf("%.0f", Real(arg[2]));
-  else text = String_Printf("%10.2f", Real(arg[2]));
+  else if (value == std::nearbyint(value)) text = String_Printf("%.0f", value == 0 ? 0.0 : value);
+  else text = String_Printf("%10.2f", value);
   GR_Text_Draw(X(self, Real(argc, arg, 0)), Y(self, Real(argc, arg, 1)), text.c_str(), -1, -1);
 }
 
