@@ -29,6 +29,17 @@ foreach(dir ${QX_TEST_DIRS})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:qx_test_main>)
   target_link_libraries(${name} PRIVATE qx_test_support qx_engine GTest::gtest GTest::gmock qx_warnings)
+  # GoogleTest's headers cost about as much to compile as a test file itself: each executable
+  # compiles them, with the standard headers most tests use, once.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
+    <cstring> <cmath> <cstdio> <cstdlib> <cstdint>)
+  # With the headers precompiled, gcc 12 gives its known false bounds warnings (array-bounds,
+  # stringop-overflow, -overread, restrict) about std::string's inlined copies in a few tests,
+  # which would stop the build; the sanitizer lanes check the tests' bounds for real.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+      -Wno-stringop-overread -Wno-restrict)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endforeach()
