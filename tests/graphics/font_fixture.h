@@ -16,9 +16,9 @@
 inline CFontQX* MakeTableFont(uint8_t letter = 10, uint8_t space = 5, uint8_t lineFeed = 4, int32_t texture = -1) {
   static DebugGlyph table[128];
   for (int c = 0; c < 128; ++c) table[c] = {static_cast<uint8_t>(c), 0, letter, 8};
-  table[' '].w = space;
-  table['\n'].w = lineFeed;
-  table['\r'].w = 0;
+  table[int{' '}].w = space;
+  table[int{'\n'}].w = lineFeed;
+  table[int{'\r'}].w = 0;
   return new CFontQX(table, 0, 127, texture);
 }
 

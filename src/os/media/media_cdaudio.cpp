@@ -239,12 +239,12 @@ uint32_t Play(const std::vector<std::string>& w) {
   Toc toc;
   if (!ReadToc(&toc)) return MEDIA_ERR_HARDWARE;
   int32_t from = -1, to = toc.End();
-  for (size_t i = 0; i < w.size(); ++i) {
+  // Keyword and value pairs.
+  for (size_t i = 0; i < w.size(); i += 2) {
     if (!(Media_Is(w[i], "from") || Media_Is(w[i], "to"))) return MEDIA_ERR_UNRECOGNIZED_KEYWORD;
     if (i + 1 >= w.size()) return MEDIA_ERR_MISSING_PARAMETER;
     uint32_t error = ParsePoint(toc, w[i + 1], Media_Is(w[i], "to"), Media_Is(w[i], "from") ? &from : &to);
     if (error != MEDIA_OK) return error;
-    ++i;
   }
   CdSubChannel sc;
   int32_t here = Position(toc, &sc);

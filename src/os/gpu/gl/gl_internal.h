@@ -115,7 +115,7 @@ class GLVertexBuffer final : public VertexBuffer {
   bool Locked() const { return locked_; }
 
  private:
-  uint32_t length_, usage_;
+  uint32_t length_;
   GLuint buffer_ = 0;
   bool locked_ = false;
 };

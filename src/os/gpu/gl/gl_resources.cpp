@@ -279,7 +279,7 @@ Result GLSurface::UnlockRect() {
 
 // ---------------------------------------------------------------------------------------------
 
-GLVertexBuffer::GLVertexBuffer(uint32_t length, uint32_t usage) : length_(length), usage_(usage) {
+GLVertexBuffer::GLVertexBuffer(uint32_t length, uint32_t usage) : length_(length) {
   if (length == 0) return;
   glGenBuffers(1, &buffer_);
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
