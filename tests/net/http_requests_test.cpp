@@ -334,6 +334,35 @@ TEST_F(HttpRequests, ALengthPastTheMaximumIsRefusedBeforeTheBodyIsRead) {
   EXPECT_EQ(capture.console.text, "HttpError:read: the response body is announced longer than 268435456 bytes\n");
 }
 
+// A redirect that cannot be followed to its end fails the send: the response in hand (a 302) is
+// not the answer, so the request raises no event and only its error is printed, while a request
+// made beside it is answered.
+TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
+  struct Case {
+    std::string path;
+    const char* error;  // the start of the one line printed
+  } cases[] = {
+      {"/loop", "HttpError:send: Maximum (20) redirects followed\n"},
+      {"/redirect?to=http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "HttpError:connect: "},
+  };
+  for (const Case& c : cases) {
+    g_Seen.clear();
+    DebugConsoleCapture capture;
+    Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+    Http_Get(server_->Url("/text").c_str(), RecordResult, nullptr, nullptr);
+    ASSERT_TRUE(CollectWhile(30, [] { return Http_RunningCount() == 0; })) << c.path;
+    for (int pass = 0; pass < 30; ++pass) {  // an event that came late would show here
+      httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+      usleep(5000);
+    }
+    ASSERT_EQ(g_Seen.size(), 1u) << c.path << ": " << g_Seen.back().url << " " << g_Seen.back().status;
+    EXPECT_EQ(g_Seen[0].body, "hello") << c.path;
+    EXPECT_EQ(*Http_RequestList(), nullptr) << c.path;
+    EXPECT_EQ(capture.console.text.rfind(c.error, 0), 0u) << capture.console.text;
+    EXPECT_EQ(Count(capture.console.text, "HttpError:"), 1u) << capture.console.text;
+  }
+}
+
 TEST(HttpRecords, TheConstructorLinksAndNumbersRecordsTheDefaultOneDoesNot) {
   int32_t next = Http_NextRequestId();
   auto* a = new HTTP_REQ_CONTEXT("http://a/", 16, nullptr, nullptr, nullptr);

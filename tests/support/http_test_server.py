@@ -10,7 +10,9 @@ until it is terminated. Paths:
   /chunked?n=N        200, N bytes (default 1 MiB) in chunks of 65536 (bytes i % 251 within each),
                       no Content-Length
   /headers            200, the request's header lines in its body; answers with X-Test: yes
-  /redirect           302 to /text
+                      (any method)
+  /redirect?to=URL    302 to URL (default /text)
+  /loop               302 to itself, for ever
   /slow?ms=N          waits N ms, then 200 "slow"
   /hold?ms=N          counts itself in flight while it waits N ms, then 200 "held"
   /stats              200 "<most in flight at once> <hold requests served>"
@@ -68,10 +70,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 left -= len(piece)
             self.wfile.write(b"0\r\n\r\n")
         elif url.path == "/headers":
-            text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
-            self.reply(200, text.encode(), [("X-Test", "yes")])
+            self.echo_headers()
         elif url.path == "/redirect":
-            self.reply(302, b"", [("Location", "/text")])
+            self.reply(302, b"", [("Location", query.get("to", ["/text"])[0])])
+        elif url.path == "/loop":
+            self.reply(302, b"", [("Location", "/loop")])
         elif url.path == "/slow":
             time.sleep(wait)
             self.reply(200, b"slow")
@@ -119,9 +122,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.reply(404, b"")
 
+    def echo_headers(self):
+        text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
+        self.reply(200, text.encode(), [("X-Test", "yes")])
+
     def echo(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length > 0 else b""
+        if self.path == "/headers":
+            self.echo_headers()
+            return
         kind = self.headers.get("Content-Type", "-")
         self.reply(200, b"%s %s " % (self.command.encode(), kind.encode()) + body)
 

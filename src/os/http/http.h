@@ -2,7 +2,8 @@
 // thread of the request list (net/http_requests.h). One interface with two back ends: libcurl,
 // and a dummy that refuses every transfer (builds and tests without a network).
 //
-// What every back end does: follows redirects; uses TLS when the scheme is https or the port is
+// What every back end does: follows up to 20 redirects (a transfer that cannot reach their end
+// fails, without a response); uses TLS when the scheme is https or the port is
 // 443, checking certificates; takes a proxy from the environment (http_proxy, https_proxy,
 // no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
 // and the whole time it may take (HttpLimits); bounds the body: one without a length is refused
@@ -48,7 +49,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  int32_t status = 0;   // the final response's status code; 0 when none was read or it was refused
+  // The final response's status code; 0 when none was read, it was refused, or the transfer
+  // failed while following a redirect (the redirect is no final response).
+  int32_t status = 0;
   std::string headers;  // the final response's header lines (status line first), CR LF ended
   std::string body;
   std::string error;    // "operation: message" when the transfer failed

@@ -146,6 +146,20 @@ curl_slist* HeaderList(const HttpRequest& request) {
   return list;
 }
 
+// A redirect in hand (a 3xx other than 304 that names where to go) is a response libcurl was
+// following: a transfer that failed with one in hand never reached its answer.
+bool RedirectInHand(const HttpResponse& response) {
+  if (response.status < 300 || response.status > 399 || response.status == 304) return false;
+  size_t start = 0;
+  while (start < response.headers.size()) {
+    if (strncasecmp(response.headers.c_str() + start, "location:", 9) == 0) return true;
+    size_t end = response.headers.find("\r\n", start);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return false;
+}
+
 bool GlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
 
 bool Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort) {
@@ -218,14 +232,21 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
       text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
       operation = "read";
       response->status = 0;
+    } else if (RedirectInHand(*response)) {
+      // Too many redirects, or one whose target could not be had: the send failed, and the
+      // redirect is no answer to deliver.
+      response->status = 0;
     } else if (code == CURLE_OPERATION_TIMEDOUT && response->status != 0) {
       operation = "read";  // the response had begun: too slow, or longer than the whole time
     }
     if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
     response->error = std::string(operation) + ": " + text;
   }
-  // A refused body is not kept while the record waits for the main thread.
-  if (response->status == 0) std::string().swap(response->body);
+  // A refused response is not kept while the record waits for the main thread.
+  if (response->status == 0) {
+    std::string().swap(response->body);
+    std::string().swap(response->headers);
+  }
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   curl_url_cleanup(url);
