@@ -191,6 +191,7 @@ bool Http_Post(const char* url, const void* body, size_t bodyLength, THttpResult
   auto* t = new HttpTransfer(TransferKind::Post, url, result, cleanup, argument);
   t->request.method = "POST";
   t->request.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+  t->request.acceptAnyType = true;
   if (body != nullptr) t->request.body.assign(static_cast<const char*>(body), bodyLength);
   t->request.hasBody = true;
   return Begin(t);
@@ -202,6 +203,7 @@ bool Http_Request(const char* url, const char* method, const char* headers, cons
   auto* t = new HttpTransfer(TransferKind::General, url, result, cleanup, argument);
   t->request.method = method != nullptr && method[0] != 0 ? method : "GET";
   t->request.headers = headers != nullptr ? headers : "";
+  t->request.acceptAnyType = true;
   if (hasBody && body != nullptr) t->request.body.assign(static_cast<const char*>(body), bodyLength);
   t->request.hasBody = hasBody;
   return Begin(t);

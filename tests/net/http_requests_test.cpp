@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -361,6 +362,32 @@ TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
     EXPECT_EQ(capture.console.text.rfind(c.error, 0), 0u) << capture.console.text;
     EXPECT_EQ(Count(capture.console.text, "HttpError:"), 1u) << capture.console.text;
   }
+}
+
+// A GET names no accepted types, so it carries no Accept header; a POST and a general request
+// (whatever its method) accept "*/*", unless the general request's own header lines name theirs.
+TEST_F(HttpRequests, OnlyPostsAndGeneralRequestsAcceptAnyType) {
+  const std::string url = server_->Url("/headers");
+  int32_t first = Http_NextRequestId();
+  Http_Get(url.c_str(), RecordResult, nullptr, nullptr);
+  Http_Post(url.c_str(), "a=1", 3, RecordResult, nullptr, nullptr);
+  Http_Request(url.c_str(), "GET", "", nullptr, 0, false, RecordResult, nullptr, nullptr);
+  Http_Request(url.c_str(), "PUT", "", "b", 1, true, RecordResult, nullptr, nullptr);
+  Http_Request(url.c_str(), "GET", "accept: text/plain\r\n", nullptr, 0, false, RecordResult, nullptr, nullptr);
+  ASSERT_EQ(CollectAll(5), 5);
+  std::vector<std::string> accepted(5);
+  for (const Seen& s : g_Seen) {
+    std::string found;
+    for (size_t at = 0; at < s.body.size();) {
+      size_t end = s.body.find('\n', at);
+      if (end == std::string::npos) end = s.body.size();
+      std::string line = s.body.substr(at, end - at);
+      at = end + 1;
+      if (strncasecmp(line.c_str(), "accept:", 7) == 0) found += (found.empty() ? "" : "|") + line.substr(8);
+    }
+    accepted[static_cast<size_t>(s.id - first)] = found.empty() ? "-" : found;
+  }
+  EXPECT_EQ(accepted, (std::vector<std::string>{"-", "*/*", "*/*", "*/*", "text/plain"}));
 }
 
 TEST(HttpRecords, TheConstructorLinksAndNumbersRecordsTheDefaultOneDoesNot) {

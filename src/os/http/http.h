@@ -46,6 +46,8 @@ struct HttpRequest {
   std::string headers;         // "Name: value" lines, each ended by CR LF
   std::string body;
   bool hasBody = false;        // the body is sent (even when empty)
+  // "Accept: */*" is sent unless the headers name their own; false: no Accept header at all.
+  bool acceptAnyType = false;
 };
 
 struct HttpResponse {

@@ -126,11 +126,13 @@ CURLU* ParseUrl(const std::string& url, std::string* error) {
   return u;
 }
 
-// The request's own header lines, and two that turn off what libcurl would add by itself: a
-// form content type for a body the game did not describe, and the wait for "100 Continue".
+// The request's own header lines, and those that replace what libcurl would add by itself: the
+// accepted types (none, or "*/*", unless the request names its own), no form content type for a
+// body the game did not describe, and no wait for "100 Continue".
 curl_slist* HeaderList(const HttpRequest& request) {
   curl_slist* list = nullptr;
   bool contentType = false;
+  bool accept = false;
   size_t start = 0;
   while (start < request.headers.size()) {
     size_t end = request.headers.find("\r\n", start);
@@ -139,8 +141,10 @@ curl_slist* HeaderList(const HttpRequest& request) {
     start = end + 2;
     if (line.empty()) continue;
     if (strncasecmp(line.c_str(), "content-type:", 13) == 0) contentType = true;
+    if (strncasecmp(line.c_str(), "accept:", 7) == 0) accept = true;
     list = curl_slist_append(list, line.c_str());
   }
+  if (!accept) list = curl_slist_append(list, request.acceptAnyType ? "Accept: */*" : "Accept:");
   if (request.hasBody && !contentType) list = curl_slist_append(list, "Content-Type:");
   list = curl_slist_append(list, "Expect:");
   return list;
