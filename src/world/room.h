@@ -140,6 +140,10 @@ class CRoom {
   void RemoveMarkedInstancesIfAny();
   void DeleteInstance(CInstance* inst);
   void UpdateActivation();
+  // Moves each instance into the list its deactivated flag names, as UpdateActivation does;
+  // `objectLists` also adds it to or takes it from its object's lists (a room whose instances
+  // are not linked yet leaves them alone).
+  void FileByActivation(bool objectLists);
   // Enters every instance in the instance-id table and every active one in its object's lists:
   // a kept (persistent or loaded) room becoming the current room.
   void LinkInstances();

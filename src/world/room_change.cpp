@@ -110,6 +110,12 @@ void Run_SetLiveRooms(std::vector<CRoom*>* rooms) {
   g_LiveRooms.swap(*rooms);
 }
 
+void Run_ShowRoom(CRoom* room) {
+  room->ResizeWindow();
+  // The room's caption is the window title while it runs; a room without one keeps the title.
+  if (room->m_pCaption != nullptr && room->m_pCaption[0] != 0) GR_Window_Set_Caption(room->m_pCaption, true);
+}
+
 void Run_StartRoom(int index, bool gameStart) {
   g_RunState.roomChange = ROOM_CHANGE_NONE;
   IO_Clear();
@@ -129,9 +135,7 @@ void Run_StartRoom(int index, bool gameStart) {
     room->Assign(Room_Data(index), true);
     g_RunState.room = room;
   }
-  room->ResizeWindow();
-  // The room's caption is the window title while it runs; a room without one keeps the title.
-  if (room->m_pCaption != nullptr && room->m_pCaption[0] != 0) GR_Window_Set_Caption(room->m_pCaption, true);
+  Run_ShowRoom(room);
   PlaceCarried(room);
   if (fresh) {
     std::vector<int32_t> ids;

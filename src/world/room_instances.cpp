@@ -55,7 +55,9 @@ void CRoom::LinkInstances() {
   for (CInstance* i = m_Inactive.first; i != nullptr; i = i->i_next) Instance_Hash_Add(i);
 }
 
-void CRoom::UpdateActivation() {
+void CRoom::UpdateActivation() { FileByActivation(true); }
+
+void CRoom::FileByActivation(bool objectLists) {
   CInstance* inst = m_Inactive.first;
   while (inst != nullptr) {
     CInstance* next = inst->i_next;
@@ -63,7 +65,7 @@ void CRoom::UpdateActivation() {
       m_Inactive.Remove(inst);
       m_Active.Insert(inst);
       if (inst->i_marked) g_InstancesMarked = true;
-      if (inst->i_object != nullptr) inst->i_object->AddInstance(inst);
+      if (objectLists && inst->i_object != nullptr) inst->i_object->AddInstance(inst);
     }
     inst = next;
   }
@@ -73,7 +75,7 @@ void CRoom::UpdateActivation() {
     if (inst->i_deactivated) {
       m_Active.Remove(inst);
       m_Inactive.Append(inst);
-      if (inst->i_object != nullptr) inst->i_object->RemoveInstanceAll(inst);
+      if (objectLists && inst->i_object != nullptr) inst->i_object->RemoveInstanceAll(inst);
     }
     inst = next;
   }

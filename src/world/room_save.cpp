@@ -125,19 +125,18 @@ bool CRoom::GameLoad(IBuffer* buffer, bool current) {
   }
   // Loading puts the tiles back under their saved ids and leaves the id counter as it was.
   Room_SetLastTileId(counter);
-  // The live instances, then the deactivated ones (which join no object list yet): each a
+  // The active list, then the inactive one (whose instances join no object list yet): each a
   // count and the instances.
-  auto loadInstances = [&](bool deactivated) {
+  auto loadInstances = [&](bool inactiveList) {
     int32_t count = r.S32();
     if (!r.ok() || count < 0 || count > SAVE_COUNT_LIMIT) return false;
     for (int32_t k = 0; k < count; ++k) {
       auto* inst = new CInstance(0, 0, 0, -1, false);
-      if (!inst->GameLoad(buffer, current && !deactivated)) {
+      if (!inst->GameLoad(buffer, current && !inactiveList)) {
         delete inst;
         return false;
       }
-      inst->i_deactivated = deactivated ? 1 : 0;
-      if (deactivated)
+      if (inactiveList)
         m_Inactive.Append(inst);
       else
         m_Active.Insert(inst);
@@ -145,5 +144,11 @@ bool CRoom::GameLoad(IBuffer* buffer, bool current) {
     }
     return true;
   };
-  return loadInstances(false) && loadInstances(true);
+  if (!loadInstances(false) || !loadInstances(true)) return false;
+  // An instance (de)activated in the step of the save keeps the flag it was given but is still
+  // in its old list, as the step's flush had not run yet: move it now, as that flush would have.
+  // Only the current room's instances are in their objects' lists; the others join them when
+  // the room's instances are linked.
+  FileByActivation(current);
+  return true;
 }

@@ -32,6 +32,9 @@ void Run_DebugStep();
 
 // --- room changes -----------------------------------------------------------------------------
 void Run_StartRoom(int index, bool gameStart);
+// Sizes the drawing area to the room that becomes the current one and shows its caption as the
+// window title (a room without a caption keeps the title): a room starting or loaded.
+void Run_ShowRoom(CRoom* room);
 void Run_EndRoom(bool gameEnd);
 void Run_GotoRoom(int index);
 void Run_FreePersistentInstances();

@@ -161,7 +161,7 @@ void CommitRooms(SavedRooms* s, int32_t current) {
   g_RunState.room = room;
   g_RunState.roomIndex = current;
   room->LinkInstances();
-  room->ResizeWindow();
+  Run_ShowRoom(room);
 }
 
 // Checks the virtual-key block's form without taking it (the input layer reads it once the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/console.h"
@@ -82,9 +83,15 @@ bool Run_SaveGameFile(const char* name) {
   if (name == nullptr) name = "";
   Buffer_Standard buffer(SAVED_GAME_BUFFER_SIZE, BUFFER_GROW, 1);
   WriteSavedGame(&buffer);
+  if (name[0] == 0) {
+    g_pDebugConsole->Output("WARNING: Game save failed, no file name given\n");
+    return false;
+  }
   char path[kSavePathCapacity];
   LoadSave_SavePath(path, sizeof path, name);
   if (path[0] == 0) return SaveFailed(name, "is not a file of the save area");
+  // A name that ends in a slash or names a folder is no file to write.
+  if (path[std::strlen(path) - 1] == '/' || Directory_Exists(path)) return SaveFailed(name, "is a folder, not a file");
   File_CreatePathDirectory(path);
   // Written beside the target and renamed over it once whole: a failed write or rename leaves
   // the earlier save as it was.

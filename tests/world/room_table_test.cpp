@@ -185,6 +185,45 @@ TEST_F(RoomTableTest, RoomsOtherThanTheCurrentLoadUnlinked) {
   EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 0);
 }
 
+// Saved between a (de)activation and the flush that moves the instances: each instance comes
+// back in the list its flag names, with the flag kept, and only an active one in its object's
+// list (of the current room; another room's stay out of the object lists).
+TEST_F(RoomTableTest, ActivationPendingAtTheSaveIsCarriedOutByTheLoad) {
+  AddObject(0, "a");
+  AddObject(1, "b");
+  for (bool current : {true, false}) {
+    SCOPED_TRACE(current ? "current room" : "other room");
+    CRoom room;
+    CInstance* a = room.AddInstance(1, 1, 0);
+    CInstance* b = room.AddInstance(2, 2, 1);
+    b->i_deactivated = 1;
+    room.UpdateActivation();
+    a->i_deactivated = 1;  // deactivated, still in the active list
+    b->i_deactivated = 0;  // activated, still in the inactive list
+    int32_t aId = a->i_id, bId = b->i_id;
+    IBuffer buffer(64, BUFFER_GROW, 1);
+    room.GameSave(&buffer);
+    room.DeleteActiveInstances();
+    room.DeleteInactiveInstances();
+    buffer.Seek(0, 0);
+    CRoom loaded;
+    ASSERT_TRUE(loaded.GameLoad(&buffer, current));
+    ASSERT_EQ(loaded.m_Active.count, 1);
+    ASSERT_EQ(loaded.m_Inactive.count, 1);
+    CInstance* la = loaded.m_Inactive.first;
+    CInstance* lb = loaded.m_Active.first;
+    EXPECT_EQ(la->i_id, aId);
+    EXPECT_EQ(la->i_deactivated, 1);
+    EXPECT_EQ(lb->i_id, bId);
+    EXPECT_EQ(lb->i_deactivated, 0);
+    EXPECT_EQ(Object_Data(0)->m_Instances.Count(), 0);
+    EXPECT_EQ(Object_Data(1)->m_Instances.Count(), current ? 1 : 0);
+    EXPECT_EQ(Object_Data(1)->m_Instances.Contains(lb), current);
+    loaded.DeleteActiveInstances();
+    loaded.DeleteInactiveInstances();
+  }
+}
+
 TEST_F(RoomTableTest, ScrollingAndWindowSize) {
   CRoom room;
   room.m_Backgrounds[7]->hspeed = 2;

@@ -358,6 +358,28 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheEarlierFile) {
   EXPECT_EQ(testfiles::ReadFile(path), first);
 }
 
+// A name that names no file is refused with that reason, and no file is written.
+TEST_F(SavedGameTest, ASaveUnderANameOfNoFileSaysWhy) {
+  testfiles::ScopedSaveArea saveArea;
+  StartGame();
+  ASSERT_TRUE(Directory_Create((saveArea.Directory() + "folder").c_str()));
+  struct Case {
+    const char* name;
+    const char* warning;
+  };
+  for (const Case& c : {Case{"", "WARNING: Game save failed, no file name given\n"},
+                        Case{"folder", "WARNING: Game save failed, folder is a folder, not a file\n"},
+                        Case{"folder/", "WARNING: Game save failed, folder/ is a folder, not a file\n"},
+                        Case{"other/", "WARNING: Game save failed, other/ is a folder, not a file\n"}}) {
+    DebugConsoleCapture capture;
+    EXPECT_FALSE(Run_SaveGameFile(c.name)) << c.name;
+    EXPECT_EQ(Warnings(capture.console.text), c.warning) << c.name;
+  }
+  EXPECT_FALSE(File_Exists((saveArea.Directory() + ".saving").c_str()));
+  EXPECT_FALSE(File_Exists((saveArea.Directory() + "folder/.saving").c_str()));
+  EXPECT_FALSE(Directory_Exists((saveArea.Directory() + "other").c_str()));
+}
+
 // A link left at the temporary file's name, leading out of the save area, is not written
 // through: the save goes into a new file of the save area.
 TEST_F(SavedGameTest, TheTemporaryFileIsNeverWrittenThroughALink) {
