@@ -192,6 +192,10 @@ std::string CommandLine_UsageText(const char* program) {
   text += UsageRow("SDL_VIDEODRIVER", "offscreen: run without a display (headless)");
   text += UsageRow("XDG_DATA_HOME", "holds the save area, <game name>/ (default ~/.local/share)");
   text += UsageRow("QX_DIALOG_ANSWERS", "headless: a file of answers to the dialogs, a line each in turn");
+  // The sound plays through OpenAL Soft, which reads these two itself.
+  text += UsageRow("ALSOFT_DRIVERS", "where the sound goes: null (nowhere), wave (a file), else the system's");
+  text += UsageRow("ALSOFT_CONF", "an OpenAL Soft settings file (the wave file: [wave] file = out.wav)");
+  text += UsageRow("QX_CD_DEVICE", "the CD drive that CD audio plays on (default /dev/cdrom)");
   return text;
 }
 

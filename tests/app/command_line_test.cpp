@@ -148,6 +148,29 @@ TEST(CommandLineUsage, ListsExitCodesAndEnvironmentInOneColumn) {
   EXPECT_NE(text.find("A data.win beside the program is played even when -game names another file"), std::string::npos);
 }
 
+// Where the sound goes and which CD drive plays are chosen by the environment: -h names each
+// variable with the values a user gives it.
+TEST(CommandLineUsage, NamesTheSoundAndCdVariables) {
+  std::string text = CommandLine_UsageText("player");
+  size_t environment = text.find("environment:\n");
+  ASSERT_NE(environment, std::string::npos);
+  struct Row {
+    const char* variable;
+    std::vector<const char*> words;
+  };
+  const Row rows[] = {
+      {"ALSOFT_DRIVERS", {"null", "wave", "system"}},
+      {"ALSOFT_CONF", {"OpenAL Soft", "[wave] file ="}},
+      {"QX_CD_DEVICE", {"CD", "/dev/cdrom"}},
+  };
+  for (const Row& r : rows) {
+    size_t at = text.find(std::string("\n  ") + r.variable + " ", environment);
+    ASSERT_NE(at, std::string::npos) << r.variable;
+    std::string row = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    for (const char* word : r.words) EXPECT_NE(row.find(word), std::string::npos) << row << " lacks " << word;
+  }
+}
+
 TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
   struct Case {
     std::vector<std::string> args;
