@@ -220,6 +220,31 @@ std::string CommandLine_OptionWithoutValue(int argc, char** argv) {
   return std::string();
 }
 
+std::string CommandLine_GameWithoutOption(int argc, char** argv) {
+  std::string bare;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    const OptionInfo* o = FindOption(arg);
+    if (o != nullptr && std::strcmp(o->name, "-game") == 0) return std::string();
+    if (o != nullptr && o->value != nullptr) ++i;
+    else if (bare.empty() && arg[0] != 0 && arg[0] != '-') bare = arg;
+  }
+  return bare;
+}
+
+std::string CommandLine_OptionAfterGame(int argc, char** argv) {
+  bool afterGame = false;
+  for (int i = 1; i < argc; ++i) {
+    const OptionInfo* o = FindOption(argv[i] != nullptr ? argv[i] : "");
+    if (o == nullptr) continue;
+    // -debug turns debug mode on only while no game file is known (see ParseCommandLine).
+    if (afterGame && std::strcmp(o->name, "-debug") == 0) return o->name;
+    if (std::strcmp(o->name, "-game") == 0) afterGame = true;
+    if (o->value != nullptr) ++i;
+  }
+  return std::string();
+}
+
 bool CommandLine_AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i] != nullptr ? argv[i] : "";

@@ -202,4 +202,37 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
   }
 }
 
+// A game file named without -game, and -debug after -game, are named for the notice that start-up
+// gives; a value of an option, an unknown option and a line with -game are no such mistake.
+TEST(CommandLineUsage, GameWithoutOptionAndOptionAfterGame) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string loose;  // the game file named without -game
+    std::string late;   // the option that stands after -game but counts only before it
+  };
+  const Case cases[] = {
+      {{"p", "mine.win"}, "mine.win", ""},
+      {{"p", "-noaudio", "mine.win", "other.win"}, "mine.win", ""},
+      {{"p", "-output", "log.txt", "mine.win"}, "mine.win", ""},
+      {{"p", "-output", "log.txt"}, "", ""},            // a value is no game file
+      {{"p", "-widht", "-debug"}, "", ""},
+      {{"p", "mine.win", "-game", "a.win"}, "", ""},    // with -game a loose word is the game's
+      {{"p", "-game", "mine.win", "-debug"}, "", "-debug"},
+      {{"p", "-game", "mine.win", "-noaudio", "-debug", "-trace"}, "", "-debug"},
+      {{"p", "-debug", "-game", "mine.win"}, "", ""},
+      {{"p", "-game", "mine.win", "-noaudio"}, "", ""},  // the other options count anywhere
+      {{"p", "-output", "-game", "-debug"}, "", ""},     // "-game" is -output's value
+      {{"p", "-game", "-debug"}, "", ""},                // "-debug" is the game file's name
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv = Argv(args);
+    int argc = static_cast<int>(argv.size());
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(CommandLine_GameWithoutOption(argc, argv.data()), c.loose) << line;
+    EXPECT_EQ(CommandLine_OptionAfterGame(argc, argv.data()), c.late) << line;
+  }
+}
+
 }  // namespace
