@@ -192,6 +192,10 @@ std::string CommandLine_UsageText(const char* program) {
   text += UsageRow("SDL_VIDEODRIVER", "offscreen: run without a display (headless)");
   text += UsageRow("XDG_DATA_HOME", "holds the save area, <game name>/ (default ~/.local/share)");
   text += UsageRow("QX_DIALOG_ANSWERS", "headless: a file of answers to the dialogs, a line each in turn");
+  // The sound plays through OpenAL Soft, which reads these two itself.
+  text += UsageRow("ALSOFT_DRIVERS", "where the sound goes: null (nowhere), wave (a file), else the system's");
+  text += UsageRow("ALSOFT_CONF", "an OpenAL Soft settings file (the wave file: [wave] file = out.wav)");
+  text += UsageRow("QX_CD_DEVICE", "the CD drive that CD audio plays on (default /dev/cdrom)");
   return text;
 }
 
@@ -212,6 +216,31 @@ std::string CommandLine_OptionWithoutValue(int argc, char** argv) {
     if (o == nullptr || o->value == nullptr) continue;
     if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0) return o->name;
     ++i;
+  }
+  return std::string();
+}
+
+std::string CommandLine_GameWithoutOption(int argc, char** argv) {
+  std::string bare;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i] != nullptr ? argv[i] : "";
+    const OptionInfo* o = FindOption(arg);
+    if (o != nullptr && std::strcmp(o->name, "-game") == 0) return std::string();
+    if (o != nullptr && o->value != nullptr) ++i;
+    else if (bare.empty() && arg[0] != 0 && arg[0] != '-') bare = arg;
+  }
+  return bare;
+}
+
+std::string CommandLine_OptionAfterGame(int argc, char** argv) {
+  bool afterGame = false;
+  for (int i = 1; i < argc; ++i) {
+    const OptionInfo* o = FindOption(argv[i] != nullptr ? argv[i] : "");
+    if (o == nullptr) continue;
+    // -debug turns debug mode on only while no game file is known (see ParseCommandLine).
+    if (afterGame && std::strcmp(o->name, "-debug") == 0) return o->name;
+    if (std::strcmp(o->name, "-game") == 0) afterGame = true;
+    if (o->value != nullptr) ++i;
   }
   return std::string();
 }

@@ -43,6 +43,12 @@ std::string CommandLine_UnknownOption(int argc, char** argv);
 // The first option of argv[1..] that takes a value but has none (it ends the line, or its value
 // is empty); empty when every such option has one.
 std::string CommandLine_OptionWithoutValue(int argc, char** argv);
+// When no -game is on the line: the first argument of argv[1..] that is neither an option nor an
+// option's value (a game file named without -game; it is not played). Empty otherwise.
+std::string CommandLine_GameWithoutOption(int argc, char** argv);
+// The first option of argv[1..] that counts only before -game (-debug) and stands after it; empty
+// when there is none.
+std::string CommandLine_OptionAfterGame(int argc, char** argv);
 // True when argv[1..] asks for the usage text (-h or --help).
 bool CommandLine_AsksForHelp(int argc, char** argv);
 // The value given to `option` in argv (the first one counts, as for the parser); empty when the option is absent.

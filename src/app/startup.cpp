@@ -365,6 +365,16 @@ int Platform_Main(int argc, char** argv) {
   if (!unknown.empty())
     std::fprintf(stderr, "%s: %s is no player option; it is passed on to the game (-h lists the options)\n",
                  program, unknown.c_str());
+  // Two mistakes that would otherwise pass without a word: a game file named without -game, and
+  // an option given after -game that counts only before it.
+  std::string loose = CommandLine_GameWithoutOption(argc, argv);
+  if (!loose.empty())
+    std::fprintf(stderr, "%s: %s is not played; name the game file after -game (-h lists the options)\n", program,
+                 loose.c_str());
+  std::string late = CommandLine_OptionAfterGame(argc, argv);
+  if (!late.empty())
+    std::fprintf(stderr, "%s: %s after -game is ignored; it counts only before -game (-h lists the options)\n",
+                 program, late.c_str());
   Window_InstallStopSignals();
   CommandLine_SetFromArgs(argc, argv);
   // Files of the current directory named with "@" are moved before anything else looks for

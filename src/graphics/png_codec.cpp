@@ -30,8 +30,10 @@ struct PngHolder {
 };
 PngHolder* g_png = nullptr;
 const uint32_t kTextureScale = 1;
-// The longest chunk the reader takes, and the most a compressed chunk may inflate to: the
-// library's usual default, stated here so that a library built without it does not lift it.
+// The most the library may allocate for one chunk it holds whole or inflates: the library's usual
+// default, stated here so that a library built without it does not lift it. The reader below
+// holds and inflates none (it skips every such chunk), so no chunk's length is bounded by it:
+// skipped chunks are passed over and image data is inflated as it streams.
 constexpr png_alloc_size_t kPngMaxChunkBytes = 8000000;
 
 void WarnFn(png_structp, png_const_charp) {}

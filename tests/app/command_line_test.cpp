@@ -148,6 +148,29 @@ TEST(CommandLineUsage, ListsExitCodesAndEnvironmentInOneColumn) {
   EXPECT_NE(text.find("A data.win beside the program is played even when -game names another file"), std::string::npos);
 }
 
+// Where the sound goes and which CD drive plays are chosen by the environment: -h names each
+// variable with the values a user gives it.
+TEST(CommandLineUsage, NamesTheSoundAndCdVariables) {
+  std::string text = CommandLine_UsageText("player");
+  size_t environment = text.find("environment:\n");
+  ASSERT_NE(environment, std::string::npos);
+  struct Row {
+    const char* variable;
+    std::vector<const char*> words;
+  };
+  const Row rows[] = {
+      {"ALSOFT_DRIVERS", {"null", "wave", "system"}},
+      {"ALSOFT_CONF", {"OpenAL Soft", "[wave] file ="}},
+      {"QX_CD_DEVICE", {"CD", "/dev/cdrom"}},
+  };
+  for (const Row& r : rows) {
+    size_t at = text.find(std::string("\n  ") + r.variable + " ", environment);
+    ASSERT_NE(at, std::string::npos) << r.variable;
+    std::string row = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    for (const char* word : r.words) EXPECT_NE(row.find(word), std::string::npos) << row << " lacks " << word;
+  }
+}
+
 TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
   struct Case {
     std::vector<std::string> args;
@@ -176,6 +199,39 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
     EXPECT_EQ(CommandLine_UnknownOption(argc, argv.data()), c.unknown) << args[1];
     EXPECT_EQ(CommandLine_OptionValue(argc, argv.data(), "-game"), c.game) << args[1];
     EXPECT_EQ(CommandLine_OptionWithoutValue(argc, argv.data()), c.withoutValue) << args[1];
+  }
+}
+
+// A game file named without -game, and -debug after -game, are named for the notice that start-up
+// gives; a value of an option, an unknown option and a line with -game are no such mistake.
+TEST(CommandLineUsage, GameWithoutOptionAndOptionAfterGame) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string loose;  // the game file named without -game
+    std::string late;   // the option that stands after -game but counts only before it
+  };
+  const Case cases[] = {
+      {{"p", "mine.win"}, "mine.win", ""},
+      {{"p", "-noaudio", "mine.win", "other.win"}, "mine.win", ""},
+      {{"p", "-output", "log.txt", "mine.win"}, "mine.win", ""},
+      {{"p", "-output", "log.txt"}, "", ""},            // a value is no game file
+      {{"p", "-widht", "-debug"}, "", ""},
+      {{"p", "mine.win", "-game", "a.win"}, "", ""},    // with -game a loose word is the game's
+      {{"p", "-game", "mine.win", "-debug"}, "", "-debug"},
+      {{"p", "-game", "mine.win", "-noaudio", "-debug", "-trace"}, "", "-debug"},
+      {{"p", "-debug", "-game", "mine.win"}, "", ""},
+      {{"p", "-game", "mine.win", "-noaudio"}, "", ""},  // the other options count anywhere
+      {{"p", "-output", "-game", "-debug"}, "", ""},     // "-game" is -output's value
+      {{"p", "-game", "-debug"}, "", ""},                // "-debug" is the game file's name
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv = Argv(args);
+    int argc = static_cast<int>(argv.size());
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(CommandLine_GameWithoutOption(argc, argv.data()), c.loose) << line;
+    EXPECT_EQ(CommandLine_OptionAfterGame(argc, argv.data()), c.late) << line;
   }
 }
 

@@ -108,6 +108,33 @@ TEST_F(StartupTest, LoadFailuresNameTheFileAndTheReasonFirst) {
   }
 }
 
+// A game file named without -game, and -debug after -game, each get a notice line on standard
+// error before the run goes on as it would without one (here both end without a game).
+TEST_F(StartupTest, MistakenGameFileAndLateDebugGetANotice) {
+  const std::string missing = root_ + "/game/mine.win";
+  struct Case {
+    std::vector<std::string> args;
+    std::string notice;
+  } cases[] = {
+      {{missing}, "player: " + missing + " is not played; name the game file after -game (-h lists the options)"},
+      {{"-game", missing, "-debug"},
+       "player: -debug after -game is ignored; it counts only before -game (-h lists the options)"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int rc = Run(c.args);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.notice) << err;
+    EXPECT_EQ(g_CommandLineFlags.debug, 0) << err;
+  }
+  // Put right, neither line is given.
+  testing::internal::CaptureStderr();
+  Run({"-debug", "-game", missing});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("-h lists the options"), std::string::npos) << err;
+}
+
 // The shutdown forgets what the game set on its window and what its room drawing kept, so that a
 // game started after it in the same process begins as the first did.
 TEST_F(StartupTest, ShutdownForgetsTheWindowCaptionAndTheCullRectangle) {

@@ -142,4 +142,54 @@ TEST(PngBombTest, ImageDataPastTheImageIsNotInflated) {
   EXPECT_EXIT(LoadsCheaplyInAChild(file, 0u), ::testing::ExitedWithCode(0), "loaded 1");
 }
 
+// A w x h RGBA PNG whose pixel (x, y) is (x, y, x + y, 255) in 8 bits each, its image data stored
+// uncompressed in one chunk; the chunks `before` come between the header and the image data.
+std::vector<uint8_t> StoredPng(uint32_t w, uint32_t h,
+                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& before) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(h) * (w * 4 + 1));
+  for (uint32_t y = 0; y < h; ++y) {
+    raw.push_back(0);
+    for (uint32_t x = 0; x < w; ++x)
+      raw.insert(raw.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y), 255});
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> idat(size);
+  EXPECT_EQ(compress2(idat.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 0), Z_OK);
+  idat.resize(size);
+  std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> header;
+  PutU32(&header, w);
+  PutU32(&header, h);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  PutChunk(&f, "IHDR", header.data(), header.size());
+  for (const auto& [kind, data] : before) PutChunk(&f, kind.c_str(), data.data(), data.size());
+  PutChunk(&f, "IDAT", idat.data(), idat.size());
+  PutChunk(&f, "IEND", nullptr, 0);
+  return f;
+}
+
+// A chunk's length is bounded by nothing but the format: a text and an unknown chunk of 9 MB each
+// are passed over, and an image whose data is one chunk of 8.1 MB loads whole, through both
+// decoders.
+TEST(PngBombTest, ChunksOfAnyLengthLoad) {
+  std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  text.resize(9000000, ' ');
+  const std::vector<uint8_t> file = StoredPng(1500, 1350, {{"tEXt", text}, {"prVt", std::vector<uint8_t>(9000000, 7)}});
+  ASSERT_GT(file.size(), 26000000u);
+  for (auto* decode : {&Image_Decode, &Image_DecodePNG}) {
+    int w = 0, h = 0;
+    uint32_t* p = decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 1500);
+    EXPECT_EQ(h, 1350);
+    // Blue, green, red, alpha from the lowest byte up: (x, y, x + y, 255) read as red, green, blue.
+    for (auto [x, y] : {std::pair{0u, 0u}, std::pair{1499u, 1349u}, std::pair{700u, 3u}}) {
+      const uint32_t want = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF);
+      EXPECT_EQ(p[static_cast<size_t>(y) * 1500 + x], want) << x << "," << y;
+    }
+    QX_FREE(p);
+  }
+}
+
 }  // namespace

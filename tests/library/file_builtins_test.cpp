@@ -455,6 +455,19 @@ TEST_F(FileBuiltins, TheOlderInterfaceReadsTextModeLines) {
   EXPECT_EQ(Reports(), (std::vector<std::string>{"File is not opened for reading.", "File not opened for reading."}));
 }
 
+// A line of the older interface is read 1024 bytes at most; the rest of a longer one is left for
+// the next read.
+TEST_F(FileBuiltins, TheOlderInterfaceReadsAtMost1024BytesOfALine) {
+  WriteSave("long.txt", std::string(2000, 'a') + "\n" + std::string(1500, 'b') + "\nend");
+  Call("file_open_read", {T("long.txt")});
+  EXPECT_EQ(Str("file_readln", {}), std::string(1024, 'a'));
+  EXPECT_EQ(Str("file_readln", {}), std::string(976, 'a') + "\n");
+  EXPECT_EQ(Str("file_read_string", {}), std::string(1024, 'b'));
+  EXPECT_EQ(Str("file_read_string", {}), std::string(476, 'b'));
+  EXPECT_EQ(Str("file_read_string", {}), "end");
+  Call("file_close", {});
+}
+
 TEST_F(FileBuiltins, ShutdownClosesTextFilesSoTheirTextReachesTheDisk) {
   double id = Num("file_text_open_write", {T("pending.txt")});
   Call("file_text_write_string", {R(id), T("flushed")});

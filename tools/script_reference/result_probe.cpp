@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,19 @@ std::string Answer(int id) {
   return answer;
 }
 
+// A fault planted for the tool's own tests, from SCRIPT_REFERENCE_PROBE_FAULT: "<name>:crash" ends
+// the child (SIGKILL) as a crash would when it comes to the call of <name>, "<name>:wait" makes
+// that call wait without end.
+void PlantedFault(const char* name) {
+  const char* fault = std::getenv("SCRIPT_REFERENCE_PROBE_FAULT");
+  if (fault == nullptr) return;
+  const char* colon = std::strchr(fault, ':');
+  if (colon == nullptr || std::string(fault, colon) != name) return;
+  if (std::strcmp(colon + 1, "crash") == 0) raise(SIGKILL);
+  if (std::strcmp(colon + 1, "wait") == 0)
+    for (;;) pause();
+}
+
 // The child: calls ids[from..] in order, one answer line each on `out`.
 [[noreturn]] void RunChild(const std::vector<int>& ids, size_t from, int out) {
   const int null = open("/dev/null", O_RDWR);
@@ -87,6 +101,7 @@ std::string Answer(int id) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
   for (size_t i = from; i < ids.size(); ++i) {
+    PlantedFault(Function_Record(ids[i])->name);
     const std::string line = Answer(ids[i]) + "\n";
     for (size_t done = 0; done < line.size();) {
       const ssize_t n = write(out, line.data() + done, line.size() - done);
@@ -123,9 +138,9 @@ std::string EndChild(pid_t child, int in, bool kill) {
   close(in);
   int status = 0;
   waitpid(child, &status, 0);
-  if (kill) return "no answer within the bound";
-  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
-  return "ended without an answer";
+  if (kill) return "gave no answer within " + std::to_string(kCallMilliseconds / 1000) + " s";
+  if (WIFSIGNALED(status)) return "ended its process by signal " + std::to_string(WTERMSIG(status));
+  return "ended its process without an answer";
 }
 
 }  // namespace
@@ -165,7 +180,7 @@ std::vector<ProbeResult> Probe_Calls(const std::vector<int>& ids) {
     int in = -1;
     const pid_t child = StartChild(ids, next, &in);
     if (child < 0) {
-      results[next++].why = "no child process";
+      results[next++].why = "found no process to run in";
       continue;
     }
     std::string pending;

@@ -9,7 +9,7 @@ struct ProbeResult {
   bool known = false;  // false: the child ended without answering (why says how)
   bool gives = false;  // true: the result is not the real 0 a built-in without one leaves
   std::string value;   // the result's text when it gives one
-  std::string why;
+  std::string why;     // when not known: what the call did, as "the call <why>" reads
 };
 
 // Sets up the world a game's code runs in (no objects or rooms) and a scratch directory for the

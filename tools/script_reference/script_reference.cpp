@@ -4,8 +4,9 @@
 // The functions' argument names and results come from signatures.txt beside this file, one line
 // per built-in; the tool refuses (exit 1, naming the function) a registered built-in without a
 // line, a line for no registered built-in, a line whose argument count is not the registered one,
-// and a line that promises one result for every call ("nothing", "0", "-1") when a call with
-// every argument 0 gives another (result_probe.h).
+// and a line that promises one result for every call ("nothing", "0", "-1", "") when a call with
+// every argument 0 gives another (result_probe.h); a line whose call waits or ends its process is
+// named as not judged.
 //   script_reference                 prints the list
 //   script_reference --write FILE    replaces what follows the marker in FILE with the list
 //   script_reference --check FILE    exits 1, naming the first differing line, when what follows
@@ -198,7 +199,8 @@ class Signatures {
 
   // A line that promises one result for every call ("nothing", "0", "-1", "\"\"", each maybe
   // followed by a note) is checked by a call with every argument 0: a call that gives anything
-  // else refuses the line, with what it gave.
+  // else refuses the line, with what it gave. A call that waits past the bound or ends its process
+  // leaves its line unjudged: each such line is named, with why, and counted at the end.
   void CheckResults(const std::vector<std::pair<int, const Signature*>>& joined) {
     std::vector<int> ids;
     std::vector<const Signature*> lines;
@@ -211,15 +213,24 @@ class Signatures {
       promised.push_back(value);
     }
     const std::vector<ProbeResult> probes = Probe_Calls(ids);
+    int unjudged = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
       const ProbeResult& p = probes[i];
-      const std::string gave = p.gives ? p.value : "0";
-      if (!p.known || gave == promised[i]) continue;
       std::string value, said;
       Promised(lines[i]->result, &value, &said);
+      if (!p.known) {
+        ++unjudged;
+        std::fprintf(stderr, "%s: line %d (`%s` returns %s) was not judged: the call %s\n", g_signaturesPath,
+                     lines[i]->line, Function_Record(ids[i])->name, said.c_str(), p.why.c_str());
+        continue;
+      }
+      const std::string gave = p.gives ? p.value : "0";
+      if (gave == promised[i]) continue;
       Fault("line " + std::to_string(lines[i]->line) + " says `" + Function_Record(ids[i])->name + "` returns " +
             said + ", but called with every argument 0 it gives " + gave);
     }
+    std::fprintf(stderr, "%s: %zu of the lines promising one result judged by a call, %d not\n", g_signaturesPath,
+                 ids.size() - static_cast<size_t>(unjudged), unjudged);
   }
 
   bool Ok() const { return faults_ == 0; }

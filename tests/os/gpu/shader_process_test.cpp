@@ -5,13 +5,16 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -47,9 +50,53 @@ int RunningChild() {
   return ShaderCompilerProcess_Id();
 }
 
+// The core limits of a process as /proc/<pid>/limits shows them ("soft hard"), empty when unread.
+std::string CoreLimits(int pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);)
+    if (line.rfind("Max core file size", 0) == 0) {
+      std::istringstream words(line.substr(std::strlen("Max core file size")));
+      std::string soft, hard;
+      words >> soft >> hard;
+      return soft + " " + hard;
+    }
+  return "";
+}
+
+// The owner of /proc/<pid>/status: the process's user while it is dumpable, root once it is not
+// (the kernel hands a non-dumpable process's entries to root). -1 when there is no such process.
+int StatusOwner(int pid) {
+  struct stat st {};
+  if (stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_uid);
+}
+
+// In a process of its own that runs as a user other than root (as nobody when the test runs as
+// root), and is dumpable: whether a compiler child it starts is dumpable. Exits 0 when the child is
+// not (its entries belong to root), 1 when it is, 2 when the check cannot be made.
+[[noreturn]] void CheckTheCompilerIsNotDumpable() {
+  if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+  // A change of user makes a process non-dumpable, and its children after it: undone, so that
+  // only the compiler's own protection is seen.
+  prctl(PR_SET_DUMPABLE, 1);
+  if (StatusOwner(getpid()) != static_cast<int>(geteuid())) _exit(2);  // the check could not tell
+  ShaderCompilerProcess_End();
+  std::string errors;
+  if (!CompileText(kPlain, &errors) || ShaderCompilerProcess_Id() <= 0) _exit(2);
+  const int owner = StatusOwner(ShaderCompilerProcess_Id());
+  std::fprintf(stderr, "the compiler's entries belong to user %d\n", owner);
+  _exit(owner == 0 ? 0 : owner == static_cast<int>(geteuid()) ? 1 : 2);
+}
+
 // With core dumps allowed (`ulimit -c unlimited`), a compiler that dies on a text wrote a core
-// file of the player's size into the working directory. Its limit is 0.
+// file of the player's size into the working directory. Two protections stand against it, each
+// checked on its own on a running child: it is not dumpable (which also keeps a core-dump program
+// from getting its memory when the core pattern is a pipe, where the core limit does not count),
+// and its core limit is 0. Then, with both, a child that dies leaves no file.
 TEST(ShaderCompilerProcess, ACompilerThatDiesWritesNoCoreFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CheckTheCompilerIsNotDumpable(), ::testing::ExitedWithCode(0), "belong to user 0\n")
+      << "exit code 1: the compiler is dumpable; 2: the check cannot be made";
   std::string dir = testing::TempDir() + "/core_check";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   char back[4096];
@@ -58,16 +105,17 @@ TEST(ShaderCompilerProcess, ACompilerThatDiesWritesNoCoreFile) {
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &saved), 0);
   rlimit raised{saved.rlim_max, saved.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &raised), 0);
-  ShaderCompilerProcess_End();  // the next child starts in the new directory
+  ShaderCompilerProcess_End();  // the next child starts in the new directory, with the raised limit
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::string errors;
+  EXPECT_TRUE(CompileText(kPlain, &errors)) << errors;
+  const int child = ShaderCompilerProcess_Id();
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(CoreLimits(child), "0 0") << "the compiler keeps the core limit it was started with";
+
   EXPECT_FALSE(CompileText(kFatal, &errors));
   EXPECT_EQ(errors, "the shader compiler stopped on this text\n");
   EXPECT_TRUE(CompileText(kPlain, &errors)) << errors;
-  rlimit child{1, 1};
-  ASSERT_EQ(prlimit(ShaderCompilerProcess_Id(), RLIMIT_CORE, nullptr, &child), 0);
-  EXPECT_EQ(child.rlim_cur, 0u);
-  EXPECT_EQ(child.rlim_max, 0u);
   EXPECT_EQ(chdir(back), 0);
   setrlimit(RLIMIT_CORE, &saved);
   DIR* d = opendir(dir.c_str());
