@@ -330,17 +330,30 @@ def check_buttons(picture, count):
     return problems, "%s: %d buttons: %s" % (name, len(buttons), ", ".join(described))
 
 
+class PicturePair:
+    """Two pictures of one size read for comparing: their names, pixels and the differing ones."""
+
+    def __init__(self, picture, reference):
+        self.problem = None
+        self.names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
+        try:
+            self.width, self.height, self.shot = rgb_picture(picture)
+            rw, rh, self.ref = rgb_picture(reference)
+        except (OSError, PngError) as e:
+            self.problem = "cannot read the pictures: %s" % e
+            return
+        if (self.width, self.height) != (rw, rh):
+            self.problem = "%s: sizes %dx%d and %dx%d differ" % (self.names, self.width, self.height, rw, rh)
+            return
+        self.differing = [i for i in range(self.width * self.height) if self.shot[i] != self.ref[i]]
+
+
 def check_descent(picture, reference, rows):
     """Problems with the text below the baseline, and a line saying how far it reaches."""
-    try:
-        width, height, shot = rgb_picture(picture)
-        rw, rh, ref = rgb_picture(reference)
-    except (OSError, PngError) as e:
-        return ["cannot read the pictures: %s" % e], ""
-    names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
-    if (width, height) != (rw, rh):
-        return ["%s: sizes %dx%d and %dx%d differ" % (names, width, height, rw, rh)], ""
-    differing = [i for i in range(width * height) if shot[i] != ref[i]]
+    pair = PicturePair(picture, reference)
+    if pair.problem:
+        return [pair.problem], ""
+    names, width, shot, ref, differing = pair.names, pair.width, pair.shot, pair.ref, pair.differing
     if not differing:
         return ["%s: the pictures do not differ (no text to compare)" % names], ""
     xs, ys = [i % width for i in differing], [i // width for i in differing]
@@ -385,20 +398,14 @@ def check_descent(picture, reference, rows):
 
 def check_same(picture, reference):
     """Problems when two pictures differ, and a line saying what was compared."""
-    try:
-        width, height, shot = rgb_picture(picture)
-        rw, rh, ref = rgb_picture(reference)
-    except (OSError, PngError) as e:
-        return ["cannot read the pictures: %s" % e], ""
-    names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
-    if (width, height) != (rw, rh):
-        return ["%s: sizes %dx%d and %dx%d differ" % (names, width, height, rw, rh)], ""
-    differing = [i for i in range(width * height) if shot[i] != ref[i]]
-    if differing:
-        xs, ys = [i % width for i in differing], [i // width for i in differing]
+    pair = PicturePair(picture, reference)
+    if pair.problem:
+        return [pair.problem], ""
+    if pair.differing:
+        xs, ys = [i % pair.width for i in pair.differing], [i // pair.width for i in pair.differing]
         return ["%s: %d pixels differ, within %dx%d at %d,%d" % (
-            names, len(differing), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys))], ""
-    return [], "%s: the same %dx%d pixels" % (names, width, height)
+            pair.names, len(pair.differing), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys))], ""
+    return [], "%s: the same %dx%d pixels" % (pair.names, pair.width, pair.height)
 
 
 def main(argv):
