@@ -87,8 +87,12 @@ void InstallDebugFormHooks() {
     CObjectQX* o = Object_Data(Instance_From(inst)->GetObjectIndex());
     return o != nullptr ? o->m_pName : nullptr;
   };
+  f.paused = [] { return g_RunningFlag != 0 && g_RunState.paused != 0; };
   f.pause = [] {
     if (g_RunningFlag && !g_RunState.paused) Run_Pause();
+  };
+  f.run = [] {
+    if (g_RunningFlag && g_RunState.paused) Run_StartOnce();
   };
   f.step = Run_DebugStep;
   f.restart = Command_GameRestart;

@@ -380,11 +380,11 @@ bool GR_D3D_Begin_Frame() {
 
 void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; }
 
-bool GR_D3D_End_Frame() {
+bool GR_D3D_End_Frame(bool overlay) {
   if (!g_D3D.pDevice || g_D3D.frameDepth != 1) return false;
   GR_D3D_Flush_Batch();
   DialogWindow_DrawModeless();
-  if (g_frameOverlay) g_frameOverlay();
+  if (overlay && g_frameOverlay) g_frameOverlay();
   g_D3D.frameDepth = 0;
   GR_D3D_Flush_Batch();
   Surface_PopAllTargets();

@@ -70,7 +70,10 @@ int32_t GR_D3D_AA_Levels();
 void GR_D3D_Set_Vsync(bool on);
 bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();
-bool GR_D3D_End_Frame();
+// Ends the frame: the modeless forms, then the end-of-frame overlay unless `overlay` is false
+// (a modal form's frames, drawn over the last game frame that the screen texture keeps: an
+// overlay drawn again into it each frame would pile up on the one of that game frame).
+bool GR_D3D_End_Frame(bool overlay = true);
 bool GR_D3D_Present();
 // Records full screen on or off; true when that changes the mode. The device takes the mode at
 // its next reset (the graphics restore that the caller asks the next frame for), so that a switch

@@ -143,7 +143,9 @@ void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_
   if (g_D3D.pScreenTexture == nullptr) GR_Draw_Clear(Rgb(32, 32, 32));
   UseFormScreen(w, h, screen);
   DialogWindow_Draw(form, layout);
-  GR_D3D_End_Frame();
+  // The screen texture still holds the last game frame with its frame-rate line: the overlay is
+  // not drawn again over it each frame.
+  GR_D3D_End_Frame(false);
   GR_D3D_Present();
 }
 
@@ -406,7 +408,9 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   if (g_D3D.pDevice == nullptr) return DialogFormState::Cancel;
   SavedDrawState saved;
   bool inFrame = g_D3D.frameDepth != 0;
-  if (inFrame) GR_D3D_End_Frame();  // the game's image so far stays on the screen texture
+  // The game's image so far stays on the screen texture; with the frame-rate line of the frame
+  // before, drawn into it then, and not again over that one.
+  if (inFrame) GR_D3D_End_Frame(false);
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   float lineHeight = DialogWindow_LineHeight();

@@ -35,6 +35,8 @@ void WatchPrompt(DebugForm* form, bool change) {
   form->RefreshWatches();
 }
 
+bool Paused() { return g_DebugFormHooks.paused != nullptr && g_DebugFormHooks.paused(); }
+
 DebugFormPaneView Pane(const char* title, const std::vector<std::string>& lines, int scroll, int selected) {
   DebugFormPaneView p;
   p.title = title;
@@ -54,22 +56,26 @@ DebugFormFrame Frame(const DebugForm& f) {
   DebugFormFrame frame;
   frame.caption = "Debug";
   frame.toolbar.assign(kDebugFormButtons, kDebugFormButtons + DEBUG_BUTTON_COUNT);
+  const bool paused = Paused();
+  if (paused) frame.toolbar[DEBUG_BUTTON_PAUSE] = kDebugFormRunLabel;
+  frame.state = paused ? kDebugFormPausedLabel : kDebugFormRunningLabel;
+  frame.stateAlert = paused;
   frame.header = f.titleLines;
   frame.panes.push_back(Pane("Watches", RowLines(f.watchRows), f.scroll[0], f.selected[0]));
   frame.panes.push_back(Pane("Globals", RowLines(f.globals), f.scroll[1], f.selected[1]));
   frame.panes.push_back(Pane("Instances", f.instances, f.scroll[2], f.selected[2]));
   frame.panes.push_back(Pane("Messages", f.messages, f.scroll[3], f.selected[3]));
-  for (const DebugLocalsWindow& w : f.locals)
-    if (w.shown) frame.panes.push_back(Pane(w.title.c_str(), RowLines(w.rows), w.scroll, -1));
+  for (int i = 0; i < kLocalsWindows; ++i) {
+    const DebugLocalsWindow& w = f.locals[i];
+    if (w.shown) frame.locals.push_back({i, Pane(w.title.c_str(), RowLines(w.rows), w.scroll, -1), w.raise});
+  }
   return frame;
 }
 
-// The locals window shown as view pane p (4, 5, ...), or null.
-DebugLocalsWindow* LocalsOfPane(DebugForm* f, int pane) {
-  int n = DEBUG_PANE_MESSAGES;
-  for (DebugLocalsWindow& w : f->locals)
-    if (w.shown && ++n == pane) return &w;
-  return nullptr;
+// The shown locals window an input names, or null.
+DebugLocalsWindow* LocalsOf(DebugForm* f, const DebugFormInput& input) {
+  if (input.locals < 0 || input.locals >= kLocalsWindows || !f->locals[input.locals].shown) return nullptr;
+  return &f->locals[input.locals];
 }
 
 }  // namespace
@@ -77,7 +83,13 @@ DebugLocalsWindow* LocalsOfPane(DebugForm* f, int pane) {
 void DebugForm::Command(int button) {
   const DebugFormHooks& h = g_DebugFormHooks;
   switch (button) {
-    case DEBUG_BUTTON_PAUSE: if (h.pause) h.pause(); break;
+    case DEBUG_BUTTON_PAUSE:
+      if (Paused()) {
+        if (h.run) h.run();
+      } else if (h.pause) {
+        h.pause();
+      }
+      break;
     case DEBUG_BUTTON_STEP: if (h.step) h.step(); break;
     case DEBUG_BUTTON_RESTART: if (h.restart) h.restart(); break;
     case DEBUG_BUTTON_STOP: if (h.stop) h.stop(); break;
@@ -111,13 +123,16 @@ void Debug_Form_HandleInput(DebugForm* form, const DebugFormInput& input) {
     case DebugFormInputKind::Wheel:
       if (pane >= 0 && pane < 4) {
         form->scroll[pane] = std::max(0, form->scroll[pane] + input.delta);
-      } else if (DebugLocalsWindow* w = LocalsOfPane(form, pane)) {
+      } else if (DebugLocalsWindow* w = LocalsOf(form, input)) {
         w->scroll = std::max(0, w->scroll + input.delta);
       }
       break;
     case DebugFormInputKind::Delete:
-      if (pane == DEBUG_PANE_WATCHES) form->DeleteWatch(form->selected[DEBUG_PANE_WATCHES]);
-      else if (DebugLocalsWindow* w = LocalsOfPane(form, pane)) *w = DebugLocalsWindow{};
+      if (DebugLocalsWindow* w = LocalsOf(form, input)) *w = DebugLocalsWindow{};
+      else if (pane == DEBUG_PANE_WATCHES) form->DeleteWatch(form->selected[DEBUG_PANE_WATCHES]);
+      break;
+    case DebugFormInputKind::Close:
+      if (DebugLocalsWindow* w = LocalsOf(form, input)) *w = DebugLocalsWindow{};
       break;
     case DebugFormInputKind::Copy:
       if (pane == DEBUG_PANE_MESSAGES) {
@@ -160,7 +175,10 @@ void Debug_Form_Update(DebugForm* form) {
   if (!form->viewOpen) return;
   DebugFormInput input;
   for (int n = 0; n < 64 && View()->NextInput(&input); ++n) Debug_Form_HandleInput(form, input);
-  if (form->shown) View()->Draw(Frame(*form));
+  if (form->shown) {
+    View()->Draw(Frame(*form));
+    for (DebugLocalsWindow& w : form->locals) w.raise = false;
+  }
 }
 
 void Debug_Form_SaveAndClose(DebugForm* form) {

@@ -25,7 +25,9 @@ struct DebugFormHooks {
   // The room's instances that are neither deactivated nor marked, in order.
   void (*instances)(std::vector<ScriptInstance*>* out) = nullptr;
   const char* (*objectName)(ScriptInstance* inst) = nullptr;  // null when it has none
+  bool (*paused)() = nullptr;  // the game is paused: the toolbar offers Run in Pause's place
   void (*pause)() = nullptr;
+  void (*run)() = nullptr;  // ends a pause
   void (*step)() = nullptr;
   void (*restart)() = nullptr;
   void (*stop)() = nullptr;
@@ -50,11 +52,12 @@ struct DebugLocalsWindow {
   std::vector<DebugFormRow> rows;
   int left = 0, right = 0, bottom = 0;  // placement kept in the ini file
   int scroll = 0;
+  bool raise = false;  // asked for again: its window is brought forward at the next drawing
 };
 
 // Toolbar buttons, in order.
 enum DebugFormButton {
-  DEBUG_BUTTON_PAUSE,
+  DEBUG_BUTTON_PAUSE,  // "Run" while the game is paused
   DEBUG_BUTTON_STEP,
   DEBUG_BUTTON_RESTART,
   DEBUG_BUTTON_STOP,
@@ -65,8 +68,12 @@ enum DebugFormButton {
   DEBUG_BUTTON_COUNT,
 };
 extern const char* const kDebugFormButtons[DEBUG_BUTTON_COUNT];
+extern const char* const kDebugFormRunLabel;
+// The state the toolbar shows after its buttons.
+extern const char* const kDebugFormRunningLabel;
+extern const char* const kDebugFormPausedLabel;
 
-// Panes of the view, in order; locals windows follow as panes 4, 5, ...
+// Panes of the debug window, in order; the locals windows are windows of their own.
 enum DebugFormPane { DEBUG_PANE_WATCHES, DEBUG_PANE_GLOBALS, DEBUG_PANE_INSTANCES, DEBUG_PANE_MESSAGES };
 
 struct DebugForm {
@@ -92,10 +99,12 @@ struct DebugForm {
   void ReadSettings(IniFile* ini);
   void WriteSettings(IniFile* ini);
   // A locals window for an instance id or an object name; its index, or -1 when nothing matches
-  // or all ten are open.
+  // or all ten are open. An instance shown already keeps its one window, which is brought
+  // forward.
   int OpenLocals(const std::string& idOrName);
   void AddWatch(const std::string& expression);
   void DeleteWatch(int index);
+  // A toolbar button pressed: the first one pauses a running game and runs a paused one.
   void Command(int button);
   void AddMessage(const char* text);
 };

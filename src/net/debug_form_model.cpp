@@ -19,6 +19,9 @@ DebugFormHooks g_DebugFormHooks;
 const char* const kDebugFormButtons[DEBUG_BUTTON_COUNT] = {
     "Pause", "Step", "Restart", "Stop", "Add Watch", "Change Watch", "Delete Watch", "Clear Watches",
 };
+const char* const kDebugFormRunLabel = "Run";
+const char* const kDebugFormRunningLabel = "Running";
+const char* const kDebugFormPausedLabel = "Paused";
 
 namespace {
 
@@ -191,6 +194,12 @@ int DebugForm::OpenLocals(const std::string& idOrName) {
     }
   }
   if (found == nullptr) return -1;
+  for (int i = 0; i < kLocalsWindows; ++i) {
+    if (locals[i].shown && locals[i].id == found->GetID()) {
+      locals[i].raise = true;
+      return i;
+    }
+  }
   for (int i = 0; i < kLocalsWindows; ++i) {
     DebugLocalsWindow& w = locals[i];
     if (w.shown) continue;

@@ -37,6 +37,9 @@
 #                      out alike) differ, each word of <name> reaches at least <rows> rows below
 #                      the lowest dark row of <reference>: what lies below the baseline shows
 #                      (game_check.py descent)
+#   same <name> <reference> [<name> <reference>...]
+#                      the pictures of each pair of earlier screenshots are the same, pixel for
+#                      pixel: nothing was drawn again differently between them (game_check.py same)
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window), which
 # gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
@@ -162,24 +165,31 @@ display_screenshot() {
   [ "${colours:-0}" -ge "$least" ] ||
     fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
 }
-# buttons <count> <name>... and descends <rows> <name> <reference>...: checks of earlier
-# screenshots, all of a step in one run of the checker.
+# buttons <count> <name>..., descends <rows> <name> <reference>... and same <name> <reference>...:
+# checks of earlier screenshots, all of a step in one run of the checker.
 display_picture_check() {
-  check_usage="buttons <count> <name>..., descends <rows> <name> <reference> [<name> <reference>...]"
+  check_usage="buttons <count> <name>..., descends <rows> <name> <reference> [<name> <reference>...],"
+  check_usage="$check_usage same <name> <reference> [<name> <reference>...]"
   [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
   check_mode=buttons
   [ "$1" = descends ] && check_mode=descent
-  check_number="$2"
-  shift 2
-  case "$check_number" in
-    '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
-  esac
-  [ "$check_mode" = descent ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
+  if [ "$1" = same ]; then
+    check_mode=same
+    shift 1
+  else
+    check_number="$2"
+    shift 2
+    case "$check_number" in
+      '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
+    esac
+  fi
+  [ "$check_mode" != buttons ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
   # The names become the pictures' paths.
   check_names=$#
   for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
   shift "$check_names"
-  said="$(python3 "$checker" "$check_mode" "$check_number" "$@" 2>&1)" ||
+  [ "$check_mode" = same ] || set -- "$check_number" "$@"
+  said="$(python3 "$checker" "$check_mode" "$@" 2>&1)" ||
     { fail "display step '$step': $said"; return 0; }
   echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
 }
@@ -244,7 +254,7 @@ display_play() {
       fits)
         outside="$(display_outside)"
         [ -z "$outside" ] || fail "display step: windows past the screen's edges: $outside" ;;
-      buttons | descends)
+      buttons | descends | same)
         # shellcheck disable=SC2086
         display_picture_check "$verb" $rest ;;
       fonts) ;;

@@ -19,6 +19,8 @@
       dark pixels between blank columns of 3 pixels or more) must reach at least <rows> rows below
       the lowest dark pixel of <reference> (its baseline): underscores and the tails of g, j, p and
       y show, not cut. Prints how far each reaches.
+  game_check.py same <picture> <reference> [<picture> <reference>...]
+      The pictures of each pair are the same size and the same pixel for pixel. Prints the pairs.
 
 Exit status: 0 when everything matches, 1 with the differences on stderr, 2 on bad usage.
 """
@@ -328,17 +330,30 @@ def check_buttons(picture, count):
     return problems, "%s: %d buttons: %s" % (name, len(buttons), ", ".join(described))
 
 
+class PicturePair:
+    """Two pictures of one size read for comparing: their names, pixels and the differing ones."""
+
+    def __init__(self, picture, reference):
+        self.problem = None
+        self.names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
+        try:
+            self.width, self.height, self.shot = rgb_picture(picture)
+            rw, rh, self.ref = rgb_picture(reference)
+        except (OSError, PngError) as e:
+            self.problem = "cannot read the pictures: %s" % e
+            return
+        if (self.width, self.height) != (rw, rh):
+            self.problem = "%s: sizes %dx%d and %dx%d differ" % (self.names, self.width, self.height, rw, rh)
+            return
+        self.differing = [i for i in range(self.width * self.height) if self.shot[i] != self.ref[i]]
+
+
 def check_descent(picture, reference, rows):
     """Problems with the text below the baseline, and a line saying how far it reaches."""
-    try:
-        width, height, shot = rgb_picture(picture)
-        rw, rh, ref = rgb_picture(reference)
-    except (OSError, PngError) as e:
-        return ["cannot read the pictures: %s" % e], ""
-    names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
-    if (width, height) != (rw, rh):
-        return ["%s: sizes %dx%d and %dx%d differ" % (names, width, height, rw, rh)], ""
-    differing = [i for i in range(width * height) if shot[i] != ref[i]]
+    pair = PicturePair(picture, reference)
+    if pair.problem:
+        return [pair.problem], ""
+    names, width, shot, ref, differing = pair.names, pair.width, pair.shot, pair.ref, pair.differing
     if not differing:
         return ["%s: the pictures do not differ (no text to compare)" % names], ""
     xs, ys = [i % width for i in differing], [i // width for i in differing]
@@ -381,6 +396,18 @@ def check_descent(picture, reference, rows):
     return [], said
 
 
+def check_same(picture, reference):
+    """Problems when two pictures differ, and a line saying what was compared."""
+    pair = PicturePair(picture, reference)
+    if pair.problem:
+        return [pair.problem], ""
+    if pair.differing:
+        xs, ys = [i % pair.width for i in pair.differing], [i // pair.width for i in pair.differing]
+        return ["%s: %d pixels differ, within %dx%d at %d,%d" % (
+            pair.names, len(pair.differing), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys))], ""
+    return [], "%s: the same %dx%d pixels" % (pair.names, pair.width, pair.height)
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "files":
         problems = check_files(argv[2], argv[3])
@@ -396,6 +423,12 @@ def main(argv):
         problems = []
         for at in range(3, len(argv), 2):
             found, said = check_descent(argv[at], argv[at + 1], int(argv[2]))
+            problems += found
+            print(said)
+    elif len(argv) >= 4 and len(argv) % 2 == 0 and argv[1] == "same":
+        problems = []
+        for at in range(2, len(argv), 2):
+            found, said = check_same(argv[at], argv[at + 1])
             problems += found
             print(said)
     else:

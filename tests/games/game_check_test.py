@@ -281,5 +281,18 @@ class TextDescent(unittest.TestCase):
         self.assertIn("columns 24 to 33) the picture shows no dark text", problems[0])
 
 
+class SamePictures(unittest.TestCase):
+    def test_equal_pictures_pass_and_one_pixel_fails(self):
+        files = Files(self)
+        picture = form_picture([])
+        same = files.write("a.png", encode(picture, 2, 8))
+        problems, said = game_check.check_same(same, files.write("b.png", encode(picture, 2, 8)))
+        self.assertEqual(problems, [])
+        self.assertIn("the same", said)
+        picture[3][5] = INK
+        problems, _ = game_check.check_same(files.write("c.png", encode(picture, 2, 8)), same)
+        self.assertIn("1 pixels differ, within 1x1 at 5,3", problems[0])
+
+
 if __name__ == "__main__":
     unittest.main()

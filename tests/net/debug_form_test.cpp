@@ -22,10 +22,22 @@ class FormInstance : public ScriptInstance {
 FormInstance g_A(100001), g_B(100002);
 std::vector<std::string> g_Calls;
 std::string g_Clipboard;
+DebugFormFrame g_Drawn;
+bool g_Paused = false;
 
 const DebugFormBackend kRecording = {
-    "recording", [](const char*, int, int) { return true; }, [] {}, [](bool) {}, [](const DebugFormFrame&) {},
-    [](DebugFormInput*) { return false; }, [](const char* text) { g_Clipboard = text; }};
+    "recording", [](const char*, int, int) { return true; }, [] {}, [](bool) {},
+    [](const DebugFormFrame& frame) { g_Drawn = frame; }, [](DebugFormInput*) { return false; },
+    [](const char* text) { g_Clipboard = text; }};
+
+// A form whose view is open and shown, drawing into g_Drawn.
+DebugForm ShownForm() {
+  DebugForm form;
+  form.iniRead = true;
+  form.viewOpen = true;
+  form.shown = true;
+  return form;
+}
 
 class DebugFormModel : public ::testing::Test {
  protected:
@@ -37,6 +49,7 @@ class DebugFormModel : public ::testing::Test {
     };
     h.objectName = [](ScriptInstance* i) -> const char* { return i == &g_A ? "obj_player" : nullptr; };
     h.pause = [] { g_Calls.push_back("pause"); };
+    h.run = [] { g_Calls.push_back("run"); };
     h.step = [] { g_Calls.push_back("step"); };
     h.restart = [] { g_Calls.push_back("restart"); };
     h.stop = [] { g_Calls.push_back("stop"); };
@@ -47,6 +60,8 @@ class DebugFormModel : public ::testing::Test {
     DebugForm_SetBackend(&kRecording);
     g_Calls.clear();
     g_Clipboard.clear();
+    g_Drawn = DebugFormFrame{};
+    g_Paused = false;
   }
   void TearDown() override {
     Debug_Form_SetHooks(DebugFormHooks{});
@@ -161,6 +176,81 @@ TEST_F(DebugFormModel, ToolbarAndKeys) {
   clear.index = DEBUG_BUTTON_CLEAR_WATCHES;
   Debug_Form_HandleInput(&form, clear);
   EXPECT_TRUE(form.watches.empty());
+}
+
+// Paused, the game is offered Run in Pause's place, and the toolbar says which state it is in;
+// the button then runs the game, and once it runs offers Pause again.
+TEST_F(DebugFormModel, APausedGameIsOfferedRunInPausesPlace) {
+  DebugFormHooks h = g_DebugFormHooks;
+  h.paused = [] { return g_Paused; };
+  Debug_Form_SetHooks(h);
+  DebugForm form = ShownForm();
+  DebugFormInput first;
+  first.kind = DebugFormInputKind::Button;
+  first.index = DEBUG_BUTTON_PAUSE;
+  struct Case {
+    bool paused;
+    const char* label;
+    const char* state;
+    const char* call;
+  } cases[] = {{false, "Pause", "Running", "pause"}, {true, "Run", "Paused", "run"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_Paused = c.paused;
+    g_Calls.clear();
+    Debug_Form_Update(&form);
+    ASSERT_EQ(g_Drawn.toolbar.size(), static_cast<size_t>(DEBUG_BUTTON_COUNT));
+    EXPECT_EQ(g_Drawn.toolbar[DEBUG_BUTTON_PAUSE], c.label);
+    EXPECT_EQ(g_Drawn.toolbar[DEBUG_BUTTON_STEP], "Step");
+    EXPECT_EQ(g_Drawn.state, c.state);
+    EXPECT_EQ(g_Drawn.stateAlert, c.paused);
+    Debug_Form_HandleInput(&form, first);
+    EXPECT_EQ(g_Calls, std::vector<std::string>{c.call});
+  }
+}
+
+// Each instance has one locals window: asked for again (a second click on its row), that window
+// is brought forward at the next drawing, once; its close button closes it.
+TEST_F(DebugFormModel, AnInstanceShownAlreadyKeepsItsOneLocalsWindow) {
+  DebugForm form = ShownForm();
+  form.RefreshInstances();
+  DebugFormInput click;
+  click.kind = DebugFormInputKind::Select;
+  click.pane = DEBUG_PANE_INSTANCES;
+  click.index = 1;  // (100002)
+  Debug_Form_HandleInput(&form, click);
+  Debug_Form_Update(&form);
+  ASSERT_EQ(g_Drawn.locals.size(), 1u);
+  EXPECT_FALSE(g_Drawn.locals[0].raise);  // new: shown where it is placed
+  for (int n = 0; n < 2; ++n) Debug_Form_HandleInput(&form, click);
+  click.index = 0;  // (100001)
+  Debug_Form_HandleInput(&form, click);
+  EXPECT_EQ(form.OpenLocals("obj_player"), 1);
+  Debug_Form_Update(&form);
+  ASSERT_EQ(g_Drawn.locals.size(), 2u);
+  EXPECT_EQ(g_Drawn.panes.size(), 4u);  // the debug window's panes stay as they are
+  EXPECT_EQ(g_Drawn.locals[0].slot, 0);
+  EXPECT_EQ(g_Drawn.locals[0].pane.title, "Instance Var: Unknown (100002)");
+  EXPECT_EQ(g_Drawn.locals[1].pane.title, "Instance Var: obj_player (100001)");
+  EXPECT_TRUE(g_Drawn.locals[0].raise);
+  EXPECT_TRUE(g_Drawn.locals[1].raise);
+  Debug_Form_Update(&form);
+  EXPECT_FALSE(g_Drawn.locals[0].raise);  // once
+  EXPECT_FALSE(g_Drawn.locals[1].raise);
+  DebugFormInput close;
+  close.kind = DebugFormInputKind::Close;
+  close.locals = 0;
+  Debug_Form_HandleInput(&form, close);
+  Debug_Form_Update(&form);
+  ASSERT_EQ(g_Drawn.locals.size(), 1u);
+  EXPECT_EQ(g_Drawn.locals[0].slot, 1);
+  // The wheel over a locals window scrolls it.
+  DebugFormInput wheel;
+  wheel.kind = DebugFormInputKind::Wheel;
+  wheel.locals = 1;
+  wheel.delta = 3;
+  Debug_Form_HandleInput(&form, wheel);
+  EXPECT_EQ(form.locals[1].scroll, 3);
 }
 
 TEST_F(DebugFormModel, WatchesShowTheirValuesOrThatTheyCannot) {

@@ -18,48 +18,69 @@ std::vector<int> Widths(const std::vector<std::string>& labels) {
   return widths;
 }
 
-// Each label's width fits between its button's paddings; no two buttons overlap; all lie inside
-// the window's width.
+// What a person sees of the toolbar in a window of that width: every button inside the window,
+// none over another, in reading order, and each label whole (its measured width within the area
+// its text is drawn in, that area within the button).
 void ExpectToolbarFits(const std::vector<int>& widths, int windowWidth) {
   std::vector<DebugFormRect> buttons = DebugForm_LayoutToolbar(widths, windowWidth);
   ASSERT_EQ(buttons.size(), widths.size());
   for (size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE("button " + std::to_string(i) + " at width " + std::to_string(windowWidth));
-    EXPECT_GE(buttons[i].w - 2 * kDebugFormButtonPad, widths[i]);
-    EXPECT_GE(buttons[i].x, 0);
-    EXPECT_LE(buttons[i].x + buttons[i].w, windowWidth);
-    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(buttons[i].Overlaps(buttons[j])) << j;
+    const DebugFormRect& b = buttons[i];
+    const DebugFormRect label = DebugForm_LabelArea(b);
+    EXPECT_GE(label.w, widths[i]);
+    EXPECT_GE(label.x, b.x);
+    EXPECT_LE(label.x + label.w, b.x + b.w);
+    EXPECT_GT(b.h, 0);
+    EXPECT_GE(b.x, 0);
+    EXPECT_GE(b.y, 0);
+    EXPECT_LE(b.x + b.w, windowWidth);
+    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(b.Overlaps(buttons[j])) << j;
+    if (i > 0) {
+      const DebugFormRect& before = buttons[i - 1];
+      EXPECT_TRUE(b.y == before.y ? b.x > before.x : b.y > before.y) << "out of reading order";
+    }
   }
 }
 
 TEST(DebugFormToolbar, EveryLabelFitsItsButtonInTheWindowsFace) {
   if (!DebugFormFont_Open()) GTEST_SKIP() << "no monospaced face installed";
-  std::vector<std::string> labels(kDebugFormButtons, kDebugFormButtons + DEBUG_BUTTON_COUNT);
-  std::vector<int> widths = Widths(labels);
   // The face draws text: the longest label is wider than the buttons were once made.
   EXPECT_GT(DebugFormFont_TextWidth("Clear Watches"), 78 - 8);
-  for (int windowWidth : {640, 424, 312, 280}) ExpectToolbarFits(widths, windowWidth);
-  // At the form's full width the toolbar is one row.
-  std::vector<DebugFormRect> full = DebugForm_LayoutToolbar(widths, 720);
-  EXPECT_EQ(full.back().y, full.front().y);
+  // Running, and paused (Run in Pause's place); the game's state after the buttons.
+  for (const char* first : {kDebugFormButtons[0], kDebugFormRunLabel}) {
+    SCOPED_TRACE(first);
+    std::vector<std::string> labels(kDebugFormButtons, kDebugFormButtons + DEBUG_BUTTON_COUNT);
+    labels[DEBUG_BUTTON_PAUSE] = first;
+    std::vector<int> widths = Widths(labels);
+    // At the form's full width the buttons are one row.
+    std::vector<DebugFormRect> full = DebugForm_LayoutToolbar(widths, 720);
+    EXPECT_EQ(full.back().y, full.front().y);
+    widths.push_back(DebugFormFont_TextWidth(kDebugFormPausedLabel));
+    for (int windowWidth : {720, 640, 424, 312, 280}) ExpectToolbarFits(widths, windowWidth);
+  }
   DebugFormFont_Close();
 }
 
 TEST(DebugFormToolbar, RowsWrapAndShortLabelsShareOneWidth) {
-  // Pause, Step, Restart and Stop take the least width, so they keep their places.
-  std::vector<DebugFormRect> b = DebugForm_LayoutToolbar({35, 28, 49, 28, 63, 84, 84, 91}, 320);
-  ASSERT_EQ(b.size(), 8u);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(b[i].w, kDebugFormButtonMinW);
-    EXPECT_EQ(b[i].x, kDebugFormMargin + i * (kDebugFormButtonMinW + kDebugFormGap));
-    EXPECT_EQ(b[i].y, kDebugFormMargin);
+  // The labels' widths at 7 pixels a character.
+  const std::vector<int> widths = {35, 28, 49, 28, 63, 84, 84, 91};
+  for (int windowWidth : {720, 424, 320, 280, 200}) ExpectToolbarFits(widths, windowWidth);
+  std::vector<DebugFormRect> b = DebugForm_LayoutToolbar(widths, 320);
+  // Pause, Step, Restart and Stop share one width and one row, so that they keep their places
+  // whatever the longer labels do; the longer ones are no narrower.
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(b[i].w, b[0].w) << i;
+    EXPECT_EQ(b[i].y, b[0].y) << i;
   }
-  EXPECT_GT(b[4].y, b[0].y);  // a second row
-  EXPECT_EQ(b[4].x, kDebugFormMargin);
-  // A window narrower than one button still holds one a row.
+  for (size_t i = 4; i < b.size(); ++i) EXPECT_GE(b[i].w, b[0].w) << i;
+  EXPECT_GT(b.back().y, b.front().y);  // the row wraps
+  // A window narrower than one button holds one a row, each label still whole.
   std::vector<DebugFormRect> narrow = DebugForm_LayoutToolbar({91, 91}, 40);
+  ASSERT_EQ(narrow.size(), 2u);
   EXPECT_EQ(narrow[0].x, narrow[1].x);
-  EXPECT_GT(narrow[1].y, narrow[0].y);
+  EXPECT_GE(narrow[1].y, narrow[0].y + narrow[0].h);
+  for (const DebugFormRect& button : narrow) EXPECT_GE(DebugForm_LabelArea(button).w, 91);
 }
 
 TEST(DebugFormPlace, BesideTheGameWindowCoveringNoneOfItWhenTheScreenHasRoom) {
@@ -89,6 +110,82 @@ TEST(DebugFormPlace, BesideTheGameWindowCoveringNoneOfItWhenTheScreenHasRoom) {
     EXPECT_LE(r.x + r.w, c.screen.x + c.screen.w);
     EXPECT_LE(r.y + r.h, c.screen.y + c.screen.h);
   }
+}
+
+// A game window that leaves no side of the screen a usable strip moves aside, as little as it
+// must, so that the form stands beside it; a game that fills the screen leaves no choice.
+TEST(DebugFormPlace, TheGameWindowMovesAsideWhenNoSideHasRoom) {
+  struct Case {
+    const char* what;
+    DebugFormRect screen, game;
+    bool apart;  // the form and the game window, the game window perhaps moved
+  } cases[] = {
+      {"a 960 x 540 game centred on 1280 x 800", {0, 0, 1280, 800}, {160, 130, 960, 540}, true},
+      {"the same, a little off centre", {0, 0, 1280, 800}, {100, 130, 960, 540}, true},
+      {"a wide game centred on a tall screen: up", {0, 0, 1000, 1000}, {40, 200, 920, 600}, true},
+      {"a screen of a second monitor", {1280, 0, 1280, 800}, {1440, 130, 960, 540}, true},
+      {"the game fills the screen", {0, 0, 1024, 768}, {0, 0, 1024, 768}, false},
+      {"no strip of the least size anywhere", {0, 0, 1024, 768}, {0, 0, 900, 600}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DebugFormRect moved;
+    DebugFormRect r = DebugForm_Place(c.screen, c.game, 720, 720, 280, 240, &moved);
+    EXPECT_EQ(moved.w, c.game.w);
+    EXPECT_EQ(moved.h, c.game.h);
+    EXPECT_EQ(!r.Overlaps(moved), c.apart);
+    if (!c.apart) {
+      // Nothing would help: the game window stays where it is.
+      EXPECT_EQ(moved.x, c.game.x);
+      EXPECT_EQ(moved.y, c.game.y);
+      continue;
+    }
+    EXPECT_GE(r.w, 280);
+    EXPECT_GE(r.h, 240);
+    for (const DebugFormRect& w : {r, moved}) {
+      EXPECT_GE(w.x, c.screen.x);
+      EXPECT_GE(w.y, c.screen.y);
+      EXPECT_LE(w.x + w.w, c.screen.x + c.screen.w);
+      EXPECT_LE(w.y + w.h, c.screen.y + c.screen.h);
+    }
+  }
+  // The 960 x 540 game on 1280 x 800: to the screen's left edge, the form 312 wide at its right.
+  DebugFormRect moved;
+  DebugFormRect r = DebugForm_Place({0, 0, 1280, 800}, {160, 130, 960, 540}, 720, 720, 280, 240, &moved);
+  EXPECT_EQ(moved.x, 0);
+  EXPECT_EQ(moved.y, 130);
+  EXPECT_EQ(r.x, 968);
+  EXPECT_EQ(r.w, 312);
+  // A game that leaves a side room where it stands does not move.
+  DebugForm_Place({0, 0, 1280, 800}, {320, 160, 640, 480}, 720, 720, 280, 240, &moved);
+  EXPECT_EQ(moved.x, 320);
+  EXPECT_EQ(moved.y, 160);
+}
+
+// Each locals window opens clear of the game window, the debug window and the locals windows
+// opened before it while the screen has room; then they cascade.
+TEST(DebugFormPlace, LocalsWindowsOpenClearOfTheOthers) {
+  const DebugFormRect screen{0, 0, 1024, 768};
+  std::vector<DebugFormRect> windows = {{432, 324, 160, 120}, {600, 24, 424, 720}};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    DebugFormRect r = DebugForm_PlaceApart(screen, windows, 320, 400, 240, 160, n);
+    EXPECT_GE(r.w, 240);
+    EXPECT_GE(r.h, 160);
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.w, 1024);
+    EXPECT_LE(r.y + r.h, 768);
+    for (const DebugFormRect& w : windows) EXPECT_FALSE(r.Overlaps(w));
+    windows.push_back(r);
+  }
+  // A screen without room: a cascade from the first window's corner, a step a window.
+  const std::vector<DebugFormRect> full = {{0, 0, 1024, 768}};
+  DebugFormRect first = DebugForm_PlaceApart(screen, full, 320, 400, 240, 160, 0);
+  DebugFormRect second = DebugForm_PlaceApart(screen, full, 320, 400, 240, 160, 1);
+  EXPECT_GT(second.x, first.x);
+  EXPECT_GT(second.y, first.y);
+  EXPECT_LE(second.y + second.h, 768);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ std::vector<DebugFormRect> DebugForm_LayoutToolbar(const std::vector<int>& label
   return buttons;
 }
 
+DebugFormRect DebugForm_LabelArea(const DebugFormRect& button) {
+  return {button.x + kDebugFormButtonPad, button.y, button.w - 2 * kDebugFormButtonPad, button.h};
+}
+
 namespace {
 
 constexpr int kGap = 8;  // between the game window and the debug window
@@ -26,6 +30,7 @@ constexpr int kGap = 8;  // between the game window and the debug window
 int Within(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 enum Side { kRight, kLeft, kBelow, kAbove };
+constexpr Side kSides[] = {kRight, kLeft, kBelow, kAbove};  // in the order they are tried
 
 // The free strip of the screen on one side of the game window (possibly of no size).
 DebugFormRect Strip(Side side, const DebugFormRect& s, const DebugFormRect& g) {
@@ -51,29 +56,78 @@ DebugFormRect InStrip(Side side, const DebugFormRect& strip, const DebugFormRect
   return r;
 }
 
+// The game window moved as little as it must, within the screen, so that the strip on `side` of
+// it holds a window `width` wide (or tall), or as much of one as the screen allows.
+DebugFormRect MakeRoom(Side side, const DebugFormRect& s, const DebugFormRect& g, int width, int height) {
+  DebugFormRect moved = g;
+  moved.x = Within(g.x, s.x, s.x + s.w - g.w);
+  moved.y = Within(g.y, s.y, s.y + s.h - g.h);
+  switch (side) {
+    case kRight: moved.x = Within(s.x + s.w - width - kGap - g.w, s.x, moved.x); break;
+    case kLeft: moved.x = Within(s.x + width + kGap, moved.x, s.x + s.w - g.w); break;
+    case kBelow: moved.y = Within(s.y + s.h - height - kGap - g.h, s.y, moved.y); break;
+    case kAbove: moved.y = Within(s.y + height + kGap, moved.y, s.y + s.h - g.h); break;
+  }
+  return moved;
+}
+
 }  // namespace
 
 DebugFormRect DebugForm_Place(const DebugFormRect& screen, const DebugFormRect& game, int width, int height,
-                              int minWidth, int minHeight) {
-  constexpr Side kSides[] = {kRight, kLeft, kBelow, kAbove};
+                              int minWidth, int minHeight, DebugFormRect* gameAt) {
+  if (gameAt != nullptr) *gameAt = game;
   for (Side side : kSides) {
     DebugFormRect strip = Strip(side, screen, game);
     if (width <= strip.w && height <= strip.h) return InStrip(side, strip, game, width, height);
   }
-  // No side holds the whole window: the roomiest side that holds a usable one.
-  DebugFormRect best;
-  long long bestArea = 0;
-  for (Side side : kSides) {
-    DebugFormRect strip = Strip(side, screen, game);
-    const int w = std::min(width, strip.w), h = std::min(height, strip.h);
-    if (w < minWidth || h < minHeight) continue;
-    const long long area = static_cast<long long>(w) * h;
-    if (area > bestArea) {
-      bestArea = area;
-      best = InStrip(side, strip, game, w, h);
+  // No side holds the whole window: the roomiest side that holds a usable one; else, when the
+  // game window may move, the roomiest side once it has moved out of the way.
+  for (bool move : {false, true}) {
+    if (move && gameAt == nullptr) break;
+    DebugFormRect best, bestGame = game;
+    long long bestArea = 0;
+    for (Side side : kSides) {
+      const DebugFormRect g = move ? MakeRoom(side, screen, game, width, height) : game;
+      DebugFormRect strip = Strip(side, screen, g);
+      const int w = std::min(width, strip.w), h = std::min(height, strip.h);
+      if (w < minWidth || h < minHeight) continue;
+      const long long area = static_cast<long long>(w) * h;
+      if (area > bestArea) {
+        bestArea = area;
+        best = InStrip(side, strip, g, w, h);
+        bestGame = g;
+      }
+    }
+    if (bestArea > 0) {
+      if (gameAt != nullptr) *gameAt = bestGame;
+      return best;
     }
   }
-  if (bestArea > 0) return best;
   return {std::max(screen.x, screen.x + screen.w - width), Within(game.y, screen.y, screen.y + screen.h - height),
           width, height};
+}
+
+DebugFormRect DebugForm_PlaceApart(const DebugFormRect& screen, const std::vector<DebugFormRect>& windows, int width,
+                                   int height, int minWidth, int minHeight, int count) {
+  auto clear = [&](const DebugFormRect& r) {
+    for (const DebugFormRect& w : windows)
+      if (r.Overlaps(w)) return false;
+    return r.x >= screen.x && r.y >= screen.y && r.x + r.w <= screen.x + screen.w && r.y + r.h <= screen.y + screen.h;
+  };
+  for (bool full : {true, false}) {
+    for (const DebugFormRect& beside : windows) {
+      for (Side side : kSides) {
+        const DebugFormRect strip = Strip(side, screen, beside);
+        const int w = std::min(width, strip.w), h = std::min(height, strip.h);
+        if (full ? (w < width || h < height) : (w < minWidth || h < minHeight)) continue;
+        const DebugFormRect r = InStrip(side, strip, beside, w, h);
+        if (clear(r)) return r;
+      }
+    }
+  }
+  constexpr int kStep = 24;
+  const DebugFormRect first = windows.empty() ? screen : windows.front();
+  const int w = std::min(width, screen.w), h = std::min(height, screen.h);
+  return {Within(first.x + kStep * (count + 1), screen.x, screen.x + screen.w - w),
+          Within(first.y + kStep * (count + 1), screen.y, screen.y + screen.h - h), w, h};
 }

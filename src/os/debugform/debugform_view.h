@@ -14,18 +14,30 @@ struct DebugFormPaneView {
   int selected = -1;  // selected line, -1 none
 };
 
+// A locals window: the form's number for it (0 to 9), its pane (its title is the window's), and
+// whether it is to be brought forward (asked for again).
+struct DebugFormLocalsView {
+  int slot = 0;
+  DebugFormPaneView pane;
+  bool raise = false;
+};
+
 struct DebugFormFrame {
   std::string caption;
   std::vector<std::string> toolbar;   // button labels, left to right
+  std::string state;                  // shown after the buttons ("Running", "Paused")
+  bool stateAlert = false;            // the state is drawn to catch the eye
   std::vector<std::string> header;    // title lines over the panes
   std::vector<DebugFormPaneView> panes;
+  std::vector<DebugFormLocalsView> locals;  // windows of their own
 };
 
-enum class DebugFormInputKind { Button, Select, Wheel, Delete, Copy };
+enum class DebugFormInputKind { Button, Select, Wheel, Delete, Copy, Close };
 
 struct DebugFormInput {
   DebugFormInputKind kind = DebugFormInputKind::Button;
   int pane = -1;   // the pane under the pointer or holding the focus
+  int locals = -1;  // or the locals window (its number) whose wheel, Delete or close button it is
   int index = -1;  // button index, or the selected line
   int delta = 0;   // wheel: lines, positive down
 };
@@ -57,15 +69,26 @@ constexpr int kDebugFormGap = 2;             // between buttons
 // label (`labelWidths`, pixels) and the padding, at least the minimum; a button that would pass
 // the window's right edge starts a new row (a row holds at least one).
 std::vector<DebugFormRect> DebugForm_LayoutToolbar(const std::vector<int>& labelWidths, int windowWidth);
+// Where a button's label is drawn: its text is cut at this area's right edge.
+DebugFormRect DebugForm_LabelArea(const DebugFormRect& button);
 
 // Where a window of `width` x `height` (its frame) opens beside the game window's frame `game`
 // on the usable `screen`: right of it, else left of it, else below, else above, at full size
 // when one of those has room; else at the largest size that fits the roomiest of those four
-// strips, when that is at least `minWidth` x `minHeight`; else against the screen's right edge
-// (over the game window as the screen leaves no choice). The result lies within the screen
-// whenever the screen is at least that large.
+// strips, when that is at least `minWidth` x `minHeight`; else, when `gameAt` is given, the game
+// window moves (as little as it must, within the screen) to make such a strip, and its new place
+// is stored there (the old one when it stays); else against the screen's right edge (over the
+// game window as the screen leaves no choice). The result lies within the screen whenever the
+// screen is at least that large.
 DebugFormRect DebugForm_Place(const DebugFormRect& screen, const DebugFormRect& game, int width, int height,
-                              int minWidth, int minHeight);
+                              int minWidth, int minHeight, DebugFormRect* gameAt = nullptr);
+
+// Where a window of `width` x `height` (its frame) opens on the screen clear of the `windows`
+// already there: beside one of them (each in turn, on its right, left, below, above), at full
+// size where that has room, else at the largest size of at least `minWidth` x `minHeight` there;
+// else (the screen full) `count` steps of a cascade down from the first window's top left corner.
+DebugFormRect DebugForm_PlaceApart(const DebugFormRect& screen, const std::vector<DebugFormRect>& windows, int width,
+                                   int height, int minWidth, int minHeight, int count);
 
 const DebugFormBackend* DebugForm_DummyBackend();
 const DebugFormBackend* DebugForm_SDL2Backend();

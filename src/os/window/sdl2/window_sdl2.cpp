@@ -206,7 +206,9 @@ void Translate(const SDL_Event& e) {
           Push(WM_SETFOCUS, 0, 0);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          Push(WM_ACTIVATE, WA_INACTIVE, 0);
+          // The message names the window that takes the focus when it is one of the player's
+          // own (its debug window): only another program's taking it is a pause of the system.
+          Push(WM_ACTIVATE, WA_INACTIVE, SDL_GetKeyboardFocus() != nullptr ? 1 : 0);
           Push(WM_ACTIVATEAPP, 0, 0);
           Push(WM_KILLFOCUS, 0, 0);
           break;
