@@ -48,7 +48,8 @@ struct Manifest {
   std::vector<ManifestEntry> entries;
   bool Has(const std::string& key) const;
   std::string Get(const std::string& key, const std::string& def = "") const;
-  // An integer value (decimal, or hexadecimal with 0x); def when absent.
+  // An integer value, read as PackNumber_Int reads it; def when absent. The manifest reader has
+  // checked the value against its field's range, so a writer may store it in the field's word.
   int64_t GetInt(const std::string& key, int64_t def) const;
   std::vector<std::string> GetAll(const std::string& key) const;
   // GetAll with each value's line, for messages that name it.
@@ -98,7 +99,8 @@ bool PackNumber_Int(const std::string& text, int64_t* out, std::string* why = nu
 bool PackNumber_Real(const std::string& text, double* out, std::string* why = nullptr);
 // The integer of a word the manifest reader has checked (0 for one that is not a number).
 int64_t PackWord_Int(const std::string& word);
-// An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
+// An integer option of a split line, read as PackNumber_Int reads it (and checked against its
+// field's range by the manifest reader); def when absent.
 int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
                        int64_t def);
 // The last instance id and the last tile id given out, as the header names them: the
