@@ -8,6 +8,7 @@
 // The packer's writers are built into this test so that it needs no packer process.
 #include "../../tools/gamepack/chunk_tpag.cpp"
 #include "../../tools/gamepack/chunk_txtr.cpp"
+#include "../../tools/gamepack/pack_number.cpp"
 #include "../../tools/gamepack/pack_writer.cpp"
 #include "gfx_fixture.h"
 #include "graphics/image_decode.h"

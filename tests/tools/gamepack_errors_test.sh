@@ -73,7 +73,7 @@ expect "game.txt line 2: room_order: room: 'one' is not a number" "name = g" "ro
 expect "game.txt line 2: texture: flags: '1x' is not a number" "name = g" "texture = page.png 1x"
 expect "game.txt line 2: width: '99999999999999999999' is out of range" "name = g" "width = 99999999999999999999"
 expect "game.txt line 2: sound snd_a: pan: '-' is not a number" "name = g" "sound = snd_a a.wav pan=-"
-expect "game.txt line 3: event: sub-event '1.5' is not a number" "name = g" "object = obj_a" "event = obj_a alarm 1.5 a.qxs"
+expect "game.txt line 3: event: sub-event '1.5' is not a whole number" "name = g" "object = obj_a" "event = obj_a alarm 1.5 a.qxs"
 expect "game.txt line 3: event: sub-event 'vk_lft' is not a number or a vk_* key constant" "name = g" "object = obj_a" "event = obj_a keyboard vk_lft a.qxs"
 expect "game.txt line 3: event: sub-event 'vk_left' is not a number" "name = g" "object = obj_a" "event = obj_a step vk_left a.qxs"
 expect "game.txt line 3: event: unknown event type '11'" "name = g" "object = obj_a" "event = obj_a 11 0 a.qxs"
@@ -91,6 +91,117 @@ expect "kind=0 plays WAV data only; an Ogg sound plays with kind=100" "option.ne
 expect "kind=102 plays Ogg Vorbis data only; a WAV sound plays with kind=0 or kind=101" "option.new_audio = 1" "sound = snd_a a.wav kind=102"
 expect "MP3 and MIDI sounds play only through the older sound layer (option.new_audio = 0)" "option.0x08 = 1" "sound = snd_a a.mp3 kind=1"
 expect "kind=1 keeps no sample in the older sound layer" "name = g" "sound = snd_a a.wav kind=1"
+
+# A base game, and variants of it that change one line: each fault is refused naming its line,
+# the field and the reason; a number written another way packs the same bytes as the base.
+rm -rf "$work/base" && mkdir -p "$work/base"
+PYTHONPATH="$(dirname "$0")/../../tools/gamepack" python3 -c "
+import png_writer, sys
+png_writer.write_png(sys.argv[1], 8, 8, lambda x, y: (255, 0, 0, 255))" "$work/base/a.png" || exit 1
+printf 'x = 1;\n' >"$work/base/a.qxs"
+cat >"$work/base/game.txt" <<'BASE'
+name = g
+width = 320
+height = 240
+current_room = 1
+sprite = spr_a a.png xorigin=2 yorigin=2
+bgnd = bg_a a.png
+object = obj_a sprite=spr_a depth=0
+event = obj_a alarm 0 a.qxs
+event = obj_a keyboard 65 a.qxs
+event = obj_a step 2 a.qxs
+event = obj_a draw 64 a.qxs
+room = rm_a speed=30 colour=0x402000
+room = rm_b width=100
+instance = rm_a obj_a 10 20 scale=1
+tile = rm_a 0 0 0 0 0 4 4 0
+view = rm_a 0 0 64 64 0 0 64 64
+# a spare line, for variants that add a line
+BASE
+"$gamepack" "$work/base" "$work/base.win" 2>"$work/err.txt" ||
+  { echo "FAIL: the base game did not pack: $(cat "$work/err.txt")" >&2; status=1; }
+
+# pack_variant <line> <replacement>: packs the base game with that line replaced; $rc its exit.
+pack_variant() {
+  rm -rf "$work/variant" && cp -r "$work/base" "$work/variant"
+  awk -v n="$1" -v text="$2" 'NR == n { print text; next } { print }' "$work/base/game.txt" >"$work/variant/game.txt"
+  "$gamepack" "$work/variant" "$work/variant.win" 2>"$work/err.txt"
+  rc=$?
+}
+# refused <line> <replacement> <expected message after "game.txt line <line>: ">
+refused() {
+  pack_variant "$1" "$2"
+  if [ $rc -ne 1 ] || ! grep -qF -- "game.txt line $1: $3" "$work/err.txt"; then
+    echo "FAIL [$2]: exit $rc, message: $(cat "$work/err.txt"), expected: game.txt line $1: $3" >&2
+    status=1
+  fi
+}
+# same <line> <replacement>: packs byte-identical to the base game.
+same() {
+  pack_variant "$1" "$2"
+  if [ $rc -ne 0 ] || ! cmp -s "$work/base.win" "$work/variant.win"; then
+    echo "FAIL [$2]: exit $rc, $(cat "$work/err.txt"), or not the base game's bytes" >&2
+    status=1
+  fi
+}
+# Words without "=" and words past a line's last field.
+refused 7 "object = obj_a sprite=spr_a persistent 1" "object obj_a: 'persistent' is past the last field of the line (object = <name> [settings])"
+refused 5 "sprite = spr_a a.png xorigin 12 yorigin 12" "sprite spr_a: 'xorigin' is past the last field"
+refused 5 "sprite = spr_a a.png junk xorigin=6" "sprite spr_a: 'junk' is past the last field"
+refused 13 "room = rm_b width 480" "room rm_b: 'width' is past the last field"
+refused 14 "instance = rm_a obj_a 10 20 scale 2" "instance: 'scale' is past the last field of the line (instance = <room> <object> <x> <y> [settings])"
+refused 14 "instance = rm_a obj_a 10 20 99" "instance: '99' is past the last field"
+refused 15 "tile = rm_a 0 0 0 0 0 4 4 0 7" "tile: '7' is past the last field"
+refused 17 "timeline = tl_a tl_b" "timeline tl_a: 'tl_b' is past the last field of the line (timeline = <name>)"
+# Sub-events outside those their event type runs.
+refused 8 "event = obj_a alarm 12 a.qxs" "event: sub-event '12' is out of range (0 to 11) for alarm"
+refused 10 "event = obj_a step 5 a.qxs" "event: sub-event '5' is out of range (0 to 2) for step"
+refused 11 "event = obj_a draw 3 a.qxs" "event: sub-event '3' is out of range for draw (0, 64)"
+refused 9 "event = obj_a keyboard -1 a.qxs" "event: sub-event '-1' is out of range (0 to 255) for keyboard"
+refused 9 "event = obj_a keyboard 999 a.qxs" "event: sub-event '999' is out of range (0 to 255) for keyboard"
+refused 9 "event = obj_a mouse 14 a.qxs" "event: sub-event '14' is out of range for mouse (0 to 13, 16 to 19,"
+refused 9 "event = obj_a other 26 a.qxs" "event: sub-event '26' is out of range for other (0 to 25, 30,"
+refused 9 "event = obj_a create 1 a.qxs" "event: sub-event '1' is out of range (0 to 0) for create"
+# Numbers their field cannot hold, and fields with a narrower meaning.
+refused 2 "width = 4294967296" "width: '4294967296' is out of range (1 to 2147483647)"
+refused 2 "width = -1" "width: '-1' is out of range (1 to 2147483647)"
+refused 3 "height = 0" "height: '0' is out of range (1 to 2147483647)"
+refused 4 "current_room = 99999999999" "current_room: '99999999999' is out of range (0 to 2147483647)"
+refused 4 "current_room = 2" "current_room: '2' is out of range (0 to 1)"
+refused 13 "room = rm_b speed=4294967297" "room rm_b: speed: '4294967297' is out of range (1 to 2147483647)"
+refused 13 "room = rm_b speed=2147483648" "room rm_b: speed: '2147483648' is out of range (1 to 2147483647)"
+refused 12 "room = rm_a colour=-0x1" "room rm_a: colour: '-0x1' is out of range (0 to 0xFFFFFF)"
+refused 12 "room = rm_a persistent=2" "room rm_a: persistent: '2' is out of range (0 to 1)"
+refused 12 "room = rm_a physics=1 pixels_to_metres=1e-999" "room rm_a: pixels_to_metres: '1e-999' is out of range (above 0 to 3.40282e+38)"
+refused 7 "object = obj_a depth=-2147483649" "object obj_a: depth: '-2147483649' is out of range (-2147483648 to 2147483647)"
+refused 7 "object = obj_a sprite=1" "object obj_a: sprite: '1' is out of range (-1 to 0)"
+refused 14 "instance = rm_a obj_a 99999999999 20" "instance: x: '99999999999' is out of range (-2147483648 to 2147483647)"
+refused 14 "instance = rm_a obj_a 10 20 scale=1e39" "instance: scale: '1e39' is out of range (-3.40282e+38 to 3.40282e+38)"
+refused 14 "instance = rm_a obj_a 10 20 colour=0x100000000" "instance: colour: '0x100000000' is out of range (0 to 0xFFFFFFFF)"
+refused 15 "tile = rm_a 1 0 0 0 0 4 4 0" "tile: background: '1' is out of range (0 to 0)"
+refused 15 "tile = rm_a 0 0 0 0 0 0 4 0" "tile: width: '0' is out of range (1 to 2147483647)"
+refused 16 "view = rm_a 0 0 64 64 0 0 64 64 hspeed=-2" "view: hspeed: '-2' is out of range (-1 to 2147483647)"
+refused 17 "debug_off = 256" "debug_off: '256' is out of range (0 to 255)"
+refused 17 "version = 15" "version: '15' is out of range (8 to 14)"
+refused 17 "first_instance_id = 100000" "first_instance_id: '100000' is out of range (100001 to 2147483647)"
+refused 17 "option.new_audio = 2" "option.new_audio: '2' is out of range (0 to 1)"
+refused 17 "option.0x10 = 0x100000000" "option.0x10: '0x100000000' is out of range (-2147483648 to 0xFFFFFFFF)"
+refused 17 "path = pth_a precision=9 0,0,100" "path pth_a: precision: '9' is out of range (0 to 8)"
+refused 17 "moment = tl_a 2147483648 a.qxs" "moment: time: '2147483648' is out of range (-2147483648 to 2147483647)"
+refused 17 "sound = snd_a a.wav volume=2" "sound snd_a: volume: '2' is out of range (0 to 1)"
+refused 17 "font = fnt_a a.png a.txt first=65536" "font fnt_a: first: '65536' is out of range (0 to 65535)"
+refused 17 "room_order = 0 4294967296" "room_order: room: '4294967296' is out of range (-2147483648 to 2147483647)"
+# Whole numbers written with an exponent are taken; a fraction is refused as one; a value
+# given is checked whether or not it is used.
+same 2 "width = 3.2e2"
+same 12 "room = rm_a speed=3e1 colour=0x402000"
+same 7 "object = obj_a sprite=spr_a depth=0e5"
+refused 2 "width = 1e999" "width: '1e999' is out of range (1 to 2147483647)"
+refused 2 "width = 3.205e2" "width: '3.205e2' is not a whole number"
+refused 7 "object = obj_a depth=1e-1" "object obj_a: depth: '1e-1' is not a whole number"
+refused 5 "sprite = spr_a a.png bbox=1e999,0,1,1" "sprite spr_a: bbox: '1e999' is out of range (-2147483648 to 2147483647)"
+refused 5 "sprite = spr_a a.png bbox=0,0,1" "sprite spr_a: bbox: '0,0,1' is not <left>,<top>,<right>,<bottom>"
+refused 14 "instance = rm_a obj_a 10 20 scale=2 xscale=1 yscale=1e40" "instance: yscale: '1e40' is out of range"
 
 # A strip of 32 pixels cannot hold 3 frames; a sprite named by its name is found.
 rm -rf "$work/game" && mkdir -p "$work/game"

@@ -68,7 +68,7 @@ bool ReadFunction(PackContext& ctx, const std::string& line, int32_t nextId, Pac
     f->convention = EXTENSION_CDECL;
   else if (convention == "stdcall")
     f->convention = 11;
-  else if (PackNumber_Int(convention, &number, &why))
+  else if (PackNumber_IntIn(convention, kPackI32, &number, &why))
     f->convention = static_cast<int32_t>(number);
   else
     return ctx.Fail("extension_function " + f->name + ": convention: " + why + " (cdecl, stdcall or a number)");

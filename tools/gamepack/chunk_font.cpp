@@ -36,11 +36,11 @@ bool ReadGlyphs(PackContext& ctx, const std::string& file, std::vector<GlyphLine
       std::string word, why;
       int64_t n = 0;
       if (!(in >> word)) return ctx.Fail("glyph table " + file + ": a line needs code x y w h shift offset: " + line);
-      if (!PackNumber_Int(word, &n, &why)) return ctx.Fail("glyph table " + file + ": " + why + ": " + line);
+      // A 16-bit field: signed, or a character code up to 65535.
+      if (!PackNumber_IntIn(word, {INT16_MIN, UINT16_MAX}, &n, &why))
+        return ctx.Fail("glyph table " + file + ": " + why + ": " + line);
       v = static_cast<long>(n);
     }
-    for (long v : g.f)
-      if (v < -32768 || v > 65535) return ctx.Fail("glyph table " + file + ": a field does not fit 16 bits: " + line);
     out->push_back(g);
   }
   std::stable_sort(out->begin(), out->end(), [](const GlyphLine& a, const GlyphLine& b) { return a.f[0] < b.f[0]; });
@@ -95,7 +95,7 @@ bool WriteFonts(PackContext& ctx, PackWriter& w) {
     std::string word, why;
     for (int i = 0; i < 256 && in >> word; ++i) {
       int64_t code = 0;
-      if (!PackNumber_Int(word, &code, &why))
+      if (!PackNumber_IntIn(word, {0, UINT16_MAX}, &code, &why))
         return ctx.FailAt(characters.front().line, "font_characters " + characters.front().value + ": " + why);
       table[i] = static_cast<uint16_t>(code);
     }

@@ -62,6 +62,55 @@ bool KeyConstant(const std::string& word, int64_t* out) {
   return found;
 }
 
+// The sub-events each event type runs (a collision's is an object, checked by name): alarm 0 to
+// 11, step 0 to 2, a key's code 0 to 255, the mouse's buttons, joystick moves and buttons,
+// global buttons and wheel, the other events and the asynchronous ones from 60, draw 0 and 64.
+struct SubRanges {
+  int type;
+  PackIntRange ranges[8];
+  int count;
+};
+const SubRanges kSubEvents[] = {
+    {EVENT_CREATE, {{0, 0}}, 1},
+    {EVENT_DESTROY, {{0, 0}}, 1},
+    {EVENT_ALARM, {{0, 11}}, 1},
+    {EVENT_STEP, {{0, 2}}, 1},
+    {EVENT_KEYBOARD, {{0, 255}}, 1},
+    {EVENT_MOUSE, {{0, 13}, {16, 19}, {21, 28}, {31, 34}, {36, 43}, {50, 58}, {60, 61}}, 7},
+    {EVENT_OTHER, {{0, 25}, {30, 30}, {40, 47}, {50, 57}, {60, 71}}, 5},
+    {EVENT_DRAW, {{0, 0}, {64, 64}}, 2},
+    {EVENT_KEYPRESS, {{0, 255}}, 1},
+    {EVENT_KEYRELEASE, {{0, 255}}, 1},
+};
+
+// Reads the sub-event of an event line of a type other than collision: a number the type runs,
+// or for a key event a vk_* constant. False with the reason in *why.
+bool SubEvent(int type, const std::string& word, int* out, std::string* why) {
+  const bool keyEvent = type == EVENT_KEYBOARD || type == EVENT_KEYPRESS || type == EVENT_KEYRELEASE;
+  const SubRanges* s = nullptr;
+  for (const SubRanges& r : kSubEvents)
+    if (r.type == type) s = &r;
+  if (s == nullptr) return false;
+  const PackIntRange hull{s->ranges[0].min, s->ranges[s->count - 1].max};
+  int64_t v = 0;
+  if (!(keyEvent && KeyConstant(word, &v)) && !PackNumber_IntIn(word, hull, &v, why)) {
+    if (why->find("is not a number") != std::string::npos)
+      *why = "'" + word + "' is not a number" + (keyEvent ? " or a vk_* key constant" : "");
+    *why += std::string(" for ") + kEventTypes[type];
+    return false;
+  }
+  std::string runs;
+  bool found = false;
+  for (int k = 0; k < s->count; ++k) {
+    const PackIntRange& r = s->ranges[k];
+    found = found || (v >= r.min && v <= r.max);
+    runs += (k == 0 ? "" : ", ") + (r.min == r.max ? std::to_string(r.min) : r.Text());
+  }
+  if (!found) *why = "'" + word + "' is out of range for " + kEventTypes[type] + " (" + runs + ")";
+  *out = static_cast<int>(v);
+  return found;
+}
+
 int IntOption(const std::map<std::string, std::string>& o, const char* key, int def) {
   return static_cast<int>(PackOption_Int(o, key, def));
 }
@@ -153,7 +202,9 @@ bool WritePhysicsBlock(PackContext& ctx, PackWriter& w, int line, const std::str
     std::istringstream in(it->second);
     for (std::string v; std::getline(in, v, ',');) {
       double f = 0;
-      if (!PackNumber_Real(v, &f)) return ctx.FailAt(line, "object " + name + ": bad point value '" + v + "'");
+      std::string why;
+      if (!PackNumber_RealIn(v, kPackFloat, &f, &why))
+        return ctx.FailAt(line, "object " + name + ": bad point value '" + v + "': " + why);
       points.push_back(static_cast<float>(f));
     }
     if (points.size() % 2 != 0) return ctx.FailAt(line, "object " + name + ": points need x,y pairs");
@@ -196,16 +247,12 @@ bool WriteObjects(PackContext& ctx, PackWriter& w) {
     if (type < 0)
       return ctx.FailAt(number, "event: unknown event type '" + words[1] + "' (types: " + TypeNames() + ")");
     int sub = 0;
-    const bool keyEvent = type == EVENT_KEYBOARD || type == EVENT_KEYPRESS || type == EVENT_KEYRELEASE;
-    int64_t given = 0;
+    std::string why;
     if (type == EVENT_COLLISION) {
       sub = PackWorld_ObjectIndex(ctx, words[2]);
       if (sub < 0) return ctx.FailAt(number, "event: collision with " + words[2] + ", but no object is named so");
-    } else if (PackNumber_Int(words[2], &given) || (keyEvent && KeyConstant(words[2], &given))) {
-      sub = static_cast<int>(given);
-    } else {
-      return ctx.FailAt(number, "event: sub-event '" + words[2] + "' is not a number" +
-                                    (keyEvent ? " or a vk_* key constant" : ""));
+    } else if (!SubEvent(type, words[2], &sub, &why)) {
+      return ctx.FailAt(number, "event: sub-event " + why);
     }
     PackedEvent e{type, sub, words[3], ""};
     if (!ctx.ReadFile(words[3], &e.code)) return ctx.FailAt(number, "event: " + ctx.CannotRead(words[3]));

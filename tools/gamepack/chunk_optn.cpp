@@ -7,15 +7,21 @@ struct NamedOption {
   const char* name;
   uint32_t word;  // byte offset in the record
   uint32_t def;
+  PackIntRange range;  // the values it takes
 };
 
 // Names for the options a game folder usually sets; any word can be set as "option.0xNN".
+// The full-screen word is read by nothing but the -inawindow switch: a game starts in full
+// screen by bit 0x1 of the header's flags.
+constexpr PackIntRange kIndex{0, INT32_MAX};
 const NamedOption kOptions[] = {
-    {"fullscreen", 0x00, 0},       {"new_audio", 0x08, 0},         {"show_cursor", 0x10, 1},
-    {"window_colour", 0x20, 0xFFFFFF}, {"set_display_mode", 0x24, 0}, {"colour_depth", 0x28, 0},
-    {"resolution", 0x2C, 0},       {"frequency", 0x30, 0},         {"alt_enter", 0x3C, 1},
-    {"freeze_inactive", 0x58, 0},  {"loading_bar", 0x5C, 1},       {"abort_on_error", 0x80, 0},
-    {"missing_variables_fail", 0x84, 0},
+    {"fullscreen", 0x00, 0, kPackFlag},          {"new_audio", 0x08, 0, kPackFlag},
+    {"show_cursor", 0x10, 1, kPackFlag},         {"window_colour", 0x20, 0xFFFFFF, {0, 0xFFFFFF, true}},
+    {"set_display_mode", 0x24, 0, kPackFlag},    {"colour_depth", 0x28, 0, kIndex},
+    {"resolution", 0x2C, 0, kIndex},             {"frequency", 0x30, 0, kIndex},
+    {"alt_enter", 0x3C, 1, kPackFlag},           {"freeze_inactive", 0x58, 0, kPackFlag},
+    {"loading_bar", 0x5C, 1, kPackFlag},         {"abort_on_error", 0x80, 0, kPackFlag},
+    {"missing_variables_fail", 0x84, 0, kPackFlag},
 };
 
 bool WriteOptions(PackContext& ctx, PackWriter& w) {
@@ -47,9 +53,9 @@ bool WriteOptions(PackContext& ctx, PackWriter& w) {
 
 }  // namespace
 
-bool PackOptions_Known(const std::string& name) {
+bool PackOptions_Range(const std::string& name, PackIntRange* range) {
   for (const NamedOption& o : kOptions)
-    if (name == o.name) return true;
+    if (name == o.name) return *range = o.range, true;
   return false;
 }
 

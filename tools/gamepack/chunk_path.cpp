@@ -38,7 +38,7 @@ bool ReadPath(PackContext& ctx, const std::string& line, PackedPath* path) {
     std::vector<float> point;
     double v = 0;
     for (std::string part; std::getline(in, part, ',');)
-      point.push_back(PackNumber_Real(part, &v) ? static_cast<float>(v) : NAN);
+      point.push_back(PackNumber_RealIn(part, kPackFloat, &v) ? static_cast<float>(v) : NAN);
     if (point.size() != 3 || words[i].back() == ',' || std::isnan(point[0]) || std::isnan(point[1]) || std::isnan(point[2]))
       return ctx.Fail("path " + path->name + ": a point is <x>,<y>,<speed>, not " + words[i]);
     path->points.insert(path->points.end(), point.begin(), point.end());

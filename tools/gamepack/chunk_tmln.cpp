@@ -49,8 +49,7 @@ bool ReadTimeLines(PackContext& ctx, std::vector<PackedTimeLine>* out) {
     if (t == out->end()) return ctx.Fail("moment: no timeline is named " + name);
     int64_t time = 0;
     std::string why;
-    if (!PackNumber_Int(timeWord, &time, &why)) return ctx.Fail("moment: time: " + why);
-    if (time < INT32_MIN || time > INT32_MAX) return ctx.Fail("moment: time " + timeWord + " is out of range");
+    if (!PackNumber_IntIn(timeWord, kPackI32, &time, &why)) return ctx.Fail("moment: time: " + why);
     PackedMoment m;
     m.time = static_cast<int32_t>(time);
     m.file = file;

@@ -13,6 +13,25 @@
 #include <utility>
 #include <vector>
 
+// The values a number field can hold, for the one reading of numbers below; Text() gives them
+// for messages ("1 to 2147483647", "0 to 0xFFFFFF", "above 0 to 3.40282e+38").
+struct PackIntRange {
+  int64_t min, max;
+  bool hex = false;  // bounds shown in hexadecimal (colours, bit words)
+  std::string Text() const;
+};
+struct PackRealRange {
+  double min, max;  // a max of at most FLT_MAX: the field is a 32-bit float
+  bool aboveMin = false;
+  std::string Text() const;
+};
+inline constexpr PackIntRange kPackInt64{INT64_MIN, INT64_MAX};
+inline constexpr PackIntRange kPackI32{INT32_MIN, INT32_MAX};
+inline constexpr PackIntRange kPackU32{0, UINT32_MAX, true};
+inline constexpr PackIntRange kPackFlag{0, 1};
+inline constexpr PackRealRange kPackDouble{-1.7976931348623157e308, 1.7976931348623157e308};
+inline constexpr PackRealRange kPackFloat{-3.40282346638528859812e+38, 3.40282346638528859812e+38};
+
 // One manifest entry; line is its line in game.txt (0 for entries the packer adds itself).
 struct ManifestEntry {
   std::string key, value;
@@ -29,7 +48,8 @@ struct Manifest {
   std::vector<ManifestEntry> entries;
   bool Has(const std::string& key) const;
   std::string Get(const std::string& key, const std::string& def = "") const;
-  // An integer value (decimal, or hexadecimal with 0x); def when absent.
+  // An integer value, read as PackNumber_Int reads it; def when absent. The manifest reader has
+  // checked the value against its field's range, so a writer may store it in the field's word.
   int64_t GetInt(const std::string& key, int64_t def) const;
   std::vector<std::string> GetAll(const std::string& key) const;
   // GetAll with each value's line, for messages that name it.
@@ -47,23 +67,40 @@ struct PackContext;
 // written in double quotes.
 bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error);
 std::string PackManifest_Trim(const std::string& s);
-// The names of the options record that "option.<name>" lines may set (chunk_optn.cpp).
-bool PackOptions_Known(const std::string& name);
+// Checks a line's words and settings against the fields of its kind of line (a number key's
+// value against its range): false with *problem ("<key>[ <name>]: <field>: <why>") for a word past
+// the line's last field, an unknown setting, or a number its field cannot hold.
+bool PackManifest_CheckLine(const std::string& key, const std::string& value, bool isResource,
+                            std::string* problem);
+// The checks that need the whole manifest (an index of a resource that exists, ids left for
+// the placed instances and tiles); false with *error ("game.txt line <n>: ...").
+bool PackManifest_CheckIndexes(const Manifest& m, std::string* error);
+// Whether "option.<name>" names a word of the options record, and the values it holds
+// (chunk_optn.cpp).
+bool PackOptions_Range(const std::string& name, PackIntRange* range);
 std::string PackOptions_Names();  // separated by ", "
 
 // The tokens of a manifest line: plain words, and key=value options (into `options` when it is
 // not null). False when the line has no plain word.
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
                      std::map<std::string, std::string>* options);
-// The one reading of a number of the game folder: the whole text must be the number, else
-// false with the reason in *why ("'30O' is not a number", "'1.5' is not a whole number"). An
-// integer is an optional sign and decimal digits, or hexadecimal ones after 0x; a real is a
-// finite decimal number (fraction and exponent allowed).
+// The one reading of a number of the game folder: the whole text must be the number and the
+// number one that its field holds, else false with the reason in *why ("'30O' is not a
+// number", "'1.5' is not a whole number", "'4294967296' is out of range (1 to 2147483647)"). A
+// whole number is an optional sign and decimal digits, hexadecimal ones after 0x, or a decimal
+// real whose value is whole ("1e2" is 100); a real is a finite decimal number (fraction and
+// exponent allowed). A real field stored as a 32-bit float is judged by the float it becomes.
+bool PackNumber_IntIn(const std::string& text, const PackIntRange& range, int64_t* out,
+                      std::string* why = nullptr);
+bool PackNumber_RealIn(const std::string& text, const PackRealRange& range, double* out,
+                       std::string* why = nullptr);
+// Any 64-bit whole number, any finite double.
 bool PackNumber_Int(const std::string& text, int64_t* out, std::string* why = nullptr);
 bool PackNumber_Real(const std::string& text, double* out, std::string* why = nullptr);
 // The integer of a word the manifest reader has checked (0 for one that is not a number).
 int64_t PackWord_Int(const std::string& word);
-// An integer option of a split line (decimal, or hexadecimal with 0x); def when absent.
+// An integer option of a split line, read as PackNumber_Int reads it (and checked against its
+// field's range by the manifest reader); def when absent.
 int64_t PackOption_Int(const std::map<std::string, std::string>& options, const char* key,
                        int64_t def);
 // The last instance id and the last tile id given out, as the header names them: the

@@ -10,52 +10,6 @@
 
 #include "gamepack.h"
 
-// --- Numbers ----------------------------------------------------------------------------------
-
-bool PackNumber_Int(const std::string& text, int64_t* out, std::string* why) {
-  // An optional sign, then decimal digits, or hexadecimal ones after 0x: nothing else.
-  size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-  const bool hex = text.size() > at + 1 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
-  const size_t digits = hex ? at + 2 : at;
-  bool ok = text.size() > digits;
-  for (size_t i = digits; ok && i < text.size(); ++i)
-    ok = hex ? std::isxdigit(static_cast<unsigned char>(text[i])) != 0
-             : std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-  if (ok) {
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), nullptr, hex ? 16 : 10);
-    if (errno == 0) {
-      *out = static_cast<int64_t>(v);
-      return true;
-    }
-  }
-  if (why != nullptr) {
-    double real = 0;
-    const bool isReal = PackNumber_Real(text, &real);
-    *why = "'" + text + (!isReal ? "' is not a number" : ok ? "' is out of range" : "' is not a whole number");
-  }
-  return false;
-}
-
-bool PackNumber_Real(const std::string& text, double* out, std::string* why) {
-  // strtod skips leading blanks and takes "inf" and "nan": neither is a number of the folder.
-  char* end = nullptr;
-  const double v = text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0
-                       ? 0
-                       : std::strtod(text.c_str(), &end);
-  if (end != nullptr && end != text.c_str() && *end == 0 && std::isfinite(v)) {
-    *out = v;
-    return true;
-  }
-  if (why != nullptr) *why = "'" + text + "' is not a number";
-  return false;
-}
-
-int64_t PackWord_Int(const std::string& word) {
-  int64_t v = 0;
-  return PackNumber_Int(word, &v) ? v : 0;
-}
-
 // --- Manifest ---------------------------------------------------------------------------------
 
 bool Manifest::Has(const std::string& key) const {

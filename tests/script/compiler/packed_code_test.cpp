@@ -10,6 +10,7 @@
 
 // The packer's writers are built into this test so that it needs no packer process.
 #include "../../../tools/gamepack/chunk_code.cpp"
+#include "../../../tools/gamepack/pack_number.cpp"
 #include "../../../tools/gamepack/pack_writer.cpp"
 #include "app/game_loader.h"
 #include "base/memory_manager.h"
