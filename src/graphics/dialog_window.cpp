@@ -175,7 +175,7 @@ struct Modeless {
   DialogFormDone done = nullptr;
   void* user = nullptr;
   float lineHeight = 12;
-  uint16_t pendingHigh = 0;
+  DialogFormTyping typing;
   int32_t screenWidth = -1, screenHeight = -1;  // the game's screen the form was fitted to
   DialogFormScreen screen;
 };
@@ -412,14 +412,14 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   float lineHeight = DialogWindow_LineHeight();
   DialogFormScreen screen = DialogWindow_Fit(form, w, h, lineHeight);
   DialogFormState state = DialogFormState::Open;
-  uint16_t pendingHigh = 0;
+  DialogFormTyping typing;
   bool closeRequested = false;
   for (int32_t frame = 0; state == DialogFormState::Open; ++frame) {
     DialogFormLayout layout = DialogWindow_LayoutOn(*form, screen, lineHeight);
     oswin::WindowMessage m;
     while (state == DialogFormState::Open && nextMessage(&m)) {
       DialogFormEvent event;
-      if (!DialogWindow_Translate(m, *form, layout, &pendingHigh, &event)) {
+      if (!DialogWindow_Translate(m, *form, layout, &typing, &event)) {
         Window_Dispatch(m);  // sizes, focus and the like still reach the game window
         continue;
       }
@@ -488,7 +488,7 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
     if (!layout.panel.Contains(x * layout.scale, y * layout.scale)) return false;
   }
   DialogFormEvent event;
-  if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;
+  if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.typing, &event)) return false;
   if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
   std::string note = g_modeless.form.note;
   DialogFormState state = DialogForm_Handle(&g_modeless.form, event);

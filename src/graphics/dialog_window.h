@@ -67,11 +67,18 @@ void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t scree
 // Wraps the form's note (set by the last event) to the panel's width in the form font.
 void DialogWindow_FitNote(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
 
+// What the translation of a form's messages carries from one message to the next: the first
+// half of a UTF-16 surrogate pair waiting for its second, and the Control keys held (bit 0 the
+// left one, bit 1 the right one), which make A select all.
+struct DialogFormTyping {
+  uint16_t pendingHigh = 0;
+  uint8_t control = 0;
+};
+
 // Turns one window message into a form event; false for messages the form does not take
-// (those go on to the game window's procedure). `pendingHigh` carries the first half of a
-// UTF-16 surrogate pair between two character messages.
+// (those go on to the game window's procedure).
 bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogForm& form,
-                            const DialogFormLayout& layout, uint16_t* pendingHigh, DialogFormEvent* out);
+                            const DialogFormLayout& layout, DialogFormTyping* typing, DialogFormEvent* out);
 
 // Runs the form in the game window until it is answered. `nextMessage` gives the window's
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
