@@ -93,7 +93,11 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
 void DialogWindow_CloseModeless(void* user);
 bool DialogWindow_ModelessOpen();
 // Whether the modeless form takes this message (keys and text always; clicks inside its panel).
-// An answer calls the form's `done` before this returns.
+// An answer calls the form's `done` before this returns. None of the keys typed into a form
+// reaches the game: a key that went down into a form, modal or modeless, is the form's until it
+// is released, also when it is released after the form has closed (the Enter that answered it);
+// only a key the game saw go down (held when the form opened) is released to the game. The game
+// window's procedure asks this first for every message, also while no form is open.
 bool DialogWindow_ModelessTakes(const oswin::WindowMessage& message);
 // Draws the modeless form, if one is open, into the frame being ended.
 void DialogWindow_DrawModeless();

@@ -187,6 +187,50 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   EXPECT_EQ(g_answer.state, DialogFormState::Open);
 }
 
+// None of the keys typed into a form reaches the game: a key that went down into the form is the
+// form's until released, also when the release comes after the form has closed (the Enter that
+// answered it); a key the game saw go down is released to the game.
+TEST_F(DialogWindowGL, KeysTypedIntoAFormAreReleasedToItAlone) {
+  using oswin::VK_RETURN;
+  using oswin::VK_SPACE;
+  const WindowMessage repeatQ = {oswin::WM_KEYDOWN, 'Q', oswin::KEY_PREVIOUS_DOWN};
+  g_answer = {};
+  int tag = 0;
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", ""), Answered, &tag));
+  struct Step {
+    WindowMessage message;
+    bool formTakes;
+  };
+  const Step typed[] = {
+      {KeyDown(VK_SPACE), true}, {Char(' '), true}, {KeyUp(VK_SPACE), true},
+      // Q was held since before the form opened: its auto-repeat types, its release is the game's.
+      {repeatQ, true}, {KeyUp('Q'), false},
+      {{oswin::WM_SYSKEYDOWN, oswin::VK_MENU, 0}, true},
+      // Enter answers; its auto-repeat and its release, and Alt's, come after the form has closed.
+      {KeyDown(VK_RETURN), true}, {{oswin::WM_KEYDOWN, VK_RETURN, oswin::KEY_PREVIOUS_DOWN}, true},
+      {KeyUp(VK_RETURN), true}, {{oswin::WM_SYSKEYUP, oswin::VK_MENU, 0}, true},
+      // Then the keys are the game's again.
+      {KeyDown(VK_RETURN), false}, {KeyUp(VK_RETURN), false}, {KeyUp(VK_RETURN), false},
+  };
+  for (size_t i = 0; i < std::size(typed); ++i)
+    EXPECT_EQ(DialogWindow_ModelessTakes(typed[i].message), typed[i].formTakes) << i;
+  EXPECT_EQ(g_answer.state, DialogFormState::Ok);
+  EXPECT_EQ(g_answer.text, " ");
+  // A key pressed into a form taken down without an answer is the game's once it goes down to
+  // the game.
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", ""), Answered, &tag));
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(VK_SPACE)));
+  DialogWindow_CloseModeless(&tag);
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyDown(VK_SPACE)));
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyUp(VK_SPACE)));
+  // The Enter that answers a modal form is released to it too.
+  DialogForm form = DialogForm_Text("T", "", "");
+  g_script = {KeyDown(VK_RETURN)};
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Ok);
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyUp(VK_RETURN)));
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyUp(VK_RETURN)));
+}
+
 }  // namespace
 
 TEST(DialogWindowLayout, ButtonsFollowTheFormsLabelsAndActions) {
