@@ -58,6 +58,19 @@ bool Dialog_OpenFile(const char* title, const char* directory, std::string* path
   return backend->OpenFile(title ? title : "", directory ? directory : ".", path);
 }
 
+void Dialog_StartupMessageBox(const char* text, const char* title) {
+  const DialogBackend* backend = g_forced.load();
+  if (backend == nullptr && DisplayPresent()) backend = Dialog_SDL2Backend();
+  if (backend == nullptr || backend == Dialog_DummyBackend()) return;
+  bool started = false;
+  if (backend == Dialog_SDL2Backend() && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    started = true;
+  }
+  backend->MessageBox(text ? text : "", title ? title : "");
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The forms fall back to the headless back end where the one in use has none.
 namespace {
 template <typename Op>

@@ -77,6 +77,12 @@ DialogAnswer Dialog_ErrorForm(const char* text, const char* title, bool ignoreAl
 // (cancel).
 bool Dialog_OpenFile(const char* title, const char* directory, std::string* path);
 
+// The message box of the start-up, which may come before the game window exists (a game file
+// that cannot be loaded): like the open-file dialog it uses SDL when a display is there, starting
+// SDL's video for the box and stopping it again; headless (or with the headless back end forced)
+// it shows nothing, and the caller's own report stands alone.
+void Dialog_StartupMessageBox(const char* text, const char* title);
+
 // The game's forms (see DialogBackend). Each logs what it shows when headless.
 bool Dialog_Question(const char* text, const char* title);
 bool Dialog_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text);
