@@ -104,8 +104,8 @@ std::string Dialog_WrapForBox(const std::string& text, size_t columns, size_t ma
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
 
 // One page of the open-file dialog, for back ends whose boxes hold few buttons: the names of
-// the page, and whether a "More..." button leads to the next page (the last page leads back to
-// the first). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
+// the page, and whether a "More..." button leads to the next page (every page but the last has
+// one). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
 struct DialogFilePage {
   std::vector<std::string> names;
   bool more = false;
