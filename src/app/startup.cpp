@@ -73,11 +73,19 @@
 namespace {
 
 std::string g_FailureText;
+bool g_FailureShown = false;  // the failure is also shown in a message box
 bool g_FunctionsRegistered = false;
 
 bool Fail(const std::string& text) {
   if (g_FailureText.empty()) g_FailureText = text;
   return false;
+}
+
+// A game file that cannot be loaded: besides standard error, the failure is shown in a message
+// box to the person who chose the file (in the chooser, or by opening it from a file manager).
+bool FailLoading(const std::string& text) {
+  if (g_FailureText.empty()) g_FailureShown = true;
+  return Fail(text);
 }
 
 // Moves a file to a name where nothing stands yet; false when something does or the move fails.
@@ -248,7 +256,7 @@ bool DoTheWork() {
   srand(2101988);
   if (!LoadGameData()) {
     g_pDebugConsole->Output("Failed to load the game\n");
-    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+    return FailLoading(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
   }
   Variable_Global_Init();
   g_pDebugConsole->Output("PrepareGame()\n");
@@ -261,13 +269,13 @@ bool DoTheWork() {
 bool Velmor_StartUp() {
   if (!VelmorLoadGame()) {
     g_pDebugConsole->Output("Failed to load the game\n");
-    return Fail(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+    return FailLoading(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
   }
   g_pDebugConsole->Output("Get Resolution\n");
   if (!LoadGameHeader()) {
     g_pDebugConsole->Output("Failed to load the game\n");
     // The header pass's faults are the file's: name it.
-    return Fail(g_GameFileName + ": " + GameFile_LastError());
+    return FailLoading(g_GameFileName + ": " + GameFile_LastError());
   }
   // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
   Code_ChooseEngine();
@@ -347,6 +355,7 @@ static std::string ExeDirectory() {
 
 int Platform_Main(int argc, char** argv) {
   g_FailureText.clear();
+  g_FailureShown = false;
   GameFile_ClearError();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "player";
   if (CommandLine_AsksForHelp(argc, argv)) {
@@ -424,6 +433,10 @@ int Platform_Main(int argc, char** argv) {
       if (g_ErrorAborting) exitCode = 255;
     } else {
       std::fprintf(stderr, "%s\n", g_FailureText.c_str());
+      if (g_FailureShown) {
+        FinishFrameForMessage();
+        Dialog_StartupMessageBox(g_FailureText.c_str(), GameWindow_ProgramCaption());
+      }
       exitCode = 1;
     }
     IO_Shutdown();

@@ -8,6 +8,7 @@
 #include "graphics/dialog_window_parts.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -98,6 +99,27 @@ int NoteRows(const DialogForm& form) {
   return std::max(1, static_cast<int>(form.noteLines.size()));
 }
 
+// The keys that went down into a form and are not released yet: their releases are the forms'
+// too, also after the form has closed, since the game never saw them go down.
+std::bitset<256> g_formKeys;
+
+bool IsKeyDown(const oswin::WindowMessage& m) {
+  return m.message == oswin::WM_KEYDOWN || m.message == oswin::WM_SYSKEYDOWN;
+}
+bool IsKeyUp(const oswin::WindowMessage& m) { return m.message == oswin::WM_KEYUP || m.message == oswin::WM_SYSKEYUP; }
+
+// Notes a key message a form takes: a key going down is the form's until released (an
+// auto-repeat of a key held since before the form opened stays the game's). For a release, tells
+// whether the key was the form's.
+bool NoteFormKey(const oswin::WindowMessage& m) {
+  if (m.wParam >= g_formKeys.size()) return false;
+  if (IsKeyDown(m) && (m.lParam & oswin::KEY_PREVIOUS_DOWN) == 0) g_formKeys.set(m.wParam);
+  if (!IsKeyUp(m)) return false;
+  bool formKey = g_formKeys.test(m.wParam);
+  g_formKeys.reset(m.wParam);
+  return formKey;
+}
+
 // The window's message queue, when one is up.
 bool QueueMessage(oswin::WindowMessage* out) {
   const oswin::WindowBackend* backend = oswin::Window_PumpBackend();
@@ -177,7 +199,7 @@ struct Modeless {
   DialogFormDone done = nullptr;
   void* user = nullptr;
   float lineHeight = 12;
-  uint16_t pendingHigh = 0;
+  DialogFormTyping typing;
   int32_t screenWidth = -1, screenHeight = -1;  // the game's screen the form was fitted to
   DialogFormScreen screen;
 };
@@ -416,14 +438,15 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   float lineHeight = DialogWindow_LineHeight();
   DialogFormScreen screen = DialogWindow_Fit(form, w, h, lineHeight);
   DialogFormState state = DialogFormState::Open;
-  uint16_t pendingHigh = 0;
+  DialogFormTyping typing;
   bool closeRequested = false;
   for (int32_t frame = 0; state == DialogFormState::Open; ++frame) {
     DialogFormLayout layout = DialogWindow_LayoutOn(*form, screen, lineHeight);
     oswin::WindowMessage m;
     while (state == DialogFormState::Open && nextMessage(&m)) {
       DialogFormEvent event;
-      if (!DialogWindow_Translate(m, *form, layout, &pendingHigh, &event)) {
+      NoteFormKey(m);
+      if (!DialogWindow_Translate(m, *form, layout, &typing, &event)) {
         Window_Dispatch(m);  // sizes, focus and the like still reach the game window
         continue;
       }
@@ -478,12 +501,16 @@ bool DialogWindow_ModelessOpen() { return g_modeless.open; }
 
 bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   using namespace oswin;
-  if (!g_modeless.open) return false;
+  if (!g_modeless.open) {
+    if (IsKeyDown(m) && m.wParam < g_formKeys.size()) {
+      // A key still held from a form auto-repeats into it; pressed anew it is the game's again.
+      if ((m.lParam & KEY_PREVIOUS_DOWN) != 0 && g_formKeys.test(m.wParam)) return true;
+      g_formKeys.reset(m.wParam);
+    }
+    return IsKeyUp(m) && NoteFormKey(m);
+  }
   // Closing the window and the mouse's moves stay the game's; clicks are the form's inside it.
-  // Key releases reach the game too, so that a key held when the form opened is let go.
-  if (m.message == WM_CLOSE || m.message == WM_QUIT || m.message == WM_MOUSEMOVE || m.message == WM_KEYUP ||
-      m.message == WM_SYSKEYUP)
-    return false;
+  if (m.message == WM_CLOSE || m.message == WM_QUIT || m.message == WM_MOUSEMOVE) return false;
   DialogFormLayout layout = ModelessLayout();
   bool mouse = m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEWHEEL;
   if (mouse) {
@@ -492,7 +519,10 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
     if (!layout.panel.Contains(x * layout.scale, y * layout.scale)) return false;
   }
   DialogFormEvent event;
-  if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.pendingHigh, &event)) return false;
+  bool formKey = NoteFormKey(m);
+  if (!DialogWindow_Translate(m, g_modeless.form, layout, &g_modeless.typing, &event)) return false;
+  // A key held since before the form opened is released to the game, which saw it go down.
+  if (IsKeyUp(m)) return formKey;
   if (event.kind == DialogFormEvent::Key && event.code == 0) return true;
   std::string note = g_modeless.form.note;
   DialogFormState state = DialogForm_Handle(&g_modeless.form, event);

@@ -67,11 +67,18 @@ void DialogWindow_FitPrompt(DialogForm* form, int32_t screenWidth, int32_t scree
 // Wraps the form's note (set by the last event) to the panel's width in the form font.
 void DialogWindow_FitNote(DialogForm* form, int32_t screenWidth, int32_t screenHeight, float lineHeight);
 
+// What the translation of a form's messages carries from one message to the next: the first
+// half of a UTF-16 surrogate pair waiting for its second, and the Control keys held (bit 0 the
+// left one, bit 1 the right one), which make A select all.
+struct DialogFormTyping {
+  uint16_t pendingHigh = 0;
+  uint8_t control = 0;
+};
+
 // Turns one window message into a form event; false for messages the form does not take
-// (those go on to the game window's procedure). `pendingHigh` carries the first half of a
-// UTF-16 surrogate pair between two character messages.
+// (those go on to the game window's procedure).
 bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogForm& form,
-                            const DialogFormLayout& layout, uint16_t* pendingHigh, DialogFormEvent* out);
+                            const DialogFormLayout& layout, DialogFormTyping* typing, DialogFormEvent* out);
 
 // Runs the form in the game window until it is answered. `nextMessage` gives the window's
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
@@ -86,7 +93,11 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
 void DialogWindow_CloseModeless(void* user);
 bool DialogWindow_ModelessOpen();
 // Whether the modeless form takes this message (keys and text always; clicks inside its panel).
-// An answer calls the form's `done` before this returns.
+// An answer calls the form's `done` before this returns. None of the keys typed into a form
+// reaches the game: a key that went down into a form, modal or modeless, is the form's until it
+// is released, also when it is released after the form has closed (the Enter that answered it);
+// only a key the game saw go down (held when the form opened) is released to the game. The game
+// window's procedure asks this first for every message, also while no form is open.
 bool DialogWindow_ModelessTakes(const oswin::WindowMessage& message);
 // Draws the modeless form, if one is open, into the frame being ended.
 void DialogWindow_DrawModeless();

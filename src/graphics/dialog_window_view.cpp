@@ -56,8 +56,18 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
     Fill(l.fields[i], box);
     Frame(l.fields[i], static_cast<int>(i) == form.focus ? chosen : edge);
     std::string shown = DialogForm_Shown(f);
-    if (static_cast<int>(i) == form.focus) shown += "_";
-    Text(l.fields[i].x1 + 3, l.fields[i].y1 + 2, shown, ink);
+    const float textX = l.fields[i].x1 + 3, textY = l.fields[i].y1 + 2;
+    bool focused = static_cast<int>(i) == form.focus;
+    if (focused && f.selected && !shown.empty()) {
+      // The selected text in the selection's colours, the caret behind it.
+      float width = LabelWidth(shown);
+      Fill({textX - 1, l.fields[i].y1 + 2, std::min(textX + width + 1, l.fields[i].x2 - 2), l.fields[i].y2 - 2}, chosen);
+      Text(textX, textY, shown, box);
+      Text(textX + width + 1, textY, "_", ink);
+    } else {
+      if (focused) shown += "_";
+      Text(textX, textY, shown, ink);
+    }
   }
   if (l.listRows > 0) {
     Fill(l.list, box);
@@ -91,14 +101,25 @@ void DialogWindow_Draw(const DialogForm& form, const DialogFormLayout& l) {
 }
 
 bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& form, const DialogFormLayout& layout,
-                            uint16_t* pendingHigh, DialogFormEvent* out) {
+                            DialogFormTyping* typing, DialogFormEvent* out) {
   using namespace oswin;
+  bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  if (m.wParam == VK_CONTROL && (down || m.message == WM_KEYUP || m.message == WM_SYSKEYUP)) {
+    // The right-hand key comes with the extended flag.
+    uint8_t bit = ((m.lParam >> 24) & 1) != 0 ? 2 : 1;
+    typing->control = static_cast<uint8_t>(down ? typing->control | bit : typing->control & ~bit);
+  }
   switch (m.message) {
     case WM_CLOSE:
     case WM_QUIT:
       out->kind = DialogFormEvent::Close;
       return true;
     case WM_KEYDOWN: {
+      if (m.wParam == 'A' && typing->control != 0) {
+        out->kind = DialogFormEvent::Key;
+        out->code = kFormKeySelectAll;
+        return true;
+      }
       static const struct {
         uint64_t vk;
         DialogFormKey key;
@@ -121,15 +142,15 @@ bool DialogWindow_Translate(const oswin::WindowMessage& m, const DialogForm& for
     case WM_CHAR: {
       uint32_t unit = static_cast<uint32_t>(m.wParam & 0xFFFF);
       if (unit >= 0xD800 && unit < 0xDC00) {
-        *pendingHigh = static_cast<uint16_t>(unit);
+        typing->pendingHigh = static_cast<uint16_t>(unit);
         return true;
       }
       uint32_t code = unit;
       if (unit >= 0xDC00 && unit < 0xE000) {
-        if (*pendingHigh == 0) return true;
-        code = 0x10000 + ((static_cast<uint32_t>(*pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
+        if (typing->pendingHigh == 0) return true;
+        code = 0x10000 + ((static_cast<uint32_t>(typing->pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
       }
-      *pendingHigh = 0;
+      typing->pendingHigh = 0;
       out->kind = DialogFormEvent::Char;
       out->code = code;
       return true;

@@ -135,6 +135,46 @@ TEST_F(StartupTest, MistakenGameFileAndLateDebugGetANotice) {
   EXPECT_EQ(err.find("-h lists the options"), std::string::npos) << err;
 }
 
+std::string g_ShownText, g_ShownTitle, g_Offered;
+DialogAnswer RecordShown(const char* text, const char* title) {
+  g_ShownText = text;
+  g_ShownTitle = title;
+  return DialogAnswer::Ok;
+}
+bool ChooseOffered(const char*, const char*, std::string* path) {
+  *path = g_Offered;
+  return true;
+}
+
+// A file that is no game, chosen in the start-up chooser or named by -game, is refused in a
+// message box titled with the program's name, besides the line on standard error, and the player
+// exits with 1. Headless (the headless dialogs) no box is shown and nothing else is said.
+TEST_F(StartupTest, AFileThatIsNoGameIsRefusedInAMessageBox) {
+  g_Offered = root_ + "/game/notes.txt";
+  Write(g_Offered, {'a', 'b', 'c'});
+  const DialogBackend recorder = {"recorder", RecordShown, nullptr, ChooseOffered, nullptr,
+                                  nullptr,    nullptr,     nullptr, nullptr};
+  Dialog_SetBackend(&recorder);
+  const std::vector<std::string> chooser = {}, named = {"-game", g_Offered};
+  for (const std::vector<std::string>& args : {chooser, named}) {
+    g_ShownText.clear();
+    g_ShownTitle.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(args), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ShownText, g_Offered + ": FORM: file too short (3 bytes)") << args.size();
+    EXPECT_EQ(g_ShownTitle, "Quorvex:Studio") << args.size();
+    EXPECT_EQ(err, g_ShownText + "\n") << args.size();
+  }
+  Dialog_SetBackend(Dialog_DummyBackend());
+  g_Log.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(named), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), g_Offered + ": FORM: file too short (3 bytes)\n");
+  EXPECT_EQ(g_Log.find("MessageBox ["), std::string::npos) << g_Log;
+  Dialog_SetBackend(nullptr);
+}
+
 // The shutdown forgets what the game set on its window and what its room drawing kept, so that a
 // game started after it in the same process begins as the first did.
 TEST_F(StartupTest, ShutdownForgetsTheWindowCaptionAndTheCullRectangle) {

@@ -43,6 +43,8 @@
 #                      the player looks up beside its own executable, such as data.win itself).
 #   products.txt       build products copied beside data.win: one file name per line, relative to
 #                      the player's build directory (e.g. a test library the build makes).
+#   no_game            (any content) the runs pass no -game: the player asks for the game with
+#                      its start-up chooser, or plays a -game of args.txt.
 #   no_output          (any content) the runs pass no -output: the player's standard output is
 #                      the output compared with expected.txt, and its standard error is compared
 #                      with expected_stderr.txt (expected_stderr.<n>.txt for run n > 1).
@@ -289,13 +291,16 @@ while [ "$n" -le "$runs" ]; do
     while IFS= read -r pair; do export "$pair"; done <"$env_list"
     if [ -n "$display_name" ]; then export DISPLAY="$display_name" SDL_VIDEODRIVER=x11; fi
     set -f
+    # -game names the packed game, unless the folder has no_game.
+    set -- -game "$game_dir/data.win"
+    [ -f "$folder/no_game" ] && set --
     if [ -f "$folder/no_output" ]; then
       # shellcheck disable=SC2086
-      exec "$player_cmd" $player_flags $playback_flags $extra -game "$game_dir/data.win" \
+      exec "$player_cmd" $player_flags $playback_flags $extra "$@" \
         -debugoutput "$debug" >"$output" 2>"$logs/stderr$suffix.txt"
     fi
     # shellcheck disable=SC2086
-    exec "$player_cmd" $player_flags $playback_flags $extra -game "$game_dir/data.win" \
+    exec "$player_cmd" $player_flags $playback_flags $extra "$@" \
       -output "$output" -debugoutput "$debug"
   ) </dev/null >"$logs/stdout$suffix.txt" 2>&1 &
   player_pid=$!

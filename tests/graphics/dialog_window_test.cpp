@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ bool Scripted(WindowMessage* out) {
 
 WindowMessage Char(uint32_t unit) { return {oswin::WM_CHAR, unit, 0}; }
 WindowMessage KeyDown(uint32_t vk) { return {oswin::WM_KEYDOWN, vk, 0}; }
+WindowMessage KeyUp(uint32_t vk) { return {oswin::WM_KEYUP, vk, 0}; }
+constexpr int64_t kExtended = int64_t{1} << 24;
 
 TEST(DialogWindowLayout, PartsSitInsideThePanelAndHitTestFindsThem) {
   DialogForm form = DialogForm_Login("Login", "bob", "pw");
@@ -64,7 +67,7 @@ TEST(DialogWindowLayout, PartsSitInsideThePanelAndHitTestFindsThem) {
 TEST(DialogWindowTranslate, MessagesBecomeFormEvents) {
   DialogForm form = DialogForm_Text("T", "", "");
   DialogFormLayout l = DialogWindow_Layout(form, 320, 240, 10);
-  uint16_t high = 0;
+  DialogFormTyping high;
   DialogFormEvent e;
   ASSERT_TRUE(DialogWindow_Translate(KeyDown(oswin::VK_RETURN), form, l, &high, &e));
   EXPECT_EQ(e.kind, DialogFormEvent::Key);
@@ -84,14 +87,43 @@ TEST(DialogWindowTranslate, MessagesBecomeFormEvents) {
   EXPECT_FALSE(DialogWindow_Translate({oswin::WM_SIZE, 0, 0}, form, l, &high, &e));
 }
 
+// A while either Control key is held selects all; A alone does nothing (its character types).
+TEST(DialogWindowTranslate, ControlASelectsAll) {
+  DialogForm form = DialogForm_Text("T", "", "");
+  DialogFormLayout l = DialogWindow_Layout(form, 320, 240, 10);
+  DialogFormTyping typing;
+  struct Step {
+    WindowMessage message;
+    uint32_t key;  // the form key it gives (0: none)
+  };
+  const Step steps[] = {
+      {KeyDown('A'), 0},
+      {KeyDown(oswin::VK_CONTROL), 0},
+      {KeyDown('A'), kFormKeySelectAll},
+      {{oswin::WM_KEYDOWN, oswin::VK_CONTROL, kExtended}, 0},  // the right one too
+      {KeyUp(oswin::VK_CONTROL), 0},
+      {KeyDown('A'), kFormKeySelectAll},  // the right one is still held
+      {{oswin::WM_KEYUP, oswin::VK_CONTROL, kExtended}, 0},
+      {KeyDown('A'), 0},
+      {{oswin::WM_CHAR, oswin::VK_CONTROL, 0}, 0},  // a character of that code is no Control key
+      {KeyDown('A'), 0},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    DialogFormEvent e;
+    ASSERT_TRUE(DialogWindow_Translate(steps[i].message, form, l, &typing, &e)) << i;
+    EXPECT_EQ(e.kind == DialogFormEvent::Key ? e.code : 0u, steps[i].key) << i;
+  }
+}
+
 class DialogWindowGL : public GLScreenFixture<256> {};
 
 TEST_F(DialogWindowGL, TypedTextIsAnsweredAndTheGameFrameReopens) {
   DialogForm form = DialogForm_Text("Name", "Your name?", "A");
+  // The default is selected: the first character typed replaces it.
   g_script = {Char('n'), Char('n'), Char(0xD83D), Char(0xDE00), KeyDown(oswin::VK_BACK), KeyDown(oswin::VK_BACK),
               KeyDown(oswin::VK_RETURN), Char('z')};
   EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Ok);
-  EXPECT_EQ(form.fields[0].text, "An");
+  EXPECT_EQ(form.fields[0].text, "n");
   EXPECT_EQ(g_script.size(), 1u);  // nothing is read past the answer
   EXPECT_EQ(g_D3D.frameDepth, 1);  // the game's frame is open again
   g_script.clear();
@@ -128,8 +160,8 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   g_answer = {};
   ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", "a"), Answered, &tag));
   EXPECT_FALSE(DialogWindow_OpenModeless(DialogForm_Text("U", "", ""), Answered, nullptr));  // one at a time
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_RIGHT)));  // keys are the form's; the default is kept
   EXPECT_TRUE(DialogWindow_ModelessTakes(Char('b')));
-  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_LEFT)));  // keys are the form's
   EXPECT_FALSE(DialogWindow_ModelessTakes({oswin::WM_CLOSE, 0, 0}));   // closing stays the game's
   EXPECT_FALSE(DialogWindow_ModelessTakes({oswin::WM_MOUSEMOVE, 0, 0}));
   // Drawn into the frame being ended.
@@ -153,6 +185,50 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   DialogWindow_CloseModeless(&tag);
   EXPECT_FALSE(DialogWindow_ModelessOpen());
   EXPECT_EQ(g_answer.state, DialogFormState::Open);
+}
+
+// None of the keys typed into a form reaches the game: a key that went down into the form is the
+// form's until released, also when the release comes after the form has closed (the Enter that
+// answered it); a key the game saw go down is released to the game.
+TEST_F(DialogWindowGL, KeysTypedIntoAFormAreReleasedToItAlone) {
+  using oswin::VK_RETURN;
+  using oswin::VK_SPACE;
+  const WindowMessage repeatQ = {oswin::WM_KEYDOWN, 'Q', oswin::KEY_PREVIOUS_DOWN};
+  g_answer = {};
+  int tag = 0;
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", ""), Answered, &tag));
+  struct Step {
+    WindowMessage message;
+    bool formTakes;
+  };
+  const Step typed[] = {
+      {KeyDown(VK_SPACE), true}, {Char(' '), true}, {KeyUp(VK_SPACE), true},
+      // Q was held since before the form opened: its auto-repeat types, its release is the game's.
+      {repeatQ, true}, {KeyUp('Q'), false},
+      {{oswin::WM_SYSKEYDOWN, oswin::VK_MENU, 0}, true},
+      // Enter answers; its auto-repeat and its release, and Alt's, come after the form has closed.
+      {KeyDown(VK_RETURN), true}, {{oswin::WM_KEYDOWN, VK_RETURN, oswin::KEY_PREVIOUS_DOWN}, true},
+      {KeyUp(VK_RETURN), true}, {{oswin::WM_SYSKEYUP, oswin::VK_MENU, 0}, true},
+      // Then the keys are the game's again.
+      {KeyDown(VK_RETURN), false}, {KeyUp(VK_RETURN), false}, {KeyUp(VK_RETURN), false},
+  };
+  for (size_t i = 0; i < std::size(typed); ++i)
+    EXPECT_EQ(DialogWindow_ModelessTakes(typed[i].message), typed[i].formTakes) << i;
+  EXPECT_EQ(g_answer.state, DialogFormState::Ok);
+  EXPECT_EQ(g_answer.text, " ");
+  // A key pressed into a form taken down without an answer is the game's once it goes down to
+  // the game.
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("T", "", ""), Answered, &tag));
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(VK_SPACE)));
+  DialogWindow_CloseModeless(&tag);
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyDown(VK_SPACE)));
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyUp(VK_SPACE)));
+  // The Enter that answers a modal form is released to it too.
+  DialogForm form = DialogForm_Text("T", "", "");
+  g_script = {KeyDown(VK_RETURN)};
+  EXPECT_EQ(DialogWindow_Run(&form, Scripted, 0), DialogFormState::Ok);
+  EXPECT_TRUE(DialogWindow_ModelessTakes(KeyUp(VK_RETURN)));
+  EXPECT_FALSE(DialogWindow_ModelessTakes(KeyUp(VK_RETURN)));
 }
 
 }  // namespace

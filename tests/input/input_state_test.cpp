@@ -327,6 +327,51 @@ TEST_F(InputSDLTest, KeysCharactersButtonsAndWheelThroughThePump) {
   EXPECT_FALSE(IO_Key_Down('A'));
 }
 
+// Backspace edits the typed text as it comes through SDL, whose text input has no Backspace:
+// each key-down (an auto-repeat too) takes the last character whole, and never leaves half of a
+// UTF-8 sequence or of a surrogate pair. With Control or Alt held it types nothing.
+TEST_F(InputSDLTest, TheBackspaceKeyTakesTheLastCharacterOfTheTypedText) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    int backspaces;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"two of four", "abcd", 2, "ab"},
+      {"an accented letter whole", "Hello Zo\xC3\xAB!", 2, "Hello Zo"},
+      {"a character of two units whole", "x\xF0\x9F\x98\x80", 1, "x"},
+      {"more than the text holds", "ab", 5, ""},
+  };
+  for (const Case& c : cases) {
+    IO_Clear();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    strcpy(text.text.text, c.typed);
+    Push(text);
+    for (int i = 0; i < c.backspaces; ++i) {
+      Push(Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, i > 0));
+      if (i + 1 == c.backspaces) Push(Key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE, false));
+    }
+    ProcessMessages();
+    IO_Update();
+    EXPECT_STREQ(IO_Get_InputString(), c.text) << c.name;
+    EXPECT_EQ(IO_Get_LastChar(), 8u) << c.name;
+    EXPECT_TRUE(IO_Key_Pressed(oswin::VK_BACK)) << c.name;
+  }
+  IO_Clear();
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  strcpy(text.text.text, "ab");
+  Push(text);
+  SDL_Event control = Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, false);
+  control.key.keysym.mod = KMOD_LCTRL;
+  Push(control);
+  ProcessMessages();
+  IO_Update();
+  EXPECT_STREQ(IO_Get_InputString(), "ab");
+}
+
 // A key posted into the window layer's queue comes as a key message and types nothing.
 TEST_F(InputSDLTest, PostedKeysTakeTheRealPathWithoutACharacter) {
   const oswin::WindowBackend& w = oswin::Window_Backend();

@@ -58,6 +58,19 @@ bool Dialog_OpenFile(const char* title, const char* directory, std::string* path
   return backend->OpenFile(title ? title : "", directory ? directory : ".", path);
 }
 
+void Dialog_StartupMessageBox(const char* text, const char* title) {
+  const DialogBackend* backend = g_forced.load();
+  if (backend == nullptr && DisplayPresent()) backend = Dialog_SDL2Backend();
+  if (backend == nullptr || backend == Dialog_DummyBackend()) return;
+  bool started = false;
+  if (backend == Dialog_SDL2Backend() && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    started = true;
+  }
+  backend->MessageBox(text ? text : "", title ? title : "");
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The forms fall back to the headless back end where the one in use has none.
 namespace {
 template <typename Op>
@@ -170,16 +183,14 @@ std::vector<DialogFilePage> Dialog_FilePages(const std::vector<std::string>& fil
   std::vector<DialogFilePage> pages;
   // Cancel takes one button; one file at least per page even for a tiny box.
   size_t room = maxButtons > 2 ? maxButtons - 1 : 1;
-  if (files.size() <= room) {
-    pages.push_back({files, false});
-    return pages;
+  size_t perPage = room > 1 ? room - 1 : 1;  // on a page with "More...", which takes one more
+  for (size_t i = 0;; i += perPage) {
+    auto from = files.begin() + static_cast<std::ptrdiff_t>(i);
+    // The last page has no "More...": the files left fill it.
+    if (files.size() - i <= room) {
+      pages.push_back({std::vector<std::string>(from, files.end()), false});
+      return pages;
+    }
+    pages.push_back({std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(perPage)), true});
   }
-  size_t perPage = room > 1 ? room - 1 : 1;  // "More..." takes one more
-  for (size_t i = 0; i < files.size(); i += perPage) {
-    size_t end = std::min(files.size(), i + perPage);
-    pages.push_back({std::vector<std::string>(files.begin() + static_cast<std::ptrdiff_t>(i),
-                                              files.begin() + static_cast<std::ptrdiff_t>(end)),
-                     true});
-  }
-  return pages;
 }

@@ -77,6 +77,12 @@ DialogAnswer Dialog_ErrorForm(const char* text, const char* title, bool ignoreAl
 // (cancel).
 bool Dialog_OpenFile(const char* title, const char* directory, std::string* path);
 
+// The message box of the start-up, which may come before the game window exists (a game file
+// that cannot be loaded): like the open-file dialog it uses SDL when a display is there, starting
+// SDL's video for the box and stopping it again; headless (or with the headless back end forced)
+// it shows nothing, and the caller's own report stands alone.
+void Dialog_StartupMessageBox(const char* text, const char* title);
+
 // The game's forms (see DialogBackend). Each logs what it shows when headless.
 bool Dialog_Question(const char* text, const char* title);
 bool Dialog_InputText(const char* title, const char* prompt, const char* defaultText, std::string* text);
@@ -98,8 +104,8 @@ std::string Dialog_WrapForBox(const std::string& text, size_t columns, size_t ma
 std::vector<std::string> Dialog_ListFiles(const char* directory, size_t limit);
 
 // One page of the open-file dialog, for back ends whose boxes hold few buttons: the names of
-// the page, and whether a "More..." button leads to the next page (the last page leads back to
-// the first). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
+// the page, and whether a "More..." button leads to the next page (every page but the last has
+// one). Every page leaves room for Cancel, so it holds at most `maxButtons` - 1 buttons.
 struct DialogFilePage {
   std::vector<std::string> names;
   bool more = false;

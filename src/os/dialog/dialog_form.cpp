@@ -62,8 +62,10 @@ void MoveSelection(DialogForm* form, int delta) {
   int rows = std::max(1, form->visibleRows);
   if (form->selected < form->firstVisible) form->firstVisible = form->selected;
   if (form->selected >= form->firstVisible + rows) form->firstVisible = form->selected - rows + 1;
-  if (form->kind == DialogFormKind::File && !form->fields.empty())
+  if (form->kind == DialogFormKind::File && !form->fields.empty()) {
     form->fields[0].text = form->items[static_cast<size_t>(form->selected)];
+    form->fields[0].selected = false;
+  }
 }
 
 bool HasList(const DialogForm* form) {
@@ -208,9 +210,16 @@ DialogFormState HandleKey(DialogForm* form, uint32_t key) {
       return PressCancel(form);
     case kFormKeyBackspace:
       if (DialogFormField* f = FocusedField(form)) {
-        EraseLastCharacter(&f->text);
+        if (f->selected)
+          f->text.clear();
+        else
+          EraseLastCharacter(&f->text);
+        f->selected = false;
         NameChanged(form);
       }
+      break;
+    case kFormKeySelectAll:
+      if (DialogFormField* f = FocusedField(form)) f->selected = !f->text.empty();
       break;
     case kFormKeyTab:
       if (!form->fields.empty()) form->focus = (form->focus + 1) % static_cast<int>(form->fields.size());
@@ -240,10 +249,9 @@ DialogFormState HandleKey(DialogForm* form, uint32_t key) {
       else ScrollPrompt(form, std::max(1, form->promptRows));
       break;
     case kFormKeyLeft:
-      NextFilter(form, -1);
-      break;
     case kFormKeyRight:
-      NextFilter(form, 1);
+      if (DialogFormField* f = FocusedField(form)) f->selected = false;
+      NextFilter(form, key == kFormKeyLeft ? -1 : 1);
       break;
     default:
       break;
@@ -266,6 +274,8 @@ DialogFormState DialogForm_Handle(DialogForm* form, const DialogFormEvent& event
           (event.code >= 0xD800 && event.code < 0xE000))
         break;
       if (DialogFormField* f = FocusedField(form)) {
+        if (f->selected) f->text.clear();  // typing replaces the selected text
+        f->selected = false;
         if (f->text.size() + 4 <= kDialogFormFieldMax) AppendUtf8(&f->text, event.code);
         NameChanged(form);
       }
@@ -279,7 +289,10 @@ DialogFormState DialogForm_Handle(DialogForm* form, const DialogFormEvent& event
         PressAction(form, kFormHitAction - event.target);
       } else if (event.target <= kFormHitField) {
         int field = kFormHitField - event.target;
-        if (field < static_cast<int>(form->fields.size())) form->focus = field;
+        if (field < static_cast<int>(form->fields.size())) {
+          form->focus = field;
+          form->fields[static_cast<size_t>(field)].selected = false;  // the caret goes to the click
+        }
       } else if (form->kind == DialogFormKind::File && event.target >= 0 &&
                  event.target < static_cast<int>(form->items.size())) {
         form->selected = event.target;
@@ -296,7 +309,7 @@ DialogForm DialogForm_Text(const char* title, const char* prompt, const char* de
   form.kind = DialogFormKind::Text;
   form.title = Or(title);
   DialogForm_SetPrompt(&form, Or(prompt));
-  form.fields.push_back({"", Or(defaultText), false});
+  form.fields.push_back({"", Or(defaultText), false, Or(defaultText)[0] != 0});
   form.hint = "Enter: OK   Esc: Cancel";
   return form;
 }
@@ -305,7 +318,7 @@ DialogForm DialogForm_Login(const char* title, const std::string& user, const st
   DialogForm form;
   form.kind = DialogFormKind::Login;
   form.title = Or(title);
-  form.fields.push_back({"User name", user, false});
+  form.fields.push_back({"User name", user, false, !user.empty()});
   form.fields.push_back({"Password", password, true});
   form.hint = "Tab: next field   Enter: OK   Esc: Cancel";
   return form;
@@ -369,7 +382,7 @@ DialogForm DialogForm_File(const DialogFileRequest& request) {
   form.filters = DialogForm_ParseFilters(Or(request.filter));
   if (request.save) form.defaultExtension = DialogForm_DefaultExtension(Or(request.filter));
   ListFiles(&form);
-  form.fields.push_back({"File name", Or(request.fileName), false});
+  form.fields.push_back({"File name", Or(request.fileName), false, Or(request.fileName)[0] != 0});
   form.hint = form.filters.size() > 1 ? "Up/Down: choose   Left/Right: type   Enter: OK   Esc: Cancel"
                                       : "Up/Down: choose   Enter: OK   Esc: Cancel";
   if (request.save) form.okLabel = "Save";

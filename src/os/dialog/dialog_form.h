@@ -11,7 +11,8 @@
 // buttons that act without closing it (the error form's Copy and Clear). Enter presses OK (Cancel
 // when there is no OK), Escape or closing the window Cancel (OK when there is no Cancel); Tab
 // moves the focus; Up/Down/Page keys move the list's selection, or scroll a long prompt;
-// Left/Right choose a file dialog's filter.
+// Left/Right choose a file dialog's filter. A field's default text is selected when the form
+// opens, so that typing replaces it; Ctrl+A selects the field's text again.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct DialogFormField {
   std::string label;
   std::string text;
   bool secret = false;  // shown as stars (passwords)
+  // The whole text is selected, as a desktop input box selects its default when it opens: the
+  // next character typed replaces it and Backspace clears it. The caret stands at the text's end
+  // (the one place it stands); Left, Right or a click on the field end the selection there.
+  bool selected = false;
 };
 
 enum class DialogFormKind { Text, Login, File, Highscore, Message, Question, Error };
@@ -136,6 +141,7 @@ enum DialogFormKey : uint32_t {
   kFormKeyPageDown,
   kFormKeyLeft,
   kFormKeyRight,
+  kFormKeySelectAll,  // Ctrl+A: selects the focused field's text
 };
 
 // Longest text a field takes, in bytes; typing stops there.

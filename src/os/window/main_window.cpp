@@ -101,6 +101,7 @@ uint32_t GameWindow_Style() {
 }
 void GameWindow_SetRunning(bool running) { g_w.running = running; }
 bool GameWindow_Exists() { return g_w.exists; }
+const char* GameWindow_ProgramCaption() { return "Quorvex:Studio"; }
 bool GameWindow_Active() { return g_w.active; }
 bool GameWindow_HasFocus() { return g_w.focus; }
 void GameWindow_SetActive(bool active) { g_w.active = active; }
@@ -124,7 +125,7 @@ bool GameWindow_Create(int32_t width, int32_t height, int32_t* clientWidth, int3
   SetProgramIcon();
   *clientWidth = w;
   *clientHeight = h;
-  GR_Window_Set_Caption("Quorvex:Studio", true);
+  GR_Window_Set_Caption(GameWindow_ProgramCaption(), true);
   bool show = (g_w.options & 0x20) != 0;
   g_w.cursor = show ? 0 : -1;
   B().SetCursor(show ? CURSOR_ARROW : CURSOR_NONE);

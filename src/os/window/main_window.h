@@ -28,6 +28,9 @@ void GameWindow_SetRunning(bool running);
 // start-up then runs headless). *clientWidth / *clientHeight receive the size made.
 bool GameWindow_Create(int32_t width, int32_t height, int32_t* clientWidth, int32_t* clientHeight);
 bool GameWindow_Exists();
+// The caption the window is made with (the program's name); the start-up's message boxes, shown
+// before the window exists, carry it too.
+const char* GameWindow_ProgramCaption();
 
 // Activation and focus as the window procedure last saw them.
 bool GameWindow_Active();

@@ -34,14 +34,25 @@ TEST(DialogForm, TextFormTypesErasesWholeCharactersAndAnswers) {
     const char* text;
   };
   const Case cases[] = {
-      {"typed after the default", {Char('4'), Char('2'), Key(kFormKeyEnter)}, DialogFormState::Ok, "x42"},
+      {"typing replaces the selected default", {Char('4'), Char('2'), Key(kFormKeyEnter)}, DialogFormState::Ok, "42"},
+      {"Right keeps the default", {Key(kFormKeyRight), Char('4'), Char('2'), Key(kFormKeyEnter)}, DialogFormState::Ok,
+       "x42"},
+      {"Left keeps it too", {Key(kFormKeyLeft), Char('4'), Key(kFormKeyEnter)}, DialogFormState::Ok, "x4"},
+      {"a click on the field keeps it", {Click(kFormHitField), Char('4'), Key(kFormKeyEnter)}, DialogFormState::Ok,
+       "x4"},
+      {"backspace clears the selected default", {Key(kFormKeyBackspace), Char('a'), Key(kFormKeyEnter)},
+       DialogFormState::Ok, "a"},
+      {"Ctrl+A selects what was typed", {Key(kFormKeyRight), Char('a'), Key(kFormKeySelectAll), Char('b'),
+       Key(kFormKeyEnter)}, DialogFormState::Ok, "b"},
+      {"Ctrl+A and backspace empty the field", {Char('a'), Key(kFormKeySelectAll), Key(kFormKeyBackspace),
+       Key(kFormKeyEnter)}, DialogFormState::Ok, ""},
       {"backspace takes a whole character", {Char(0xE9), Char(0x1F600), Key(kFormKeyBackspace), Key(kFormKeyEnter)},
-       DialogFormState::Ok, "x\xC3\xA9"},
+       DialogFormState::Ok, "\xC3\xA9"},
       {"backspace on empty stays empty", {Key(kFormKeyBackspace), Key(kFormKeyBackspace), Key(kFormKeyEnter)},
        DialogFormState::Ok, ""},
       {"control and invalid code points dropped", {Char(8), Char(0x7F), Char(0xD800), Char(0x110000), Key(kFormKeyEnter)},
        DialogFormState::Ok, "x"},
-      {"escape cancels", {Char('a'), Key(kFormKeyEscape)}, DialogFormState::Cancel, "xa"},
+      {"escape cancels", {Char('a'), Key(kFormKeyEscape)}, DialogFormState::Cancel, "a"},
       {"closing the window cancels", {{DialogFormEvent::Close, 0, 0}}, DialogFormState::Cancel, "x"},
       {"OK and Cancel buttons", {Click(kFormHitOk)}, DialogFormState::Ok, "x"},
       {"Cancel button", {Click(kFormHitCancel)}, DialogFormState::Cancel, "x"},
@@ -49,9 +60,15 @@ TEST(DialogForm, TextFormTypesErasesWholeCharactersAndAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogForm form = DialogForm_Text("T", "Number?", "x");
+    EXPECT_TRUE(form.fields[0].selected);
     EXPECT_EQ(Feed(&form, c.events), c.state);
     EXPECT_EQ(form.fields[0].text, c.text);
   }
+  // An empty default, and Ctrl+A in an empty field, select nothing.
+  DialogForm empty = DialogForm_Text("T", "", "");
+  EXPECT_FALSE(empty.fields[0].selected);
+  EXPECT_EQ(Feed(&empty, {Key(kFormKeySelectAll)}), DialogFormState::Open);
+  EXPECT_FALSE(empty.fields[0].selected);
 }
 
 TEST(DialogForm, FieldStopsAtItsLimit) {
@@ -63,13 +80,18 @@ TEST(DialogForm, FieldStopsAtItsLimit) {
 
 TEST(DialogForm, LoginMovesFocusAndHidesThePassword) {
   DialogForm form = DialogForm_Login("Login", "bob", "");
-  EXPECT_EQ(Feed(&form, {Char('!'), Key(kFormKeyTab), Char('p'), Char(0xE9), Key(kFormKeyUp), Char('?'),
+  EXPECT_EQ(Feed(&form, {Key(kFormKeyRight), Char('!'), Key(kFormKeyTab), Char('p'), Char(0xE9), Key(kFormKeyUp), Char('?'),
                          Key(kFormKeyDown), Char('w'), Click(kFormHitField - 0), Char('.'), Key(kFormKeyEnter)}),
             DialogFormState::Ok);
   EXPECT_EQ(form.fields[0].text, "bob!?.");
   EXPECT_EQ(form.fields[1].text, "p\xC3\xA9w");
   EXPECT_EQ(DialogForm_Shown(form.fields[1]), "***");
   EXPECT_EQ(DialogForm_Shown(form.fields[0]), "bob!?.");
+  // The user name given is selected and replaced by typing; the password field keeps its text.
+  DialogForm prefilled = DialogForm_Login("Login", "bob", "pw");
+  EXPECT_EQ(Feed(&prefilled, {Char('z'), Key(kFormKeyTab), Char('d'), Key(kFormKeyEnter)}), DialogFormState::Ok);
+  EXPECT_EQ(prefilled.fields[0].text, "z");
+  EXPECT_EQ(prefilled.fields[1].text, "pwd");
 }
 
 TEST(DialogForm, FilterPatterns) {
@@ -96,11 +118,13 @@ TEST(DialogForm, FileFormListsMatchingFilesAndChoosesOne) {
   EXPECT_EQ(form.items, (std::vector<std::string>{"a.txt", "b.txt", "d.txt"}));
   EXPECT_EQ(form.title, "Open file");
   EXPECT_EQ(DialogForm_FilePath(form), dir + "/new.txt");
+  EXPECT_TRUE(form.fields[0].selected);  // the name given, as a default
   // Down three times from nothing: the last file, scrolled into view; Up back one.
   Feed(&form, {Key(kFormKeyDown), Key(kFormKeyDown), Key(kFormKeyDown), Key(kFormKeyDown)});
   EXPECT_EQ(form.selected, 2);
   EXPECT_EQ(form.firstVisible, 1);
   EXPECT_EQ(form.fields[0].text, "d.txt");
+  EXPECT_FALSE(form.fields[0].selected);  // a name chosen in the list is typed behind
   EXPECT_EQ(Feed(&form, {Key(kFormKeyPageUp), Click(1), Key(kFormKeyEnter)}), DialogFormState::Ok);
   EXPECT_EQ(DialogForm_FilePath(form), dir + "/b.txt");
   // A typed absolute name is taken as it is; an emptied name gives no path.

@@ -136,14 +136,15 @@ TEST(Dialog, FilesOfferedGameDataFirstThenOthersAndNoDirectories) {
   EXPECT_TRUE(Dialog_ListFiles((dir + "missing").c_str(), 10).empty());
 }
 
-// Boxes of at most 8 buttons: every page holds its files, "More..." when paged, and Cancel.
+// Boxes of at most 8 buttons: every page holds its files and Cancel, and "More..." while a page
+// follows; the last page has none and takes up to seven files.
 TEST(Dialog, FilePagesFitTheButtonLimitAndOfferEveryFileOnce) {
   struct Case {
     size_t files;
-    size_t pages;
-    bool more;
+    std::vector<size_t> sizes;  // the files of each page
   };
-  for (const Case& c : {Case{0, 1, false}, Case{7, 1, false}, Case{8, 2, true}, Case{20, 4, true}}) {
+  const Case cases[] = {{0, {0}}, {7, {7}}, {8, {6, 2}}, {13, {6, 7}}, {14, {6, 6, 2}}, {20, {6, 6, 6, 2}}};
+  for (const Case& c : cases) {
     std::vector<std::string> files;
     char name[32];
     for (size_t i = 0; i < c.files; ++i) {
@@ -151,12 +152,13 @@ TEST(Dialog, FilePagesFitTheButtonLimitAndOfferEveryFileOnce) {
       files.push_back(name);
     }
     std::vector<DialogFilePage> pages = Dialog_FilePages(files, 8);
-    ASSERT_EQ(pages.size(), c.pages) << c.files;
+    ASSERT_EQ(pages.size(), c.sizes.size()) << c.files;
     std::vector<std::string> seen;
-    for (const DialogFilePage& p : pages) {
-      EXPECT_EQ(p.more, c.more) << c.files;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const DialogFilePage& p = pages[i];
+      EXPECT_EQ(p.names.size(), c.sizes[i]) << c.files << " page " << i;
+      EXPECT_EQ(p.more, i + 1 < pages.size()) << c.files << " page " << i;
       EXPECT_LE(p.names.size() + (p.more ? 1 : 0) + 1, 8u) << c.files;  // + Cancel
-      EXPECT_TRUE(c.files == 0 || !p.names.empty()) << c.files;
       seen.insert(seen.end(), p.names.begin(), p.names.end());
     }
     EXPECT_EQ(seen, files) << c.files;

@@ -101,7 +101,8 @@ DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllo
 }
 
 // SDL has no file chooser: the files of the directory are offered as the buttons of a message
-// box, game data files first, a page at a time ("More..." turns the page), with Cancel last.
+// box, game data files first, a page at a time ("More..." turns to the next page while there is
+// one), with Cancel last.
 // SDL refuses boxes of more than 8 buttons.
 constexpr size_t kMaxButtons = 8;
 constexpr size_t kMaxFiles = 4096;
@@ -142,8 +143,8 @@ bool SDL2_OpenFile(const char* title, const char* directory, std::string* path) 
       g_pDebugConsole->Output("OpenFile [%s]: %s\n", title, SDL_GetError());
       pressed = kButtonCancel;
     }
-    if (pressed == kButtonMore) {
-      page = (page + 1) % pages.size();
+    if (pressed == kButtonMore && page + 1 < pages.size()) {
+      ++page;
       continue;
     }
     if (pressed < 0 || static_cast<size_t>(pressed) >= p.names.size()) break;

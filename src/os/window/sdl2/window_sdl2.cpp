@@ -229,6 +229,10 @@ void Translate(const SDL_Event& e) {
       int64_t l = (static_cast<int64_t>(k.scan) << 16) | (k.extended ? (1ll << 24) : 0);
       if (down && e.key.repeat) l |= KEY_PREVIOUS_DOWN;
       Push(msg, k.vk, l);
+      // SDL's text input leaves control characters out; Backspace (each auto-repeat too) is the
+      // one the text of the game and of its forms is edited with, so it follows its key-down as
+      // a character, as on the system the games were written for.
+      if (down && k.vk == VK_BACK && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) Push(WM_CHAR, 8, 0);
       // Alt+Enter reaches the window procedure as the key-menu system command.
       if (down && alt && k.vk == VK_RETURN && !e.key.repeat) Push(WM_SYSCOMMAND, SC_KEYMENU, 13);
       break;
