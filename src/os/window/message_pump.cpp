@@ -99,6 +99,22 @@ void ProcessMessages_InCode() {
   ProcessMessages();
 }
 
+namespace {
+DisplayLostHook g_displayLost = nullptr;
+}
+
+void Window_SetDisplayLostHook(DisplayLostHook hook) { g_displayLost = hook; }
+
+void Window_DisplayLost() {
+  if (g_displayLost != nullptr) {
+    g_displayLost();
+    return;
+  }
+  std::fprintf(stderr, "The connection to the display was lost\n");
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 void Window_SetProcedure(WindowProcedure procedure) { g_procedure = procedure; }
 
 int64_t Window_Dispatch(const WindowMessage& message) {

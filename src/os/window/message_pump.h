@@ -42,6 +42,15 @@ bool Window_StopRequested();
 // Records that the window's close button was pressed (pumps that take the close message
 // themselves, such as a modal form's loop).
 void Window_NoteCloseRequest();
+// The window system's connection lost (the display server gone, the player's connection killed
+// from outside: xkill, a window manager's force-close), told by the back end from inside the
+// window system's library, where nothing more may be drawn or asked of the display. The hook the
+// game installs ends the game as a closed window does, without drawing, and ends the process; it
+// returns only when the game's end is under way already (the failing call then returns to it).
+// Without a hook the process ends with exit code 1.
+using DisplayLostHook = void (*)();
+void Window_SetDisplayLostHook(DisplayLostHook hook);
+void Window_DisplayLost();
 // Forgets both requests (tests).
 void Window_ResetStopRequests();
 // The pump that running code calls between its branches (see above).

@@ -1,5 +1,5 @@
-// Windows on an X server: the process's own X error handler, and a window's destruction by
-// another program (a window manager gone wrong, a session being killed, `xdotool windowclose`):
+// Windows on an X server: the process's own X error handlers (a lost connection ends the game
+// as a closed window does: Window_DisplayLost), and a window's destruction by another program (a window manager gone wrong, a session being killed, `xdotool windowclose`):
 // the game window's is taken as its close, another window's (the debug window) as its end. Other
 // video drivers need none of it.
 #pragma once
@@ -10,7 +10,7 @@
 namespace oswin {
 
 // After a window is made: on X11, watches it (the game window, or another of the player's) and
-// installs the error handler (once per connection). Xlib's default handler ends the process with
+// installs the error handlers (once per connection). Xlib's default handler ends the process with
 // status 1 at the first error; ours takes the errors of a watched window, and of any drawable
 // once one is gone, and hands every other error to the handler it replaced.
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow);
