@@ -14,6 +14,7 @@
 #include "base/memory_manager.h"
 #include "graphics/graphics_core.h"
 #include "graphics/screen_save.h"
+#include "os/window/message_pump.h"
 #include "script/builtin_args.h"
 
 namespace {
@@ -76,9 +77,11 @@ void PngHeaderRead(png_structp png, png_infop info) {
 }
 
 // One row of a pass (or, for a row the pass does not hold, no data): merged into the image.
-// The image is whole once the last row of its last pass has come.
+// The image is whole once the last row of its last pass has come. A stop request of the player
+// (a stop signal, the window's close button) ends the reading.
 void PngRowRead(png_structp png, png_bytep row, png_uint_32 y, int pass) {
   auto* h = static_cast<PngHolder*>(png_get_progressive_ptr(png));
+  if (Window_StopPolled()) png_error(png, "stopped");
   if (row == nullptr || h->rows == nullptr || y >= static_cast<png_uint_32>(h->height)) return;
   png_progressive_combine_row(png, h->rows + static_cast<size_t>(y) * static_cast<size_t>(h->width) * 4, row);
   if (pass == h->lastPass && y >= h->lastRow) h->whole = true;

@@ -39,6 +39,10 @@ void Window_AcknowledgeStop();
 // (its close message taken by a pump). Either ends a modal form unanswered and, seen by the pump
 // inside running code, the process.
 bool Window_StopRequested();
+// The stop poll of long work that runs no pump (an image decode): a stop request, or the
+// window's close request waiting in the queue unread (looked for at most every 50 ms, on the
+// thread that made the window; the pump takes it later as it takes every close request).
+bool Window_StopPolled();
 // Records that the window's close button was pressed (pumps that take the close message
 // themselves, such as a modal form's loop).
 void Window_NoteCloseRequest();

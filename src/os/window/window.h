@@ -143,6 +143,10 @@ struct WindowBackend {
   // already there: it reaches the window procedure as a key message and types no character.
   // A key-down of Num Lock switches Num Lock. False when there is no queue to carry it.
   bool (*PostKey)(uint32_t vk, bool down);
+  // Whether the window's close request (its close button) waits in the queue, looked for without
+  // taking anything from it: the stop poll of long work that runs no pump. False on any thread
+  // but the one that made the window.
+  bool (*CloseWaiting)();
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.
