@@ -70,7 +70,10 @@ void PngHeaderRead(png_structp png, png_infop info) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected layout");
-  h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), true));
+  // The block is not cleared: an image is taken only once its last row has come, and by then
+  // every pixel has been written (each by its own pass when interlaced), so clearing would only
+  // cost the time and memory of the header's size for a file whose data end early.
+  h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), false));
   h->width = static_cast<int32_t>(w);
   h->height = static_cast<int32_t>(hh);
   PngLastRow(w, hh, interlace != PNG_INTERLACE_NONE, &h->lastPass, &h->lastRow);
