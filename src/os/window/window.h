@@ -125,6 +125,7 @@ struct WindowBackend {
   void* (*GL_GetProcAddress)(const char* name);
   void (*GL_Swap)();
   void (*GL_SetSwapInterval)(int32_t interval);
+  // The size of what a frame is shown in; 0 x 0 when nothing can be shown (the window is gone).
   void (*GL_GetDrawableSize)(int32_t* w, int32_t* h);
   // The system clipboard (plain UTF-8 text). Get answers false when it holds no text.
   bool (*GetClipboardText)(std::string* out);

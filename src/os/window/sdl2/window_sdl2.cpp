@@ -399,14 +399,16 @@ void SDL2_GL_DestroyContext() {
 void* SDL2_GL_GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 void SDL2_GL_Swap() {
-  if (g_window) SDL_GL_SwapWindow(g_window);
+  if (g_window && !SDL2_X11_Gone(g_window)) SDL_GL_SwapWindow(g_window);
 }
 
 void SDL2_GL_SetSwapInterval(int32_t interval) { SDL_GL_SetSwapInterval(interval); }
 
+// Asked just before a frame is shown: a window destroyed from outside has no size (nothing is
+// shown in it).
 void SDL2_GL_GetDrawableSize(int32_t* w, int32_t* h) {
   int dw = 0, dh = 0;
-  if (g_window) SDL_GL_GetDrawableSize(g_window, &dw, &dh);
+  if (g_window && SDL2_X11_Drawable(g_window)) SDL_GL_GetDrawableSize(g_window, &dw, &dh);
   *w = dw;
   *h = dh;
 }

@@ -167,6 +167,27 @@ void SDL2_X11_See(const SDL_Event& e) {
 
 bool SDL2_X11_TakeDestroyed() { return g_watched[0].xid.load() != 0 && g_watched[0].outside.exchange(false); }
 
+namespace {
+// Looks at each queued event without taking it: notes the watched windows' destruction.
+Bool NoteDestroyed(Display*, XEvent* x, XPointer) {
+  if (x->type == DestroyNotify)
+    for (Watched& w : g_watched)
+      if (w.xid.load() != 0 && x->xdestroywindow.window == w.xid.load()) MarkGone(w);
+  return False;
+}
+}  // namespace
+
+bool SDL2_X11_Drawable(SDL_Window* window) {
+  Watched* w = SlotOf(window);
+  if (w == nullptr || g_lost.load()) return w == nullptr;
+  if (!w->gone.load()) {
+    XSync(g_display, False);
+    XEvent unused;
+    XCheckIfEvent(g_display, &unused, NoteDestroyed, nullptr);
+  }
+  return !w->gone.load();
+}
+
 bool SDL2_X11_Gone(SDL_Window* window) {
   Watched* w = SlotOf(window);
   return w != nullptr && w->gone.load();

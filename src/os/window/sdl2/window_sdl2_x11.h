@@ -25,6 +25,12 @@ void SDL2_X11_See(const SDL_Event& e);
 // True once after the game window was found destroyed from outside (by its event or an error
 // naming it).
 bool SDL2_X11_TakeDestroyed();
+// Before a frame is shown in the window: whether it is still there, asked of the server (a
+// round trip; a DestroyNotify waiting in the queue is noted, and left there). Once a window is
+// destroyed nothing may be shown in it: the OpenGL driver would ask the server for the size of
+// what is gone, get no answer, and make and clear a back buffer of whatever size its unset
+// variables hold (seconds of clearing, or more on a loaded machine). True on other systems.
+bool SDL2_X11_Drawable(SDL_Window* window);
 // Whether the window was destroyed from outside (nothing more may be drawn in it).
 bool SDL2_X11_Gone(SDL_Window* window);
 
