@@ -5,7 +5,6 @@ before it asks for it). When it is served the player is pinned to one processor 
 process shares, so that the decoding lasts well past the close request on a fast machine too.
 Stopped by the runner (SIGTERM), it passes when the photograph was asked for."""
 import os
-import random
 import subprocess
 import sys
 import threading
@@ -32,40 +31,12 @@ def make_photo():
     print("photograph made: %d bytes" % len(PHOTO[0]), flush=True)
 
 
-def set_affinity(pid, processors):
-    """The processors of every thread of the process."""
-    try:
-        tids = os.listdir("/proc/%s/task" % pid)
-    except OSError:
-        return
-    for tid in tids:
-        try:
-            os.sched_setaffinity(int(tid), processors)
-        except OSError:
-            pass  # a thread that has ended meanwhile
-
-
 def pin_the_player():
-    """Pins every thread of the player (the process whose arguments name this directory's
-    data.win) and a spinning process to one processor."""
-    game = os.path.join(os.getcwd(), "data.win")
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                args = f.read().split(b"\0")
-            if os.fsencode(game) not in args or int(pid) == os.getpid():
-                continue
-            processors = os.sched_getaffinity(int(pid))
-        except OSError:
-            continue
-        cpu = random.choice(sorted(processors))
-        set_affinity(pid, {cpu})
-        UNPIN.append(lambda: set_affinity(pid, processors))
-        SPINNER.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
-        os.sched_setaffinity(SPINNER[0].pid, {cpu})
-        print("player %s pinned to processor %d with a spinner" % (pid, cpu), flush=True)
+    pinned = image_peer.pin_the_player()
+    if pinned is not None:
+        SPINNER.append(pinned[0])
+        UNPIN.append(pinned[1])
         threading.Timer(30.0, stop_spinning).start()
-        return
 
 
 def stop_spinning():
