@@ -29,6 +29,7 @@
 #include "app/builtin_families.h"
 #include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
+#include "os/window/message_pump.h"
 #include "app/game_window.h"
 #include "app/command_line.h"
 #include "app/extension_hooks.h"
@@ -75,6 +76,33 @@ namespace {
 std::string g_FailureText;
 bool g_FailureShown = false;  // the failure is also shown in a message box
 bool g_FunctionsRegistered = false;
+// Where the run is, for an end forced by the display's loss: still loading and starting, in the
+// frame loop, or past it (ending).
+enum class RunPhase { Starting, Running, Ending };
+RunPhase g_RunPhase = RunPhase::Starting;
+
+// The display's connection was lost (called from inside the window system's library, which
+// cannot go on): the game ends as when its window is closed, without another frame drawn. The
+// end events run (what they save is written), the game is shut down, and the process exits with
+// the code of a closed window (255 after an error's abort). Lost while the game was loading or
+// starting, it exits with 1, as a game that could not start. Once the frame loop has ended the
+// end is under way on its own: the failed call returns to it.
+void EndAfterDisplayLost() {
+  int code = 0;
+  if (g_RunPhase == RunPhase::Ending) return;
+  if (g_RunPhase == RunPhase::Starting) {
+    std::fprintf(stderr, "The connection to the display was lost before the game started\n");
+    code = 1;
+  } else {
+    g_RunPhase = RunPhase::Ending;
+    g_RunningFlag = 0;
+    Run_EndGame();
+    if (g_ErrorAborting) code = 255;
+  }
+  if (g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
+  std::fflush(nullptr);
+  _exit(code);
+}
 
 bool Fail(const std::string& text) {
   if (g_FailureText.empty()) g_FailureText = text;
@@ -121,6 +149,8 @@ void Startup_InstallHooks() {
   World_InstallPhysics();
   // The window procedure receives the pumps' messages; full screen switches the device.
   GameWindow_InstallHooks();
+  // A lost display connection ends the game without drawing.
+  Window_SetDisplayLostHook(EndAfterDisplayLost);
   // The frame loop's precise wait pumps the window messages while it spins.
   Timing_SetMessagePump(ProcessMessages);
   // Message boxes carry the game window's caption as their title.
@@ -356,6 +386,7 @@ static std::string ExeDirectory() {
 int Platform_Main(int argc, char** argv) {
   g_FailureText.clear();
   g_FailureShown = false;
+  g_RunPhase = RunPhase::Starting;
   GameFile_ClearError();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "player";
   if (CommandLine_AsksForHelp(argc, argv)) {
@@ -423,10 +454,12 @@ int Platform_Main(int argc, char** argv) {
   int exitCode = 0;
   if (InitAll()) {
     if (Velmor_StartUp()) {
+      g_RunPhase = RunPhase::Running;
       while (g_RunningFlag == 1) {
         Run_Frame();
         ProcessMessages();
       }
+      g_RunPhase = RunPhase::Ending;
       Run_EndGame();
       // A game ended by an error's abort failed: it exits as a fatal error does (255), never
       // with the code of a game that ended itself.

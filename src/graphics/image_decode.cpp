@@ -51,7 +51,7 @@ void JpegProgress(j_common_ptr cinfo) {
       e->blocksWalked += uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
     if (e->scansSeen > kJpegMaxScans || e->blocksWalked > kJpegMaxScanBlocks) JpegErrorExit(cinfo);
   }
-  if (Window_StopRequested()) JpegErrorExit(cinfo);
+  if (Window_StopPolled()) JpegErrorExit(cinfo);
 }
 
 // The decoder's working memory that the frame header's size calls for: the whole-image
@@ -244,7 +244,7 @@ bool GifReadFirstImage(GifFileType* gif, uint8_t** raster, int* transparent) {
       const int first = d.Interlace ? kFirst[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
       for (int32_t y = first; y < d.Height; y += step) {
         if (DGifGetLine(gif, *raster + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK) return false;
-        if (Window_StopRequested()) return false;
+        if (Window_StopPolled()) return false;
       }
     }
     return true;

@@ -14,6 +14,7 @@
 #include "base/memory_manager.h"
 #include "graphics/graphics_core.h"
 #include "graphics/screen_save.h"
+#include "os/window/message_pump.h"
 #include "script/builtin_args.h"
 
 namespace {
@@ -71,16 +72,21 @@ void PngHeaderRead(png_structp png, png_infop info) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected layout");
-  h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), true));
+  // The block is not cleared: an image is taken only once its last row has come, and by then
+  // every pixel has been written (each by its own pass when interlaced), so clearing would only
+  // cost the time and memory of the header's size for a file whose data end early.
+  h->rows = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(w * hh * 4), false));
   h->width = static_cast<int32_t>(w);
   h->height = static_cast<int32_t>(hh);
   PngLastRow(w, hh, interlace != PNG_INTERLACE_NONE, &h->lastPass, &h->lastRow);
 }
 
 // One row of a pass (or, for a row the pass does not hold, no data): merged into the image.
-// The image is whole once the last row of its last pass has come.
+// The image is whole once the last row of its last pass has come. A stop request of the player
+// (a stop signal, the window's close button) ends the reading.
 void PngRowRead(png_structp png, png_bytep row, png_uint_32 y, int pass) {
   auto* h = static_cast<PngHolder*>(png_get_progressive_ptr(png));
+  if (Window_StopPolled()) png_error(png, "stopped");
   if (row == nullptr || h->rows == nullptr || y >= static_cast<png_uint_32>(h->height)) return;
   png_progressive_combine_row(png, h->rows + static_cast<size_t>(y) * static_cast<size_t>(h->width) * 4, row);
   if (pass == h->lastPass && y >= h->lastRow) h->whole = true;

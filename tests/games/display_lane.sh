@@ -18,6 +18,8 @@
 #                      close button is pressed) of the game window, or of the window so titled
 #   destroy [<title>]  destroys that window from another client (XDestroyWindow, as
 #                      `xdotool windowclose` does)
+#   kill [<title>]     kills the X connection of the client owning that window (`xdotool
+#                      windowkill`, XKillClient, as xkill and a window manager's force-close do)
 #   apart              no two windows of the player overlap (xwininfo)
 #   screenshot <name> <least colours> <title>
 #                      raises the window titled <title>, writes its picture to
@@ -216,7 +218,7 @@ display_play() {
         rest="$(printf '%s' "$rest" | awk '{ print $1, $2 }')"
         if [ -n "$click_title" ]; then top="$(display_windows "$click_title" | head -n 1)"; else top="$(display_windows | head -n 1)"; fi ;;
       # The game window: the first one made; or the one of the title given.
-      close | destroy) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
+      close | destroy | kill) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
     esac
     case "$verb" in
       wait) sleep "$rest" ;;
@@ -235,6 +237,7 @@ display_play() {
         fail "display step: the close request could not be sent" ;;
       destroy) DISPLAY="$display_name" python3 "$display_tool" --destroy "$top" ||
         fail "display step: the window could not be destroyed" ;;
+      kill) xdo windowkill "$top" || fail "display step: the window's client could not be killed" ;;
       apart)
         overlaps="$(display_overlaps)"
         [ -z "$overlaps" ] || fail "display step: windows overlap: $overlaps" ;;

@@ -3,7 +3,10 @@ answers each path it is asked for from a function, the port written where the ru
 and the verdict when the runner stops the peer (SIGTERM): content when every path of the table
 was asked for (and the test's own condition holds)."""
 import http.server
+import os
+import random
 import signal
+import subprocess
 import sys
 import threading
 
@@ -54,3 +57,41 @@ def serve(reply, paths, sent=lambda path: None, content=lambda: True, stop=lambd
     signal.alarm(alarm)
     while True:
         signal.pause()
+
+
+def set_affinity(pid, processors):
+    """The processors of every thread of the process."""
+    try:
+        tids = os.listdir("/proc/%s/task" % pid)
+    except OSError:
+        return
+    for tid in tids:
+        try:
+            os.sched_setaffinity(int(tid), processors)
+        except OSError:
+            pass  # a thread that has ended meanwhile
+
+
+def pin_the_player():
+    """Pins every thread of the player (the process whose arguments name the current directory's
+    data.win) and a new spinning process to one of its processors, as on a busy machine. Gives
+    (the spinner, a function that gives the player its processors back), or None when no player
+    was found."""
+    game = os.path.join(os.getcwd(), "data.win")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")
+            if os.fsencode(game) not in args or int(pid) == os.getpid():
+                continue
+            processors = os.sched_getaffinity(int(pid))
+        except OSError:
+            continue
+        # Any of its processors: two tests run side by side seldom share one.
+        cpu = random.choice(sorted(processors))
+        set_affinity(pid, {cpu})
+        spinner = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+        os.sched_setaffinity(spinner.pid, {cpu})
+        print("player %s pinned to processor %d with a spinner" % (pid, cpu), flush=True)
+        return spinner, lambda: set_affinity(pid, processors)
+    return None

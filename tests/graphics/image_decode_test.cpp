@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "os/window/message_pump.h"
 #include "support/test_images.h"
 #include "support/test_rng.h"
 #include "base/memory_manager.h"
@@ -218,6 +219,30 @@ TEST(ImageDecodeTest, InterlacedPngsDecodePixelExact) {
     }
     int dw = 0, dh = 0;
     EXPECT_EQ(Decode(MakePng(s), &dw, &dh), expected) << w << " x " << h;
+  }
+}
+
+// Once the player is asked to stop (a stop signal, the close button), a PNG decode in progress
+// gives up, interlaced or not, through both decoders the sprites and backgrounds use; without
+// the request the same files decode whole.
+TEST(ImageDecodeTest, AStopRequestEndsAPngDecode) {
+  for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+    const std::vector<uint8_t> file =
+        MakePng(PngSpec{64, 48, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(64 * 48 * 3, 9), {}, {}, interlace});
+    for (bool stopped : {true, false}) {
+      if (stopped) Window_NoteCloseRequest();
+      for (auto* decode : {&Image_Decode, &Image_DecodePNG}) {
+        int w = 0, h = 0;
+        uint32_t* pixels = decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+        EXPECT_EQ(pixels == nullptr, stopped) << "interlace " << interlace << (stopped ? " with" : " without")
+                                              << " a stop request";
+        if (pixels != nullptr) {
+          EXPECT_EQ(pixels[64 * 48 - 1], 0xFF090909u);
+        }
+        QX_FREE(pixels);
+      }
+      Window_ResetStopRequests();
+    }
   }
 }
 

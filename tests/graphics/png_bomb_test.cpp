@@ -39,23 +39,29 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
   return out;
 }
 
-// A 1 x 1 RGBA PNG of the pixel (10, 20, 30, 40): the chunks `before` come between the header and
-// the image data, whose zlib stream is `idat` (the row's bytes when empty), cut into chunks of
-// at most 1 MB.
-std::vector<uint8_t> OnePixelPng(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& before,
-                                 std::vector<uint8_t> idat = {}) {
+using Chunks = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// A PNG whose header claims width x height 8-bit RGBA pixels: the chunks `before` come between
+// the header and the image data, whose zlib stream is `idat`, cut into chunks of at most 1 MB.
+std::vector<uint8_t> RgbaPng(uint32_t width, uint32_t height, const Chunks& before, const std::vector<uint8_t>& idat) {
   std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<uint8_t> header;
-  PutU32(&header, 1);
-  PutU32(&header, 1);
+  PutU32(&header, width);
+  PutU32(&header, height);
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PutChunk(&f, "IHDR", header.data(), header.size());
   for (const auto& [kind, data] : before) PutChunk(&f, kind.c_str(), data.data(), data.size());
-  if (idat.empty()) idat = Deflate({0, 10, 20, 30, 40});
   for (size_t at = 0; at < idat.size(); at += size_t{1} << 20)
     PutChunk(&f, "IDAT", idat.data() + at, std::min(idat.size() - at, size_t{1} << 20));
   PutChunk(&f, "IEND", nullptr, 0);
   return f;
+}
+
+// A 1 x 1 RGBA PNG of the pixel (10, 20, 30, 40), its image data `idat` (the row's bytes when
+// empty).
+std::vector<uint8_t> OnePixelPng(const Chunks& before, std::vector<uint8_t> idat = {}) {
+  if (idat.empty()) idat = Deflate({0, 10, 20, 30, 40});
+  return RgbaPng(1, 1, before, idat);
 }
 
 // Compressed texts (zTXt, and iTXt with its compression flag set) of `count` times 7,900,000
@@ -66,7 +72,7 @@ std::vector<uint8_t> TextBomb(const char* kind, int count) {
   if (std::strcmp(kind, "iTXt") == 0) body.insert(body.end(), {1, 0, 0, 0});  // flag, method, language, keyword
   else body.push_back(0);  // method
   body.insert(body.end(), text.begin(), text.end());
-  return OnePixelPng(std::vector<std::pair<std::string, std::vector<uint8_t>>>(static_cast<size_t>(count), {kind, body}));
+  return OnePixelPng(Chunks(static_cast<size_t>(count), {kind, body}));
 }
 
 // A zlib stream of 1 + 258 * (1 + 8 * periods) zero bytes, made without compressing them: one
@@ -124,6 +130,22 @@ void LoadsCheaplyInAChild(const std::vector<uint8_t>& file, uint32_t pixel) {
   const long grown = testimages::PeakResidentKb() - before;
   std::fprintf(stderr, "loaded %d, peak grew by %ld kB\n", ok, grown);
   std::_Exit(ok && before > 0 && grown < 64 * 1024 ? 0 : 1);
+}
+
+// In a child process: the file is refused by both decoders, and the peak resident size grows by
+// less than 64 MB.
+void RefusedCheaplyInAChild(const std::vector<uint8_t>& file) {
+  const long before = testimages::PeakResidentKb();
+  bool refused = true;
+  for (auto* decode : {&Image_Decode, &Image_DecodePNG}) {
+    int w = 0, h = 0;
+    uint32_t* p = decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+    refused = refused && p == nullptr;
+    QX_FREE(p);
+  }
+  const long grown = testimages::PeakResidentKb() - before;
+  std::fprintf(stderr, "refused %d, peak grew by %ld kB\n", refused, grown);
+  std::_Exit(refused && before > 0 && grown < 64 * 1024 ? 0 : 1);
 }
 
 TEST(PngBombTest, CompressedTextsAreSkippedUninflated) {
@@ -190,6 +212,16 @@ TEST(PngBombTest, ChunksOfAnyLengthLoad) {
     }
     QX_FREE(p);
   }
+}
+
+// A file of 69 bytes whose header claims 16384 x 4096 pixels (256 MB of them) and whose image
+// data end after 3 bytes of the first row: refused, and the pixel block made from the header's
+// size is never cleared (a cleared one is paid for in full before a row has been read).
+TEST(PngBombTest, ImageDataEndingAtOnceCostNothingOfTheClaimedSize) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<uint8_t> file = RgbaPng(16384, 4096, {}, Deflate({0, 1, 2, 3}));
+  EXPECT_LT(file.size(), 80u);
+  EXPECT_EXIT(RefusedCheaplyInAChild(file), ::testing::ExitedWithCode(0), "refused 1");
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 // Set once the window's close button was pressed (the close message was taken from the queue).
 bool g_closeRequested = false;
+// Set once a stop poll found the close request waiting in the queue, not yet taken.
+bool g_closeWaiting = false;
+// How often a stop poll looks into the queue: often enough that a decode ends at once, seldom
+// enough that the look (which reads the window system's events) costs the decode nothing.
+constexpr int64_t kCloseLookMilliseconds = 50;
 
 // The watchdog of the first stop signal: the handler wakes it, and unless the main thread takes
 // the stop (Window_AcknowledgeStop) within kStopAnswerSeconds it ends the process as a stopped
@@ -83,12 +88,27 @@ void Window_AcknowledgeStop() {
 
 bool Window_StopRequested() { return g_stopSignal != 0 || g_closeRequested; }
 
+bool Window_StopPolled() {
+  if (Window_StopRequested() || g_closeWaiting) return true;
+  const WindowBackend* b = Window_PumpBackend();
+  if (b == nullptr || b->CloseWaiting == nullptr) return false;
+  static int64_t s_lastLook = 0;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t ms = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  if (s_lastLook != 0 && ms - s_lastLook < kCloseLookMilliseconds) return false;
+  s_lastLook = ms;
+  g_closeWaiting = b->CloseWaiting();
+  return g_closeWaiting;
+}
+
 void Window_NoteCloseRequest() { g_closeRequested = true; }
 
 void Window_ResetStopRequests() {
   g_stopSignal = 0;
   g_stopAnswered = 0;
   g_closeRequested = false;
+  g_closeWaiting = false;
 }
 
 void ProcessMessages_InCode() {
@@ -97,6 +117,22 @@ void ProcessMessages_InCode() {
     _exit(0);
   }
   ProcessMessages();
+}
+
+namespace {
+DisplayLostHook g_displayLost = nullptr;
+}
+
+void Window_SetDisplayLostHook(DisplayLostHook hook) { g_displayLost = hook; }
+
+void Window_DisplayLost() {
+  if (g_displayLost != nullptr) {
+    g_displayLost();
+    return;
+  }
+  std::fprintf(stderr, "The connection to the display was lost\n");
+  std::fflush(nullptr);
+  _exit(1);
 }
 
 void Window_SetProcedure(WindowProcedure procedure) { g_procedure = procedure; }

@@ -39,9 +39,22 @@ void Window_AcknowledgeStop();
 // (its close message taken by a pump). Either ends a modal form unanswered and, seen by the pump
 // inside running code, the process.
 bool Window_StopRequested();
+// The stop poll of long work that runs no pump (an image decode): a stop request, or the
+// window's close request waiting in the queue unread (looked for at most every 50 ms, on the
+// thread that made the window; the pump takes it later as it takes every close request).
+bool Window_StopPolled();
 // Records that the window's close button was pressed (pumps that take the close message
 // themselves, such as a modal form's loop).
 void Window_NoteCloseRequest();
+// The window system's connection lost (the display server gone, the player's connection killed
+// from outside: xkill, a window manager's force-close), told by the back end from inside the
+// window system's library, where nothing more may be drawn or asked of the display. The hook the
+// game installs ends the game as a closed window does, without drawing, and ends the process; it
+// returns only when the game's end is under way already (the failing call then returns to it).
+// Without a hook the process ends with exit code 1.
+using DisplayLostHook = void (*)();
+void Window_SetDisplayLostHook(DisplayLostHook hook);
+void Window_DisplayLost();
 // Forgets both requests (tests).
 void Window_ResetStopRequests();
 // The pump that running code calls between its branches (see above).

@@ -125,6 +125,7 @@ struct WindowBackend {
   void* (*GL_GetProcAddress)(const char* name);
   void (*GL_Swap)();
   void (*GL_SetSwapInterval)(int32_t interval);
+  // The size of what a frame is shown in; 0 x 0 when nothing can be shown (the window is gone).
   void (*GL_GetDrawableSize)(int32_t* w, int32_t* h);
   // The system clipboard (plain UTF-8 text). Get answers false when it holds no text.
   bool (*GetClipboardText)(std::string* out);
@@ -143,6 +144,10 @@ struct WindowBackend {
   // already there: it reaches the window procedure as a key message and types no character.
   // A key-down of Num Lock switches Num Lock. False when there is no queue to carry it.
   bool (*PostKey)(uint32_t vk, bool down);
+  // Whether the window's close request (its close button) waits in the queue, looked for without
+  // taking anything from it: the stop poll of long work that runs no pump. False on any thread
+  // but the one that made the window.
+  bool (*CloseWaiting)();
 };
 
 // The back end in use: SDL2 when it starts, else the dummy.

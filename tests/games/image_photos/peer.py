@@ -5,7 +5,6 @@ is pinned to one processor that a spinning process shares, as on a busy machine,
 seconds after the last one went out.
 Stopped by the runner (SIGTERM), it passes when every file was asked for with the player pinned."""
 import os
-import random
 import struct
 import subprocess
 import sys
@@ -81,41 +80,14 @@ UNPIN = []
 SENT_PHOTOS = set()
 
 
-def set_affinity(pid, processors):
-    """The processors of every thread of the process."""
-    try:
-        tids = os.listdir("/proc/%s/task" % pid)
-    except OSError:
-        return
-    for tid in tids:
-        try:
-            os.sched_setaffinity(int(tid), processors)
-        except OSError:
-            pass  # a thread that has ended meanwhile
-
-
 def pin_the_player():
-    """Pins every thread of the player (the process whose arguments name this directory's
-    data.win) and a spinning process to one processor. True when the player was found."""
-    game = os.path.join(os.getcwd(), "data.win")
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                args = f.read().split(b"\0")
-            if os.fsencode(game) not in args or int(pid) == os.getpid():
-                continue
-            processors = os.sched_getaffinity(int(pid))
-        except OSError:
-            continue
-        # Any of its processors: the two forms of this test, run side by side, seldom share one.
-        cpu = random.choice(sorted(processors))
-        set_affinity(pid, {cpu})
-        UNPIN.append(lambda: set_affinity(pid, processors))
-        SPINNER.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
-        os.sched_setaffinity(SPINNER[0].pid, {cpu})
-        print("player %s pinned to processor %d with a spinner" % (pid, cpu), flush=True)
-        return True
-    return False
+    """Pins the player and a spinning process to one processor. True when the player was found."""
+    pinned = image_peer.pin_the_player()
+    if pinned is None:
+        return False
+    SPINNER.append(pinned[0])
+    UNPIN.append(pinned[1])
+    return True
 
 
 def stop_spinning():

@@ -65,13 +65,16 @@ DialogAnswer SDL2_MessageBox(const char* text, const char* title) {
   return Dialog_DummyBackend()->MessageBox(text, title);
 }
 
-// The error form as a box: Copy and Clear show the box again after doing their work, since a
-// box closes on any button.
+// The error form in the game window, or as a box: Copy and Clear show the box again after doing
+// their work, since a box closes on any button. The form of an error that aborts anyway (a fatal
+// one, or under the option that makes every error abort) offers Abort alone and still waits for
+// it (Escape, Enter or the close button), so that the report can be read before the game ends.
 DialogAnswer SDL2_ErrorForm(const char* text, const char* title, bool ignoreAllowed) {
   if (WindowForms() != nullptr) {
     DialogForm form = DialogForm_Error(title, "", ignoreAllowed);
     DialogForm_LendPrompt(&form, text);
-    return ignoreAllowed && RunInWindow(&form) == DialogFormState::Ok ? DialogAnswer::Ignore : DialogAnswer::Abort;
+    const bool ignored = RunInWindow(&form) == DialogFormState::Ok;
+    return ignoreAllowed && ignored ? DialogAnswer::Ignore : DialogAnswer::Abort;
   }
   std::string shown = text;
   for (;;) {

@@ -476,6 +476,9 @@ Result GLDevice::Present() {
   const oswin::WindowBackend& w = oswin::Window_Backend();
   int32_t dw = 0, dh = 0;
   w.GL_GetDrawableSize(&dw, &dh);
+  // A window of no size (one destroyed by another program) shows nothing: its drawable is not
+  // touched, so that the driver never asks the server about a window that is gone.
+  if (dw <= 0 || dh <= 0) return kOk;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, blitRead_);
   AttachSurface(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, backBuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -80,6 +80,7 @@ bool Dummy_SetClipboardText(const char* utf8) {
 bool Dummy_KeyDirect(uint32_t) { return false; }
 bool Dummy_NumLockOn() { return false; }
 bool Dummy_PostKey(uint32_t, bool) { return false; }
+bool Dummy_CloseWaiting() { return false; }
 
 const WindowBackend kDummy = {
     "dummy",            Dummy_Init,          Dummy_Shutdown,        Dummy_CreateWindow,
@@ -92,6 +93,7 @@ const WindowBackend kDummy = {
     Dummy_GL_DestroyContext, Dummy_GL_GetProcAddress, Dummy_GL_Swap, Dummy_GL_SetSwapInterval,
     Dummy_GL_GetDrawableSize, Dummy_GetClipboardText, Dummy_SetClipboardText, Dummy_GetStyle,
     Dummy_Running,      Dummy_KeyDirect,     Dummy_NumLockOn,       Dummy_PostKey,
+    Dummy_CloseWaiting,
 };
 
 }  // namespace

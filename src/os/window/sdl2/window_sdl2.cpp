@@ -19,6 +19,8 @@ bool g_initialised = false;
 // Kept here as well as in SDL's flags: some video drivers (offscreen) do not carry style changes.
 uint32_t g_style = 0;
 std::deque<WindowMessage> g_pending;
+// The thread that made the window: SDL reads the window system's events on it alone.
+SDL_threadID g_windowThread = 0;
 
 bool SDL2_Init() {
   if (g_initialised) return true;
@@ -59,6 +61,7 @@ bool SDL2_CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t styl
   g_window = SDL_CreateWindow("", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
   if (!g_window) return false;
   SDL2_X11_Watch(g_window, true);
+  g_windowThread = SDL_ThreadID();
   g_style = style;
   static const SDL_SystemCursor kShapes[CURSOR_COUNT] = {
       SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
@@ -297,6 +300,21 @@ bool SDL2_PollMessage(WindowMessage* out) {
   return true;
 }
 
+// Reads the window system's events into SDL's queue and looks there for the game window's close
+// request, taking nothing: the events stay for the pump, in their order.
+bool SDL2_CloseWaiting() {
+  if (!g_window || !SDL2_Running() || SDL_ThreadID() != g_windowThread) return false;
+  for (const WindowMessage& m : g_pending)
+    if (m.message == WM_CLOSE) return true;
+  SDL_PumpEvents();
+  SDL_Event events[256];
+  const int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  const Uint32 id = SDL_GetWindowID(g_window);
+  for (int i = 0; i < n; ++i)
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == id) return true;
+  return false;
+}
+
 bool SDL2_PostQuit() {
   if (!SDL2_Running()) return false;
   SDL_Event quit;
@@ -387,14 +405,16 @@ void SDL2_GL_DestroyContext() {
 void* SDL2_GL_GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 void SDL2_GL_Swap() {
-  if (g_window) SDL_GL_SwapWindow(g_window);
+  if (g_window && !SDL2_X11_Gone(g_window)) SDL_GL_SwapWindow(g_window);
 }
 
 void SDL2_GL_SetSwapInterval(int32_t interval) { SDL_GL_SetSwapInterval(interval); }
 
+// Asked just before a frame is shown: a window destroyed from outside has no size (nothing is
+// shown in it).
 void SDL2_GL_GetDrawableSize(int32_t* w, int32_t* h) {
   int dw = 0, dh = 0;
-  if (g_window) SDL_GL_GetDrawableSize(g_window, &dw, &dh);
+  if (g_window && SDL2_X11_Drawable(g_window)) SDL_GL_GetDrawableSize(g_window, &dw, &dh);
   *w = dw;
   *h = dh;
 }
@@ -435,7 +455,7 @@ const WindowBackend kSDL2 = {
     SDL2_GetDisplayModeAt, SDL2_SetDisplayMode, SDL2_MessageBox, SDL2_GL_CreateContext,
     SDL2_GL_DestroyContext, SDL2_GL_GetProcAddress, SDL2_GL_Swap, SDL2_GL_SetSwapInterval,
     SDL2_GL_GetDrawableSize, SDL2_GetClipboardText, SDL2_SetClipboardText, SDL2_GetStyle,
-    SDL2_Running, SDL2_KeyDirect, SDL2_NumLockOn, SDL2_PostKey,
+    SDL2_Running, SDL2_KeyDirect, SDL2_NumLockOn, SDL2_PostKey, SDL2_CloseWaiting,
 };
 
 }  // namespace

@@ -1,11 +1,18 @@
-// The X error handler of the process and the destruction of the player's windows from outside.
+// The X error handlers of the process (errors, and the connection's loss) and the destruction of
+// the player's windows from outside.
 #include "os/window/sdl2/window_sdl2_x11.h"
+// Before the X headers, whose macros (CursorShape) clash with the window layer's names.
+#include "os/window/message_pump.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace oswin {
@@ -69,6 +76,39 @@ int OnXError(Display* display, XErrorEvent* e) {
   return g_previous != nullptr ? g_previous(display, e) : 0;
 }
 
+// The connection to the display broken (the server gone, the player's connection killed from
+// outside: xkill, a window manager's force-close). Xlib's own handler would print a line and end
+// the process with status 1; instead the game ends as when its window is closed
+// (Window_DisplayLost, which runs the game's end without drawing and exits). An X call made on
+// the way out finds the connection broken too and comes back here: this returns, and so does
+// the exit handler Xlib calls next, so that the call fails and the end goes on. Where Xlib has
+// no such handler (before libX11 1.7) the process ends at once instead.
+std::atomic<bool> g_lost{false};
+bool g_exitHandlerSet = false;
+
+int OnXIOError(Display*) {
+  if (!g_lost.exchange(true)) Window_DisplayLost();
+  // Back here: an X call on the way out, or the end already under way on the main thread.
+  if (!g_exitHandlerSet) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  return 0;
+}
+
+void OnXIOErrorExit(Display*, void*) {}
+
+// Installs the exit handler on a connection, when this Xlib has it (looked up at run time: the
+// player also runs with an older libX11).
+void SetExitHandler(Display* display) {
+  using ExitHandler = void (*)(Display*, void*);
+  using Setter = void (*)(Display*, ExitHandler, void*);
+  auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "XSetIOErrorExitHandler"));
+  if (set == nullptr) return;
+  set(display, OnXIOErrorExit, nullptr);
+  g_exitHandlerSet = true;
+}
+
 }  // namespace
 
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
@@ -83,6 +123,8 @@ void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
     g_glxErrorBase = XQueryExtension(g_display, "GLX", &opcode, &event, &errorBase) ? errorBase : -1;
     int (*replaced)(Display*, XErrorEvent*) = XSetErrorHandler(OnXError);
     if (replaced != OnXError) g_previous = replaced;
+    XSetIOErrorHandler(OnXIOError);
+    SetExitHandler(g_display);
   }
   for (int i = gameWindow ? 0 : 1; i < (gameWindow ? 1 : kSlots); ++i) {
     Watched& w = g_watched[i];
@@ -124,6 +166,27 @@ void SDL2_X11_See(const SDL_Event& e) {
 }
 
 bool SDL2_X11_TakeDestroyed() { return g_watched[0].xid.load() != 0 && g_watched[0].outside.exchange(false); }
+
+namespace {
+// Looks at each queued event without taking it: notes the watched windows' destruction.
+Bool NoteDestroyed(Display*, XEvent* x, XPointer) {
+  if (x->type == DestroyNotify)
+    for (Watched& w : g_watched)
+      if (w.xid.load() != 0 && x->xdestroywindow.window == w.xid.load()) MarkGone(w);
+  return False;
+}
+}  // namespace
+
+bool SDL2_X11_Drawable(SDL_Window* window) {
+  Watched* w = SlotOf(window);
+  if (w == nullptr || g_lost.load()) return w == nullptr;
+  if (!w->gone.load()) {
+    XSync(g_display, False);
+    XEvent unused;
+    XCheckIfEvent(g_display, &unused, NoteDestroyed, nullptr);
+  }
+  return !w->gone.load();
+}
 
 bool SDL2_X11_Gone(SDL_Window* window) {
   Watched* w = SlotOf(window);

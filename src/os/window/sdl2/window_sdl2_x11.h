@@ -1,5 +1,5 @@
-// Windows on an X server: the process's own X error handler, and a window's destruction by
-// another program (a window manager gone wrong, a session being killed, `xdotool windowclose`):
+// Windows on an X server: the process's own X error handlers (a lost connection ends the game
+// as a closed window does: Window_DisplayLost), and a window's destruction by another program (a window manager gone wrong, a session being killed, `xdotool windowclose`):
 // the game window's is taken as its close, another window's (the debug window) as its end. Other
 // video drivers need none of it.
 #pragma once
@@ -10,7 +10,7 @@
 namespace oswin {
 
 // After a window is made: on X11, watches it (the game window, or another of the player's) and
-// installs the error handler (once per connection). Xlib's default handler ends the process with
+// installs the error handlers (once per connection). Xlib's default handler ends the process with
 // status 1 at the first error; ours takes the errors of a watched window, and of any drawable
 // once one is gone, and hands every other error to the handler it replaced.
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow);
@@ -25,6 +25,12 @@ void SDL2_X11_See(const SDL_Event& e);
 // True once after the game window was found destroyed from outside (by its event or an error
 // naming it).
 bool SDL2_X11_TakeDestroyed();
+// Before a frame is shown in the window: whether it is still there, asked of the server (a
+// round trip; a DestroyNotify waiting in the queue is noted, and left there). Once a window is
+// destroyed nothing may be shown in it: the OpenGL driver would ask the server for the size of
+// what is gone, get no answer, and make and clear a back buffer of whatever size its unset
+// variables hold (seconds of clearing, or more on a loaded machine). True on other systems.
+bool SDL2_X11_Drawable(SDL_Window* window);
 // Whether the window was destroyed from outside (nothing more may be drawn in it).
 bool SDL2_X11_Gone(SDL_Window* window);
 
