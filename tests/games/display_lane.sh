@@ -18,6 +18,8 @@
 #                      close button is pressed) of the game window, or of the window so titled
 #   destroy [<title>]  destroys that window from another client (XDestroyWindow, as
 #                      `xdotool windowclose` does)
+#   resize <w> <h>     the game window's client area becomes w x h, as when a person drags its
+#                      edges (`xdotool windowsize`)
 #   apart              no two windows of the player overlap (xwininfo)
 #   screenshot <name> <least colours> <title>
 #                      raises the window titled <title>, writes its picture to
@@ -207,6 +209,7 @@ display_play() {
         if [ -n "$click_title" ]; then top="$(display_windows "$click_title" | head -n 1)"; else top="$(display_windows | head -n 1)"; fi ;;
       # The game window: the first one made; or the one of the title given.
       close | destroy) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
+      resize) top="$(display_windows | tail -n 1)" ;;
     esac
     case "$verb" in
       wait) sleep "$rest" ;;
@@ -225,6 +228,9 @@ display_play() {
         fail "display step: the close request could not be sent" ;;
       destroy) DISPLAY="$display_name" python3 "$display_tool" --destroy "$top" ||
         fail "display step: the window could not be destroyed" ;;
+      resize)
+        # shellcheck disable=SC2086
+        xdo windowsize "$top" $rest ;;
       apart)
         overlaps="$(display_overlaps)"
         [ -z "$overlaps" ] || fail "display step: windows overlap: $overlaps" ;;
