@@ -76,20 +76,30 @@ void Area(float* w, float* h) {
 
 }  // namespace
 
-void GR_Window_To_Surface(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+namespace {
+
+// A window point (in the client size of the frame being drawn) in surface pixels, unrounded.
+void SurfacePoint(int32_t x, int32_t y, float* sx, float* sy) {
   WindowFrame f = FrameOf(g_WindowWidth, g_WindowHeight);
-  float rx = f.sw / f.dw, ry = f.sh / f.dh;
-  *outX = Real_ToInt32(static_cast<double>(rx * (static_cast<float>(x) - f.bx)));
-  *outY = Real_ToInt32(static_cast<double>((static_cast<float>(y) - f.by) * ry));
+  *sx = (f.sw / f.dw) * (static_cast<float>(x) - f.bx);
+  *sy = (static_cast<float>(y) - f.by) * (f.sh / f.dh);
+}
+
+}  // namespace
+
+void GR_Window_To_Surface(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+  float sx, sy;
+  SurfacePoint(x, y, &sx, &sy);
+  *outX = Real_ToInt32(static_cast<double>(sx));
+  *outY = Real_ToInt32(static_cast<double>(sy));
 }
 
 void GR_Window_To_GUI(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
-  WindowFrame f = FrameOf(g_WindowWidth, g_WindowHeight);
-  float aw, ah;
+  float sx, sy, aw, ah;
+  SurfacePoint(x, y, &sx, &sy);
   Area(&aw, &ah);
   int32_t gw, gh;
   GR_Window_Get_GUI_Size(&gw, &gh);
-  float sx = (f.sw / f.dw) * (static_cast<float>(x) - f.bx), sy = (static_cast<float>(y) - f.by) * (f.sh / f.dh);
   *outX = Real_ToInt32(static_cast<double>(sx * (static_cast<float>(gw) / aw)));
   *outY = Real_ToInt32(static_cast<double>(sy * (static_cast<float>(gh) / ah)));
 }
