@@ -144,36 +144,32 @@ TEST_F(WindowMappingTest, StretchedPortsMapThroughThePortScale) {
   GR_Window_Port_Scale(&sx, &sy);
   EXPECT_FLOAT_EQ(sx, 640.0f / 480.0f);
   EXPECT_FLOAT_EQ(sy, 1.0f);
-  int32_t rx = 0, ry = 0;
-  GR_Window_Mouse_To_View(0, 200, 100, &rx, &ry);
-  EXPECT_EQ(rx, 150);
-  EXPECT_EQ(ry, 100);
-  GR_Window_Views_Mouse(200, 100, &rx, &ry);
-  EXPECT_EQ(rx, 150);
-  EXPECT_EQ(ry, 100);
+  // Each mapping's point against the one wanted.
+  auto expect = [](void (*map)(int32_t, int32_t, int32_t*, int32_t*), int32_t x, int32_t y, int32_t wantX,
+                   int32_t wantY) {
+    int32_t gotX = 0, gotY = 0;
+    map(x, y, &gotX, &gotY);
+    EXPECT_EQ(gotX, wantX) << x << "," << y;
+    EXPECT_EQ(gotY, wantY) << x << "," << y;
+  };
+  auto toView0 = [](int32_t x, int32_t y, int32_t* rx, int32_t* ry) { GR_Window_Mouse_To_View(0, x, y, rx, ry); };
+  auto surfaceOf0 = [](int32_t x, int32_t y, int32_t* sx, int32_t* sy) { GR_Window_View_To_Surface(0, x, y, sx, sy); };
+  auto windowOf0 = [](int32_t x, int32_t y, int32_t* wx, int32_t* wy) { GR_Window_View_To_Mouse(0, x, y, wx, wy); };
+  expect(toView0, 200, 100, 150, 100);
+  expect(GR_Window_Views_Mouse, 200, 100, 150, 100);
   // The second port starts at window x 320 * 4/3: its room point there is 320.
-  GR_Window_Views_Mouse(427, 100, &rx, &ry);
-  EXPECT_EQ(rx, 320);
+  expect(GR_Window_Views_Mouse, 427, 100, 320, 100);
   // And room points go the other way onto the surface, where they are drawn.
-  int32_t x = 0, y = 0;
-  GR_Window_View_To_Surface(0, 150, 100, &x, &y);
-  EXPECT_EQ(x, 200);
-  EXPECT_EQ(y, 100);
-  GR_Window_View_To_Mouse(0, 150, 100, &x, &y);
-  EXPECT_EQ(x, 200);
-  EXPECT_EQ(y, 100);
+  expect(surfaceOf0, 150, 100, 200, 100);
+  expect(windowOf0, 150, 100, 200, 100);
   // window_set_size(960, 480) in a 480 x 240 game with one port over the whole of it: surface,
   // drawing area and window all double, and room (100, 50) is drawn at (200, 100). (The
   // drawing area is held within the display's 1024 x 768.)
   Sizes(960, 480, 960, 480, 960, 480);
   GR_Window_Views_Clear(1);
   GR_Window_Views_Set(0, 0, 0, 480, 240, 0, 0, 480, 240, 0, 0);
-  GR_Window_View_To_Surface(0, 100, 50, &x, &y);
-  EXPECT_EQ(x, 200);
-  EXPECT_EQ(y, 100);
-  GR_Window_Views_Mouse(200, 100, &rx, &ry);
-  EXPECT_EQ(rx, 100);
-  EXPECT_EQ(ry, 50);
+  expect(surfaceOf0, 100, 50, 200, 100);
+  expect(GR_Window_Views_Mouse, 200, 100, 100, 50);
 }
 
 // One view of the whole room after window_set_size(800, 600): the view is drawn filling the
