@@ -20,7 +20,6 @@
 #include "script/variables/builtin_conversions.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
-#include "world/room_draw.h"
 
 namespace {
 
@@ -28,10 +27,6 @@ namespace {
 
 std::atomic<bool> g_PauseRaised{false};
 bool g_PauseRegistered = false;
-
-// --- the interface size ------------------------------------------------------------------------
-
-int g_GuiWidth = -1, g_GuiHeight = -1;
 
 // --- variables ---------------------------------------------------------------------------------
 
@@ -106,9 +101,18 @@ bool NoArguments(int argc) {
 BUILTIN(os_get_language) { SetString(Result, OS_LanguageOfLocale(OS_UserLocale().c_str()).c_str()); }
 BUILTIN(os_get_region) { SetString(Result, OS_RegionOfLocale(OS_UserLocale().c_str()).c_str()); }
 BUILTIN(display_get_dpi) { SetReal(Result, 96); }
-BUILTIN(display_set_gui_size) { OS_SetGuiSize(Trunc(argc, arg, 0), Trunc(argc, arg, 1)); }
-BUILTIN(display_get_gui_width) { SetReal(Result, OS_GuiWidth()); }
-BUILTIN(display_get_gui_height) { SetReal(Result, OS_GuiHeight()); }
+// The GUI layer's size: the size set, or the drawing area's, over which the GUI is stretched.
+BUILTIN(display_set_gui_size) { GR_Window_Set_GUI_Size(Trunc(argc, arg, 0), Trunc(argc, arg, 1)); }
+BUILTIN(display_get_gui_width) {
+  int32_t w, h;
+  GR_Window_Get_GUI_Size(&w, &h);
+  SetReal(Result, w);
+}
+BUILTIN(display_get_gui_height) {
+  int32_t w, h;
+  GR_Window_Get_GUI_Size(&w, &h);
+  SetReal(Result, h);
+}
 BUILTIN(os_is_network_connected) { SetReal(Result, OS_NetworkConnected() ? 1 : 0); }
 BUILTIN(os_is_paused) {
   if (NoArguments(argc)) SetReal(Result, OSPause_Registered() ? 1 : 0);
@@ -200,17 +204,6 @@ bool OS_NetworkConnected() {
   }
   freeifaddrs(list);
   return connected;
-}
-
-// --- interface size ----------------------------------------------------------------------------
-
-int OS_GuiWidth() { return g_GuiWidth < 0 ? g_WindowWidth : g_GuiWidth; }
-int OS_GuiHeight() { return g_GuiHeight < 0 ? g_WindowHeight : g_GuiHeight; }
-
-void OS_SetGuiSize(int width, int height) {
-  g_GuiWidth = width;
-  g_GuiHeight = height;
-  Room_SetGUISize(width, height);
 }
 
 // --- pause -------------------------------------------------------------------------------------

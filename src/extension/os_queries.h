@@ -21,7 +21,3 @@ std::string OS_RegionOfLocale(const char* locale);
 std::string OS_UserLocale();
 // Whether an interface other than the loopback one is up with an address.
 bool OS_NetworkConnected();
-// The interface size as display_get_gui_width/height answer it (the window's size while unset).
-int OS_GuiWidth();
-int OS_GuiHeight();
-void OS_SetGuiSize(int width, int height);

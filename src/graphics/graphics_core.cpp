@@ -216,9 +216,10 @@ CBitmap32* GR_Screen_To_Bitmap(int32_t x, int32_t y, int32_t w, int32_t h) {
 CBitmap32* GR_Screen_To_Bitmap_Full() { return GR_Screen_To_Bitmap(0, 0, INT32_MAX, INT32_MAX); }
 
 uint32_t GR_Screen_GetPixel(int32_t x, int32_t y) {
-  int32_t w = 1, h = 1;
-  if (x < 0 || y < 0) return 0;
-  uint32_t* p = GR_Screen_To_Pixels(x, y, &w, &h);
+  // A pixel anywhere in the drawing area: not only inside the room area the current view shows
+  // (the draw rectangle), which is in room units, not pixels.
+  if (x < 0 || y < 0 || x >= g_screenW || y >= g_screenH) return 0;
+  uint32_t* p = GR_D3D_Read_Screen(g_screenW, g_screenH, x, y, 1, 1);
   if (!p) return 0;
   uint32_t v = p[0];
   QX_FREE(p);

@@ -15,6 +15,7 @@
 #include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
+#include "world/room_draw.h"
 
 namespace {
 
@@ -221,6 +222,7 @@ void CRoom::ResizeWindow() {
   int32_t cw = 0, ch = 0;
   GR_Get_Screen_Size(&cw, &ch);
   if (w != cw || h != ch) GR_Set_Screen_Size(w, h);
+  Room_MapViews(this);
 }
 
 void CRoom::ScrollBackgrounds() {

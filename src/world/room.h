@@ -130,6 +130,8 @@ class CRoom {
   int32_t AddTileRecord(int32_t background, int32_t left, int32_t top, int32_t width,
                         int32_t height, int32_t x, int32_t y, int32_t depth, float xscale,
                         float yscale, uint32_t colour);
+  // At room start: the drawing area becomes the room's size, or the extent of its shown ports,
+  // and the window-to-room mapping takes the room and its views (Room_MapViews).
   void ResizeWindow();
   void ScrollBackgrounds();
 

@@ -40,9 +40,6 @@ constexpr float kBackgroundDepth = 12000.0f;
 constexpr float kForegroundDepth = -12000.0f;
 constexpr float kAfterForegroundDepth = -13000.0f;
 
-float g_portScaleX = 1, g_portScaleY = 1;
-int32_t g_guiWidth = -1, g_guiHeight = -1;
-
 void SetDrawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   GR_Set_Draw_Rectangle(left, top, right, bottom);
   Sprite_SetCullRectangle(left, top, right, bottom);
@@ -149,14 +146,9 @@ void Room_ViewDrawRectangle(const RoomView& v, int32_t* left, int32_t* top, int3
   }
 }
 
-void Room_SetGUISize(int32_t width, int32_t height) {
-  g_guiWidth = width;
-  g_guiHeight = height;
-}
-
 void Room_UpdateViews(CRoom* room) {
   if (!room->m_EnableViews) {
-    for (int i = 0; i < ROOM_VIEW_COUNT; ++i) GR_Window_Views_Clear(i);
+    Room_MapViews(room);
     return;
   }
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
@@ -176,23 +168,24 @@ void Room_UpdateViews(CRoom* room) {
     v->xview = LimitStep(v->xview, nx, v->hspeed);
     v->yview = LimitStep(v->yview, ny, v->vspeed);
   }
-  float left = 999999, top = 999999, right = -999999, bottom = -999999;
+  Room_MapViews(room);
+}
+
+void Room_MapViews(CRoom* room) {
+  if (room == nullptr) {
+    GR_Window_Set_Room_Size(0, 0);
+    GR_Window_Views_ClearAll();
+    return;
+  }
+  GR_Window_Set_Room_Size(room->m_Width, room->m_Height);
   for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
     GR_Window_Views_Clear(i);
     const RoomView* v = room->m_Views[i];
-    if (v == nullptr || !v->visible) continue;
+    if (!room->m_EnableViews || v == nullptr || !v->visible) continue;
     GR_Window_Views_Set(i, static_cast<float>(v->xport), static_cast<float>(v->yport), static_cast<float>(v->wport),
                         static_cast<float>(v->hport), static_cast<float>(v->xview), static_cast<float>(v->yview),
                         static_cast<float>(v->wview), static_cast<float>(v->hview), v->angle, v->surface);
-    left = std::min(left, static_cast<float>(v->xport));
-    top = std::min(top, static_cast<float>(v->yport));
-    right = std::max(right, static_cast<float>(static_cast<int64_t>(v->xport) + v->wport));
-    bottom = std::max(bottom, static_cast<float>(static_cast<int64_t>(v->yport) + v->hport));
   }
-  int32_t w, h;
-  DrawingArea(&w, &h);
-  g_portScaleX = right > left ? static_cast<float>(w) / (right - left) : 1.0f;
-  g_portScaleY = bottom > top ? static_cast<float>(h) / (bottom - top) : 1.0f;
 }
 
 void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -259,13 +252,15 @@ void Room_Draw(CRoom* room) {
   room->SortTiles();
   int32_t areaW, areaH;
   DrawingArea(&areaW, &areaH);
+  float portScaleX, portScaleY;
+  GR_Window_Port_Scale(&portScaleX, &portScaleY);
   if (room->m_EnableViews) {
     if (room->m_ClearDisplayBuffer) GR_Draw_Clear((GR_Window_Get_Colour() & 0xFFFFFF) | 0xFF000000u);
     for (int i = 0; i < ROOM_VIEW_COUNT; ++i) {
       const RoomView* v = room->m_Views[i];
       if (v == nullptr || !v->visible) continue;
       g_RunState.viewCurrent = i;
-      float scaleX = g_portScaleX, scaleY = g_portScaleY;
+      float scaleX = portScaleX, scaleY = portScaleY;
       bool intoSurface = false;
       if (v->surface != -1) {
         GR_D3D_Flush_Batch();
@@ -301,13 +296,14 @@ void Room_Draw(CRoom* room) {
   // Switching the mode also sets the perspective preference: both are put back afterwards.
   bool was3D = GR_3D_Mode(), wasPerspective = GR_3D_GetPerspective();
   GR_3D_Start(false);
-  int32_t guiW = g_guiWidth >= 0 ? g_guiWidth : areaW, guiH = g_guiHeight >= 0 ? g_guiHeight : areaH;
+  int32_t guiW, guiH;
+  GR_Window_Get_GUI_Size(&guiW, &guiH);
   GR_Set_Viewport(0, 0, areaW, areaH);
   GR_Set_View_Projection(0, 0, static_cast<float>(guiW), static_cast<float>(guiH), 0);
   Room_DrawGUI(room, 0, 0, guiW, guiH);
   if (CSprite* cursor = Sprite_Data(g_RunState.cursorSprite)) {
     int32_t x = 0, y = 0;
-    GR_Window_To_Surface(GR_Window_Mouse_Get_X(), GR_Window_Mouse_Get_Y(), &x, &y);
+    GR_Window_To_GUI(GR_Window_Mouse_Get_X(), GR_Window_Mouse_Get_Y(), &x, &y);
     cursor->Draw(g_RunState.stepCount, static_cast<float>(x), static_cast<float>(y), 1, 1, 0, 0xFFFFFF, 1);
   }
   GR_3D_Start(was3D);

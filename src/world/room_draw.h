@@ -7,7 +7,11 @@ class CRoom;
 struct RoomView;
 
 void Room_Draw(CRoom* room);
+// Moves the views that follow an instance, then Room_MapViews.
 void Room_UpdateViews(CRoom* room);
+// Hands the room's size and its shown views to the window-to-room mapping (graphics/
+// window_mapping.h); a null room clears it. Room start, a loaded game and every drawing call it.
+void Room_MapViews(CRoom* room);
 void Room_DrawView(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Room_DrawByDepth(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Room_DrawGUI(CRoom* room, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -18,8 +22,6 @@ void Room_ViewDrawRectangle(const RoomView& view, int32_t* left, int32_t* top, i
 // (GR_Transition_Finish shows the steps). An unknown kind, or a surface that cannot be made,
 // leaves no surface behind (kind -1 for the latter).
 void Transition_Start(int32_t kind);
-// The GUI layer's size (display_set_gui_size); a negative side follows the drawing area.
-void Room_SetGUISize(int32_t width, int32_t height);
 
 // The particle systems as the depth merge sees them: the highest depth of the systems drawn
 // automatically (-1e9 when none), the next lower such depth after a depth, and drawing those at

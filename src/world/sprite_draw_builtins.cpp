@@ -216,9 +216,12 @@ BUILTIN(sprite_get_uvs) {
 }
 
 // ---- the screen pixel under a room position of the current view ----
+// The room point goes through the view being drawn (or the room stretched over the drawing
+// area) to the pixel of the game's image where it is drawn, whatever part of the room the view
+// shows and however the window is sized.
 uint32_t PixelAt(int argc, RValue* arg) {
   int32_t x = 0, y = 0;
-  GR_Window_View_To_Mouse(g_RunState.viewCurrent, Nearest(argc, arg, 0), Nearest(argc, arg, 1), &x, &y);
+  GR_Window_View_To_Surface(g_RunState.viewCurrent, Nearest(argc, arg, 0), Nearest(argc, arg, 1), &x, &y);
   return GR_Screen_GetPixel(x, y);
 }
 BUILTIN(draw_getpixel_ext) { SetReal(Result, PixelAt(argc, arg)); }

@@ -14,6 +14,8 @@
 #include "extension/os_queries.h"
 #include "extension/platform_services.h"
 #include "graphics/d3d_device.h"
+#include "graphics/graphics_core.h"
+#include "graphics/window_mapping.h"
 #include "os/window/message_pump.h"
 #include "os/window/window.h"
 #include "script/variables/variables.h"
@@ -69,7 +71,7 @@ class OSQueriesTest : public exttest::ServiceTest {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    OS_SetGuiSize(-1, -1);
+    GR_Window_Set_GUI_Size(-1, -1);
     ServiceTest::TearDown();
   }
   std::vector<std::pair<std::string, std::string>> saved_;
@@ -87,15 +89,23 @@ TEST_F(OSQueriesTest, TheUserLocaleFollowsThePosixOrder) {
   EXPECT_EQ(TextOf(Call("os_get_language", {})), "ja");
 }
 
-TEST_F(OSQueriesTest, TheInterfaceSizeFollowsTheWindowUntilSet) {
-  g_WindowWidth = 800;
-  g_WindowHeight = 600;
-  EXPECT_EQ(Call("display_get_gui_width", {}).val, 800);
-  Call("display_set_gui_size", {Real(640.7), Real(480)});
+// The GUI is drawn over the drawing area (what the ports cover), not the window: a window of
+// 640 x 480 whose ports cover 640 x 240 has a GUI of 640 x 240 until a size is set.
+TEST_F(OSQueriesTest, TheInterfaceSizeFollowsTheDrawingAreaUntilSet) {
+  int32_t savedW, savedH;
+  GR_Get_Screen_Size(&savedW, &savedH);
+  g_WindowWidth = 640;
+  g_WindowHeight = 480;
+  GR_Set_Screen_Size(640, 240);
   EXPECT_EQ(Call("display_get_gui_width", {}).val, 640);
-  EXPECT_EQ(Call("display_get_gui_height", {}).val, 480);
+  EXPECT_EQ(Call("display_get_gui_height", {}).val, 240);
+  Call("display_set_gui_size", {Real(320.7), Real(200)});
+  EXPECT_EQ(Call("display_get_gui_width", {}).val, 320);
+  EXPECT_EQ(Call("display_get_gui_height", {}).val, 200);
   Call("display_set_gui_size", {Real(-1), Real(300)});
-  EXPECT_EQ(Call("display_get_gui_width", {}).val, 800);
+  EXPECT_EQ(Call("display_get_gui_width", {}).val, 640);
+  EXPECT_EQ(Call("display_get_gui_height", {}).val, 300);
+  GR_Set_Screen_Size(savedW, savedH);
 }
 
 // Two raises in one frame give one frame of os_is_paused, with the console's two lines.

@@ -20,6 +20,8 @@
 #                      `xdotool windowclose` does)
 #   kill [<title>]     kills the X connection of the client owning that window (`xdotool
 #                      windowkill`, XKillClient, as xkill and a window manager's force-close do)
+#   resize <w> <h>     the game window's client area becomes w x h, as when a person drags its
+#                      edges (`xdotool windowsize`)
 #   apart              no two windows of the player overlap (xwininfo)
 #   screenshot <name> <least colours> <title>
 #                      raises the window titled <title>, writes its picture to
@@ -219,6 +221,7 @@ display_play() {
         if [ -n "$click_title" ]; then top="$(display_windows "$click_title" | head -n 1)"; else top="$(display_windows | head -n 1)"; fi ;;
       # The game window: the first one made; or the one of the title given.
       close | destroy | kill) if [ -n "$rest" ]; then top="$(display_windows "$rest" | head -n 1)"; else top="$(display_windows | tail -n 1)"; fi ;;
+      resize) top="$(display_windows | tail -n 1)" ;;
     esac
     case "$verb" in
       wait) sleep "$rest" ;;
@@ -238,6 +241,9 @@ display_play() {
       destroy) DISPLAY="$display_name" python3 "$display_tool" --destroy "$top" ||
         fail "display step: the window could not be destroyed" ;;
       kill) xdo windowkill "$top" || fail "display step: the window's client could not be killed" ;;
+      resize)
+        # shellcheck disable=SC2086
+        xdo windowsize "$top" $rest ;;
       apart)
         overlaps="$(display_overlaps)"
         [ -z "$overlaps" ] || fail "display step: windows overlap: $overlaps" ;;

@@ -1,10 +1,12 @@
 // The table of views through which window (mouse) points become room points and back, over a
-// dummy window of 200 x 100 showing a surface of 100 x 50.
+// dummy window of 200 x 100 showing a surface of 100 x 50; then the one mapping over windows,
+// surfaces, drawing areas and ports of other sizes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "graphics/d3d_device.h"
+#include "graphics/graphics_core.h"
 #include "graphics/window_mapping.h"
 #include "os/window/window.h"
 
@@ -20,14 +22,33 @@ class WindowMappingTest : public ::testing::Test {
     Window_Backend().CreateWindow(0, 0, 200, 100, 0);
     g_GameWidth = 100;
     g_GameHeight = 50;
+    GR_Get_Screen_Size(&savedAreaW, &savedAreaH);
+    GR_Set_Screen_Size(100, 50);
     GR_Window_Views_ClearAll();
   }
   void TearDown() override {
     GR_Window_Views_ClearAll();
+    GR_Window_Set_Room_Size(0, 0);
+    GR_Window_Set_GUI_Size(-1, -1);
+    GR_Set_Screen_Size(savedAreaW, savedAreaH);
+    g_D3D.keepAspectRatio = false;
+    g_D3D.backBufferWidth = g_D3D.backBufferHeight = 0;
     g_GameWidth = g_GameHeight = 0;
     Window_SelectBackend(savedBackend.c_str());
   }
+  // The window's client size, the application surface's (which a window_set_size reset makes
+  // the new size), the drawing area's and the back buffer's (the client size unless given).
+  static void Sizes(int32_t clientW, int32_t clientH, int32_t surfaceW, int32_t surfaceH, int32_t areaW, int32_t areaH,
+                    int32_t backW = 0, int32_t backH = 0) {
+    Window_Backend().SetClientSize(clientW, clientH);
+    g_GameWidth = surfaceW;
+    g_GameHeight = surfaceH;
+    GR_Set_Screen_Size(areaW, areaH);
+    g_D3D.backBufferWidth = backW > 0 ? backW : clientW;
+    g_D3D.backBufferHeight = backH > 0 ? backH : clientH;
+  }
   std::string savedBackend;
+  int32_t savedAreaW = 0, savedAreaH = 0;
 };
 
 TEST_F(WindowMappingTest, OverlappingViewsMapThroughTheHighestOne) {
@@ -63,6 +84,8 @@ TEST_F(WindowMappingTest, RoomPointsMapBackToTheWindowThroughAView) {
   // Window 200 x 100 over a surface of 100 x 50; the view shows room (1000, 2000, 50 x 24) in
   // the port (10, 5, 50 x 24): one room pixel is two window pixels, offset by the port. (Even
   // sides keep the view's centre on a whole pixel, so the rotated way back is exact too.)
+  // The port alone spans 50 x 24: a drawing area of that size leaves it unstretched.
+  GR_Set_Screen_Size(50, 24);
   for (float angle : {0.0f, 90.0f}) {
     GR_Window_Views_Set(2, 10, 5, 50, 24, 1000, 2000, 50, 24, angle, 0);
     int32_t x = 0, y = 0;
@@ -76,6 +99,146 @@ TEST_F(WindowMappingTest, RoomPointsMapBackToTheWindowThroughAView) {
     EXPECT_EQ(rx, 1020) << angle;
     EXPECT_EQ(ry, 2010) << angle;
   }
+}
+
+// Without a view the room is stretched over the drawing area, and the surface over the window
+// less the letterbox borders: each window point reads the room point drawn under it.
+TEST_F(WindowMappingTest, WithoutAViewTheRoomPointUnderTheCursorIsRead) {
+  struct Case {
+    const char* what;
+    int32_t clientW, clientH, surfaceW, surfaceH, areaW, areaH, backW, backH;
+    bool keepAspect;
+    int32_t x, y, rx, ry;
+  } const cases[] = {
+      {"as made", 640, 480, 640, 480, 640, 480, 0, 0, false, 320, 240, 320, 240},
+      {"resized by the person", 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
+      {"window_set_size(800, 600)", 800, 600, 800, 600, 800, 600, 0, 0, false, 160, 200, 128, 160},
+      {"full screen", 1280, 800, 640, 480, 640, 480, 0, 0, false, 640, 400, 320, 240},
+      // Bars of 106.67 pixels left and right: the screen's centre is the room's.
+      {"full screen, aspect kept", 1280, 800, 640, 480, 640, 480, 0, 0, true, 641, 401, 320, 240},
+      {"full screen, aspect kept, left edge", 1280, 800, 640, 480, 640, 480, 0, 0, true, 107, 0, 0, 0},
+      // A resized window shows the whole back buffer: bars in its pixels scale with it.
+      {"aspect kept, back buffer stretched", 640, 400, 640, 480, 640, 480, 1280, 800, true, 321, 201, 321, 241},
+      // A drawing area smaller than the surface covers its top-left part only, and the room is
+      // stretched over it.
+      {"drawing area in the surface's corner", 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
+  };
+  GR_Window_Set_Room_Size(640, 480);
+  for (const Case& c : cases) {
+    Sizes(c.clientW, c.clientH, c.surfaceW, c.surfaceH, c.areaW, c.areaH, c.backW, c.backH);
+    g_D3D.keepAspectRatio = c.keepAspect;
+    GR_Window_Set_Device_Position(0, c.x, c.y);
+    EXPECT_EQ(GR_Window_Views_Mouse_Get_X(0), c.rx) << c.what;
+    EXPECT_EQ(GR_Window_Views_Mouse_Get_Y(0), c.ry) << c.what;
+  }
+}
+
+// The ports of the shown views together are stretched over the drawing area: a window point is
+// divided by that port scale before it goes through a view.
+TEST_F(WindowMappingTest, StretchedPortsMapThroughThePortScale) {
+  // A 640 x 240 game whose two ports cover 480 x 240 once the second is narrowed to 160.
+  Sizes(640, 240, 640, 240, 640, 240);
+  GR_Window_Views_Set(0, 0, 0, 320, 240, 0, 0, 320, 240, 0, 0);
+  GR_Window_Views_Set(1, 320, 0, 160, 240, 320, 0, 320, 240, 0, 0);
+  float sx = 0, sy = 0;
+  GR_Window_Port_Scale(&sx, &sy);
+  EXPECT_FLOAT_EQ(sx, 640.0f / 480.0f);
+  EXPECT_FLOAT_EQ(sy, 1.0f);
+  // Each mapping's point against the one wanted.
+  auto expect = [](void (*map)(int32_t, int32_t, int32_t*, int32_t*), int32_t x, int32_t y, int32_t wantX,
+                   int32_t wantY) {
+    int32_t gotX = 0, gotY = 0;
+    map(x, y, &gotX, &gotY);
+    EXPECT_EQ(gotX, wantX) << x << "," << y;
+    EXPECT_EQ(gotY, wantY) << x << "," << y;
+  };
+  auto toView0 = [](int32_t x, int32_t y, int32_t* rx, int32_t* ry) { GR_Window_Mouse_To_View(0, x, y, rx, ry); };
+  auto surfaceOf0 = [](int32_t x, int32_t y, int32_t* sx, int32_t* sy) { GR_Window_View_To_Surface(0, x, y, sx, sy); };
+  auto windowOf0 = [](int32_t x, int32_t y, int32_t* wx, int32_t* wy) { GR_Window_View_To_Mouse(0, x, y, wx, wy); };
+  expect(toView0, 200, 100, 150, 100);
+  expect(GR_Window_Views_Mouse, 200, 100, 150, 100);
+  // The second port starts at window x 320 * 4/3: its room point there is 320.
+  expect(GR_Window_Views_Mouse, 427, 100, 320, 100);
+  // And room points go the other way onto the surface, where they are drawn.
+  expect(surfaceOf0, 150, 100, 200, 100);
+  expect(windowOf0, 150, 100, 200, 100);
+  // window_set_size(960, 480) in a 480 x 240 game with one port over the whole of it: surface,
+  // drawing area and window all double, and room (100, 50) is drawn at (200, 100). (The
+  // drawing area is held within the display's 1024 x 768.)
+  Sizes(960, 480, 960, 480, 960, 480);
+  GR_Window_Views_Clear(1);
+  GR_Window_Views_Set(0, 0, 0, 480, 240, 0, 0, 480, 240, 0, 0);
+  expect(surfaceOf0, 100, 50, 200, 100);
+  expect(GR_Window_Views_Mouse, 200, 100, 100, 50);
+}
+
+// One view of the whole room after window_set_size(800, 600): the view is drawn filling the
+// new size, and the window's centre is the room's.
+TEST_F(WindowMappingTest, AViewOfTheWholeRoomFollowsWindowSetSize) {
+  GR_Window_Set_Room_Size(640, 480);
+  GR_Window_Views_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 0);
+  Sizes(800, 600, 800, 600, 800, 600);
+  int32_t rx = 0, ry = 0;
+  GR_Window_Views_Mouse(400, 300, &rx, &ry);
+  EXPECT_EQ(rx, 320);
+  EXPECT_EQ(ry, 240);
+  // Resized by the person instead: the surface stays 640 x 480 and is stretched.
+  Sizes(1000, 500, 640, 480, 640, 480, 640, 480);
+  GR_Window_Views_Mouse(500, 250, &rx, &ry);
+  EXPECT_EQ(rx, 320);
+  EXPECT_EQ(ry, 240);
+}
+
+// A zoomed view (160 x 120 of the room in a 320 x 240 port): room points map to surface pixels
+// past the view's own size; without a view, through the room stretched over the drawing area.
+TEST_F(WindowMappingTest, RoomPointsMapToTheSurfacePixelsTheyAreDrawnAt) {
+  Sizes(320, 240, 320, 240, 320, 240);
+  GR_Window_Views_Set(0, 0, 0, 320, 240, 0, 0, 160, 120, 0, 0);
+  struct Case {
+    int32_t rx, ry, x, y;
+  } const cases[] = {{50, 25, 100, 50}, {100, 50, 200, 100}, {150, 110, 300, 220}};
+  for (const Case& c : cases) {
+    int32_t x = 0, y = 0;
+    GR_Window_View_To_Surface(0, c.rx, c.ry, &x, &y);
+    EXPECT_EQ(x, c.x) << c.rx;
+    EXPECT_EQ(y, c.y) << c.ry;
+  }
+  // View 1 is not shown while view 0 is: the point is left as it is.
+  int32_t x = 0, y = 0;
+  GR_Window_View_To_Surface(1, 7, 9, &x, &y);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 9);
+  // No view: a 640 x 480 room drawn over an 800 x 600 drawing area.
+  GR_Window_Views_ClearAll();
+  GR_Window_Set_Room_Size(640, 480);
+  Sizes(800, 600, 800, 600, 800, 600);
+  GR_Window_View_To_Surface(0, 320, 240, &x, &y);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 300);
+}
+
+// The GUI layer is stretched over the drawing area: its size is the area's until one is set,
+// and window points map into it.
+TEST_F(WindowMappingTest, TheGUILayerLiesOverTheDrawingArea) {
+  Sizes(640, 480, 640, 480, 640, 240);
+  int32_t w = 0, h = 0;
+  GR_Window_Get_GUI_Size(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 240);
+  g_WindowWidth = 640;
+  g_WindowHeight = 480;
+  int32_t x = 0, y = 0;
+  GR_Window_To_GUI(200, 100, &x, &y);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+  GR_Window_Set_GUI_Size(320, -1);
+  GR_Window_Get_GUI_Size(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  GR_Window_To_GUI(200, 100, &x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 100);
+  g_WindowWidth = g_WindowHeight = 0;
 }
 
 }  // namespace
