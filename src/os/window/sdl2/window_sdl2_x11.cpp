@@ -34,10 +34,10 @@ Display* g_display = nullptr;
 int g_glxErrorBase = -1;
 int (*g_previous)(Display*, XErrorEvent*) = nullptr;
 
-bool NamesADrawable(int code) {
+bool NamesADrawable(int code, int glxErrorBase) {
   if (code == BadWindow || code == BadDrawable) return true;
-  if (g_glxErrorBase < 0) return false;
-  int glx = code - g_glxErrorBase;
+  if (glxErrorBase < 0) return false;
+  int glx = code - glxErrorBase;
   return glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow || glx == kGlxBadCurrentDrawable ||
          glx == kGlxBadWindow;
 }
@@ -62,17 +62,11 @@ Watched* SlotOf(SDL_Window* window) {
 
 // Runs inside Xlib: it only reads the error and sets flags (no X requests may be made here).
 int OnXError(Display* display, XErrorEvent* e) {
-  bool anyGone = false;
-  for (Watched& w : g_watched) {
-    unsigned long xid = w.xid.load();
-    if (xid != 0 && e->resourceid == xid) {
-      MarkGone(w);
-      return 0;
-    }
-    anyGone = anyGone || (xid != 0 && w.gone.load());
-  }
-  // What was drawn into a window (its drawables and GLX surfaces) goes with it.
-  if (anyGone && NamesADrawable(e->error_code)) return 0;
+  X11Watched seen[kSlots];
+  for (int i = 0; i < kSlots; ++i) seen[i] = {g_watched[i].xid.load(), g_watched[i].gone.load()};
+  int taken = SDL2_X11_ClassifyError(seen, kSlots, e->resourceid, e->error_code, g_glxErrorBase);
+  if (taken >= 0) MarkGone(g_watched[taken]);
+  if (taken != kX11ErrorFatal) return 0;
   return g_previous != nullptr ? g_previous(display, e) : 0;
 }
 
@@ -110,6 +104,19 @@ void SetExitHandler(Display* display) {
 }
 
 }  // namespace
+
+int SDL2_X11_ClassifyError(const X11Watched* watched, int count, unsigned long resourceid, int errorCode,
+                           int glxErrorBase) {
+  bool anyGone = false;
+  for (int i = 0; i < count; ++i) {
+    if (watched[i].xid == 0) continue;
+    if (resourceid == watched[i].xid) return i;
+    anyGone = anyGone || watched[i].gone;
+  }
+  // What was drawn into a window (its drawables and GLX surfaces) goes with it.
+  if (anyGone && NamesADrawable(errorCode, glxErrorBase)) return kX11ErrorDrawable;
+  return kX11ErrorFatal;
+}
 
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -34,4 +34,20 @@ bool SDL2_X11_Drawable(SDL_Window* window);
 // Whether the window was destroyed from outside (nothing more may be drawn in it).
 bool SDL2_X11_Gone(SDL_Window* window);
 
+// A watched window as the X error handler sees it: its id, and whether it is gone (destroyed by
+// us or from outside).
+struct X11Watched {
+  unsigned long xid = 0;  // 0: a free slot
+  bool gone = false;
+};
+// What the X error handler does with an error (its resource id and error code; glxErrorBase is
+// the connection's GLX error base, -1 without GLX): the index of the watched window it names
+// (taken, and that window is gone from here on); kX11ErrorDrawable when it names a drawable (a
+// window, pixmap or GLX surface) once a watched window is gone: what was drawn into a window goes
+// with it, and the driver's requests on it fail (taken); kX11ErrorFatal for every other error,
+// which goes to the handler ours replaced.
+constexpr int kX11ErrorDrawable = -1, kX11ErrorFatal = -2;
+int SDL2_X11_ClassifyError(const X11Watched* watched, int count, unsigned long resourceid, int errorCode,
+                           int glxErrorBase);
+
 }  // namespace oswin
