@@ -75,9 +75,11 @@ bool DebugCanvas_Open(DebugCanvas* canvas, const char* title, int width, int hei
 
 void DebugCanvas_Close(DebugCanvas* canvas) {
   KeepGameContext keep;
-  FreeRenderer(canvas);
+  // With the display's connection lost the process is ending: the window is left to the exit.
+  const bool lost = oswin::SDL2_X11_Lost();
+  if (!lost) FreeRenderer(canvas);
   const int watched = oswin::SDL2_X11_Forget(canvas->window);
-  if (canvas->window != nullptr) SDL_DestroyWindow(canvas->window);
+  if (canvas->window != nullptr && !lost) SDL_DestroyWindow(canvas->window);
   oswin::SDL2_X11_Release(watched);
   canvas->window = nullptr;
   canvas->id = 0;

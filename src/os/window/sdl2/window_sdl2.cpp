@@ -32,9 +32,12 @@ bool SDL2_Init() {
 
 void SDL2_DestroyWindow() {
   const int watched = SDL2_X11_Forget(g_window);
-  if (g_context) SDL_GL_DeleteContext(g_context);
+  // With the display's connection lost the process is ending: the window and its context are
+  // left to the exit (destroying them would wait for the server's answer for ever).
+  const bool lost = SDL2_X11_Lost();
+  if (g_context && !lost) SDL_GL_DeleteContext(g_context);
   g_context = nullptr;
-  if (g_window) SDL_DestroyWindow(g_window);
+  if (g_window && !lost) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   SDL2_X11_Release(watched);
   for (SDL_Cursor*& c : g_cursors) {

@@ -195,7 +195,12 @@ bool SDL2_X11_Drawable(SDL_Window* window) {
   return !w->gone.load();
 }
 
+bool SDL2_X11_Lost() { return g_lost.load(); }
+
 bool SDL2_X11_Gone(SDL_Window* window) {
+  // With the connection lost every window is gone: a call that waits for the server's answer
+  // (hiding a window waits for its unmap) would wait for ever on the way out.
+  if (g_lost.load()) return true;
   Watched* w = SlotOf(window);
   return w != nullptr && w->gone.load();
 }

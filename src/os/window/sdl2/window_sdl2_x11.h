@@ -31,7 +31,11 @@ bool SDL2_X11_TakeDestroyed();
 // what is gone, get no answer, and make and clear a back buffer of whatever size its unset
 // variables hold (seconds of clearing, or more on a loaded machine). True on other systems.
 bool SDL2_X11_Drawable(SDL_Window* window);
-// Whether the window was destroyed from outside (nothing more may be drawn in it).
+// Whether the connection to the display was lost. Nothing may then be asked of the window
+// system on the way out: closing or hiding a window waits for the server's answer, for ever.
+bool SDL2_X11_Lost();
+// Whether the window was destroyed from outside, or the connection to the display was lost
+// (nothing more may be drawn in it, nor shown or hidden).
 bool SDL2_X11_Gone(SDL_Window* window);
 
 // A watched window as the X error handler sees it: its id, and whether it is gone (destroyed by
