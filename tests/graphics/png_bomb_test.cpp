@@ -42,8 +42,10 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
 using Chunks = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 // A PNG whose header claims width x height 8-bit RGBA pixels: the chunks `before` come between
-// the header and the image data, whose zlib stream is `idat`, cut into chunks of at most 1 MB.
-std::vector<uint8_t> RgbaPng(uint32_t width, uint32_t height, const Chunks& before, const std::vector<uint8_t>& idat) {
+// the header and the image data, whose zlib stream is `idat`, cut into chunks of at most `most`
+// bytes (1 MB unless given).
+std::vector<uint8_t> RgbaPng(uint32_t width, uint32_t height, const Chunks& before, const std::vector<uint8_t>& idat,
+                             size_t most = size_t{1} << 20) {
   std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<uint8_t> header;
   PutU32(&header, width);
@@ -51,8 +53,8 @@ std::vector<uint8_t> RgbaPng(uint32_t width, uint32_t height, const Chunks& befo
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PutChunk(&f, "IHDR", header.data(), header.size());
   for (const auto& [kind, data] : before) PutChunk(&f, kind.c_str(), data.data(), data.size());
-  for (size_t at = 0; at < idat.size(); at += size_t{1} << 20)
-    PutChunk(&f, "IDAT", idat.data() + at, std::min(idat.size() - at, size_t{1} << 20));
+  for (size_t at = 0; at < idat.size(); at += most)
+    PutChunk(&f, "IDAT", idat.data() + at, std::min(idat.size() - at, most));
   PutChunk(&f, "IEND", nullptr, 0);
   return f;
 }
@@ -166,8 +168,7 @@ TEST(PngBombTest, ImageDataPastTheImageIsNotInflated) {
 
 // A w x h RGBA PNG whose pixel (x, y) is (x, y, x + y, 255) in 8 bits each, its image data stored
 // uncompressed in one chunk; the chunks `before` come between the header and the image data.
-std::vector<uint8_t> StoredPng(uint32_t w, uint32_t h,
-                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& before) {
+std::vector<uint8_t> StoredPng(uint32_t w, uint32_t h, const Chunks& before) {
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<size_t>(h) * (w * 4 + 1));
   for (uint32_t y = 0; y < h; ++y) {
@@ -179,16 +180,7 @@ std::vector<uint8_t> StoredPng(uint32_t w, uint32_t h,
   std::vector<uint8_t> idat(size);
   EXPECT_EQ(compress2(idat.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 0), Z_OK);
   idat.resize(size);
-  std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> header;
-  PutU32(&header, w);
-  PutU32(&header, h);
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  PutChunk(&f, "IHDR", header.data(), header.size());
-  for (const auto& [kind, data] : before) PutChunk(&f, kind.c_str(), data.data(), data.size());
-  PutChunk(&f, "IDAT", idat.data(), idat.size());
-  PutChunk(&f, "IEND", nullptr, 0);
-  return f;
+  return RgbaPng(w, h, before, idat, idat.size());
 }
 
 // A chunk's length is bounded by nothing but the format: a text and an unknown chunk of 9 MB each
