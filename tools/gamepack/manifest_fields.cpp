@@ -170,7 +170,9 @@ bool PackManifest_CheckLine(const std::string& key, const std::string& value, bo
   // "sprite spr_a: ..." for a resource's line, "instance: ..." for the others.
   const std::string what = key + (isResource && !words.empty() ? " " + words[0] : "");
   std::string fault;
-  for (const auto& [name, setting] : options) {
+  for (const auto& option : options) {
+    const std::string& name = option.first;  // a plain name: a lambda may not take a binding
+    const std::string& setting = option.second;
     auto f = std::find_if(shape->settings.begin(), shape->settings.end(),
                           [&](const Field& s) { return name == s.name; });
     if (f == shape->settings.end()) {
