@@ -16,7 +16,7 @@
 #include "base/files.h"
 #include "base/memory_manager.h"
 
-uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size) {
+uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size, FileReadStop stop) {
   if (path == nullptr || path[0] == 0) return nullptr;
   // Non-blocking, so that a named pipe standing at the name cannot stall the open; it is then
   // refused below with every other file that is not a regular file.
@@ -34,16 +34,24 @@ uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size) {
     close(fd);
     return nullptr;
   }
+  // Piece by piece: one read() of a file of hundreds of megabytes can take seconds on a slow or
+  // busy disk, and nothing could end it.
   uint32_t got = 0;
+  bool stopped = false;
   while (got < length) {
-    ssize_t n = read(fd, data + got, length - got);
+    if (got > 0 && stop != nullptr && stop()) {
+      stopped = true;
+      break;
+    }
+    const uint32_t want = length - got < kFileReadPiece ? length - got : kFileReadPiece;
+    ssize_t n = read(fd, data + got, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
   }
   close(fd);
-  if (got < length) {
-    // The file shrank or could not be read whole: a partial image is no image.
+  if (stopped || got < length) {
+    // Stopped, or the file shrank or could not be read whole: a partial image is no image.
     QX_FREE(data);
     return nullptr;
   }

@@ -50,8 +50,12 @@ void LoadSave_SavePath(char* out, int capacity, const char* name);
 
 // --- Whole files -------------------------------------------------------------------------------
 // The whole file in a new block (1 byte for an empty file), *size its length; null when it
-// cannot be opened or read.
-uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size);
+// cannot be opened or read. A large file is read in pieces of kFileReadPiece bytes; when `stop`
+// is given it is asked between them, and once it answers true the read gives up (null), so that
+// a stop request of the player ends the read of a file of hundreds of megabytes at once.
+constexpr uint32_t kFileReadPiece = 1u << 20;
+using FileReadStop = bool (*)();
+uint8_t* LoadSave_ReadFileWhole(const char* path, uint32_t* size, FileReadStop stop = nullptr);
 // Why LoadSave_ReadFileWhole(path) fails, as a person reads it: the system's own text ("No such
 // file or directory", "Permission denied", "Is a directory") or the player's rule that refused it.
 std::string LoadSave_ReadFailureReason(const char* path);

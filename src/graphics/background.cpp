@@ -167,7 +167,7 @@ bool CBackground::LoadFromImageData(const uint8_t* data, uint32_t size, bool tra
 
 bool CBackground::LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   uint32_t size = 0;
-  uint8_t* data = LoadSave_ReadFileWhole(path, &size);
+  uint8_t* data = Image_ReadFile(path, &size);
   if (data == nullptr) return false;
   bool ok = LoadFromImageData(data, size, transparent, smooth, preload, keepAlpha, true);
   QX_FREE(data);

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "base/files.h"
 #include "base/memory_manager.h"
 #include "os/window/message_pump.h"
 
@@ -309,6 +310,8 @@ uint32_t* Image_DecodePNG(const uint8_t* data, uint32_t size, int32_t* width, in
   PNG_Free();
   return copy;
 }
+
+uint8_t* Image_ReadFile(const char* path, uint32_t* size) { return LoadSave_ReadFileWhole(path, size, Window_StopPolled); }
 
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   if (!data || size < 8) return nullptr;

@@ -26,6 +26,10 @@ void Image_SwapRB(void* pixels, int32_t width, int32_t height);
 // The same to a path as it stands.
 bool GR_SavePNG_Path(const char* path, const void* pixels, int32_t width, int32_t height);
 
+// An image file read whole (a new block owned by the caller, or null), given up like a decode
+// once the player is asked to stop: a file of hundreds of megabytes takes long to read.
+uint8_t* Image_ReadFile(const char* path, uint32_t* size);
+
 // Any of the three formats, told apart by their signatures: a new block owned by the caller,
 // or null.
 uint32_t* Image_Decode(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);

@@ -128,7 +128,7 @@ bool CSprite::LoadFromImageData(const uint8_t* data, uint32_t size, int32_t fram
 bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool precise, bool transparent, bool smooth,
                            bool /*preload*/, int32_t xorigin, int32_t yorigin, bool keepAlpha) {
   uint32_t size = 0;
-  uint8_t* data = LoadSave_ReadFileWhole(path, &size);
+  uint8_t* data = Image_ReadFile(path, &size);
   if (data == nullptr) return false;
   bool ok = LoadFromImageData(data, size, frameCount, precise, transparent, smooth, xorigin, yorigin, keepAlpha, true);
   QX_FREE(data);

@@ -177,6 +177,49 @@ TEST_F(SaveAreaTest, WholeFilesAndSaveRoundTrip) {
   EXPECT_FALSE(LoadSave_WriteFile((root_ + "/no/such/dir/f.bin").c_str(), "abc", 3));
 }
 
+// The stop function of a read: counts its calls and answers true from call g_StopAt on (never
+// when 0).
+int g_StopCalls = 0;
+int g_StopAt = 0;
+bool CountedStop() {
+  ++g_StopCalls;
+  return g_StopAt != 0 && g_StopCalls >= g_StopAt;
+}
+
+// A file of several pieces is read piece by piece, the stop function asked between them: once it
+// answers true the read gives up at once (no piece more is read, nothing is returned); while it
+// answers false, or without one, the file comes whole.
+TEST_F(SaveAreaTest, AStopBetweenPiecesEndsTheReadOfALargeFile) {
+  std::string bytes(3 * kFileReadPiece + 5, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
+  WriteText(game_ + "/large.bin", bytes);
+  struct Row {
+    int stopAt;       // the call that answers true (0: none)
+    bool withStop;    // a stop function given at all
+    int calls;        // the calls the read makes
+    bool whole;       // the file comes back
+  };
+  const Row rows[] = {
+      {1, true, 1, false},  // after the first piece
+      {3, true, 3, false},  // after the third, before the last few bytes
+      {0, true, 3, true},   // asked between each two of the four pieces
+      {0, false, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "stop at " << row.stopAt << (row.withStop ? "" : ", no stop function"));
+    g_StopCalls = 0;
+    g_StopAt = row.stopAt;
+    uint32_t size = 0;
+    uint8_t* data = LoadSave_ReadFileWhole((game_ + "/large.bin").c_str(), &size, row.withStop ? CountedStop : nullptr);
+    EXPECT_EQ(g_StopCalls, row.calls);
+    EXPECT_EQ(data != nullptr, row.whole);
+    if (data != nullptr) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), bytes);
+    }
+    QX_FREE(data);
+  }
+}
+
 TEST_F(SaveAreaTest, FileHandlesReadGameDirectoryThenSaveArea) {
   WriteText(game_ + "/bom.txt", "\xEF\xBB\xBF");
   FileHandle* h = FileHandle_Open("bom.txt", "rt");
