@@ -3,15 +3,22 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
+
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "graphics/image_decode.h"
 #include "os/window/message_pump.h"
+#include "os/window/window.h"
+#include "support/test_files.h"
 #include "support/test_images.h"
 #include "support/test_rng.h"
 #include "base/memory_manager.h"
@@ -222,28 +229,127 @@ TEST(ImageDecodeTest, InterlacedPngsDecodePixelExact) {
   }
 }
 
-// Once the player is asked to stop (a stop signal, the close button), a PNG decode in progress
-// gives up, interlaced or not, through both decoders the sprites and backgrounds use; without
-// the request the same files decode whole.
-TEST(ImageDecodeTest, AStopRequestEndsAPngDecode) {
+// The SDL id of the back end's game window: the window of that title (0 when none).
+Uint32 GameWindowId(const char* title) {
+  for (Uint32 id = 1; id < 4096; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return id;
+  }
+  return 0;
+}
+
+void PushWindowClose(Uint32 windowId) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = windowId;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// Whether the back end's pump hands on the close request of the game window (SDL ends a poll at
+// a marker of its own, so more than one pass may be needed to reach what was pushed).
+bool PumpTakesClose() {
+  bool close = false;
+  oswin::WindowMessage m{};
+  for (int pass = 0; pass < 3; ++pass)
+    while (oswin::Window_Backend().PollMessage(&m)) close = close || m.message == oswin::WM_CLOSE;
+  return close;
+}
+
+// A PNG decode in progress gives up once the player is asked to stop: a stop request noted (a
+// stop signal, a close button a pump took) or the game window's close request waiting unread in
+// the window system's queue (the poll's look into it, on the SDL back end), interlaced or not,
+// through both decoders the sprites and backgrounds use and through the read of the file, which
+// is larger than one piece (a chunk the decoder skips pads it). A close request of another window
+// and no request at all let the same file be read and decoded whole; the game window's request
+// stays in the queue for the pump.
+TEST(ImageDecodeTest, AStopRequestEndsAPngDecodeAndItsFileRead) {
+  const std::string saved = oswin::Window_Backend().name;
+  const bool sdl = oswin::Window_SelectBackend("sdl2");
+  bool madeWindow = false;
+  Uint32 gameWindow = 0;
+  if (sdl) {
+    madeWindow = !oswin::Window_Backend().HasWindow();
+    if (madeWindow) {
+      ASSERT_TRUE(oswin::Window_Backend().CreateWindow(0, 0, 64, 48, 0));
+    }
+    oswin::Window_Backend().SetTitle("png stop test");
+    gameWindow = GameWindowId("png stop test");
+    ASSERT_NE(gameWindow, 0u);
+    PumpTakesClose();  // an empty queue
+  }
+  enum Request { kNone, kNoted, kGameWindowClose, kOtherWindowClose };
+  struct Row {
+    const char* name;
+    Request request;
+    bool stops;
+  };
+  const Row rows[] = {
+      {"no request", kNone, false},
+      {"a stop request noted", kNoted, true},
+      {"the game window's close request waiting", kGameWindowClose, true},
+      {"another window's close request waiting", kOtherWindowClose, false},
+  };
+  bool skipped = false;
   for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
-    const std::vector<uint8_t> file =
+    const std::vector<uint8_t> png =
         MakePng(PngSpec{64, 48, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(64 * 48 * 3, 9), {}, {}, interlace});
-    for (bool stopped : {true, false}) {
-      if (stopped) Window_NoteCloseRequest();
+    // An ancillary chunk of 2 MB after the header (unknown to the decoder, so skipped unread).
+    std::vector<uint8_t> padded(png.begin(), png.begin() + 33);
+    const uint32_t padLength = 2u << 20;
+    for (int shift : {24, 16, 8, 0}) padded.push_back(static_cast<uint8_t>(padLength >> shift));
+    padded.insert(padded.end(), {'p', 'a', 'D', 'x'});
+    padded.resize(padded.size() + padLength, 0x5A);
+    const uLong crc = crc32(crc32(0, padded.data() + 37, 4), padded.data() + 41, padLength);
+    for (int shift : {24, 16, 8, 0}) padded.push_back(static_cast<uint8_t>(crc >> shift));
+    padded.insert(padded.end(), png.begin() + 33, png.end());
+    ASSERT_GT(padded.size(), size_t{kFileReadPiece});
+    const std::string path = testfiles::TempPath("png_stop_test.png");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size()));
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << "interlace " << interlace << ", " << row.name);
+      if (!sdl && (row.request == kGameWindowClose || row.request == kOtherWindowClose)) {
+        skipped = true;
+        continue;
+      }
+      if (row.request == kGameWindowClose) PushWindowClose(gameWindow);
+      if (row.request == kOtherWindowClose) PushWindowClose(gameWindow + 1000);
+      // Before each call the requests noted are forgotten and the poll looks at its first call;
+      // a request waiting in the queue stays there.
+      auto arm = [&row] {
+        Window_ResetStopRequests();
+        if (row.request == kNoted) Window_NoteCloseRequest();
+      };
+      arm();
+      uint32_t size = 0;
+      uint8_t* read = Image_ReadFile(path.c_str(), &size);
+      EXPECT_EQ(read == nullptr, row.stops) << "the file's read";
+      if (read != nullptr) {
+        EXPECT_EQ(std::vector<uint8_t>(read, read + size), padded);
+      }
+      QX_FREE(read);
       for (auto* decode : {&Image_Decode, &Image_DecodePNG}) {
+        arm();
         int w = 0, h = 0;
-        uint32_t* pixels = decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
-        EXPECT_EQ(pixels == nullptr, stopped) << "interlace " << interlace << (stopped ? " with" : " without")
-                                              << " a stop request";
+        uint32_t* pixels = decode(padded.data(), static_cast<uint32_t>(padded.size()), &w, &h);
+        EXPECT_EQ(pixels == nullptr, row.stops) << (decode == &Image_Decode ? "Image_Decode" : "Image_DecodePNG");
         if (pixels != nullptr) {
           EXPECT_EQ(pixels[64 * 48 - 1], 0xFF090909u);
         }
         QX_FREE(pixels);
       }
       Window_ResetStopRequests();
+      const bool pumped = sdl && PumpTakesClose();  // the queue emptied for the next row
+      EXPECT_TRUE(pumped || row.request != kGameWindowClose) << "the close request left for the pump";
     }
+    std::remove(path.c_str());
   }
+  if (madeWindow) oswin::Window_Backend().DestroyWindow();
+  oswin::Window_SelectBackend(saved.c_str());
+  if (skipped) GTEST_SKIP() << "no SDL video: the window's close request was not tried";
 }
 
 TEST(ImageDecodeTest, PngLoadKeepsTheFullSizeWhenHalvingIsAsked) {

@@ -25,6 +25,8 @@ bool g_closeWaiting = false;
 // How often a stop poll looks into the queue: often enough that a decode ends at once, seldom
 // enough that the look (which reads the window system's events) costs the decode nothing.
 constexpr int64_t kCloseLookMilliseconds = 50;
+// When a stop poll last looked into the queue (monotonic milliseconds; 0: never).
+int64_t g_lastLook = 0;
 
 // The watchdog of the first stop signal: the handler wakes it, and unless the main thread takes
 // the stop (Window_AcknowledgeStop) within kStopAnswerSeconds it ends the process as a stopped
@@ -92,12 +94,11 @@ bool Window_StopPolled() {
   if (Window_StopRequested() || g_closeWaiting) return true;
   const WindowBackend* b = Window_PumpBackend();
   if (b == nullptr || b->CloseWaiting == nullptr) return false;
-  static int64_t s_lastLook = 0;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const int64_t ms = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  if (s_lastLook != 0 && ms - s_lastLook < kCloseLookMilliseconds) return false;
-  s_lastLook = ms;
+  if (g_lastLook != 0 && ms - g_lastLook < kCloseLookMilliseconds) return false;
+  g_lastLook = ms;
   g_closeWaiting = b->CloseWaiting();
   return g_closeWaiting;
 }
@@ -109,6 +110,7 @@ void Window_ResetStopRequests() {
   g_stopAnswered = 0;
   g_closeRequested = false;
   g_closeWaiting = false;
+  g_lastLook = 0;
 }
 
 void ProcessMessages_InCode() {

@@ -55,7 +55,7 @@ void Window_NoteCloseRequest();
 using DisplayLostHook = void (*)();
 void Window_SetDisplayLostHook(DisplayLostHook hook);
 void Window_DisplayLost();
-// Forgets both requests (tests).
+// Forgets both requests, and when the stop poll last looked: its next poll looks (tests).
 void Window_ResetStopRequests();
 // The pump that running code calls between its branches (see above).
 void ProcessMessages_InCode();
