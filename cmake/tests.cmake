@@ -68,6 +68,12 @@ add_executable(photo_jpeg ${CMAKE_SOURCE_DIR}/tests/support/photo_jpeg/photo_jpe
 target_include_directories(photo_jpeg PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(photo_jpeg PRIVATE JPEG::JPEG qx_warnings)
 set_target_properties(photo_jpeg PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Its 8000 x 8000 image of noise that is slow to decode by its nature (84 MB), made once with the
+# build rather than by each run of the game test that serves it (products.txt).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/noise_8000.jpg
+  COMMAND photo_jpeg 8000 8000 noise 444 ${CMAKE_BINARY_DIR}/noise_8000.jpg
+  DEPENDS photo_jpeg VERBATIM)
+add_custom_target(noise_jpeg ALL DEPENDS ${CMAKE_BINARY_DIR}/noise_8000.jpg)
 
 # The stand-in store client library (tests/steam/fake), built as "libsteam_api.so" in four
 # variants: complete; without SteamAPI_InitFlat (noflat); without it and without

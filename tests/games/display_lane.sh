@@ -8,6 +8,8 @@
 # player while it runs, one per line ("#" lines and blank lines skipped):
 #   wait <seconds>     sleep
 #   output <text>      wait (up to 20 s) until the run's output log holds <text>
+#   peer <text>        wait (up to 20 s) until the peer's log (logs/peer.log) holds <text>: what
+#                      the peer did (a reply sent whole) that the game cannot tell
 #   windows <n>        wait (up to 20 s) until the player shows <n> windows (titled, mapped ones)
 #   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
 #   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
@@ -198,6 +200,7 @@ display_picture_check() {
   echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
 }
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
+display_has_peer_line() { grep -qF -- "$1" "$logs/peer.log" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
 display_play() {
   [ -n "$display_steps" ] || return 0
@@ -226,6 +229,7 @@ display_play() {
     case "$verb" in
       wait) sleep "$rest" ;;
       output) display_wait "output '$rest'" display_has_output "$rest" || break ;;
+      peer) display_wait "peer log '$rest'" display_has_peer_line "$rest" || break ;;
       windows) display_wait "$rest windows" display_has_windows "$rest" || break ;;
       hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
       screenshot) top=""; display_screenshot "$rest" ;;

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,32 @@ TEST(JpegPhotoTest, PhotographsWithinTheSizeBoundDecodeOnABusyProcessor) {
     }
     QX_FREE(pixels);
   }
+}
+
+// The image of noise that the game tests serve as one slow to decode, made by repeating the
+// coded band of each scan: it decodes whole, at its size, opaque, every row the row 8 above it
+// (the restart markers counting on past 7), and noisy (its first row has many colours).
+TEST(JpegPhotoTest, AnImageOfNoiseMadeOfRepeatedBandsDecodesWhole) {
+  const std::vector<uint8_t> file = testimages::MakeNoiseJpeg(512, 136);
+  ASSERT_FALSE(file.empty());
+  int w = 0, h = 0;
+  uint32_t* pixels = Image_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 136);
+  if (w == 512 && h == 136) {
+    int differing = 0;
+    for (int y = 8; y < h; ++y)
+      for (int x = 0; x < w; ++x) differing += pixels[y * w + x] != pixels[(y - 8) * w + x];
+    EXPECT_EQ(differing, 0);
+    std::vector<uint32_t> first(pixels, pixels + w);
+    uint32_t alpha = 0xFF;
+    for (uint32_t p : first) alpha &= p >> 24;
+    EXPECT_EQ(alpha, 0xFFu);
+    std::sort(first.begin(), first.end());
+    EXPECT_GT(std::unique(first.begin(), first.end()) - first.begin(), 400);
+  }
+  QX_FREE(pixels);
 }
 
 int GifWrite(GifFileType* gif, const GifByteType* data, int n) {

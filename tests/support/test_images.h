@@ -33,6 +33,14 @@ void PhotoGradient(const PhotoJpegSpec& spec, int x, int y, uint8_t rgb[3]);
 // The JPEG file of the picture with noise of up to +-8 on every channel (a fixed seed).
 std::vector<uint8_t> MakePhotoJpeg(const PhotoJpegSpec& spec);
 
+// A JPEG whose decoding is slow by its nature, on any machine: full-colour noise (every block
+// full of detail), 4:4:4, progressive, arithmetic-coded. Its rows repeat every 8 (a band of noise
+// one block high, over and over), each block row one restart interval, so that the file is made
+// by repeating the coded band of each scan: it costs the maker a band and a copy, and the decoder
+// the whole image. Width and height multiples of 8; empty when the encoder's output is not as
+// expected.
+std::vector<uint8_t> MakeNoiseJpeg(int width, int height);
+
 // The peak resident size of this process in kB (-1 when unknown).
 long PeakResidentKb();
 
