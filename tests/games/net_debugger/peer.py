@@ -120,8 +120,23 @@ def state(s):
     r = Reader(data)
     if data[:8] != HEAD:
         raise RuntimeError("bad state header")
+    if len(data) < 12:  # running: the header alone
+        return None, None
     r.at = 8
     return r.u32(), (r.u32() if len(data) > 12 else None)
+
+
+def wait_moved(s, before):
+    """The state once the game is paused again somewhere else than `before` (a step asked for has
+    been taken, however long the game takes to take it); None after 10 s."""
+    end = time.time() + 10
+    while time.time() < end:
+        if status(s) == 1:
+            where = state(s)
+            if where[0] is not None and where != before:
+                return where
+        time.sleep(0.02)
+    return None
 
 
 def describe(s):
@@ -231,16 +246,15 @@ def run(port_listener):
     code, offset = state(s)
     check("state names the breakpoint", (code, offset) == (step_code, 0))
     s.sendall(req(5))
-    time.sleep(0.3)
-    code1, offset1 = state(s)
+    code1, offset1 = wait_moved(s, (code, offset)) or (None, None)
     log("after one instruction:", code1, offset1)
     check("one instruction on", code1 == step_code and offset1 is not None and offset1 > 0)
     s.sendall(req(6))
-    time.sleep(0.3)
-    check("stopped again after the line step", wait_paused(s, 1))
-    code2, offset2 = state(s)
+    moved = wait_moved(s, (code1, offset1))
+    check("stopped again after the line step", moved is not None)
+    code2, offset2 = moved
     log("after one line:", code2, offset2)
-    check("a line step moves on", (code2, offset2) != (code1, offset1) and offset2 is not None)
+    check("a line step moves on", offset2 is not None)
     if scripts:
         check("the script is listed", "scr_tick" in scripts)
     s.sendall(req(8, struct.pack("<IB", step_code, 0)))
