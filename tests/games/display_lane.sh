@@ -29,6 +29,10 @@
 #                      raises the window titled <title>, writes its picture to
 #                      logs/<name>[.n].png and fails when it shows fewer distinct colours than
 #                      <least colours> (a window that draws nothing shows one)
+#   drawn <name> <least colours> <title>
+#                      as screenshot, but waits (up to 20 s, taking the picture again) until the
+#                      window so titled is shown and its picture holds <least colours>: a form
+#                      drawn, however long the machine takes to draw it
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
@@ -161,13 +165,25 @@ display_screenshot() {
     '' | *[!A-Za-z0-9_-]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
   esac
   [ -n "$title" ] || give_up "display.txt: screenshot needs a window title: '$step'"
-  top="$(display_windows "$title" | head -n 1)"
+  # drawn: once more every 0.1 s, for up to 20 s, while the window is missing or has too few
+  # colours (by the clock: a picture may take long to take on a busy machine).
+  shot_end=0
+  [ "${2:-}" = drawn ] && shot_end=$(($(date +%s) + 20))
+  while :; do
+    top="$(display_windows "$title" | head -n 1)"
+    colours=0
+    if [ -n "$top" ]; then
+      png="$logs/$shot_name$suffix.png"
+      said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
+        { fail "display step '$step': $said"; return 0; }
+      colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
+    fi
+    { [ "${colours:-0}" -ge "$least" ] || [ "$(date +%s)" -ge "$shot_end" ]; } && break
+    running "$player_pid" || break
+    sleep 0.1
+  done
   [ -n "$top" ] || return 0
-  png="$logs/$shot_name$suffix.png"
-  said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
-    { fail "display step '$step': $said"; return 0; }
   echo "  $said" >>"$logs/display$suffix.log"
-  colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
   [ "${colours:-0}" -ge "$least" ] ||
     fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
 }
@@ -233,6 +249,7 @@ display_play() {
       windows) display_wait "$rest windows" display_has_windows "$rest" || break ;;
       hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
       screenshot) top=""; display_screenshot "$rest" ;;
+      drawn) top=""; display_screenshot "$rest" drawn ;;
       key)
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
