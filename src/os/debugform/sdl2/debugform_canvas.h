@@ -63,8 +63,9 @@ bool DebugCanvas_Begin(DebugCanvas* canvas, int* width, int* height);
 void DebugCanvas_Text(DebugCanvas* canvas, int x, int y, const std::string& text, int maxWidth, SDL_Color colour);
 void DebugCanvas_Box(DebugCanvas* canvas, const DebugFormRect& r, Uint8 shade, bool fill);
 void DebugCanvas_Fill(DebugCanvas* canvas, const DebugFormRect& r, SDL_Color colour);
-// A pane in r: its frame, its title in the first row and its lines from its scroll on in the
-// rows below, the selected one on a band.
-void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, const DebugFormPaneView& pane);
+// A pane in r: its frame, its title in the first row and its lines in the rows below, from its
+// scroll on as DebugForm_PaneScroll keeps it, the selected one on a band. The scroll drawn and
+// the rows are written back into the pane.
+void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, DebugFormPaneView& pane);
 // The line of the pane's list (before its scroll) at window row y; -1 on the title row.
 int DebugCanvas_RowAt(const DebugFormRect& r, int y);
