@@ -123,7 +123,7 @@ void DebugCanvas_Fill(DebugCanvas* canvas, const DebugFormRect& r, SDL_Color col
 }
 
 void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, DebugFormPaneView& p) {
-  const SDL_Color ink{20, 20, 20, 255}, faint{90, 90, 90, 255};
+  const SDL_Color ink = kDebugCanvasInk, faint{90, 90, 90, 255};
   DebugCanvas_Box(canvas, r, 255, true);
   DebugCanvas_Box(canvas, r, 160, false);
   // Each line's text, descenders and underscores too, lies within its row; the selected row's

@@ -19,6 +19,13 @@
 // The height of a pane's row: a line of text, its descenders and underscores within it.
 constexpr int kDebugCanvasLine = 16;
 
+// The colours of the toolbar: its labels' ink, the buttons' face, and the game's state after the
+// buttons while paused (to catch the eye) and while running.
+constexpr SDL_Color kDebugCanvasInk{20, 20, 20, 255};
+constexpr SDL_Color kDebugCanvasButtonFace{215, 215, 215, 255};
+constexpr SDL_Color kDebugCanvasStateAlert{250, 200, 90, 255};
+constexpr SDL_Color kDebugCanvasStateCalm{190, 225, 190, 255};
+
 struct DebugGlyph {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0, left = 0, top = 0, advance = 8;

@@ -265,7 +265,7 @@ void SDL2_Show(bool show) {
 void DrawMain(DebugFormFrame& frame) {
   int width = 0, height = 0;
   if (!DebugCanvas_Begin(&g_Main, &width, &height)) return;
-  const SDL_Color ink{20, 20, 20, 255}, faint{90, 90, 90, 255};
+  const SDL_Color ink = kDebugCanvasInk, faint{90, 90, 90, 255};
   // The buttons, then the game's state laid out as one more (not a button: no frame, a tint).
   std::vector<int> labelWidths;
   for (const std::string& label : frame.toolbar) labelWidths.push_back(DebugFormFont_TextWidth(label));
@@ -278,11 +278,11 @@ void DrawMain(DebugFormFrame& frame) {
     const DebugFormRect label = DebugForm_LabelArea(b);
     const bool button = i < frame.toolbar.size();
     if (button) {
-      DebugCanvas_Box(&g_Main, b, 215, true);
+      DebugCanvas_Fill(&g_Main, b, kDebugCanvasButtonFace);
       DebugCanvas_Box(&g_Main, b, 150, false);
       g_Buttons.push_back(b);
     } else {
-      DebugCanvas_Fill(&g_Main, b, frame.stateAlert ? SDL_Color{250, 200, 90, 255} : SDL_Color{190, 225, 190, 255});
+      DebugCanvas_Fill(&g_Main, b, frame.stateAlert ? kDebugCanvasStateAlert : kDebugCanvasStateCalm);
     }
     DebugCanvas_Text(&g_Main, label.x, label.y + 4, button ? frame.toolbar[i] : frame.state, label.w, ink);
     y = b.y + b.h + kDebugFormMargin;
