@@ -35,6 +35,8 @@ void Debug_OverlaySize(int32_t* width, int32_t* height);
 void Debug_DrawText(float x, float y, float sx, float sy, uint32_t colour, const char* text, int32_t maxChars);
 float Debug_TextWidth(const char* text);
 void Debug_Print(float x, float y, uint32_t colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
+// The text in the outline colour a pixel left, right and above and two below, then in the colour
+// on top; the outline copies take the text's tab stops, so that they lie around it.
 void Debug_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 void Debug_PrintCentredLine(float y, uint32_t outline, uint32_t colour, const char* text);

@@ -37,10 +37,52 @@ std::string Format(const char* format, va_list args) {
   return text;
 }
 
+void DrawRun(float x, float y, float dx, float dy, float sx, float sy, uint32_t colour, const char* text,
+             int32_t maxChars);
+
+// The outline copies are the text moved by a pixel or two: they keep the text's own tab stops,
+// else a copy one pixel right of text that ends on a stop would tab a whole stop further on.
 void Outlined(float x, float y, uint32_t outline, uint32_t colour, const char* text) {
   static const float kAround[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 2}};
-  for (const auto& d : kAround) Debug_DrawText(x + d[0], y + d[1], 1, 1, outline, text, 0x7FFFFFFF);
-  Debug_DrawText(x, y, 1, 1, colour, text, 0x7FFFFFFF);
+  for (const auto& d : kAround) DrawRun(x, y, d[0], d[1], 1, 1, outline, text, 0x7FFFFFFF);
+  DrawRun(x, y, 0, 0, 1, 1, colour, text, 0x7FFFFFFF);
+}
+
+// The text laid out from (x, y), its tabs at multiples of 64 of that layout, each glyph drawn
+// moved by (dx, dy).
+void DrawRun(float x, float y, float dx, float dy, float sx, float sy, uint32_t colour, const char* text,
+             int32_t maxChars) {
+  if (text == nullptr) return;
+  const TextureRecord* sheet = GR_Texture_Record(Profiler_OverlayTexture());
+  GR_D3D_Texture* texture = sheet != nullptr ? sheet->texture : nullptr;
+  x = std::round(x);
+  y = std::round(y);
+  const float space = kDebugGlyphs[0].w;
+  for (int32_t n = 0; text[n] != 0 && n < maxChars; ++n) {
+    uint8_t b = static_cast<uint8_t>(text[n]);
+    if (b == '\t') {
+      x = std::floor((x + 63) / 64) * 64;
+      continue;
+    }
+    const DebugGlyph* g = GlyphOf(b);
+    // A byte without a glyph (controls, bytes past the table) advances like a space.
+    if (g == nullptr || b == ' ') {
+      x += (g != nullptr ? g->w : space) * sx;
+      continue;
+    }
+    if (texture != nullptr) {
+      auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleList, texture, kStridePCT, 6));
+      float x0 = x + dx, y0 = y + dy, x1 = x0 + g->w * sx, y1 = y0 + g->h * sy;
+      float u0 = g->x / 256.0f, v0 = g->y / 128.0f, u1 = (g->x + g->w) / 256.0f, v1 = (g->y + g->h) / 128.0f;
+      v[0] = {x0, y0, 0.7f, colour, u0, v0};
+      v[1] = {x1, y0, 0.7f, colour, u1, v0};
+      v[2] = {x1, y1, 0.7f, colour, u1, v1};
+      v[3] = v[2];
+      v[4] = {x0, y1, 0.7f, colour, u0, v1};
+      v[5] = v[0];
+    }
+    x += g->w * sx;
+  }
 }
 
 }  // namespace
@@ -95,37 +137,7 @@ void Debug_EndOverlay() {
 }
 
 void Debug_DrawText(float x, float y, float sx, float sy, uint32_t colour, const char* text, int32_t maxChars) {
-  if (text == nullptr) return;
-  const TextureRecord* sheet = GR_Texture_Record(Profiler_OverlayTexture());
-  GR_D3D_Texture* texture = sheet != nullptr ? sheet->texture : nullptr;
-  x = std::round(x);
-  y = std::round(y);
-  const float space = kDebugGlyphs[0].w;
-  for (int32_t n = 0; text[n] != 0 && n < maxChars; ++n) {
-    uint8_t b = static_cast<uint8_t>(text[n]);
-    if (b == '\t') {
-      x = std::floor((x + 63) / 64) * 64;
-      continue;
-    }
-    const DebugGlyph* g = GlyphOf(b);
-    // A byte without a glyph (controls, bytes past the table) advances like a space.
-    if (g == nullptr || b == ' ') {
-      x += (g != nullptr ? g->w : space) * sx;
-      continue;
-    }
-    if (texture != nullptr) {
-      auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleList, texture, kStridePCT, 6));
-      float x1 = x + g->w * sx, y1 = y + g->h * sy;
-      float u0 = g->x / 256.0f, v0 = g->y / 128.0f, u1 = (g->x + g->w) / 256.0f, v1 = (g->y + g->h) / 128.0f;
-      v[0] = {x, y, 0.7f, colour, u0, v0};
-      v[1] = {x1, y, 0.7f, colour, u1, v0};
-      v[2] = {x1, y1, 0.7f, colour, u1, v1};
-      v[3] = v[2];
-      v[4] = {x, y1, 0.7f, colour, u0, v1};
-      v[5] = v[0];
-    }
-    x += g->w * sx;
-  }
+  DrawRun(x, y, 0, 0, sx, sy, colour, text, maxChars);
 }
 
 float Debug_TextWidth(const char* text) {

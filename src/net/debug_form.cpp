@@ -37,12 +37,14 @@ void WatchPrompt(DebugForm* form, bool change) {
 
 bool Paused() { return g_DebugFormHooks.paused != nullptr && g_DebugFormHooks.paused(); }
 
-DebugFormPaneView Pane(const char* title, const std::vector<std::string>& lines, int scroll, int selected) {
+DebugFormPaneView Pane(const char* title, const std::vector<std::string>& lines, int scroll, int selected,
+                       int reveal = -1) {
   DebugFormPaneView p;
   p.title = title;
   p.lines = lines;
   p.scroll = scroll;
   p.selected = selected;
+  p.reveal = reveal;
   return p;
 }
 
@@ -61,10 +63,10 @@ DebugFormFrame Frame(const DebugForm& f) {
   frame.state = paused ? kDebugFormPausedLabel : kDebugFormRunningLabel;
   frame.stateAlert = paused;
   frame.header = f.titleLines;
-  frame.panes.push_back(Pane("Watches", RowLines(f.watchRows), f.scroll[0], f.selected[0]));
-  frame.panes.push_back(Pane("Globals", RowLines(f.globals), f.scroll[1], f.selected[1]));
-  frame.panes.push_back(Pane("Instances", f.instances, f.scroll[2], f.selected[2]));
-  frame.panes.push_back(Pane("Messages", f.messages, f.scroll[3], f.selected[3]));
+  frame.panes.push_back(Pane("Watches", RowLines(f.watchRows), f.scroll[0], f.selected[0], f.caret[0]));
+  frame.panes.push_back(Pane("Globals", RowLines(f.globals), f.scroll[1], f.selected[1], f.caret[1]));
+  frame.panes.push_back(Pane("Instances", f.instances, f.scroll[2], f.selected[2], f.caret[2]));
+  frame.panes.push_back(Pane("Messages", f.messages, f.scroll[3], f.selected[3], f.caret[3]));
   for (int i = 0; i < kLocalsWindows; ++i) {
     const DebugLocalsWindow& w = f.locals[i];
     if (w.shown) frame.locals.push_back({i, Pane(w.title.c_str(), RowLines(w.rows), w.scroll, -1), w.raise});
@@ -176,7 +178,16 @@ void Debug_Form_Update(DebugForm* form) {
   DebugFormInput input;
   for (int n = 0; n < 64 && View()->NextInput(&input); ++n) Debug_Form_HandleInput(form, input);
   if (form->shown) {
-    View()->Draw(Frame(*form));
+    DebugFormFrame frame = Frame(*form);
+    View()->Draw(frame);
+    // The view keeps each scroll within its lines and brings the caret's line into view: what it
+    // drew is where the wheel goes on from.
+    for (size_t i = 0; i < frame.panes.size() && i < 4; ++i) {
+      form->scroll[i] = frame.panes[i].scroll;
+      form->caret[i] = -1;
+    }
+    for (const DebugFormLocalsView& v : frame.locals)
+      if (v.slot >= 0 && v.slot < kLocalsWindows) form->locals[v.slot].scroll = v.pane.scroll;
     for (DebugLocalsWindow& w : form->locals) w.raise = false;
   }
 }

@@ -88,7 +88,8 @@ struct DebugForm {
   bool fpsVisible = true;
   bool shown = false;
   int selected[4] = {-1, -1, -1, -1};  // selected line per pane
-  int scroll[4] = {0, 0, 0, 0};
+  int scroll[4] = {0, 0, 0, 0};        // first line shown per pane, as last drawn
+  int caret[4] = {-1, -1, -1, -1};     // a line to bring into view at the next drawing, -1 none
   bool viewOpen = false;
 
   void Refresh();
@@ -106,6 +107,8 @@ struct DebugForm {
   void DeleteWatch(int index);
   // A toolbar button pressed: the first one pauses a running game and runs a paused one.
   void Command(int button);
+  // Appends a line to the messages pane and moves the caret to it: the pane shows it at its next
+  // drawing, the selection staying where it is (Ctrl+C copies it).
   void AddMessage(const char* text);
 };
 

@@ -1,4 +1,5 @@
 // The debug form's model: its rows, value texts, watches, locals windows and "Debug.ini".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -231,8 +232,15 @@ void DebugForm::AddMessage(const char* text) {
   std::string line(text, strnlen(text, 4096));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   messages.push_back(line);
-  if (messages.size() > 5000) messages.erase(messages.begin(), messages.begin() + 1000);
-  selected[DEBUG_PANE_MESSAGES] = static_cast<int>(messages.size()) - 1;
+  if (messages.size() > 5000) {
+    // The oldest thousand go; the selection and the first line shown keep to their lines.
+    constexpr int kDropped = 1000;
+    messages.erase(messages.begin(), messages.begin() + kDropped);
+    int& chosen = selected[DEBUG_PANE_MESSAGES];
+    chosen = chosen >= kDropped ? chosen - kDropped : -1;
+    scroll[DEBUG_PANE_MESSAGES] = std::max(0, scroll[DEBUG_PANE_MESSAGES] - kDropped);
+  }
+  caret[DEBUG_PANE_MESSAGES] = static_cast<int>(messages.size()) - 1;
 }
 
 void DebugForm::ReadSettings(IniFile* ini) {

@@ -50,6 +50,16 @@
 #   same <name> <reference> [<name> <reference>...]
 #                      the pictures of each pair of earlier screenshots are the same, pixel for
 #                      pixel: nothing was drawn again differently between them (game_check.py same)
+#   overlay <name>...  each picture of an earlier screenshot shows the debug overlay's frame-rate
+#                      line at its top left, white outlined in black, no outline standing apart
+#                      (game_check.py overlay)
+#   highlight <name>...
+#                      each picture shows a form's selected text: white on the selection's blue
+#                      band (game_check.py highlight)
+#   label <name> <button|alert|calm> <text>
+#                      the picture holds <text> as the debug window draws it on that paper (a
+#                      button's face, the paused or the running state), drawn for the check by
+#                      debugform_label beside the player (game_check.py holds)
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window), which
 # gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
@@ -215,6 +225,32 @@ display_picture_check() {
     { fail "display step '$step': $said"; return 0; }
   echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
 }
+# overlay <name>... and highlight <name>...: checks of single earlier screenshots.
+display_shot_check() {
+  check_mode="$1"
+  shift
+  [ $# -ge 1 ] || give_up "display.txt: $check_mode <name>...; not '$step'"
+  check_names=$#
+  for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
+  shift "$check_names"
+  said="$(python3 "$checker" "$check_mode" "$@" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
+}
+# label <name> <paper> <text>: the text drawn by debugform_label, then found in the picture.
+display_label() {
+  label_shot="$(printf '%s' "$1" | awk '{ print $1 }')"
+  label_paper="$(printf '%s' "$1" | awk '{ print $2 }')"
+  label_text="$(printf '%s' "$1" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
+  [ -n "$label_text" ] || give_up "display.txt: label <name> <button|alert|calm> <text>; not '$step'"
+  label_count=$((${label_count:-0} + 1))
+  label_ref="$logs/label_$label_count$suffix.ppm"
+  said="$(SDL_VIDEODRIVER=offscreen "$(dirname "$player")/debugform_label" "$label_ref" "$label_paper" \
+    "$label_text" 2>&1)" || { fail "display step '$step': $said"; return 0; }
+  said="$(python3 "$checker" holds "$logs/$label_shot$suffix.png" "$label_ref" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "  $said" >>"$logs/display$suffix.log"
+}
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 display_has_peer_line() { grep -qF -- "$1" "$logs/peer.log" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
@@ -287,6 +323,10 @@ display_play() {
       buttons | descends | same)
         # shellcheck disable=SC2086
         display_picture_check "$verb" $rest ;;
+      overlay | highlight)
+        # shellcheck disable=SC2086
+        display_shot_check "$verb" $rest ;;
+      label) display_label "$rest" ;;
       fonts) ;;
       *) give_up "display.txt: unknown step '$step'" ;;
     esac

@@ -21,6 +21,17 @@
       y show, not cut. Prints how far each reaches.
   game_check.py same <picture> <reference> [<picture> <reference>...]
       The pictures of each pair are the same size and the same pixel for pixel. Prints the pairs.
+  game_check.py overlay <picture>...
+      Each picture (of a game window under -debug) shows the debug overlay's frame-rate line at
+      its top left: white text in its top 10 rows (above the profiler's bars), outlined in black,
+      and no black pixel of the outline away from the white text (a copy of the text standing
+      apart). Prints how much of each it found.
+  game_check.py highlight <picture>...
+      Each picture shows a form's selected text: a band of the selection's blue (64, 112, 200) at
+      least 6 rows high, with white text on it. Prints the band.
+  game_check.py holds <picture> <reference>
+      The picture holds the reference picture (PNG or binary PPM) somewhere, pixel for pixel:
+      a label rendered the way the window draws it. Prints where.
 
 Exit status: 0 when everything matches, 1 with the differences on stderr, 2 on bad usage.
 """
@@ -408,6 +419,127 @@ def check_same(picture, reference):
     return [], "%s: the same %dx%d pixels" % (pair.names, pair.width, pair.height)
 
 
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+# The overlay's text lies in rows 0 to 12, the profiler's bars from row 10 on.
+OVERLAY_ROWS = 10
+# The colours of a form's selected text (src/graphics/dialog_window_view.cpp).
+FORM_SELECTION = (64, 112, 200)
+FORM_SELECTED_TEXT = WHITE
+
+
+def reads_picture(check):
+    """A check of a picture's pixels, check(name, width, height, pixels), made a check of its file;
+    a file that cannot be read is its problem."""
+    def checked(picture):
+        try:
+            width, height, pixels = rgb_picture(picture)
+        except (OSError, PngError) as e:
+            return ["cannot read %s: %s" % (picture, e)], ""
+        return check(os.path.basename(picture), width, height, pixels)
+    checked.__doc__ = check.__doc__
+    return checked
+
+
+@reads_picture
+def check_overlay(name, width, height, pixels):
+    """Problems with the frame-rate line at a picture's top left, and a line saying what it found."""
+    rows = min(OVERLAY_ROWS, height)
+    whites = {(i % width, i // width) for i in range(rows * width) if pixels[i] == WHITE}
+    blacks = [(i % width, i // width) for i in range(rows * width) if pixels[i] == BLACK]
+    said = "%s: %d white and %d black pixels in the top %d rows" % (name, len(whites), len(blacks), rows)
+    if len(whites) < 20:
+        return ["%s: no frame-rate line (fewer than 20 white pixels)" % said], said
+    if len(blacks) < 20:
+        return ["%s: the frame-rate line has no outline (fewer than 20 black pixels)" % said], said
+    # Each outline pixel lies a pixel left, right or above, or two below, of the text; the last row
+    # looked at may hold the outline of text below it.
+    stray = [(x, y) for x, y in blacks if y < rows - 1 and
+             not any((x + dx, y + dy) in whites for dx in (-1, 0, 1) for dy in (-2, -1, 0, 1))]
+    if stray:
+        xs = [x for x, _ in stray]
+        return ["%s: %d black pixels stand apart from the white text, in columns %d to %d (a copy of the "
+                "text beside it)" % (said, len(stray), min(xs), max(xs))], said
+    return [], said
+
+
+@reads_picture
+def check_highlight(name, width, height, pixels):
+    """Problems with a form's selected text, and a line describing its band."""
+    # The band: rows of 6 or more in a row with 8 pixels of the selection's colour or more each
+    # (a field's frame in that colour has 2 in a row between its top and bottom edges).
+    blocks = []
+    for y in range(height):
+        if sum(1 for p in pixels[y * width:(y + 1) * width] if p == FORM_SELECTION) < 8:
+            continue
+        if blocks and y == blocks[-1][1] + 1:
+            blocks[-1][1] = y
+        else:
+            blocks.append([y, y])
+    tall = [b for b in blocks if b[1] - b[0] + 1 >= 6]
+    if not tall:
+        return ["%s: no band of the selection's colour %s at least 6 rows high (the selected text is not "
+                "highlighted)" % (name, FORM_SELECTION)], ""
+    y1, y2 = max(tall, key=lambda b: b[1] - b[0])
+    # The text on it: its pixels have the band within 6 pixels on their left and on their right
+    # (the field's paper beyond the band's end lies farther from one of them).
+    text = 0
+    for y in range(y1, y2 + 1):
+        row = pixels[y * width:(y + 1) * width]
+        blue = [x for x in range(width) if row[x] == FORM_SELECTION]
+        for x in range(width):
+            if row[x] == FORM_SELECTED_TEXT and any(0 < x - b <= 6 for b in blue) and any(0 < b - x <= 6 for b in blue):
+                text += 1
+    said = "%s: the selection's band in rows %d to %d with %d pixels of its text" % (name, y1, y2, text)
+    if text < 5:
+        return ["%s: no text shows on the band" % said], said
+    return [], said
+
+
+def read_ppm(path):
+    """(width, height, pixels) of a binary PPM with 8-bit samples, or raises PngError/OSError."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while at < len(data) and data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if fields[0] != b"P6" or not all(f.isdigit() for f in fields[1:]) or int(fields[3]) != 255:
+        raise PngError("not a binary PPM of 8-bit samples")
+    width, height = int(fields[1]), int(fields[2])
+    body = data[at + 1:]
+    if width * height > MAX_PIXELS or len(body) < width * height * 3:
+        raise PngError("PPM of %dx%d cut short" % (width, height))
+    return width, height, [tuple(body[i * 3:i * 3 + 3]) for i in range(width * height)]
+
+
+def check_holds(picture, reference):
+    """Problems when a picture does not hold the reference, and a line saying where it does."""
+    names = "%s holding %s" % (os.path.basename(picture), os.path.basename(reference))
+    try:
+        width, height, shot = rgb_picture(picture)
+        with open(reference, "rb") as f:
+            ppm = f.read(2) == b"P6"
+        rw, rh, ref = read_ppm(reference) if ppm else rgb_picture(reference)
+    except (OSError, PngError) as e:
+        return ["cannot read the pictures: %s" % e], ""
+    if rw == 0 or rh == 0 or rw > width or rh > height:
+        return ["%s: the reference (%dx%d) cannot lie in the picture (%dx%d)" % (names, rw, rh, width, height)], ""
+    rows = [bytes(c for p in shot[y * width:(y + 1) * width] for c in p) for y in range(height)]
+    want = [bytes(c for p in ref[y * rw:(y + 1) * rw] for c in p) for y in range(rh)]
+    for y in range(height - rh + 1):
+        at = rows[y].find(want[0])
+        while at >= 0:
+            if at % 3 == 0 and all(rows[y + k][at:at + 3 * rw] == want[k] for k in range(1, rh)):
+                return [], "%s: at %d,%d" % (names, at // 3, y)
+            at = rows[y].find(want[0], at + 1)
+    return ["%s: the reference (%dx%d) is nowhere in the picture" % (names, rw, rh)], ""
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "files":
         problems = check_files(argv[2], argv[3])
@@ -431,6 +563,15 @@ def main(argv):
             found, said = check_same(argv[at], argv[at + 1])
             problems += found
             print(said)
+    elif len(argv) >= 3 and argv[1] in ("overlay", "highlight"):
+        problems = []
+        for picture in argv[2:]:
+            found, said = (check_overlay if argv[1] == "overlay" else check_highlight)(picture)
+            problems += found
+            print(said)
+    elif len(argv) == 4 and argv[1] == "holds":
+        problems, said = check_holds(argv[2], argv[3])
+        print(said)
     else:
         sys.stderr.write(__doc__)
         return 2

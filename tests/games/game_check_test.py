@@ -294,5 +294,91 @@ class SamePictures(unittest.TestCase):
         self.assertIn("1 pixels differ, within 1x1 at 5,3", problems[0])
 
 
+WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
+BLUE = game_check.FORM_SELECTION + (255,)
+
+
+def overlay_picture(stray=False, outline=True, text=True, width=120, height=24):
+    """A game picture with the frame-rate line's stand-in at its top left: white bars of text in
+    rows 1 to 8, the outline around them; `stray` adds a black copy further right."""
+    image = [[GAME] * width for _ in range(height)]
+    glyphs = [(x, y) for x in range(2, 40) if x % 4 != 3 for y in range(1, 9)] if text else []
+    if outline:
+        for x, y in glyphs:
+            for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 2)):
+                image[y + dy][x + dx] = BLACK
+    for x, y in glyphs:
+        image[y][x] = WHITE
+    if stray:
+        for x, y in glyphs:
+            image[y][x + 60] = BLACK
+    return image
+
+
+def selection_picture(band_rows=10, text=WHITE, width=60, height=30):
+    """A form's field: its frame in the selection's blue, and a band of it `band_rows` high with
+    text on it."""
+    image = [[PAPER] * width for _ in range(height)]
+    for x in range(5, 55):
+        image[5][x] = image[24][x] = BLUE
+    for y in range(5, 25):
+        image[y][5] = image[y][54] = BLUE
+    for y in range(8, 8 + band_rows):
+        for x in range(8, 40):
+            image[y][x] = text if (x % 3 == 0 and y < 8 + band_rows - 1) else BLUE
+    return image
+
+
+class PictureChecks(unittest.TestCase):
+    def expect(self, check, cases):
+        """Each case (name, picture, message): the check of the picture finds nothing when the
+        message is None, else a first problem holding it. Returns what the passing ones said."""
+        files = Files(self)
+        said = []
+        for name, image, message in cases:
+            with self.subTest(name):
+                problems, line = check(files.write("shot.png", encode(image, 2, 8)))
+                if message is None:
+                    self.assertEqual(problems, [])
+                    said.append(line)
+                else:
+                    self.assertTrue(problems and message in problems[0], problems)
+        return said
+
+    def test_the_frame_rate_line_outlined_with_nothing_beside_it(self):
+        self.expect(game_check.check_overlay, [
+            ("drawn", overlay_picture(), None),
+            ("not drawn", overlay_picture(text=False, outline=False), "no frame-rate line"),
+            ("without outline", overlay_picture(outline=False), "has no outline"),
+            ("a black copy beside it", overlay_picture(stray=True), "stand apart from the white text, in columns 62"),
+        ])
+
+    def test_the_selected_text_stands_white_on_the_band(self):
+        said = self.expect(game_check.check_highlight, [
+            ("highlighted", selection_picture(), None),
+            ("no band, only the field's frame", selection_picture(band_rows=0), "no band of the selection's colour"),
+            ("a band too low for text", selection_picture(band_rows=4), "no band of the selection's colour"),
+            ("dark text on the band", selection_picture(text=INK), "no text shows on the band"),
+        ])
+        self.assertIn("band in rows 8 to 17 with 90 pixels", said[0])
+
+    def test_a_picture_holds_its_label_pixel_for_pixel(self):
+        files = Files(self)
+        picture = overlay_picture(width=40, height=12)
+        label = [row[0:8] for row in picture[0:5]]  # the line's left end, found nowhere else
+        ppm = b"P6\n8 5\n255\n" + bytes(c for row in label for p in row for c in p[:3])
+        shot = files.write("shot.png", encode(picture, 2, 8))
+        problems, said = game_check.check_holds(shot, files.write("label.ppm", ppm))
+        self.assertEqual(problems, [])
+        self.assertIn("at 0,0", said)
+        self.assertEqual(game_check.check_holds(shot, files.write("label.png", encode(label, 2, 8)))[0], [])
+        label[4][7] = INK  # one pixel other than the picture's
+        changed = b"P6\n8 5\n255\n" + bytes(c for row in label for p in row for c in p[:3])
+        problems, _ = game_check.check_holds(shot, files.write("other.ppm", changed))
+        self.assertIn("is nowhere in the picture", problems[0])
+        problems, _ = game_check.check_holds(shot, files.write("cut.ppm", changed[:-5]))
+        self.assertIn("cut short", problems[0])
+
+
 if __name__ == "__main__":
     unittest.main()

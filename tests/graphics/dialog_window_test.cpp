@@ -142,6 +142,40 @@ TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
   EXPECT_EQ(g_D3D.frameDepth, 1);
 }
 
+// A text form opens with its default selected: the text white on the selection's blue band, the
+// band behind it (between and around its strokes), inside the field.
+TEST_F(DialogWindowGL, TheSelectedDefaultStandsWhiteOnTheSelectionsBand) {
+  DialogForm form = DialogForm_Text("T", "", "Default");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&form, Scripted, 2), DialogFormState::Open);
+  const std::vector<uint32_t> s = Screen();
+  const DialogFormLayout l = DialogWindow_Layout(form, kSize, kSize, DialogWindow_LineHeight());
+  const DialogFormRect& f = l.fields[0];
+  const uint32_t band = 0xFF4070C8u, text = 0xFFFFFFFFu;
+  int blue = 0, onBand = 0, height = 0;
+  for (int y = static_cast<int>(f.y1) + 1; y < static_cast<int>(f.y2); ++y) {
+    std::vector<int> xs;
+    for (int x = static_cast<int>(f.x1) + 1; x < static_cast<int>(f.x2); ++x)
+      if (At(s, x, y) == band) xs.push_back(x);
+    blue += static_cast<int>(xs.size());
+    height += xs.size() >= 8 ? 1 : 0;
+    // A pixel of the text has the band close on both sides; the field's paper past the band's end
+    // has not.
+    for (int x = static_cast<int>(f.x1) + 1; x < static_cast<int>(f.x2); ++x) {
+      if (At(s, x, y) != text) continue;
+      bool left = false, right = false;
+      for (int b : xs) {
+        left = left || (b < x && x - b <= 6);
+        right = right || (b > x && b - x <= 6);
+      }
+      onBand += left && right ? 1 : 0;
+    }
+  }
+  EXPECT_GE(height, 6) << "rows of the band";
+  EXPECT_GT(blue, 100);
+  EXPECT_GT(onBand, 20) << "pixels of the text on the band";
+}
+
 struct Answer {
   DialogFormState state = DialogFormState::Open;
   std::string text;

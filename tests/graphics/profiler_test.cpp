@@ -3,6 +3,7 @@
 // device, and the overlay's input (tap sequences, the banner's labels).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
@@ -189,6 +190,64 @@ TEST_F(DebugOverlayTest, TheFrameEndDrawsWhatTheFlagsAsk) {
   std::vector<float> lefts = QuadLefts();
   // The background bar, the record of "Total", and the outlined frame-rate text.
   EXPECT_GT(lefts.size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+class DebugOverlayPicture : public GLScreenFixture<256> {
+ protected:
+  void SetUp() override {
+    GLScreenFixture<256>::SetUp();
+    if (IsSkipped()) return;
+    Profiler_FreeTexture();
+    Profiler_Init();
+    ASSERT_GE(Profiler_OverlayTexture(), 0);
+  }
+  void TearDown() override {
+    if (ready) Profiler_FreeTexture();
+    GLScreenFixture<256>::TearDown();
+  }
+};
+
+// The frame-rate line as a person sees it on a grey room: white text, outlined in black a pixel
+// left, right and above and two below. Text that ends on a tab stop ("1503fps" is 64 pixels wide)
+// keeps its outline after the tab: no black copy of the numbers stands apart from the white ones.
+TEST_F(DebugOverlayPicture, TheOutlineLiesAroundTheTextAfterATabStop) {
+  ASSERT_EQ(Debug_TextWidth("1503fps"), 64.0f);
+  GR_Draw_Clear_Alpha(0x808080, 1.0f);
+  Debug_BeginOverlay();
+  Debug_PrintOutlined(0, 0, 0xff000000u, 0xffffffffu, "%dfps\t\t(%d)(%d)", 1503, 1, 2);
+  Debug_EndOverlay();
+  const std::vector<uint32_t> s = Screen();
+  auto white = [&](int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize && At(s, x, y) == 0xFFFFFFFFu; };
+  auto black = [&](int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize && At(s, x, y) == 0xFF000000u; };
+  int whites = 0, whitesAfterTab = 0, blacks = 0;
+  std::vector<std::string> bare, stray;  // text sides without outline; outline away from the text
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const std::string at = std::to_string(x) + "," + std::to_string(y);
+      if (white(x, y)) {
+        ++whites;
+        whitesAfterTab += x >= 64 ? 1 : 0;
+        // Each side of the text is outlined: what lies there is the text or its outline.
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 2}})
+          if (y + dy >= 0 && x + dx >= 0 && !white(x + dx, y + dy) && !black(x + dx, y + dy)) bare.push_back(at);
+      } else if (black(x, y)) {
+        ++blacks;
+        bool nearText = false;
+        for (int dy = -2; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) nearText = nearText || white(x + dx, y + dy);
+        if (!nearText) stray.push_back(at);
+      }
+    }
+  }
+  EXPECT_TRUE(bare.empty()) << bare.size() << " sides of the text without outline, first at " << bare.front();
+  EXPECT_TRUE(stray.empty()) << stray.size() << " outline pixels away from the text, first at " << stray.front();
+  EXPECT_GT(whitesAfterTab, 20);  // "(1)(2)" at the tab stop
+  EXPECT_GT(whites, whitesAfterTab);
+  EXPECT_GT(blacks, whites / 2);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The debug form's model: value texts, the rows of its panes, locals windows, watches, the
 // toolbar and keys, and "Debug.ini" written and read back.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "base/ini_file.h"
 #include "base/memory_manager.h"
@@ -27,7 +29,7 @@ bool g_Paused = false;
 
 const DebugFormBackend kRecording = {
     "recording", [](const char*, int, int) { return true; }, [] {}, [](bool) {},
-    [](const DebugFormFrame& frame) { g_Drawn = frame; }, [](DebugFormInput*) { return false; },
+    [](DebugFormFrame& frame) { g_Drawn = frame; }, [](DebugFormInput*) { return false; },
     [](const char* text) { g_Clipboard = text; }};
 
 // A form whose view is open and shown, drawing into g_Drawn.
@@ -251,6 +253,96 @@ TEST_F(DebugFormModel, AnInstanceShownAlreadyKeepsItsOneLocalsWindow) {
   wheel.delta = 3;
   Debug_Form_HandleInput(&form, wheel);
   EXPECT_EQ(form.locals[1].scroll, 3);
+}
+
+// The SDL2 view (offscreen) drawing what it is given, its frame recorded as drawn, the clipboard
+// recorded.
+const DebugFormBackend kDrawnBySDL2 = {
+    "sdl2 recorded", [](const char* t, int w, int h) { return DebugForm_SDL2Backend()->Open(t, w, h); },
+    [] { DebugForm_SDL2Backend()->Close(); }, [](bool show) { DebugForm_SDL2Backend()->Show(show); },
+    [](DebugFormFrame& frame) {
+      DebugForm_SDL2Backend()->Draw(frame);
+      g_Drawn = frame;
+    },
+    [](DebugFormInput* in) { return DebugForm_SDL2Backend()->NextInput(in); },
+    [](const char* text) { g_Clipboard = text; }};
+
+void Message(DebugForm* form, int n) { form->AddMessage(("step " + std::to_string(n) + "\n").c_str()); }
+
+// The messages pane as the SDL2 view draws it: after many messages the newest is on its last row;
+// the wheel stops there; scrolled back, the next message brings the newest into view again; a line
+// chosen by a click stays chosen while messages come, and Ctrl+C copies it.
+TEST_F(DebugFormModel, TheMessagesPaneShowsTheNewestLineAndScrollsNoFurther) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video";
+  DebugForm_SetBackend(&kDrawnBySDL2);
+  DebugForm form = ShownForm();
+  ASSERT_TRUE(kDrawnBySDL2.Open("Debug", 720, 720));
+  kDrawnBySDL2.Show(true);
+  for (int n = 1; n <= 630; ++n) {
+    Message(&form, n);
+    if (n % 37 == 0 || n == 630) Debug_Form_Update(&form);
+  }
+  ASSERT_EQ(g_Drawn.panes.size(), 4u);
+  const DebugFormPaneView& pane = g_Drawn.panes[DEBUG_PANE_MESSAGES];
+  const int rows = pane.rows;
+  ASSERT_GT(rows, 1);
+  ASSERT_LT(rows, 630);
+  EXPECT_EQ(pane.scroll, 630 - rows);  // "step 630" on the last row
+  EXPECT_EQ(form.scroll[DEBUG_PANE_MESSAGES], 630 - rows);
+  struct Turn {
+    int delta;
+    int messages;  // added after the wheel
+    int shown;     // the first line shown then
+  };
+  const Turn turns[] = {
+      {30, 0, 630 - rows},  // past the last row: stays
+      {-3, 0, 627 - rows},
+      {-3, 0, 624 - rows},
+      {0, 1, 631 - rows},  // a new message: the newest on the last row again
+      {-9999, 0, 0},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE("wheel " + std::to_string(t.delta));
+    DebugFormInput wheel;
+    wheel.kind = DebugFormInputKind::Wheel;
+    wheel.pane = DEBUG_PANE_MESSAGES;
+    wheel.delta = t.delta;
+    Debug_Form_HandleInput(&form, wheel);
+    for (int k = 0; k < t.messages; ++k) Message(&form, 631 + k);
+    Debug_Form_Update(&form);
+    EXPECT_EQ(g_Drawn.panes[DEBUG_PANE_MESSAGES].scroll, t.shown);
+  }
+  DebugFormInput click;
+  click.kind = DebugFormInputKind::Select;
+  click.pane = DEBUG_PANE_MESSAGES;
+  click.index = 4;
+  Debug_Form_HandleInput(&form, click);
+  Message(&form, 632);
+  Debug_Form_Update(&form);
+  EXPECT_EQ(g_Drawn.panes[DEBUG_PANE_MESSAGES].selected, 4);
+  DebugFormInput copy;
+  copy.kind = DebugFormInputKind::Copy;
+  copy.pane = DEBUG_PANE_MESSAGES;
+  Debug_Form_HandleInput(&form, copy);
+  EXPECT_EQ(g_Clipboard, "step 5");
+  kDrawnBySDL2.Close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The list keeps its last lines: when the oldest go, the chosen line stays chosen and the first
+// line shown stays on its line.
+TEST_F(DebugFormModel, DroppingTheOldestMessagesKeepsTheChosenLine) {
+  DebugForm form;
+  for (int n = 1; n <= 5000; ++n) Message(&form, n);
+  form.selected[DEBUG_PANE_MESSAGES] = 1499;  // "step 1500"
+  form.scroll[DEBUG_PANE_MESSAGES] = 1490;
+  Message(&form, 5001);
+  ASSERT_LT(form.messages.size(), 5001u);
+  const int chosen = form.selected[DEBUG_PANE_MESSAGES];
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(form.messages[static_cast<size_t>(chosen)], "step 1500");
+  EXPECT_EQ(form.messages[static_cast<size_t>(form.scroll[DEBUG_PANE_MESSAGES])], "step 1491");
+  EXPECT_EQ(form.caret[DEBUG_PANE_MESSAGES], static_cast<int>(form.messages.size()) - 1);
 }
 
 TEST_F(DebugFormModel, WatchesShowTheirValuesOrThatTheyCannot) {

@@ -189,3 +189,29 @@ TEST(DebugFormPlace, LocalsWindowsOpenClearOfTheOthers) {
 }
 
 }  // namespace
+
+// A pane's first line shown: never past the line that puts the last line on the last row, never
+// before the first; a line to reveal comes into view with the least move.
+TEST(DebugFormPane, ScrollStaysWithinTheLinesAndRevealsTheCaret) {
+  struct Case {
+    int scroll, lines, rows, reveal, shown;
+  };
+  const Case cases[] = {
+      {0, 630, 7, 629, 623},   // the newest of many lines: on the last row
+      {0, 630, 7, -1, 0},      // nothing to reveal: where it was
+      {400, 630, 7, -1, 400},
+      {9999, 630, 7, -1, 623},  // the wheel past the end stops at the last row
+      {-5, 630, 7, -1, 0},
+      {623, 630, 7, 10, 10},   // a line above comes to the first row
+      {600, 630, 7, 603, 600},  // a line in view moves nothing
+      {0, 3, 7, 2, 0},         // fewer lines than rows: from the first
+      {5, 3, 7, -1, 0},
+      {0, 0, 7, -1, 0},
+      {0, 10, 0, 9, 9},        // a pane too small for a row shows the caret's line first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scroll) + " of " + std::to_string(c.lines) + " in " + std::to_string(c.rows) +
+                 " rows, reveal " + std::to_string(c.reveal));
+    EXPECT_EQ(DebugForm_PaneScroll(c.scroll, c.lines, c.rows, c.reveal), c.shown);
+  }
+}

@@ -22,6 +22,15 @@ DebugFormRect DebugForm_LabelArea(const DebugFormRect& button) {
   return {button.x + kDebugFormButtonPad, button.y, button.w - 2 * kDebugFormButtonPad, button.h};
 }
 
+int DebugForm_PaneScroll(int scroll, int lines, int rows, int reveal) {
+  rows = std::max(rows, 1);
+  if (reveal >= 0 && reveal < lines) {
+    if (reveal < scroll) scroll = reveal;
+    else if (reveal >= scroll + rows) scroll = reveal - rows + 1;
+  }
+  return std::max(0, std::min(scroll, lines - rows));
+}
+
 namespace {
 
 constexpr int kGap = 8;  // between the game window and the debug window

@@ -10,8 +10,10 @@
 struct DebugFormPaneView {
   std::string title;
   std::vector<std::string> lines;
-  int scroll = 0;     // first line shown
+  int scroll = 0;     // first line shown; the view writes back the one it drew
   int selected = -1;  // selected line, -1 none
+  int reveal = -1;    // a line to bring into view (the caret moved to it), -1 none
+  int rows = 0;       // written back by the view: the rows of lines it showed
 };
 
 // A locals window: the form's number for it (0 to 9), its pane (its title is the window's), and
@@ -47,7 +49,9 @@ struct DebugFormBackend {
   bool (*Open)(const char* title, int width, int height);
   void (*Close)();
   void (*Show)(bool show);
-  void (*Draw)(const DebugFormFrame& frame);
+  // Draws the frame and writes back, per pane and locals window, the first line it showed and
+  // its rows (the scroll kept within the lines, the line to reveal brought into view).
+  void (*Draw)(DebugFormFrame& frame);
   // The next input waiting, false when none.
   bool (*NextInput)(DebugFormInput* input);
   void (*SetClipboard)(const char* text);
@@ -71,6 +75,11 @@ constexpr int kDebugFormGap = 2;             // between buttons
 std::vector<DebugFormRect> DebugForm_LayoutToolbar(const std::vector<int>& labelWidths, int windowWidth);
 // Where a button's label is drawn: its text is cut at this area's right edge.
 DebugFormRect DebugForm_LabelArea(const DebugFormRect& button);
+
+// The first line a pane of `rows` rows shows of its `lines`, from `scroll`: never past the line
+// that puts the last line on the last row, nor before the first; with `reveal` a line (not -1),
+// moved as little as it takes to show that line.
+int DebugForm_PaneScroll(int scroll, int lines, int rows, int reveal);
 
 // Where a window of `width` x `height` (its frame) opens beside the game window's frame `game`
 // on the usable `screen`: right of it, else left of it, else below, else above, at full size

@@ -6,7 +6,7 @@ namespace {
 bool Dummy_Open(const char*, int, int) { return true; }
 void Dummy_Close() {}
 void Dummy_Show(bool) {}
-void Dummy_Draw(const DebugFormFrame&) {}
+void Dummy_Draw(DebugFormFrame&) {}
 bool Dummy_NextInput(DebugFormInput*) { return false; }
 void Dummy_SetClipboard(const char*) {}
 

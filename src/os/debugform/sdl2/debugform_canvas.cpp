@@ -122,13 +122,15 @@ void DebugCanvas_Fill(DebugCanvas* canvas, const DebugFormRect& r, SDL_Color col
   SDL_RenderFillRect(canvas->renderer, &s);
 }
 
-void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, const DebugFormPaneView& p) {
-  const SDL_Color ink{20, 20, 20, 255}, faint{90, 90, 90, 255};
+void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, DebugFormPaneView& p) {
+  const SDL_Color ink = kDebugCanvasInk, faint{90, 90, 90, 255};
   DebugCanvas_Box(canvas, r, 255, true);
   DebugCanvas_Box(canvas, r, 160, false);
   // Each line's text, descenders and underscores too, lies within its row; the selected row's
   // band is laid first, so that no band covers the text of another row.
-  const int rows = r.h / kDebugCanvasLine - 1;
+  const int rows = std::max(0, r.h / kDebugCanvasLine - 1);
+  p.rows = rows;
+  p.scroll = DebugForm_PaneScroll(p.scroll, static_cast<int>(p.lines.size()), rows, p.reveal);
   const int shown = std::max(0, std::min(rows, static_cast<int>(p.lines.size()) - p.scroll));
   if (p.selected >= p.scroll && p.selected < p.scroll + shown)
     DebugCanvas_Box(canvas, {r.x + 1, r.y + kDebugCanvasLine * (p.selected - p.scroll + 1), r.w - 2, kDebugCanvasLine},

@@ -19,6 +19,13 @@
 // The height of a pane's row: a line of text, its descenders and underscores within it.
 constexpr int kDebugCanvasLine = 16;
 
+// The colours of the toolbar: its labels' ink, the buttons' face, and the game's state after the
+// buttons while paused (to catch the eye) and while running.
+constexpr SDL_Color kDebugCanvasInk{20, 20, 20, 255};
+constexpr SDL_Color kDebugCanvasButtonFace{215, 215, 215, 255};
+constexpr SDL_Color kDebugCanvasStateAlert{250, 200, 90, 255};
+constexpr SDL_Color kDebugCanvasStateCalm{190, 225, 190, 255};
+
 struct DebugGlyph {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0, left = 0, top = 0, advance = 8;
@@ -63,8 +70,9 @@ bool DebugCanvas_Begin(DebugCanvas* canvas, int* width, int* height);
 void DebugCanvas_Text(DebugCanvas* canvas, int x, int y, const std::string& text, int maxWidth, SDL_Color colour);
 void DebugCanvas_Box(DebugCanvas* canvas, const DebugFormRect& r, Uint8 shade, bool fill);
 void DebugCanvas_Fill(DebugCanvas* canvas, const DebugFormRect& r, SDL_Color colour);
-// A pane in r: its frame, its title in the first row and its lines from its scroll on in the
-// rows below, the selected one on a band.
-void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, const DebugFormPaneView& pane);
+// A pane in r: its frame, its title in the first row and its lines in the rows below, from its
+// scroll on as DebugForm_PaneScroll keeps it, the selected one on a band. The scroll drawn and
+// the rows are written back into the pane.
+void DebugCanvas_Pane(DebugCanvas* canvas, const DebugFormRect& r, DebugFormPaneView& pane);
 // The line of the pane's list (before its scroll) at window row y; -1 on the title row.
 int DebugCanvas_RowAt(const DebugFormRect& r, int y);

@@ -262,10 +262,10 @@ void SDL2_Show(bool show) {
   }
 }
 
-void DrawMain(const DebugFormFrame& frame) {
+void DrawMain(DebugFormFrame& frame) {
   int width = 0, height = 0;
   if (!DebugCanvas_Begin(&g_Main, &width, &height)) return;
-  const SDL_Color ink{20, 20, 20, 255}, faint{90, 90, 90, 255};
+  const SDL_Color ink = kDebugCanvasInk, faint{90, 90, 90, 255};
   // The buttons, then the game's state laid out as one more (not a button: no frame, a tint).
   std::vector<int> labelWidths;
   for (const std::string& label : frame.toolbar) labelWidths.push_back(DebugFormFont_TextWidth(label));
@@ -278,11 +278,11 @@ void DrawMain(const DebugFormFrame& frame) {
     const DebugFormRect label = DebugForm_LabelArea(b);
     const bool button = i < frame.toolbar.size();
     if (button) {
-      DebugCanvas_Box(&g_Main, b, 215, true);
+      DebugCanvas_Fill(&g_Main, b, kDebugCanvasButtonFace);
       DebugCanvas_Box(&g_Main, b, 150, false);
       g_Buttons.push_back(b);
     } else {
-      DebugCanvas_Fill(&g_Main, b, frame.stateAlert ? SDL_Color{250, 200, 90, 255} : SDL_Color{190, 225, 190, 255});
+      DebugCanvas_Fill(&g_Main, b, frame.stateAlert ? kDebugCanvasStateAlert : kDebugCanvasStateCalm);
     }
     DebugCanvas_Text(&g_Main, label.x, label.y + 4, button ? frame.toolbar[i] : frame.state, label.w, ink);
     y = b.y + b.h + kDebugFormMargin;
@@ -304,7 +304,7 @@ void DrawMain(const DebugFormFrame& frame) {
   g_PaneScroll.clear();
   const int count = static_cast<int>(frame.panes.size());
   const int each = count > 0 ? (height - y - 4) / count : 0;
-  for (const DebugFormPaneView& p : frame.panes) {
+  for (DebugFormPaneView& p : frame.panes) {
     const DebugFormRect r{4, y, width - 8, each - 4};
     DebugCanvas_Pane(&g_Main, r, p);
     g_Panes.push_back(r);
@@ -316,7 +316,7 @@ void DrawMain(const DebugFormFrame& frame) {
 
 // The locals windows of the frame: made, placed and shown when new, brought forward when asked,
 // drawn; those the frame no longer holds are closed.
-void DrawLocals(const DebugFormFrame& frame, SDL_Window* game) {
+void DrawLocals(DebugFormFrame& frame, SDL_Window* game) {
   for (auto it = g_Locals.begin(); it != g_Locals.end();) {
     bool kept = false;
     for (const DebugFormLocalsView& v : frame.locals) kept = kept || v.slot == it->first;
@@ -327,7 +327,7 @@ void DrawLocals(const DebugFormFrame& frame, SDL_Window* game) {
       ++it;
     }
   }
-  for (const DebugFormLocalsView& v : frame.locals) {
+  for (DebugFormLocalsView& v : frame.locals) {
     LocalsWindow& w = g_Locals[v.slot];
     if (w.canvas.window == nullptr) {
       if (!DebugCanvas_Open(&w.canvas, v.pane.title.c_str(), kLocalsWidth, kLocalsHeight)) {
@@ -356,7 +356,7 @@ void DrawLocals(const DebugFormFrame& frame, SDL_Window* game) {
   }
 }
 
-void SDL2_Draw(const DebugFormFrame& frame) {
+void SDL2_Draw(DebugFormFrame& frame) {
   if (g_Main.window == nullptr || oswin::SDL2_X11_Gone(g_Main.window)) return;
   KeepGameContext keep;
   if (!g_Placed && g_WantShown) {
