@@ -42,7 +42,7 @@
 #                      each picture logs/<name>[.n].png of an earlier screenshot step shows <count>
 #                      buttons of the player's forms, each whole inside the form and the window
 #                      (game_check.py buttons)
-#   descends <rows> <name> <reference> [<name> <reference>...]
+#   descends <rows> [below=<y>] <name> <reference> [<name> <reference>...]
 #                      where the pictures <name> and <reference> (earlier screenshots of forms laid
 #                      out alike) differ, each word of <name> reaches at least <rows> rows below
 #                      the lowest dark row of <reference>: what lies below the baseline shows
@@ -200,7 +200,7 @@ display_screenshot() {
 # buttons <count> <name>..., descends <rows> <name> <reference>... and same <name> <reference>...:
 # checks of earlier screenshots, all of a step in one run of the checker.
 display_picture_check() {
-  check_usage="buttons <count> <name>..., descends <rows> <name> <reference> [<name> <reference>...],"
+  check_usage="buttons <count> <name>..., descends <rows> [below=<y>] <name> <reference> [<name> <reference>...],"
   check_usage="$check_usage same <name> <reference> [<name> <reference>...]"
   [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
   check_mode=buttons
@@ -215,11 +215,17 @@ display_picture_check() {
       '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
     esac
   fi
+  # descends may leave the rows above y out: below=<y> before its pairs.
+  check_below=""
+  case "$check_mode:${1:-}" in
+    descent:below=*) check_below="$1"; shift 1 ;;
+  esac
   [ "$check_mode" != buttons ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
   # The names become the pictures' paths.
   check_names=$#
   for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
   shift "$check_names"
+  [ -n "$check_below" ] && set -- "$check_below" "$@"
   [ "$check_mode" = same ] || set -- "$check_number" "$@"
   said="$(python3 "$checker" "$check_mode" "$@" 2>&1)" ||
     { fail "display step '$step': $said"; return 0; }

@@ -13,9 +13,10 @@
       forms, each whole: its face (grey 210) framed (grey 96) on all four sides inside the picture,
       its label within the frame, and the form's paper (grey 236) around the frame, so the button
       lies inside the form and the window. Prints each button's rectangle.
-  game_check.py descent <rows> <picture> <reference> [<picture> <reference>...]
+  game_check.py descent <rows> [below=<y>] <picture> <reference> [<picture> <reference>...]
       Pairs of pictures of forms laid out alike, whose texts differ only in some characters (the
-      reference's without descenders: "xxxx"). Where a pair differs, each word of <picture> (its
+      reference's without descenders: "xxxx"); with below=<y>, only rows from y on are compared
+      (a window whose header shows a measured frame rate). Where a pair differs, each word of <picture> (its
       dark pixels between blank columns of 3 pixels or more) must reach at least <rows> rows below
       the lowest dark pixel of <reference> (its baseline): underscores and the tails of g, j, p and
       y show, not cut. Prints how far each reaches.
@@ -36,6 +37,7 @@
 Exit status: 0 when everything matches, 1 with the differences on stderr, 2 on bad usage.
 """
 import os
+import re
 import struct
 import sys
 import zlib
@@ -344,7 +346,7 @@ def check_buttons(picture, count):
 class PicturePair:
     """Two pictures of one size read for comparing: their names, pixels and the differing ones."""
 
-    def __init__(self, picture, reference):
+    def __init__(self, picture, reference, below=0):
         self.problem = None
         self.names = "%s against %s" % (os.path.basename(picture), os.path.basename(reference))
         try:
@@ -356,12 +358,14 @@ class PicturePair:
         if (self.width, self.height) != (rw, rh):
             self.problem = "%s: sizes %dx%d and %dx%d differ" % (self.names, self.width, self.height, rw, rh)
             return
-        self.differing = [i for i in range(self.width * self.height) if self.shot[i] != self.ref[i]]
+        self.differing = [i for i in range(below * self.width, self.width * self.height)
+                          if self.shot[i] != self.ref[i]]
 
 
-def check_descent(picture, reference, rows):
-    """Problems with the text below the baseline, and a line saying how far it reaches."""
-    pair = PicturePair(picture, reference)
+def check_descent(picture, reference, rows, below=0):
+    """Problems with the text below the baseline, and a line saying how far it reaches; rows
+    above <below> are left out of the comparison."""
+    pair = PicturePair(picture, reference, below)
     if pair.problem:
         return [pair.problem], ""
     names, width, shot, ref, differing = pair.names, pair.width, pair.shot, pair.ref, pair.differing
@@ -551,10 +555,12 @@ def main(argv):
             found, said = check_buttons(picture, int(argv[2]))
             problems += found
             print(said)
-    elif len(argv) >= 5 and len(argv) % 2 == 1 and argv[1] == "descent" and argv[2].isdigit():
+    elif len(argv) >= 5 and argv[1] == "descent" and argv[2].isdigit() and \
+            (len(argv) % 2 == 1 or (len(argv) >= 6 and re.fullmatch(r"below=[0-9]+", argv[3]))):
         problems = []
-        for at in range(3, len(argv), 2):
-            found, said = check_descent(argv[at], argv[at + 1], int(argv[2]))
+        below, first = (int(argv[3][6:]), 4) if len(argv) % 2 == 0 else (0, 3)
+        for at in range(first, len(argv), 2):
+            found, said = check_descent(argv[at], argv[at + 1], int(argv[2]), below)
             problems += found
             print(said)
     elif len(argv) >= 4 and len(argv) % 2 == 0 and argv[1] == "same":

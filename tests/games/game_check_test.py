@@ -281,6 +281,22 @@ class TextDescent(unittest.TestCase):
         self.assertIn("columns 24 to 33) the picture shows no dark text", problems[0])
 
 
+    def test_rows_above_below_are_left_out(self):
+        """A header that differs above the compared rows (a frame rate) fails the check unless
+        below= leaves it out."""
+        files = Files(self)
+        reference, picture = form_picture([]), form_picture([])
+        for x in range(10, 20):
+            for y in range(16, 21):
+                reference[y][x] = INK
+            picture[23][x] = INK
+            picture[6][x + 20] = INK  # the header's text, not descending
+        shot = files.write("shot.png", encode(picture, 2, 8))
+        ref = files.write("ref.png", encode(reference, 2, 8))
+        self.assertNotEqual(game_check.check_descent(shot, ref, 3)[0], [])
+        self.assertEqual(game_check.check_descent(shot, ref, 3, below=10)[0], [])
+
+
 class SamePictures(unittest.TestCase):
     def test_equal_pictures_pass_and_one_pixel_fails(self):
         files = Files(self)
