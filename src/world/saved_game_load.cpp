@@ -130,8 +130,8 @@ void ApplyRunState(SavedRunState* s) {
 // (100000 and above: smaller numbers name objects and scopes such as all) of its own, since
 // the id table and `with` reach one instance per id. A counter names the last id handed out,
 // so a save the player wrote has each counter at or above every loaded id: a counter below
-// one is raised to it, so that no new instance or tile takes the id of one that lives. A
-// negative counter would hand out scope numbers and is refused.
+// one is raised to it, so that no new instance or tile takes the id of one that lives or that a
+// room will place. A negative counter would hand out scope numbers and is refused.
 bool CheckIds(SavedRooms* s) {
   if (s->lastInstanceId < 0) return SaveRead_Refuse("the instance id counter %d is negative", s->lastInstanceId);
   if (s->lastTileId < 0) return SaveRead_Refuse("the tile id counter %d is negative", s->lastTileId);
@@ -149,6 +149,15 @@ bool CheckIds(SavedRooms* s) {
       }
     }
     for (const RoomTile& t : room->m_Tiles) s->lastTileId = std::max(s->lastTileId, t.id);
+  }
+  // The rooms' definitions are not part of a save: instances and tiles given to them after it
+  // (room_instance_add, room_tile_add) are placed under their ids when their room starts.
+  for (int k = 0; k < Room_Count(); ++k) {
+    const CRoom* definition = Room_Data(k);
+    if (definition == nullptr || definition->m_pRecord == nullptr) continue;
+    for (const RoomInstanceRecord& r : definition->m_pRecord->instances)
+      s->lastInstanceId = std::max(s->lastInstanceId, r.id);
+    for (const RoomTileRecord& r : definition->m_pRecord->tiles) s->lastTileId = std::max(s->lastTileId, r.id);
   }
   return true;
 }

@@ -24,6 +24,7 @@
 #include "world/instance_table.h"
 #include "world/object.h"
 #include "world/room.h"
+#include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/saved_game.h"
@@ -516,6 +517,7 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
 
 // A counter below a loaded id is raised to the highest one of any room, so that no new instance
 // or tile takes the id of one that lives; a counter at or above them is kept as saved.
+// Instances and tiles that rooms will place count too.
 TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
   StartGame();
   Buffer_Standard parts(64, BUFFER_GROW, 1);
@@ -564,6 +566,18 @@ TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
     EXPECT_EQ(g_RunState.room->m_Tiles[static_cast<size_t>(tile)].id, c.tileAfter + 1);
     Buffer_Delete(b);
   }
+  // An instance and a tile given to a room's definition after the save will be placed under
+  // their ids when the room starts: the loaded counters go past them too.
+  Room_SetLastInstanceId(instanceMax + 100);
+  Room_SetLastTileId(tileMax + 100);
+  const int32_t placed = Room_Data(0)->AddInstanceRecord(0, 0, 0);
+  const int32_t tilePlaced = Room_Data(1)->AddTileRecord(2, 0, 0, 8, 8, 0, 0, 0, 1, 1, 0xFFFFFFFFu);
+  int b = Buffer_Create(static_cast<int>(good.size()), BUFFER_FIXED, 1);
+  memcpy(Buffer_Get(b)->m_pData, good.data(), good.size());
+  ASSERT_TRUE(Run_QueueLoadGame(b));
+  ASSERT_TRUE(Run_DoLoadGame());
+  EXPECT_EQ(Room_LastInstanceId(), placed);
+  EXPECT_EQ(Room_LastTileId(), tilePlaced);
 }
 
 }  // namespace
