@@ -1,5 +1,8 @@
 #include "app/general_header.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "world/run_state.h"
 #include "app/command_line.h"
 #include "base/console.h"
@@ -76,6 +79,11 @@ bool GeneralHeader_Read(const GameChunk& chunk, GeneralHeader* out) {
   if (w.Free(2) && !w.Text(2, &h.name2)) return false;
   if (w.Free(3)) h.firstInstanceId = w.U32(3);
   if (w.Free(4)) h.firstTileId = w.U32(4);
+  // Each counter names the last id handed out and the next is one more: at 2147483647 or
+  // above (negative as the signed id) no new id is left.
+  for (auto [counter, what] : {std::pair{h.firstInstanceId, "instance"}, std::pair{h.firstTileId, "tile"}})
+    if (counter >= static_cast<uint32_t>(INT32_MAX))
+      return GameFile_Error(chunk, "%s id counter %u leaves no id for new %ss", what, counter, what);
   if (w.Free(5)) h.currentRoom = static_cast<int32_t>(w.U32(5));
   for (int i = 0; i < 4; ++i)
     if (w.Free(6 + i)) h.kept6to9[i] = w.U32(6 + i);

@@ -74,6 +74,10 @@ CInstance* CreateInstance(float x, float y, int32_t object, const float* motion)
   }
   if (room == nullptr) return nullptr;
   CInstance* inst = room->AddInstance(x, y, object);
+  if (inst == nullptr) {
+    Builtin_ReportRuntime(ROOM_NO_INSTANCE_ID_MESSAGE, false);
+    return nullptr;
+  }
   if (motion != nullptr) {
     inst->SetSpeed(motion[0]);
     inst->SetDirection(motion[1]);

@@ -39,6 +39,10 @@ BUILTIN(instance_copy) {
   CRoom* room = g_RunState.room;
   if (source == nullptr || room == nullptr) return;
   CInstance* copy = room->AddInstance(source->i_x, source->i_y, source->i_objindex);
+  if (copy == nullptr) {
+    Builtin_ReportRuntime(ROOM_NO_INSTANCE_ID_MESSAGE, false);
+    return;
+  }
   int32_t id = copy->i_id;
   copy->Assign(source, true);
   copy->i_id = id;

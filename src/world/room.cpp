@@ -34,8 +34,13 @@ void Room_SetLastInstanceId(int id) { g_LastInstanceId = id; }
 void Room_SetLastTileId(int id) { g_LastTileId = id; }
 int32_t Room_LastInstanceId() { return g_LastInstanceId; }
 int32_t Room_LastTileId() { return g_LastTileId; }
-int32_t Room_NextInstanceId() { return ++g_LastInstanceId; }
-int32_t Room_NextTileId() { return ++g_LastTileId; }
+// A counter at INT32_MAX has handed out the last id there is: it stays there rather than wrap
+// to negative numbers, which name scopes (all, noone) and not instances or tiles.
+int32_t Room_NextInstanceId() { return g_LastInstanceId < INT32_MAX ? ++g_LastInstanceId : ROOM_NO_ID; }
+int32_t Room_NextTileId() { return g_LastTileId < INT32_MAX ? ++g_LastTileId : ROOM_NO_ID; }
+bool Room_InstanceIdsLeft(size_t count) {
+  return g_LastInstanceId >= 0 && static_cast<uint64_t>(INT32_MAX - g_LastInstanceId) >= count;
+}
 
 CRoom::CRoom() {
   for (RoomBackground*& b : m_Backgrounds) b = new RoomBackground();
@@ -186,6 +191,7 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object) {
   r.y = Real_ToInt32(y);
   r.object = object;
   r.id = Room_NextInstanceId();
+  if (r.id == ROOM_NO_ID) return ROOM_NO_ID;
   m_pRecord->instances.push_back(r);
   return r.id;
 }
@@ -199,6 +205,7 @@ int32_t CRoom::AddTileRecord(int32_t background, int32_t left, int32_t top, int3
                              float yscale, uint32_t colour) {
   if (m_pRecord == nullptr) CreateRecord();
   RoomTileRecord r{x, y, background, left, top, width, height, depth, Room_NextTileId(), xscale, yscale, colour};
+  if (r.id == ROOM_NO_ID) return ROOM_NO_ID;
   m_pRecord->tiles.push_back(r);
   m_TileCount = static_cast<int32_t>(m_pRecord->tiles.size());
   return r.id;

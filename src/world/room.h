@@ -125,6 +125,8 @@ class CRoom {
   void Assign(CRoom* source, bool fromRecords);
   // Gives a room made at run time a record of its own.
   void CreateRecord();
+  // The record's new instance or tile takes the next id, which is returned; ROOM_NO_ID (and no
+  // record) when the counter has none left.
   int32_t AddInstanceRecord(float x, float y, int32_t object);
   void ClearInstanceRecords();
   int32_t AddTileRecord(int32_t background, int32_t left, int32_t top, int32_t width,
@@ -135,7 +137,7 @@ class CRoom {
   void ResizeWindow();
   void ScrollBackgrounds();
 
-  // Instances.
+  // Instances. A new instance takes the next instance id; null when the counter has none left.
   CInstance* AddInstance(float x, float y, int32_t object);
   void RemoveMarkedInstances();
   // The same, skipping the walk when no instance was marked since the last such sweep.
@@ -153,8 +155,10 @@ class CRoom {
   void DeleteInactiveInstances();
   void DumpActiveList();
 
-  // Tiles.
+  // Tiles. A tile added takes the next tile id and its index is returned, -1 (nothing added)
+  // when the counter has none left; an appended one keeps its id (a saved game's tiles).
   int AddTile(const RoomTile& tile);
+  int AppendTile(const RoomTile& tile);
   void DeleteTile(int index);
   void DeleteTilesAt(float x, float y, bool foreground);
   int FindTile(int32_t id);
@@ -207,8 +211,15 @@ void Room_SetLastInstanceId(int id);
 void Room_SetLastTileId(int id);
 int32_t Room_LastInstanceId();
 int32_t Room_LastTileId();
-int32_t Room_NextInstanceId();  // counter + 1, stored back
+// counter + 1, stored back; ROOM_NO_ID (the counter unchanged) once the counter is at INT32_MAX.
+constexpr int32_t ROOM_NO_ID = -1;
+int32_t Room_NextInstanceId();
 int32_t Room_NextTileId();
+// Whether `count` more instance ids can be handed out.
+bool Room_InstanceIdsLeft(size_t count);
+// The run-time errors of a creation refused for want of an id.
+constexpr const char* ROOM_NO_INSTANCE_ID_MESSAGE = "No instance id is left for a new instance.";
+constexpr const char* ROOM_NO_TILE_ID_MESSAGE = "No tile id is left for a new tile.";
 // Starts the count of instance and tile records read from one file again.
 void Room_ResetRecordBudget();
 // Compiles the creation code of every room and instance record (source form only).

@@ -25,6 +25,8 @@ BUILTIN(room_get_name) { SetString(Result, Room_Name(Nearest(argc, arg, 0))); }
 
 BUILTIN(room_duplicate) {
   DuplicateResource(Result, Nearest(argc, arg, 0), Room_Exists, Room_Duplicate, "room");
+  // A room that exists fails to duplicate only when no ids are left for its placed instances.
+  if (Result.val == -1) Builtin_ReportRuntime(ROOM_NO_INSTANCE_ID_MESSAGE, false);
 }
 
 BUILTIN(room_assign) {
@@ -109,7 +111,9 @@ BUILTIN(room_instance_add) {
   SetReal(Result, -1);
   CRoom* r = Room_Data(Trunc(argc, arg, 0));
   if (r == nullptr) return;
-  SetReal(Result, r->AddInstanceRecord(Float(argc, arg, 1), Float(argc, arg, 2), Trunc(argc, arg, 3)));
+  int32_t id = r->AddInstanceRecord(Float(argc, arg, 1), Float(argc, arg, 2), Trunc(argc, arg, 3));
+  if (id == ROOM_NO_ID) Builtin_ReportRuntime(ROOM_NO_INSTANCE_ID_MESSAGE, false);
+  SetReal(Result, id);
 }
 
 ROOM_CHANGE(room_instance_clear, r->ClearInstanceRecords())
@@ -130,9 +134,11 @@ void AddTile(RValue& Result, int argc, RValue* arg, bool extended) {
   double alpha = extended ? Real(argc, arg, 11) : 1.0;
   alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
   uint32_t colour = 0xFFFFFFu | (static_cast<uint32_t>(std::lround(alpha * 255.0)) << 24);
-  SetReal(Result, r->AddTileRecord(background, Nearest(argc, arg, 2), Nearest(argc, arg, 3),
-                                   Nearest(argc, arg, 4), Nearest(argc, arg, 5), Nearest(argc, arg, 6),
-                                   Nearest(argc, arg, 7), Nearest(argc, arg, 8), xscale, yscale, colour));
+  int32_t id = r->AddTileRecord(background, Nearest(argc, arg, 2), Nearest(argc, arg, 3), Nearest(argc, arg, 4),
+                                Nearest(argc, arg, 5), Nearest(argc, arg, 6), Nearest(argc, arg, 7),
+                                Nearest(argc, arg, 8), xscale, yscale, colour);
+  if (id == ROOM_NO_ID) Builtin_ReportRuntime(ROOM_NO_TILE_ID_MESSAGE, false);
+  SetReal(Result, id);
 }
 
 BUILTIN(room_tile_add) { AddTile(Result, argc, arg, false); }

@@ -9,7 +9,9 @@
 #include "world/run_state.h"
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
-  auto* inst = new CInstance(x, y, Room_NextInstanceId(), object, true);
+  int32_t id = Room_NextInstanceId();
+  if (id == ROOM_NO_ID) return nullptr;
+  auto* inst = new CInstance(x, y, id, object, true);
   inst->CreatePhysicsShape(this);
   m_Active.Insert(inst);
   Instance_Hash_Add(inst);

@@ -107,24 +107,21 @@ bool CRoom::GameLoad(IBuffer* buffer, bool current) {
   }
   int32_t tiles = r.S32();
   if (!r.ok() || tiles < 0 || tiles > SAVE_COUNT_LIMIT) return false;
-  int32_t counter = Room_LastTileId();
   for (int32_t k = 0; k < tiles && r.ok(); ++k) {
     RoomTile t;
     t.x = r.F32();
     t.y = r.F32();
     for (int32_t* f : {&t.index, &t.xo, &t.yo, &t.w, &t.h}) *f = r.S32();
     t.depth = r.F32();
-    int32_t id = r.S32();
+    t.id = r.S32();
     t.xscale = r.F32();
     t.yscale = r.F32();
     t.blend = static_cast<uint32_t>(r.S32());
     t.alpha = r.F32();
     t.visible = r.Flag();
-    int index = AddTile(t);
-    m_Tiles[static_cast<size_t>(index)].id = id;
+    // The tiles come back under their saved ids; the id counter is the rooms block's.
+    AppendTile(t);
   }
-  // Loading puts the tiles back under their saved ids and leaves the id counter as it was.
-  Room_SetLastTileId(counter);
   // The active list, then the inactive one (whose instances join no object list yet): each a
   // count and the instances.
   auto loadInstances = [&](bool inactiveList) {

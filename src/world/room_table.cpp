@@ -31,11 +31,14 @@ std::vector<int32_t>& Order() {
 
 // Room definitions made from another definition own a copy of its record with fresh instance
 // ids: two definitions sharing ids would put two instances under one id in the id table.
-void OwnRecordWithFreshIds(CRoom* room) {
-  if (room->m_pRecord == nullptr) return;
+// False (the room untouched) when the instance id counter has too few ids left for them.
+bool OwnRecordWithFreshIds(CRoom* room) {
+  if (room->m_pRecord == nullptr) return true;
+  if (!Room_InstanceIdsLeft(room->m_pRecord->instances.size())) return false;
   auto copy = std::make_shared<RoomRecord>(*room->m_pRecord);
   for (RoomInstanceRecord& r : copy->instances) r.id = Room_NextInstanceId();
   room->m_pRecord = copy;
+  return true;
 }
 
 // Clears the current room and deletes every definition; the room order stays (the general
@@ -129,7 +132,10 @@ int Room_Duplicate(int index) {
   int dest = Room_Count();
   auto* room = new CRoom();
   room->Assign(source, false);
-  OwnRecordWithFreshIds(room);
+  if (!OwnRecordWithFreshIds(room)) {
+    delete room;
+    return -1;
+  }
   std::string name = NewRoomName(dest);
   room->SetName(name.c_str());
   Room_Set(dest, room, name.c_str());
@@ -146,7 +152,10 @@ bool Room_Assign(int destination, int source) {
   room->DeleteActiveInstances();
   room->DeleteInactiveInstances();
   room->m_CreatedIds.clear();
-  OwnRecordWithFreshIds(room);
+  if (!OwnRecordWithFreshIds(room)) {
+    delete room;
+    return false;
+  }
   RoomSlot& s = Table()[static_cast<size_t>(destination)];
   room->SetName(s.name.c_str());
   delete s.room;

@@ -18,6 +18,8 @@ int Room_Count();
 const char* Room_Name(int index);
 int Room_Find(const char* name);
 int Room_Add();
+// Both give the placed instances of the new definition fresh ids; they fail (-1, false) when the
+// source is missing or the instance id counter has too few ids left.
 int Room_Duplicate(int index);
 bool Room_Assign(int destination, int source);
 void Room_FreeAll();

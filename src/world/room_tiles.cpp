@@ -17,9 +17,16 @@ bool InsideClosed(const RoomTile& t, float px, float py) {
 }  // namespace
 
 int CRoom::AddTile(const RoomTile& tile) {
+  int32_t id = Room_NextTileId();
+  if (id == ROOM_NO_ID) return -1;
+  int index = AppendTile(tile);
+  m_Tiles[static_cast<size_t>(index)].id = id;
+  return index;
+}
+
+int CRoom::AppendTile(const RoomTile& tile) {
   if (m_Tiles.size() == m_Tiles.capacity()) m_Tiles.reserve(m_Tiles.size() + 10);
   m_Tiles.push_back(tile);
-  m_Tiles.back().id = Room_NextTileId();
   m_LastTile = static_cast<int32_t>(m_Tiles.size() - 1);
   return m_LastTile;
 }

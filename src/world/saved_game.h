@@ -4,8 +4,9 @@
 // game_save_buffer into a buffer of the game. A load is queued (game_load, game_load_buffer)
 // and performed at the start of the next step; it reads every block into new rooms and lists
 // first and takes them only when all of them read and check, so a damaged or foreign save is
-// refused with a warning on the debug console and leaves the game as it was. A load raises no
-// events.
+// refused with a warning on the debug console and leaves the game as it was; so is one that
+// puts two instances under one id or gives one an id below the instance ids. An id counter
+// below a loaded id is raised to it. A load raises no events.
 #pragma once
 
 #include <cstdint>

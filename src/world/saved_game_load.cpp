@@ -5,7 +5,9 @@
 // game into new rooms, a new global list and a copy of the run state; only when all of them are
 // whole does the game drop its rooms and instances and take the loaded ones. A refused load
 // leaves the game, and the buffer's position, as they were.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/console.h"
@@ -15,6 +17,8 @@
 #include "script/text_copy.h"
 #include "script/variables/variables.h"
 #include "input/virtual_keys.h"
+#include "script/vm/instruction.h"
+#include "world/instance.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
@@ -122,6 +126,42 @@ void ApplyRunState(SavedRunState* s) {
   }
 }
 
+// The ids of the loaded rooms. Every instance, in any room and either list, has an instance id
+// (100000 and above: smaller numbers name objects and scopes such as all) of its own, since
+// the id table and `with` reach one instance per id. A counter names the last id handed out,
+// so a save the player wrote has each counter at or above every loaded id: a counter below
+// one is raised to it, so that no new instance or tile takes the id of one that lives or that a
+// room will place. A negative counter would hand out scope numbers and is refused.
+bool CheckIds(SavedRooms* s) {
+  if (s->lastInstanceId < 0) return SaveRead_Refuse("the instance id counter %d is negative", s->lastInstanceId);
+  if (s->lastTileId < 0) return SaveRead_Refuse("the tile id counter %d is negative", s->lastTileId);
+  std::unordered_set<int32_t> ids;
+  for (size_t k = 0; k < s->rooms.size(); ++k) {
+    const CRoom* room = s->rooms[k];
+    if (room == nullptr) continue;
+    for (const InstanceActiveList* list : {&room->m_Active, &room->m_Inactive}) {
+      for (const CInstance* i = list->first; i != nullptr; i = i->i_next) {
+        if (i->i_id < SCOPE_INSTANCE_BASE)
+          return SaveRead_Refuse("room %zu holds an instance of id %d, which is no instance id (%d and above)", k,
+                                 i->i_id, SCOPE_INSTANCE_BASE);
+        if (!ids.insert(i->i_id).second) return SaveRead_Refuse("two instances have the id %d", i->i_id);
+        s->lastInstanceId = std::max(s->lastInstanceId, i->i_id);
+      }
+    }
+    for (const RoomTile& t : room->m_Tiles) s->lastTileId = std::max(s->lastTileId, t.id);
+  }
+  // The rooms' definitions are not part of a save: instances and tiles given to them after it
+  // (room_instance_add, room_tile_add) are placed under their ids when their room starts.
+  for (int k = 0; k < Room_Count(); ++k) {
+    const CRoom* definition = Room_Data(k);
+    if (definition == nullptr || definition->m_pRecord == nullptr) continue;
+    for (const RoomInstanceRecord& r : definition->m_pRecord->instances)
+      s->lastInstanceId = std::max(s->lastInstanceId, r.id);
+    for (const RoomTileRecord& r : definition->m_pRecord->tiles) s->lastTileId = std::max(s->lastTileId, r.id);
+  }
+  return true;
+}
+
 // Reads the rooms block; `current` is the room index of the run-state block, whose live copy
 // must be among the rooms.
 bool ReadRooms(IBuffer* buffer, int32_t current, SavedRooms* s) {
@@ -148,7 +188,7 @@ bool ReadRooms(IBuffer* buffer, int32_t current, SavedRooms* s) {
   }
   if (current < 0 || current >= slots || s->rooms[static_cast<size_t>(current)] == nullptr)
     return SaveRead_Refuse("the current room %d has no saved copy", current);
-  return true;
+  return CheckIds(s);
 }
 
 // Takes the loaded rooms: the current room's instances and every other live room go, and the

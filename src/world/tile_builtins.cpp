@@ -80,7 +80,11 @@ BUILTIN(tile_add) {
   t.y = Float(argc, arg, 6);
   t.depth = Float(argc, arg, 7);
   int index = room->AddTile(t);
-  if (index >= 0) SetReal(Result, room->m_Tiles[static_cast<size_t>(index)].id);
+  if (index < 0) {
+    Builtin_ReportRuntime(ROOM_NO_TILE_ID_MESSAGE, false);
+    return;
+  }
+  SetReal(Result, room->m_Tiles[static_cast<size_t>(index)].id);
 }
 
 BUILTIN(tile_delete) {

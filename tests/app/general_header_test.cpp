@@ -10,6 +10,7 @@
 #include "app/game_loader.h"
 #include "app/general_header.h"
 #include "app/options.h"
+#include "world/room.h"
 #include "os/window/main_window.h"
 
 namespace {
@@ -113,20 +114,42 @@ TEST_F(HeaderTest, RoomOrderOverlapWinsOverTheFieldsItCovers) {
   }
 }
 
-// Each row: format version, window width and height; every one is refused naming the chunk.
-TEST_F(HeaderTest, UnknownVersionAndEmptyWindowAreRefused) {
+// Each row: format version, window width and height, the instance and tile id counters (the
+// last id handed out) and a part of the reason; every one is refused naming the chunk. A
+// counter at 2147483647, or negative as a signed id, leaves no id for new instances or tiles.
+TEST_F(HeaderTest, UnknownVersionEmptyWindowAndFullCountersAreRefused) {
   const struct {
     int version, width, height;
-  } cases[] = {{0, 640, 480}, {255, 640, 480}, {8, -1, 480}, {14, 640, 0}, {8, 0, 0}};
+    uint32_t instances = 0, tiles = 0;
+    const char* reason = "";
+  } cases[] = {{0, 640, 480},
+               {255, 640, 480},
+               {8, -1, 480},
+               {14, 640, 0},
+               {8, 0, 0},
+               {8, 640, 480, 0x7FFFFFFF, 0, "instance id counter 2147483647 leaves no id for new instances"},
+               {8, 640, 480, 0xFFFFFFFF, 0, "instance id counter 4294967295 leaves no id for new instances"},
+               {13, 640, 480, 100000, 0x7FFFFFFF, "tile id counter 2147483647 leaves no id for new tiles"},
+               {8, 640, 480, 100000, 0x80000000, "tile id counter 2147483648 leaves no id for new tiles"}};
   for (const auto& c : cases) {
     GameImageBuilder b;
     std::vector<uint32_t> w = HeaderWords(c.version, 40);
     w[15] = static_cast<uint32_t>(c.width), w[16] = static_cast<uint32_t>(c.height);
+    w[3] = c.instances, w[4] = c.tiles;
     b.Chunk("GEN8", w);
     GameFile_ClearError();
-    EXPECT_FALSE(Load(b.Finish())) << c.version << " " << c.width << "x" << c.height;
+    EXPECT_FALSE(Load(b.Finish())) << c.version << " " << c.width << "x" << c.height << " " << c.reason;
     EXPECT_NE(std::strstr(GameFile_LastError(), "GEN8"), nullptr) << GameFile_LastError();
+    EXPECT_NE(std::strstr(GameFile_LastError(), c.reason), nullptr) << GameFile_LastError();
   }
+  // One below, the counters leave the last id: the game loads with them.
+  GameImageBuilder b;
+  std::vector<uint32_t> w = HeaderWords(8, 40);
+  w[3] = w[4] = 0x7FFFFFFE;
+  b.Chunk("GEN8", w);
+  ASSERT_TRUE(Load(b.Finish())) << GameFile_LastError();
+  EXPECT_EQ(Room_LastInstanceId(), 2147483646);
+  EXPECT_EQ(Room_LastTileId(), 2147483646);
 }
 
 TEST_F(HeaderTest, ShortRecordIsRefused) {

@@ -15,6 +15,7 @@
 #include "world/commands.h"
 #include "world/event.h"
 #include "world/resource_query.h"
+#include "world/room.h"
 #include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/world_builtins.h"
@@ -77,6 +78,23 @@ TEST_F(CommandsTest, CreateChangeAndDestroyRunTheirEventsOnce) {
   EXPECT_EQ(testvalues::CapturedReports(),
             (std::vector<std::string>{"Creating instance for non-existing object: 99",
                                       "instance_create( ) error: Illegal type"}));
+}
+
+// The last instance id there is works as any other: found, and written through. Past it
+// instance_create reports the error and gives -1, not a wrapped id that no instance answers to.
+TEST_F(CommandsTest, InstanceCreateStopsAtTheLastId) {
+  AddObject(0, "ctrl");
+  AddObject(1, "a");
+  AddEvent(0, EVENT_CREATE, 0,
+           "var i, j; i = instance_create(0, 0, 1); j = instance_create(0, 0, 1);"
+           "log(i, j, instance_exists(i), instance_number(1));"
+           "(i).x = 77; log(i.x, instance_find(1, 0) == i);");
+  AddRoom(0, "rm", false, {{0, 0, 0}});
+  SetOrder({0});
+  Room_SetLastInstanceId(INT32_MAX - 1);
+  Start();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"2147483647 -1 1 1", "77 1"}));
+  EXPECT_EQ(testvalues::CapturedReports(), std::vector<std::string>{ROOM_NO_INSTANCE_ID_MESSAGE});
 }
 
 // Between an object change and the next flush, instance_number counts the instances its object's

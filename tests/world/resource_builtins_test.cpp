@@ -3,9 +3,11 @@
 // event that clears itself, or deletes its object, while it runs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "graphics/background.h"
 #include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "script/script.h"
@@ -15,7 +17,9 @@
 #include "world/event_lists.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "world/instance_table.h"
 #include "world/room.h"
+#include "world/room_table.h"
 #include "world/run_state.h"
 #include "world/world_builtins.h"
 #include "world_fixture.h"
@@ -230,6 +234,73 @@ TEST_F(RoomBuiltins, RecordsAndMissingRooms) {
   Call("room_set_width", {Real(5), Real(99)});
   Call("room_set_width", {Real(0), Real(99)});
   EXPECT_EQ(room_->m_Width, 99);
+}
+
+// A counter one below its limit hands out the last id, 2147483647, once. Every later creation
+// is refused with a run-time error and makes nothing, where the counter would have wrapped to
+// -2147483648, an id no instance or tile can answer to.
+TEST_F(RoomBuiltins, CreationsStopAtTheLastId) {
+  int id = -1;
+  if (!Function_Find("instance_create", &id)) World_RegisterInstances();
+  if (!Function_Find("tile_add", &id)) World_RegisterTiles();
+  SetOrder({0});
+  Start();
+  CRoom* live = g_RunState.room;
+  ASSERT_NE(live, nullptr);
+  CInstance* source = live->AddInstance(5, 5, 3);
+  const double back = Background_AddEmpty();
+  const std::string noInstance = ROOM_NO_INSTANCE_ID_MESSAGE, noTile = ROOM_NO_TILE_ID_MESSAGE;
+  // What each creation adds to: the live room's instances or tiles, the definition's records.
+  auto instances = [&] { return live->m_Active.count; };
+  auto tiles = [&] { return static_cast<int>(live->m_Tiles.size()); };
+  auto instanceRecords = [&] { return static_cast<int>(room_->m_pRecord->instances.size()); };
+  auto tileRecords = [&] { return static_cast<int>(room_->m_pRecord->tiles.size()); };
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    bool tile;
+    double refused;  // the result of the refused call
+    std::function<int()> count;
+    const std::string& report;
+  } cases[] = {
+      {"instance_create", {Real(1), Real(2), Real(3)}, false, -1, instances, noInstance},
+      {"instance_copy", {Real(0)}, false, -4, instances, noInstance},
+      {"room_instance_add", {Real(0), Real(1), Real(2), Real(3)}, false, -1, instanceRecords, noInstance},
+      {"tile_add", {Real(back), Real(0), Real(0), Real(8), Real(8), Real(0), Real(0), Real(0)}, true, -1, tiles, noTile},
+      {"room_tile_add", {Real(0), Real(back), Real(0), Real(0), Real(8), Real(8), Real(0), Real(0), Real(0)}, true, -1,
+       tileRecords, noTile},
+  };
+  for (const Case& c : cases) {
+    Room_SetLastInstanceId(INT32_MAX - 1);
+    Room_SetLastTileId(INT32_MAX - 1);
+    g_reports.clear();
+    const int before = c.count();
+    EXPECT_EQ(Call(c.name, c.args, source), INT32_MAX) << c.name;
+    EXPECT_EQ(Call(c.name, c.args, source), c.refused) << c.name;
+    EXPECT_EQ(c.count(), before + 1) << c.name;
+    EXPECT_EQ(g_reports, std::vector<std::string>{c.report}) << c.name;
+    EXPECT_EQ(c.tile ? Room_LastTileId() : Room_LastInstanceId(), INT32_MAX) << c.name;
+    if (std::string(c.name) == "instance_create") {
+      EXPECT_NE(Instance_Find(INT32_MAX), nullptr);
+    }
+    for (CInstance* i = live->m_Active.first; i != nullptr; i = i->i_next) EXPECT_GT(i->i_id, 0) << c.name;
+    // Clear the way for the next row: the last id is taken again.
+    if (CInstance* last = Instance_Find(INT32_MAX)) live->DeleteInstance(last);
+  }
+  // A room whose placed instance would need an id past the last is not duplicated; with that
+  // one id left it is, and the copy's instance takes it.
+  ASSERT_EQ(room_->m_pRecord->instances.size(), 1u);
+  g_reports.clear();
+  const int rooms = Room_Count();
+  Room_SetLastInstanceId(INT32_MAX);
+  EXPECT_EQ(Call("room_duplicate", {Real(0)}), -1);
+  EXPECT_EQ(Room_Count(), rooms);
+  EXPECT_EQ(g_reports, std::vector<std::string>{noInstance});
+  Room_SetLastInstanceId(INT32_MAX - 1);
+  EXPECT_EQ(Call("room_duplicate", {Real(0)}), rooms);
+  ASSERT_NE(Room_Data(rooms), nullptr);
+  EXPECT_EQ(Room_Data(rooms)->m_pRecord->instances[0].id, INT32_MAX);
+  Background_FreeAll();
 }
 // it, the per-event lists lose the object, and the event is freed at the start of the next step.
 }  // namespace

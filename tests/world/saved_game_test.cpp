@@ -24,6 +24,7 @@
 #include "world/instance_table.h"
 #include "world/object.h"
 #include "world/room.h"
+#include "world/room_table.h"
 #include "world/run_loop.h"
 #include "world/run_state.h"
 #include "world/saved_game.h"
@@ -435,12 +436,20 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
   const int32_t roomsEnd = parts.m_Cursor;
   IO_VirtualKeys_Save(&parts);
   const std::vector<uint8_t> good = Written(parts);
-  // The first instance record: its id, "not deactivated" and its object index.
-  Bytes record;
-  record.S32(g_RunState.room->m_Active.first->i_id).S32(0).S32(0);
-  auto found = std::search(good.begin(), good.end(), record.b.begin(), record.b.end());
-  ASSERT_NE(found, good.end());
-  const int32_t objectAt = static_cast<int32_t>(found - good.begin()) + 8;
+  // Where an instance record begins: its id, its deactivated flag and its object index.
+  auto recordAt = [&good](int32_t id, int32_t deactivated, int32_t object) {
+    Bytes record;
+    record.S32(id).S32(deactivated).S32(object);
+    auto found = std::search(good.begin(), good.end(), record.b.begin(), record.b.end());
+    EXPECT_NE(found, good.end()) << id;
+    return static_cast<int32_t>(found - good.begin());
+  };
+  // The current room's active and deactivated a, and the kept room's b.
+  const int32_t firstId = g_RunState.room->m_Active.first->i_id;
+  const int32_t firstAt = recordAt(firstId, 0, 0);
+  const int32_t inactiveAt = recordAt(g_RunState.room->m_Inactive.first->i_id, 1, 0);
+  const int32_t keptAt = recordAt(Run_LiveRoom(1)->m_Active.first->i_id, 0, 1);
+  const int32_t objectAt = firstAt + 8;
 
   using Bytes_ = std::vector<uint8_t>;
   auto poke = [](int32_t at, int32_t value) {
@@ -463,8 +472,16 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
       {"room change to no room", poke(12, 57), "the pending room change 57 names no room"},
       {"more slots than rooms", poke(globalsEnd, 3), "3 room slots, but the game has 2 rooms"},
       {"foreign object", poke(objectAt, 5),
-       "instance " + std::to_string(g_RunState.room->m_Active.first->i_id) +
-           " names object 5, which the game does not have"},
+       "instance " + std::to_string(firstId) + " names object 5, which the game does not have"},
+      // Two instances under one id, in one room or two: the id table and with reach only one.
+      {"one id in one room", poke(inactiveAt, firstId), "two instances have the id " + std::to_string(firstId)},
+      {"one id in two rooms", poke(keptAt, firstId), "two instances have the id " + std::to_string(firstId)},
+      // Numbers below the instance ids name objects and scopes (-3 is all).
+      {"id all", poke(firstAt, -3), "room 0 holds an instance of id -3, which is no instance id (100000 and above)"},
+      {"id of object 0", poke(firstAt, 0), "room 0 holds an instance of id 0, which is no instance id (100000 and above)"},
+      {"id 99999", poke(keptAt, 99999), "room 1 holds an instance of id 99999, which is no instance id (100000 and above)"},
+      {"negative instance counter", poke(globalsEnd + 4, -1), "the instance id counter -1 is negative"},
+      {"negative tile counter", poke(globalsEnd + 8, -2147483647 - 1), "the tile id counter -2147483648 is negative"},
       {"virtual keys of version 850", poke(roomsEnd, 850), "virtual-key version 850, not 851"},
       {"127 virtual keys", poke(roomsEnd + 4, 127), "127 virtual keys, but the game has 128"},
   };
@@ -496,6 +513,71 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
   ASSERT_TRUE(Run_QueueLoadGame(b));
   EXPECT_TRUE(Run_DoLoadGame());
   EXPECT_EQ(Run_SavedGameVersion(), SAVED_GAME_VERSION);
+}
+
+// A counter below a loaded id is raised to the highest one of any room, so that no new instance
+// or tile takes the id of one that lives; a counter at or above them is kept as saved.
+// Instances and tiles that rooms will place count too.
+TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
+  StartGame();
+  Buffer_Standard parts(64, BUFFER_GROW, 1);
+  Run_SaveGame(&parts);
+  Variable_Global_Serialise(&parts);
+  const int32_t countersAt = parts.m_Cursor + 4;  // behind the slot count
+  Run_SaveRooms(&parts);
+  IO_VirtualKeys_Save(&parts);
+  const std::vector<uint8_t> good = Written(parts);
+  // The highest ids: the instance's is in the kept room, not the current one.
+  int32_t instanceMax = 0, tileMax = 0;
+  for (int k = 0; k < Run_LiveRoomCount(); ++k) {
+    CRoom* room = Run_LiveRoom(k);
+    if (room == nullptr) continue;
+    for (InstanceActiveList* list : {&room->m_Active, &room->m_Inactive})
+      for (CInstance* i = list->first; i != nullptr; i = i->i_next) instanceMax = std::max(instanceMax, i->i_id);
+    for (const RoomTile& t : room->m_Tiles) tileMax = std::max(tileMax, t.id);
+  }
+  ASSERT_EQ(instanceMax, Run_LiveRoom(1)->m_Active.first->i_id);
+  ASSERT_GT(tileMax, 0);
+  struct Case {
+    int32_t instanceCounter, tileCounter, instanceAfter, tileAfter;
+  } cases[] = {
+      {100000, 0, instanceMax, tileMax},
+      {instanceMax - 1, tileMax - 1, instanceMax, tileMax},
+      {instanceMax, tileMax, instanceMax, tileMax},
+      {instanceMax + 40, tileMax + 40, instanceMax + 40, tileMax + 40},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    memcpy(&bytes[static_cast<size_t>(countersAt)], &c.instanceCounter, 4);
+    memcpy(&bytes[static_cast<size_t>(countersAt) + 4], &c.tileCounter, 4);
+    int b = Buffer_Create(static_cast<int>(bytes.size()), BUFFER_FIXED, 1);
+    memcpy(Buffer_Get(b)->m_pData, bytes.data(), bytes.size());
+    ASSERT_TRUE(Run_QueueLoadGame(b));
+    ASSERT_TRUE(Run_DoLoadGame()) << c.instanceCounter;
+    EXPECT_EQ(Room_LastInstanceId(), c.instanceAfter) << c.instanceCounter;
+    EXPECT_EQ(Room_LastTileId(), c.tileAfter) << c.tileCounter;
+    // The next instance and tile take ids of their own.
+    CInstance* made = g_RunState.room->AddInstance(0, 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->i_id, c.instanceAfter + 1);
+    EXPECT_EQ(Instance_Find(made->i_id), made);
+    int tile = g_RunState.room->AddTile(RoomTile{});
+    ASSERT_GE(tile, 0);
+    EXPECT_EQ(g_RunState.room->m_Tiles[static_cast<size_t>(tile)].id, c.tileAfter + 1);
+    Buffer_Delete(b);
+  }
+  // An instance and a tile given to a room's definition after the save will be placed under
+  // their ids when the room starts: the loaded counters go past them too.
+  Room_SetLastInstanceId(instanceMax + 100);
+  Room_SetLastTileId(tileMax + 100);
+  const int32_t placed = Room_Data(0)->AddInstanceRecord(0, 0, 0);
+  const int32_t tilePlaced = Room_Data(1)->AddTileRecord(2, 0, 0, 8, 8, 0, 0, 0, 1, 1, 0xFFFFFFFFu);
+  int b = Buffer_Create(static_cast<int>(good.size()), BUFFER_FIXED, 1);
+  memcpy(Buffer_Get(b)->m_pData, good.data(), good.size());
+  ASSERT_TRUE(Run_QueueLoadGame(b));
+  ASSERT_TRUE(Run_DoLoadGame());
+  EXPECT_EQ(Room_LastInstanceId(), placed);
+  EXPECT_EQ(Room_LastTileId(), tilePlaced);
 }
 
 }  // namespace

@@ -200,8 +200,10 @@ bool PackManifest_CheckIndexes(const Manifest& m, std::string* error) {
   const auto count = [&](const char* key) { return static_cast<int64_t>(m.GetAll(key).size()); };
   const int64_t rooms = count("room"), sprites = count("sprite"), backgrounds = count("bgnd");
   // Placed instances take the ids up to first_instance_id, above 100000 (ids below are object
-  // indexes); placed tiles the ids up to first_tile_id, above 0. A room's background slot may
-  // name no background (the slot still scrolls), a tile draws one that exists.
+  // indexes); placed tiles the ids up to first_tile_id, above 0. Each counter leaves room for
+  // at least one new id: at 2147483647 it has none, and the player refuses such a game. A
+  // room's background slot may name no background (the slot still scrolls), a tile draws one
+  // that exists.
   struct Index {
     const char* key;
     size_t word;          // the word of the line, or
@@ -211,8 +213,8 @@ bool PackManifest_CheckIndexes(const Manifest& m, std::string* error) {
   };
   const Index indexes[] = {
       {"current_room", 0, nullptr, {0, std::max<int64_t>(rooms - 1, 0)}, ""},
-      {"first_instance_id", 0, nullptr, {100000 + count("instance"), INT32_MAX}, ""},
-      {"first_tile_id", 0, nullptr, {count("tile"), INT32_MAX}, ""},
+      {"first_instance_id", 0, nullptr, {100000 + count("instance"), INT32_MAX - 1}, ""},
+      {"first_tile_id", 0, nullptr, {count("tile"), INT32_MAX - 1}, ""},
       {"object", 0, "sprite", {-1, sprites - 1}, ""},
       {"object", 0, "mask", {-1, sprites - 1}, ""},
       {"tile", 1, nullptr, {0, backgrounds - 1}, "bgnd"},
