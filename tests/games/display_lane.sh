@@ -38,6 +38,23 @@
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
 #   ended <seconds>    the player must have ended within <seconds>, else the test fails
 #   fits               every window of the player lies wholly within the screen (xwininfo)
+#   screen <w> <h>     the X server's screen is w x h instead of 1024 x 768 (read from display.txt,
+#                      for every run)
+#   wm                 a window manager (openbox) runs on the X server, framing, placing and
+#                      focusing the windows, with a work area smaller than the screen: 24 pixels
+#                      left free at the top and 40 at the bottom, as panels do (read from
+#                      display.txt, for every run)
+#   elsewhere [<x> <y>]
+#                      another program's window, 120 x 60 at (x, y) (default: the screen's bottom
+#                      right corner, 130 x 90 from it), takes the focus
+#                      from the player's (the window manager's active window; needs wm); it stays
+#                      open until the player has ended (x11_other.py)
+#   workarea           every window of the player, with the window manager's frame
+#                      (_NET_FRAME_EXTENTS), lies wholly within the work area (_NET_WORKAREA; the
+#                      screen without a window manager)
+#   colour <r> <g> <b> <title>
+#                      waits (up to 20 s) until the window titled <title> shows a pixel of that
+#                      colour (x11_shot.py; the debug window's "Paused" tint is 250 200 90)
 #   buttons <count> <name>...
 #                      each picture logs/<name>[.n].png of an earlier screenshot step shows <count>
 #                      buttons of the player's forms, each whole inside the form and the window
@@ -61,8 +78,10 @@
 #                      button's face, the paused or the running state), drawn for the check by
 #                      debugform_label beside the player (game_check.py holds)
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
-# Keys, typing and clicks go to the topmost window (a message box over the game window), which
-# gets the keyboard focus first. Once the steps are done the player must end within 20 s, else
+# Keys, typing and clicks go to the topmost window (a message box over the game window); keys and
+# typing give it the keyboard focus first, a click does not (under wm the click activates it, as
+# a person's does). Under wm the player's windows sit in the manager's frames, and the manager's
+# own window is not the player's. Once the steps are done the player must end within 20 s, else
 # it is killed and the test fails. Once it has ended, no window may remain on the X server and no
 # process that has the X server's display in its environment (a box process the player forked)
 # may remain running (waited for up to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is
@@ -70,9 +89,18 @@
 display_file="$folder/display.txt"
 display_name=""
 display_steps=""
+screen_w=1024
+screen_h=768
+wm_pid=""
+wm_window=""
+other_pids=""
+other_count=0
+display_tree="-children"
 display_start() {
   [ -f "$display_file" ] || return 0
-  for tool in Xvfb xdotool xwininfo python3; do
+  wm=""
+  grep -q '^[[:space:]]*wm[[:space:]]*$' "$display_file" && wm=openbox
+  for tool in Xvfb xdotool xwininfo python3 $wm ${wm:+xprop}; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "run_game_test: display.txt needs $tool (scripts/install-deps installs it): skipped"
       exit 77
@@ -81,8 +109,15 @@ display_start() {
   display_steps="$work/display.steps"
   fonts=""
   if grep -q '^[[:space:]]*fonts[[:space:]]*none[[:space:]]*$' "$display_file"; then fonts="-fp built-ins"; fi
+  screen_line="$(sed -n 's/^[[:space:]]*screen[[:space:]]\{1,\}\([0-9]\{1,\}\)[[:space:]]\{1,\}\([0-9]\{1,\}\)[[:space:]]*$/\1 \2/p' "$display_file" | tail -n 1)"
+  if [ -n "$screen_line" ]; then
+    screen_w="${screen_line% *}"
+    screen_h="${screen_line#* }"
+  elif grep -q '^[[:space:]]*screen\([[:space:]]\|$\)' "$display_file"; then
+    give_up "display.txt: screen <width> <height>"
+  fi
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $fonts \
+  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset $fonts \
     3>"$work/xvfb.display" </dev/null >"$logs/xvfb.log" 2>&1 &
   xvfb_pid=$!
   tries=0
@@ -97,15 +132,45 @@ display_start() {
     tries=$((tries + 1))
   done
   [ -n "$display_name" ] || { cat "$logs/xvfb.log" >&2; give_up "Xvfb did not start within 20 s"; }
+  [ -n "$wm" ] && display_start_wm
+  return 0
+}
+# The window manager, with margins that make the work area smaller than the screen; it is ready
+# once it names its check window on the root window (waited for up to 20 s). Its own files go
+# under the work directory.
+display_start_wm() {
+  cat >"$work/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>24</top><bottom>40</bottom><left>0</left><right>0</right></margins>
+</openbox_config>
+EOF
+  DISPLAY="$display_name" HOME="$work" XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" \
+    openbox --sm-disable --config-file "$work/openbox.xml" </dev/null >"$logs/wm.log" 2>&1 &
+  wm_pid=$!
+  tries=0
+  while [ $tries -lt 200 ]; do
+    wm_window="$(DISPLAY="$display_name" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+      sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')"
+    [ -n "$wm_window" ] && break
+    running "$wm_pid" || break
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  [ -n "$wm_window" ] || { cat "$logs/wm.log" >&2; give_up "the window manager did not start within 20 s"; }
+  # The clients sit in the manager's frames, a level below the root's children.
+  display_tree="-tree"
 }
 display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
 display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
+display_other_tool="$(cd "$(dirname "$0")" && pwd)/x11_other.py"
 # The player's shown windows (those with a title that are mapped), topmost first; with an
 # argument, only those of that title.
 display_windows() {
-  DISPLAY="$display_name" xwininfo -root -children 2>/dev/null |
+  # shellcheck disable=SC2086
+  DISPLAY="$display_name" xwininfo -root $display_tree 2>/dev/null |
     if [ $# -gt 0 ]; then grep -F -- "\"$1\": ("; else cat; fi |
-    sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p' | while IFS= read -r id; do
+    sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p' | grep -vxF -- "${wm_window:-none}" | while IFS= read -r id; do
       DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
     done
 }
@@ -121,13 +186,33 @@ display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   done
 }
 display_has_windows() { [ "$(display_windows | wc -l)" -ge "$1" ]; }
-# The windows of the player that reach past the screen's edges (1024x768), one line each.
+# The windows of the player that reach past the screen's edges, one line each.
 display_outside() {
   for id in $(display_windows); do
-    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" -v sw="$screen_w" -v sh="$screen_h" '
       /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
       /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
-      END { if (x < 0 || y < 0 || x + w > 1024 || y + h > 768) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
+      END { if (x < 0 || y < 0 || x + w > sw || y + h > sh) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
+  done
+}
+# The windows of the player whose frames (the window manager's borders and title bar,
+# _NET_FRAME_EXTENTS: left, right, top, bottom) reach past the work area (_NET_WORKAREA's first
+# desktop: x, y, width, height; the whole screen when no window manager names one), one line each.
+display_past_workarea() {
+  area="$(DISPLAY="$display_name" xprop -root _NET_WORKAREA 2>/dev/null |
+    sed -n 's/^_NET_WORKAREA(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p')"
+  [ -n "$area" ] || area="0 0 $screen_w $screen_h"
+  for id in $(display_windows); do
+    extents="$(DISPLAY="$display_name" xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null |
+      sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')"
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" -v area="$area" -v ext="${extents:-0 0 0 0}" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+      END {
+        split(area, a, " "); split(ext, e, " ")
+        fx = x - e[1]; fy = y - e[3]; fw = w + e[1] + e[2]; fh = h + e[3] + e[4]
+        if (fx < a[1] || fy < a[2] || fx + fw > a[1] + a[3] || fy + fh > a[2] + a[4])
+          printf "window %s: frame %dx%d at %d,%d, work area %dx%d at %d,%d\n", id, fw, fh, fx, fy, a[3], a[4], a[1], a[2] }'
   done
 }
 # The processes still running with the display in their environment (the player's children):
@@ -135,7 +220,7 @@ display_outside() {
 # ends meanwhile, or one of another user, is passed over).
 display_processes() {
   grep -lzxF -- "DISPLAY=$display_name" /proc/[0-9]*/environ 2>/dev/null |
-    sed -n 's,^/proc/\([0-9]*\)/environ$,\1,p'
+    sed -n 's,^/proc/\([0-9]*\)/environ$,\1,p' | grep -vxF -- "${wm_pid:-none}"
 }
 # After the player ended: nothing of it may stay on the display or running.
 display_leftovers() {
@@ -333,7 +418,12 @@ display_play() {
         # shellcheck disable=SC2086
         display_shot_check "$verb" $rest ;;
       label) display_label "$rest" ;;
-      fonts) ;;
+      workarea)
+        outside="$(display_past_workarea)"
+        [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;
+      elsewhere) display_elsewhere "$rest" || break ;;
+      colour) display_colour "$rest" || break ;;
+      fonts | screen | wm) ;;
       *) give_up "display.txt: unknown step '$step'" ;;
     esac
     [ -n "$top" ] || fail "display step '$step': no window was shown"
@@ -349,4 +439,57 @@ display_play() {
     [ $status -eq 0 ] && fail "the player did not end within 20 s of the last display step"
     kill -KILL "$player_pid" 2>/dev/null
   fi
+  display_close_others
+}
+# elsewhere [<x> <y>]: another program's window at (x, y) takes the focus (x11_other.py prints
+# "focused" once the window manager has made it the active window).
+display_elsewhere() {
+  [ -n "$wm_pid" ] || give_up "display.txt: elsewhere needs the wm line"
+  # By default in the screen's bottom right corner, clear of the player's windows.
+  # shellcheck disable=SC2086
+  if [ -z "$1" ]; then set -- $((screen_w - 130)) $((screen_h - 90)); else set -- $1; fi
+  [ $# -eq 2 ] || give_up "display.txt: elsewhere [<x> <y>], not '$step'"
+  other_count=$((other_count + 1))
+  other_out="$work/other.$other_count"
+  # The interpreter itself is started (not through a shell function), so that its process is the
+  # one stopped at the end.
+  other_python="$(command -v python3)"
+  [ -x /usr/bin/python3 ] && other_python=/usr/bin/python3
+  DISPLAY="$display_name" "$other_python" "$display_other_tool" "$1" "$2" >"$other_out" 2>&1 &
+  other_pid=$!
+  other_pids="$other_pids $other_pid"
+  display_wait "the focus in another program's window" display_other_focused "$other_out" "$other_pid"
+}
+display_other_focused() {
+  grep -q '^focused' "$1" && return 0
+  running "$2" && return 1
+  fail "display step '$step': $(cat "$1")"
+  return 0
+}
+# The other programs' windows are closed once the player has ended.
+display_close_others() {
+  for pid in $other_pids; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  other_pids=""
+}
+# colour <r> <g> <b> <title>: the window so titled shows a pixel of that colour (up to 20 s).
+display_colour() {
+  # shellcheck disable=SC2086
+  set -- $1
+  [ $# -ge 4 ] || give_up "display.txt: colour <r> <g> <b> <title>, not '$step'"
+  colour="$1,$2,$3"
+  shift 3
+  colour_title="$*"
+  # A picture takes half a second or more: the wait is bounded by the clock, not by a count.
+  colour_until=$(($(date +%s) + 20))
+  while ! display_shows_colour "$colour" "$colour_title"; do
+    running "$player_pid" || { fail "display step: the player ended while waiting for colour $colour"; return 1; }
+    [ "$(date +%s)" -ge "$colour_until" ] &&
+      { fail "display step: no colour $colour in window '$colour_title' within 20 s (see $work/colour.png)"; return 1; }
+    sleep 0.1
+  done
+}
+display_shows_colour() {
+  shown="$(display_windows "$2" | head -n 1)"
+  [ -n "$shown" ] || return 1
+  DISPLAY="$display_name" python3 "$display_shot_tool" "$shown" "$work/colour.png" "$1" >/dev/null 2>&1
 }

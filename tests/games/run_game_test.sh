@@ -82,6 +82,11 @@ peer_pid=""
 xvfb_pid=""
 # The X server of the display lane, stopped (cleanup may run before the lane is set up).
 display_stop() {
+  if [ -n "${wm_pid:-}" ]; then
+    kill -TERM "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill -TERM "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null

@@ -3,7 +3,8 @@
 read from the root window and written as a PNG file, and the number of distinct colours in it is
 printed (a window that draws nothing, black or cleared, shows one). Used by the game tests'
 display lane (run_game_test.sh, display.txt's `screenshot` step).
-Usage: x11_shot.py <window id> <out.png>   on $DISPLAY. Exit 0 when the picture was written.
+Usage: x11_shot.py <window id> <out.png> [<r>,<g>,<b>]   on $DISPLAY. Exit 0 when the picture was
+written; with a colour, exit 3 when no pixel of the picture has it (the `colour` step).
 Standard library only: libX11 is reached through ctypes."""
 import array
 import ctypes
@@ -66,7 +67,7 @@ def png(width, height, rows):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
     window = int(sys.argv[1], 0)
@@ -116,6 +117,9 @@ def main():
         out.write(png(im.width, im.height, rows))
     print("%dx%d %d colours" % (im.width, im.height, len(colours)))
     x11.XCloseDisplay(display)
+    if len(sys.argv) == 4:
+        r, g, b = (int(v) for v in sys.argv[3].split(","))
+        return 0 if (r << 16 | g << 8 | b) in colours else 3
     return 0
 
 

@@ -188,6 +188,32 @@ TEST(DebugFormPlace, LocalsWindowsOpenClearOfTheOthers) {
   EXPECT_LE(second.y + second.h, 768);
 }
 
+// A window's frame, once the window manager has framed it, moves and shrinks as little as it must
+// to lie within the work area: the form 720 high with a 25-pixel frame on a 1280 x 800 screen
+// whose panels leave 736 rows free.
+TEST(DebugFormPlace, AFrameKeepsWithinTheWorkArea) {
+  struct Case {
+    const char* what;
+    DebugFormRect screen, frame, want;
+  } cases[] = {
+      {"already inside: unchanged", {0, 24, 1280, 736}, {808, 40, 392, 700}, {808, 40, 392, 700}},
+      {"taller than the work area: as tall, from its top", {0, 24, 1280, 736}, {808, 79, 392, 745}, {808, 24, 392, 736}},
+      {"past the bottom: up", {0, 24, 1280, 736}, {808, 99, 392, 700}, {808, 60, 392, 700}},
+      {"above the top and left of the left edge: down and right", {0, 24, 1280, 736}, {-5, 0, 392, 700}, {0, 24, 392, 700}},
+      {"past the right edge: left", {0, 24, 1280, 736}, {1000, 30, 392, 700}, {888, 30, 392, 700}},
+      {"wider and taller than a small screen: the screen", {100, 0, 320, 240}, {50, 50, 400, 745}, {100, 0, 320, 240}},
+      {"a second monitor's work area", {1280, 0, 1024, 728}, {2200, 10, 392, 745}, {1912, 0, 392, 728}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DebugFormRect r = DebugForm_Inside(c.screen, c.frame);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y);
+    EXPECT_EQ(r.w, c.want.w);
+    EXPECT_EQ(r.h, c.want.h);
+  }
+}
+
 }  // namespace
 
 // A pane's first line shown: never past the line that puts the last line on the last row, never

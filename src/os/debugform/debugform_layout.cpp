@@ -140,3 +140,8 @@ DebugFormRect DebugForm_PlaceApart(const DebugFormRect& screen, const std::vecto
   return {Within(first.x + kStep * (count + 1), screen.x, screen.x + screen.w - w),
           Within(first.y + kStep * (count + 1), screen.y, screen.y + screen.h - h), w, h};
 }
+
+DebugFormRect DebugForm_Inside(const DebugFormRect& screen, const DebugFormRect& frame) {
+  const int w = std::max(0, std::min(frame.w, screen.w)), h = std::max(0, std::min(frame.h, screen.h));
+  return {Within(frame.x, screen.x, screen.x + screen.w - w), Within(frame.y, screen.y, screen.y + screen.h - h), w, h};
+}

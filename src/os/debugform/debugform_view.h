@@ -99,6 +99,10 @@ DebugFormRect DebugForm_Place(const DebugFormRect& screen, const DebugFormRect& 
 DebugFormRect DebugForm_PlaceApart(const DebugFormRect& screen, const std::vector<DebugFormRect>& windows, int width,
                                    int height, int minWidth, int minHeight, int count);
 
+// A window's frame moved, and shrunk where it is larger than the screen, as little as it must to
+// lie within the usable `screen` (the work area the window manager leaves free).
+DebugFormRect DebugForm_Inside(const DebugFormRect& screen, const DebugFormRect& frame);
+
 const DebugFormBackend* DebugForm_DummyBackend();
 const DebugFormBackend* DebugForm_SDL2Backend();
 // SDL2 when a real display is up (not the offscreen or dummy video drivers), else the dummy.

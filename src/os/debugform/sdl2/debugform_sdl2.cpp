@@ -167,14 +167,18 @@ DebugFormRect FrameOf(SDL_Window* window) {
 }
 
 // Moves and sizes a window so that its frame, with borders b, is `frame`; true when its size
-// changed.
+// changed. SDL asks the window manager for the frame's corner at the position given less the
+// borders SDL knows of the window, and it knows none before the window manager has framed it
+// (the window not yet shown): the position handed over adds those known borders, so that the
+// frame's corner lands on `frame`'s in both cases.
 bool SetFrame(SDL_Window* window, const DebugFormRect& frame, const Borders& b) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   const int cw = frame.w - b.left - b.right, ch = frame.h - b.top - b.bottom;
   const bool resized = cw != w || ch != h;
   if (resized) SDL_SetWindowSize(window, cw, ch);
-  SDL_SetWindowPosition(window, frame.x + b.left, frame.y + b.top);
+  const Borders known = BordersOf(window);
+  SDL_SetWindowPosition(window, frame.x + known.left, frame.y + known.top);
   return resized;
 }
 
@@ -230,6 +234,20 @@ void PlaceLocals(SDL_Window* game, LocalsWindow& w) {
   const DebugFormRect frame = DebugForm_PlaceApart(screen, clear, own.w, own.h, kLocalsMinWidth + bw,
                                                    kLocalsMinHeight + bh, placed);
   if (SetFrame(w.canvas.window, frame, b)) w.canvas.stale = true;
+}
+
+// Shows a window placed while hidden, then keeps its frame within the work area: the window
+// manager's frame of a window that may be resized can be taller than the game window's, whose
+// borders the placement counted with. Showing waits until the window is mapped; the events read
+// next bring the frame's borders the window manager gave it.
+void ShowInside(DebugCanvas& canvas) {
+  SDL_ShowWindow(canvas.window);
+  DebugFormRect screen;
+  if (oswin::SDL2_X11_Gone(canvas.window) || !ScreenOf(canvas.window, &screen)) return;
+  SDL_PumpEvents();
+  const DebugFormRect frame = FrameOf(canvas.window), inside = DebugForm_Inside(screen, frame);
+  if (inside.x == frame.x && inside.y == frame.y && inside.w == frame.w && inside.h == frame.h) return;
+  if (SetFrame(canvas.window, inside, BordersOf(canvas.window))) canvas.stale = true;
 }
 
 bool SDL2_Open(const char* title, int width, int height) {
@@ -344,7 +362,7 @@ void DrawLocals(DebugFormFrame& frame, SDL_Window* game) {
     if (!w.placed) {
       PlaceLocals(game, w);
       w.placed = true;
-      SDL_ShowWindow(w.canvas.window);
+      ShowInside(w.canvas);
     } else if ((SDL_GetWindowFlags(w.canvas.window) & SDL_WINDOW_HIDDEN) != 0) {
       SDL_ShowWindow(w.canvas.window);
     }
@@ -362,7 +380,7 @@ void SDL2_Draw(DebugFormFrame& frame) {
   if (!g_Placed && g_WantShown) {
     PlaceBeside(keep.Window());
     g_Placed = true;
-    SDL_ShowWindow(g_Main.window);
+    ShowInside(g_Main);
   }
   // A hidden debug window (its close button) hides its locals windows too.
   if ((SDL_GetWindowFlags(g_Main.window) & SDL_WINDOW_HIDDEN) != 0) return;

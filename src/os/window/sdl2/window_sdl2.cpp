@@ -24,6 +24,10 @@ SDL_threadID g_windowThread = 0;
 
 bool SDL2_Init() {
   if (g_initialised) return true;
+  // A click that activates one of the player's windows (the game window, the debug windows) is a
+  // button press like any other: under a window manager that focuses on click, SDL would drop
+  // the press that arrives with the focus, and the person's first click would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   g_initialised = true;
   SDL2_StartKeyWatch();

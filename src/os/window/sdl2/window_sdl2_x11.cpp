@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,24 @@ int OnXIOError(Display*) {
 
 void OnXIOErrorExit(Display*, void*) {}
 
+// A write to the display's connection after the server has closed it (xkill, a window manager's
+// force-close) raises SIGPIPE, whose default would end the process at once, with status 141 and
+// without the game's end, before Xlib could report the loss to OnXIOError. Caught by a handler
+// that does nothing, the write fails instead and Xlib reports the loss. (A caught signal, unlike
+// an ignored one, is back at its default in the programs the player starts.) A handler someone
+// else installed is left alone.
+void OnSigPipe(int) {}
+
+void CatchSigPipe() {
+  struct sigaction old = {};
+  if (sigaction(SIGPIPE, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnSigPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 // Installs the exit handler on a connection, when this Xlib has it (looked up at run time: the
 // player also runs with an older libX11).
 void SetExitHandler(Display* display) {
@@ -132,6 +151,7 @@ void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
     if (replaced != OnXError) g_previous = replaced;
     XSetIOErrorHandler(OnXIOError);
     SetExitHandler(g_display);
+    CatchSigPipe();
   }
   for (int i = gameWindow ? 0 : 1; i < (gameWindow ? 1 : kSlots); ++i) {
     Watched& w = g_watched[i];
