@@ -225,10 +225,13 @@ refused 18 "background = rm_a 1x" "background: '1x' is not a number"
 same 14 "instance = rm_a obj_a 10 20 scale=1 colour=0xFFFFFFFF"
 same 14 "instance = rm_a obj_a 10 20 scale=1 colour=0xffffffff"
 refused 16 "view = rm_a 0 0 64 64 0 0 64 0" "view: hport: '0' is out of range (1 to 2147483647)"
-# A setting given twice is refused, whatever its values: only one of them would be stored.
+# A setting given twice is refused, whatever its values: only one of them would be stored; so is
+# a key of one value.
 refused 5 "sprite = spr_a a.png xorigin=six yorigin=2 xorigin=2" "sprite spr_a: xorigin= is given twice"
 refused 13 "room = rm_b speed=4294967297 speed=30" "room rm_b: speed= is given twice"
 refused 14 "instance = rm_a obj_a 10 20 scale=1e999 scale=1" "instance: scale= is given twice"
+refused 17 "width = 640" "width is given twice (first on line 2)"
+expect "game.txt line 3: option.new_audio is given twice (first on line 1)" "option.new_audio = 1" "name = g" "option.new_audio = 0"
 # A constant's name is held to the player's rule: a letter or "_", then letters, digits or "_"
 # (bytes of 128 and above are no letters).
 refused 17 "constant 9x = 1" "constant: '9x' is not a name"

@@ -21,6 +21,10 @@ const char* const kKeys[] = {
 // The keys whose lines each name a resource (the first word): a name may stand once per kind.
 const char* const kResourceKeys[] = {"sprite", "bgnd",   "font",     "sound",  "path",
                                      "shader", "script", "timeline", "object", "room"};
+// The keys that hold one value (the option.<name> keys too): a second line would be ignored.
+const char* const kSingleKeys[] = {
+    "name", "display_name", "version", "width", "height", "flags", "current_room", "debug_off", "function_use",
+    "steam_app_id", "splash_text", "first_instance_id", "first_tile_id", "room_order", "font_characters"};
 // The keys whose value is one text, which may be written in double quotes.
 const char* const kTextKeys[] = {"name", "display_name", "splash_text"};
 
@@ -166,14 +170,20 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
     if (Listed(kTextKeys, std::size(kTextKeys), key) && value.size() >= 2 && value.front() == '"' &&
         value.back() == '"')
       value = value.substr(1, value.size() - 2);
+    // A resource's name, or a key of one value, may stand once: "<key>[ <name>] is given twice".
+    std::string once;
     if (Listed(kResourceKeys, std::size(kResourceKeys), key)) {
       std::vector<std::string> words;
       PackWorld_Split(value, &words, nullptr);
-      std::string name = words.empty() ? std::string() : words[0];
-      auto [first, isNew] = named.emplace(key + " " + name, number);
-      if (!name.empty() && !isNew) {
-        *error = "game.txt line " + std::to_string(number) + ": " + key + " " + name +
-                 " is given twice (first on line " + std::to_string(first->second) + ")";
+      if (!words.empty()) once = key + " " + words[0];
+    } else if (Listed(kSingleKeys, std::size(kSingleKeys), key) || key.rfind("option.", 0) == 0) {
+      once = key;
+    }
+    if (!once.empty()) {
+      auto [first, isNew] = named.emplace(once, number);
+      if (!isNew) {
+        *error = "game.txt line " + std::to_string(number) + ": " + once + " is given twice (first on line " +
+                 std::to_string(first->second) + ")";
         return false;
       }
     }
