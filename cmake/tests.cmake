@@ -188,7 +188,7 @@ set_tests_properties(scripts.check_layers PROPERTIES LABELS unit TIMEOUT 60)
 
 # The packer's refusals of bad manifests: exit code and messages.
 add_test(NAME tools.gamepack_errors
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/gamepack_errors_test.sh $<TARGET_FILE:gamepack>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/gamepack_errors_test.sh $<TARGET_FILE:gamepack> $<TARGET_FILE:player>)
 # About 130 packs, each of which starts the packer with the player's engine linked in: generous
 # for a loaded machine.
 set_tests_properties(tools.gamepack_errors PROPERTIES LABELS unit TIMEOUT 600)

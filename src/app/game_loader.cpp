@@ -442,7 +442,13 @@ static bool Step(const char* line, bool (*step)(), const char* failure) {
 
 bool PrepareGame() {
   if (!Step("Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages.")) return false;
-  if (!Step("Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants.")) return false;
+  // The message box says which name is wrong; standard error says it too, with the file, since
+  // a headless run shows no box.
+  g_pDebugConsole->Output("Code_Constant_Prepare() \n");
+  if (!Code_Constant_Prepare())
+    return Failed((g_GameFileName + ": Failed to define the constants. The constant name '" + Code_Constant_InvalidName() +
+                   "' is not valid: a name starts with a letter or \"_\" and holds only letters, digits and \"_\".")
+                      .c_str());
   if (!Step("Script_Prepare() \n", Script_Compile, "Failed to compile the scripts.")) return false;
   if (!Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.")) return false;
   if (!Step("Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects.")) return false;

@@ -4,6 +4,9 @@
 // currentButton[5] (20 each), buttonDown, buttonReleased, buttonPressed (15 each), wheelUp[5],
 // wheelDown[5], the cursor's x and y (8), mouseX, mouseY (4 each). The recording is written
 // unbuffered and flushed every step, so a run that ends badly keeps every step it made.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -133,6 +136,28 @@ void IO_Record_Decode(const uint8_t in[IO_RECORD_SIZE], StepInput* s) {
   }
 }
 
+// A playback that plays nothing, or not all of its file, says so on standard error: the game
+// itself sees only the real input, or none, and a person who mistyped the name or handed over a
+// file that is no recording would not be told why. f is the opened file (null when it could
+// not be opened, with openError the system's reason).
+static void NoticePlayback(const std::string& file, FILE* f, int openError) {
+  const long long step = IO_RECORD_SIZE;
+  struct stat st {};
+  if (f == nullptr || fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "-playback %s: %s: the game takes the real input\n", file.c_str(),
+                 std::strerror(f == nullptr ? openError : S_ISDIR(st.st_mode) ? EISDIR : errno));
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) return;  // a pipe or a device: its length is not known ahead
+  const long long size = static_cast<long long>(st.st_size);
+  if (size < step)
+    std::fprintf(stderr, "-playback %s: %lld bytes, less than one step of a recording (%lld bytes): no input is played back\n",
+                 file.c_str(), size, step);
+  else if (size % step != 0)
+    std::fprintf(stderr, "-playback %s: the last %lld bytes are no whole step of a recording (%lld bytes a step): they are not played back\n",
+                 file.c_str(), size % step, step);
+}
+
 bool IO_Record_Open() {
   IO_Record_Close();
   const CommandLineFlags& f = g_CommandLineFlags;
@@ -140,6 +165,7 @@ bool IO_Record_Open() {
   // Playback wins when both are given, and then the file is only read, never emptied.
   bool playback = f.playback != 0;
   g_File = std::fopen(f.recordFile.c_str(), playback ? "rb" : "w+b");
+  if (playback) NoticePlayback(f.recordFile, g_File, errno);
   if (g_File == nullptr) return false;
   setvbuf(g_File, nullptr, _IONBF, 0);
   g_Playing = playback;

@@ -223,4 +223,36 @@ TEST_F(InputRecordTest, AFileThatCannotBeOpenedLeavesTheModesOff) {
   EXPECT_EQ(FileSize(path), -1);
 }
 
+// A playback that plays nothing, or not all of its file, says so on standard error, naming the
+// file and the reason; a whole recording plays without a word.
+TEST_F(InputRecordTest, APlaybackThatCannotPlayItsFileSaysWhy) {
+  const std::string dir = testfiles::TempPath("record_notice");
+  mkdir(dir.c_str(), 0700);
+  WriteFile(dir + "/short.bin", "7 bytes");
+  WriteFile(dir + "/whole.bin", std::string(2 * kRecord, '\0'));
+  WriteFile(dir + "/ragged.bin", std::string(kRecord + 100, '\0'));
+  struct Case {
+    std::string file, notice;
+  } cases[] = {
+      {dir + "/missing.bin", "-playback " + dir + "/missing.bin: No such file or directory: the game takes the real input\n"},
+      {dir, "-playback " + dir + ": Is a directory: the game takes the real input\n"},
+      {dir + "/short.bin",
+       "-playback " + dir + "/short.bin: 7 bytes, less than one step of a recording (2939 bytes): no input is played back\n"},
+      {dir + "/ragged.bin", "-playback " + dir +
+                                "/ragged.bin: the last 100 bytes are no whole step of a recording (2939 bytes a step): "
+                                "they are not played back\n"},
+      {dir + "/whole.bin", ""},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    StartPlayback(c.file);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.notice) << c.file;
+  }
+  // A recording says nothing: its file is made.
+  g_CommandLineFlags.playback = 0;
+  testing::internal::CaptureStderr();
+  StartRecording(dir + "/new.bin");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #!/bin/sh
 # The packer refuses bad manifests with exit code 1 and a message naming game.txt, the line,
-# the key and the reason. Usage: gamepack_errors_test.sh <gamepack>
+# the key and the reason. Usage: gamepack_errors_test.sh <gamepack> [<player>]
+# With the player, a game whose constant name the player refuses is played, to see its first
+# line on standard error name the file and the constant.
 set -u
 gamepack="$1"
+player="${2:-}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx_gamepack_errors.XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -31,8 +34,8 @@ expect "game.txt line 2: width: 'abc' is not a number" "name = g" "width = abc"
 expect "game.txt line 1: first_instance_id: '' is not a number" "first_instance_id ="
 expect "game.txt line 2: option.0x10: '1x' is not a number" "name = g" "option.0x10 = 1x"
 expect "game.txt line 2: expected key = value" "name = g" "just words"
-expect "object obj_a: sprite=spr_b names no sprite" "name = g" "object = obj_a sprite=spr_b"
-expect "object obj_a: mask=spr_m names no sprite" "name = g" "object = obj_a mask=spr_m"
+expect "game.txt line 2: object obj_a: sprite: no sprite is named spr_b" "name = g" "object = obj_a sprite=spr_b"
+expect "game.txt line 2: object obj_a: mask: no sprite is named spr_m" "name = g" "object = obj_a mask=spr_m"
 # Misspelt settings of a line and misspelt options are refused with the line and the key.
 expect "game.txt line 2: object: unknown key 'soild'" "name = g" "object = obj_a soild=1"
 expect "game.txt line 3: sprite: unknown key 'xorign'" "name = g" "" "sprite = spr_a a.png xorign=8"
@@ -67,9 +70,9 @@ expect "game.txt line 2: room rm_a: colour: '0xC0C0CG' is not a number" "name = 
 expect "game.txt line 4: instance: angle: 'inf' is not a number" "name = g" "object = obj_a" "room = rm_a" "instance = rm_a obj_a 0 0 angle=inf"
 expect "game.txt line 3: tile: depth: '100a' is not a number" "name = g" "room = rm_a" "tile = rm_a 0 4 6 8 0 8 4 100a"
 expect "game.txt line 3: view: wport: '' is not a number" "name = g" "room = rm_a" 'view = rm_a 0 0 64 64 0 0 "" 64'
-expect "game.txt line 3: background: background: 'bg_a' is not a number" "name = g" "room = rm_a" "background = rm_a bg_a"
+expect "game.txt line 3: background: no bgnd is named bg_a" "name = g" "room = rm_a" "background = rm_a bg_a"
 expect "game.txt line 3: moment: time: '1x' is not a number" "name = g" "timeline = tl_a" "moment = tl_a 1x a.qxs"
-expect "game.txt line 2: room_order: room: 'one' is not a number" "name = g" "room_order = 0 one"
+expect "game.txt line 2: room_order: room: no room is named one" "name = g" "room_order = 0 one"
 expect "game.txt line 2: texture: flags: '1x' is not a number" "name = g" "texture = page.png 1x"
 expect "game.txt line 2: width: '99999999999999999999' is out of range" "name = g" "width = 99999999999999999999"
 expect "game.txt line 2: sound snd_a: pan: '-' is not a number" "name = g" "sound = snd_a a.wav pan=-"
@@ -115,8 +118,9 @@ room = rm_a speed=30 colour=0x402000
 room = rm_b width=100
 instance = rm_a obj_a 10 20 scale=1
 tile = rm_a 0 0 0 0 0 4 4 0
-view = rm_a 0 0 64 64 0 0 64 64
+view = rm_a 0 0 64 64 0 0 64 64 follow=0
 # a spare line, for variants that add a line
+background = rm_a 0
 BASE
 "$gamepack" "$work/base" "$work/base.win" 2>"$work/err.txt" ||
   { echo "FAIL: the base game did not pack: $(cat "$work/err.txt")" >&2; status=1; }
@@ -205,18 +209,90 @@ refused 5 "sprite = spr_a a.png bbox=1e999,0,1,1" "sprite spr_a: bbox: '1e999' i
 refused 5 "sprite = spr_a a.png bbox=0,0,1" "sprite spr_a: bbox: '0,0,1' is not <left>,<top>,<right>,<bottom>"
 refused 14 "instance = rm_a obj_a 10 20 scale=2 xscale=1 yscale=1e40" "instance: yscale: '1e40' is out of range"
 
+# A field that names a resource takes its name as well as its index, with the same bytes; a
+# name of no such line is refused.
+same 4 "current_room = rm_b"
+same 7 "object = obj_a sprite=0 depth=0"
+same 15 "tile = rm_a bg_a 0 0 0 0 4 4 0"
+same 16 "view = rm_a 0 0 64 64 0 0 64 64 follow=obj_a"
+same 17 "room_order = rm_a rm_b"
+same 18 "background = rm_a bg_a"
+refused 4 "current_room = rm_c" "current_room: no room is named rm_c"
+refused 15 "tile = rm_a bg_b 0 0 0 0 4 4 0" "tile: background: no bgnd is named bg_b"
+refused 16 "view = rm_a 0 0 64 64 0 0 64 64 follow=obj_player" "view: follow: no object is named obj_player"
+refused 17 "room_order = rm_b rm_x" "room_order: room: no room is named rm_x"
+refused 18 "background = rm_a bg_grass" "background: no bgnd is named bg_grass"
+refused 18 "background = rm_a 1x" "background: '1x' is not a number"
+# Hexadecimal letters of either case are read as their digits; a view's port keeps its range.
+same 14 "instance = rm_a obj_a 10 20 scale=1 colour=0xFFFFFFFF"
+same 14 "instance = rm_a obj_a 10 20 scale=1 colour=0xffffffff"
+refused 16 "view = rm_a 0 0 64 64 0 0 64 0" "view: hport: '0' is out of range (1 to 2147483647)"
+# A setting given twice is refused, whatever its values: only one of them would be stored; so is
+# a key of one value.
+refused 5 "sprite = spr_a a.png xorigin=six yorigin=2 xorigin=2" "sprite spr_a: xorigin= is given twice"
+refused 13 "room = rm_b speed=4294967297 speed=30" "room rm_b: speed= is given twice"
+refused 14 "instance = rm_a obj_a 10 20 scale=1e999 scale=1" "instance: scale= is given twice"
+refused 17 "width = 640" "width is given twice (first on line 2)"
+expect "game.txt line 3: option.new_audio is given twice (first on line 1)" "option.new_audio = 1" "name = g" "option.new_audio = 0"
+# A constant's name is held to the player's rule: a letter or "_", then letters, digits or "_"
+# (bytes of 128 and above are no letters).
+refused 17 "constant 9x = 1" "constant: '9x' is not a name"
+refused 17 "constant a-b = 1" "constant: 'a-b' is not a name"
+refused 17 "constant $(printf 'caf\303\251') = 1" "constant: 'caf"
+# Messages name the range, the extra word, the settings a line takes.
+printf '65 0 0 4 4 4 0 9\n' >"$work/base/glyphs.txt"
+refused 17 "path = pth_a 0,0,100 1e39,0,100" "path pth_a: a point is <x>,<y>,<speed>, not 1e39,0,100: '1e39' is out of range (-3.40282e+38 to 3.40282e+38)"
+refused 17 "font = fnt_a a.png glyphs.txt" "glyph table glyphs.txt: '9' is past the last field of the line (code x y w h shift offset)"
+refused 17 "timeline = tl_a x=1" "timeline: unknown key 'x' (timeline lines take no settings)"
+# exits1 <what> <expected message part> <command...>: the command exits 1 saying so.
+exits1() {
+  what="$1"
+  want="$2"
+  shift 2
+  "$@" 2>"$work/err.txt"
+  rc=$?
+  if [ $rc -ne 1 ] || ! grep -qF -- "$want" "$work/err.txt"; then
+    echo "FAIL: $what: exit $rc, $(cat "$work/err.txt")" >&2
+    status=1
+  fi
+}
+# A zero byte in a value would cut the text where the player reads it.
+rm -rf "$work/variant" && cp -r "$work/base" "$work/variant"
+printf 'name = g\nroom = rm_main caption=Ma\000in\n' >"$work/variant/game.txt"
+exits1 "a zero byte" "game.txt line 2: the line holds a zero byte" "$gamepack" "$work/variant" "$work/variant.win"
+# --constant is held to the same rule.
+exits1 "--constant 9x=1" "gamepack: --constant 9x=1: constant: '9x' is not a name" \
+  "$gamepack" "$work/base" "$work/variant.win" --constant 9x=1
+# A game file holding such a name anyway (written by another tool): the player's first line on
+# standard error names the file and the constant.
+if [ -n "$player" ]; then
+  rm -rf "$work/variant" && cp -r "$work/base" "$work/variant"
+  printf 'constant Qz9 = 1\n' >>"$work/variant/game.txt"
+  "$gamepack" "$work/variant" "$work/const.win" 2>"$work/err.txt" &&
+    python3 -c "
+import sys
+data = open(sys.argv[1], 'rb').read()
+assert data.count(b'Qz9') == 1, data.count(b'Qz9')
+open(sys.argv[1], 'wb').write(data.replace(b'Qz9', b'9Qz'))" "$work/const.win" ||
+    { echo "FAIL: the game with constant Qz9 was not made: $(cat "$work/err.txt")" >&2; status=1; }
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
+    "$player" -game "$work/const.win" >/dev/null 2>"$work/err.txt"
+  rc=$?
+  if [ $rc -ne 1 ] || ! head -n 1 "$work/err.txt" |
+      grep -qF "$work/const.win: Failed to define the constants. The constant name '9Qz' is not valid"; then
+    echo "FAIL: the player on a bad constant name: exit $rc, $(cat "$work/err.txt")" >&2
+    status=1
+  fi
+fi
+
 # A strip of 32 pixels cannot hold 3 frames; a sprite named by its name is found.
 rm -rf "$work/game" && mkdir -p "$work/game"
 PYTHONPATH="$(dirname "$0")/../../tools/gamepack" python3 -c "
 import png_writer, sys
 png_writer.write_png(sys.argv[1], 32, 8, lambda x, y: (255, 0, 0, 255))" "$work/game/strip.png" || exit 1
 printf 'name = g\nsprite = spr_a strip.png frames=3\n' >"$work/game/game.txt"
-"$gamepack" "$work/game" "$work/out.win" 2>"$work/err.txt"
-rc=$?
-if [ $rc -ne 1 ] || ! grep -qF "sprite spr_a: frames=3 does not divide the image's width 32" "$work/err.txt"; then
-  echo "FAIL: frames=3 on 32 pixels: exit $rc, $(cat "$work/err.txt")" >&2
-  status=1
-fi
+exits1 "frames=3 on 32 pixels" "sprite spr_a: frames=3 does not divide the image's width 32" \
+  "$gamepack" "$work/game" "$work/out.win"
 printf 'name = g\nsprite = spr_a strip.png frames=4\nobject = obj_a sprite=spr_a\nroom = rm_a\n' >"$work/game/game.txt"
 "$gamepack" "$work/game" "$work/out.win" || { echo "FAIL: a sprite named by its name did not pack" >&2; status=1; }
 

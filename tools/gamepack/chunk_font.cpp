@@ -41,6 +41,9 @@ bool ReadGlyphs(PackContext& ctx, const std::string& file, std::vector<GlyphLine
         return ctx.Fail("glyph table " + file + ": " + why + ": " + line);
       v = static_cast<long>(n);
     }
+    std::string extra;
+    if (in >> extra)
+      return ctx.Fail("glyph table " + file + ": '" + extra + "' is past the last field of the line (code x y w h shift offset): " + line);
     out->push_back(g);
   }
   std::stable_sort(out->begin(), out->end(), [](const GlyphLine& a, const GlyphLine& b) { return a.f[0] < b.f[0]; });

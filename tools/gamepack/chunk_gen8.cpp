@@ -20,7 +20,7 @@ bool WriteGeneral(PackContext& ctx, PackWriter& w) {
   std::vector<int32_t> order;
   if (m.Has("room_order")) {
     std::istringstream in(m.Get("room_order"));
-    for (std::string r; in >> r;) order.push_back(static_cast<int32_t>(PackWord_Int(r)));
+    for (std::string r; in >> r;) order.push_back(static_cast<int32_t>(PackWorld_Ref(m, "room", r)));
   } else {
     int rooms = static_cast<int>(m.GetAll("room").size());
     for (int i = 0; i < rooms; ++i) order.push_back(i);
@@ -40,7 +40,7 @@ bool WriteGeneral(PackContext& ctx, PackWriter& w) {
   set(0, debugOff | static_cast<uint32_t>(ctx.version) << 8);
   set(3, static_cast<uint32_t>(PackWorld_LastInstanceId(ctx)));
   set(4, static_cast<uint32_t>(PackWorld_LastTileId(ctx)));
-  set(5, static_cast<uint32_t>(m.GetInt("current_room", 0)));
+  set(5, static_cast<uint32_t>(m.Has("current_room") ? PackWorld_Ref(m, "room", m.Get("current_room")) : 0));
   set(15, static_cast<uint32_t>(m.GetInt("width", 640)));
   set(16, static_cast<uint32_t>(m.GetInt("height", 480)));
   set(17, static_cast<uint32_t>(m.GetInt("flags", 0)));

@@ -124,17 +124,9 @@ bool SpriteOption(const PackContext& ctx, const std::map<std::string, std::strin
   if (it == o.end()) return true;
   const std::string& v = it->second;
   int64_t n = 0;
-  if (PackNumber_Int(v, &n)) {
+  if (PackWorld_RefIndex(ctx.manifest, "sprite", v, &n)) {
     *out = static_cast<int>(n);
     return true;
-  }
-  std::vector<std::string> sprites = ctx.manifest.GetAll("sprite");
-  for (size_t i = 0; i < sprites.size(); ++i) {
-    std::vector<std::string> words;
-    if (PackWorld_Split(sprites[i], &words, nullptr) && words[0] == v) {
-      *out = static_cast<int>(i);
-      return true;
-    }
   }
   *problem = std::string(key) + "=" + v + " names no sprite";
   return false;
@@ -163,13 +155,7 @@ struct PackedEvent {
 }  // namespace
 
 int PackWorld_ObjectIndex(const PackContext& ctx, const std::string& name) {
-  int index = 0;
-  for (const std::string& line : ctx.manifest.GetAll("object")) {
-    std::vector<std::string> words;
-    if (PackWorld_Split(line, &words, nullptr) && words[0] == name) return index;
-    ++index;
-  }
-  return -1;
+  return PackWorld_NameIndex(ctx.manifest, "object", name);
 }
 
 void PackWorld_WriteEventBody(PackContext& ctx, PackWriter& w, const std::string& codeName,

@@ -36,11 +36,12 @@ bool ReadPath(PackContext& ctx, const std::string& line, PackedPath* path) {
   for (size_t i = 1; i < words.size(); ++i) {
     std::istringstream in(words[i]);
     std::vector<float> point;
+    std::string why;  // the first number's fault: not a number, or out of a float's range
     double v = 0;
     for (std::string part; std::getline(in, part, ',');)
-      point.push_back(PackNumber_RealIn(part, kPackFloat, &v) ? static_cast<float>(v) : NAN);
+      point.push_back(PackNumber_RealIn(part, kPackFloat, &v, why.empty() ? &why : nullptr) ? static_cast<float>(v) : NAN);
     if (point.size() != 3 || words[i].back() == ',' || std::isnan(point[0]) || std::isnan(point[1]) || std::isnan(point[2]))
-      return ctx.Fail("path " + path->name + ": a point is <x>,<y>,<speed>, not " + words[i]);
+      return ctx.Fail("path " + path->name + ": a point is <x>,<y>,<speed>, not " + words[i] + (why.empty() ? "" : ": " + why));
     path->points.insert(path->points.end(), point.begin(), point.end());
   }
   return true;

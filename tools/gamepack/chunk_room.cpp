@@ -133,7 +133,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       const auto& b = l.options;
       w.U32(static_cast<uint32_t>(PackOption_Int(b, "visible", 1)));
       w.U32(static_cast<uint32_t>(PackOption_Int(b, "foreground", 0)));
-      w.I32(static_cast<int32_t>(PackWord_Int(l.words[1])));
+      w.I32(static_cast<int32_t>(PackWorld_Ref(ctx.manifest, "bgnd", l.words[1])));
       for (const char* key : {"x", "y"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
       for (const char* key : {"htiled", "vtiled"}) w.U32(static_cast<uint32_t>(PackOption_Int(b, key, 1)));
       for (const char* key : {"hspeed", "vspeed"}) w.I32(static_cast<int32_t>(PackOption_Int(b, key, 0)));
@@ -147,7 +147,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "vborder", 32)));
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "hspeed", -1)));
       w.I32(static_cast<int32_t>(PackOption_Int(l.options, "vspeed", -1)));
-      w.I32(static_cast<int32_t>(PackOption_Int(l.options, "follow", -1)));
+      w.I32(static_cast<int32_t>(l.options.count("follow") ? PackWorld_Ref(ctx.manifest, "object", l.options.at("follow")) : -1));
     });
     bool ok = true;
     RecordList(w, rec + 48, mine[2].size(), [&](size_t k) {
@@ -183,7 +183,7 @@ bool WriteRooms(PackContext& ctx, PackWriter& w) {
     RecordList(w, rec + 52, mine[3].size(), [&](size_t k) {
       const Line& l = *mine[3][k];
       for (int f = 2; f <= 3; ++f) w.I32(static_cast<int32_t>(PackWord_Int(l.words[f])));
-      w.I32(static_cast<int32_t>(PackWord_Int(l.words[1])));
+      w.I32(static_cast<int32_t>(PackWorld_Ref(ctx.manifest, "bgnd", l.words[1])));
       for (int f = 4; f <= 8; ++f) w.I32(static_cast<int32_t>(PackWord_Int(l.words[f])));
       int64_t id = nextTileId;
       for (const Line& other : tiles) {

@@ -67,6 +67,10 @@ struct PackContext;
 // written in double quotes.
 bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error);
 std::string PackManifest_Trim(const std::string& s);
+// Whether a user constant's name is one the player takes (its own rule: blanks and control
+// characters around it dropped, then a letter or "_", then letters, digits or "_"); false with
+// *problem naming it.
+bool PackManifest_ConstantName(const std::string& name, std::string* problem);
 // Checks a line's words and settings against the fields of its kind of line (a number key's
 // value against its range): false with *problem ("<key>[ <name>]: <field>: <why>") for a word past
 // the line's last field, an unknown setting, or a number its field cannot hold.
@@ -81,9 +85,18 @@ bool PackOptions_Range(const std::string& name, PackIntRange* range);
 std::string PackOptions_Names();  // separated by ", "
 
 // The tokens of a manifest line: plain words, and key=value options (into `options` when it is
-// not null). False when the line has no plain word.
+// not null). False when the line has no plain word. `repeated`, when not null, receives the
+// first setting name the line gives twice (empty when none).
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
+                     std::map<std::string, std::string>* options, std::string* repeated = nullptr);
+// The index of the `key` line (resources take their indexes in manifest order) whose name, its
+// first word, is `name`; -1 when none.
+int PackWorld_NameIndex(const Manifest& m, const char* key, const std::string& name);
+// A field that names a resource of the `key` lines takes the resource's name or its index: the
+// index written, else the index of the line so named; false when the word is neither.
+bool PackWorld_RefIndex(const Manifest& m, const char* key, const std::string& word, int64_t* out);
+// PackWorld_RefIndex of a word the manifest reader has checked (0 for one that is neither).
+int64_t PackWorld_Ref(const Manifest& m, const char* key, const std::string& word);
 // The one reading of a number of the game folder: the whole text must be the number and the
 // number one that its field holds, else false with the reason in *why ("'30O' is not a
 // number", "'1.5' is not a whole number", "'4294967296' is out of range (1 to 2147483647)"). A

@@ -60,8 +60,13 @@ int main(int argc, char** argv) {
       std::string pair = argv[++i];
       size_t eq = pair.find('=');
       std::string name = eq == std::string::npos ? "" : PackManifest_Trim(pair.substr(0, eq));
+      std::string problem;
       if (name.empty() || name.find_first_of(" \t") != std::string::npos) {
         std::fprintf(stderr, "gamepack: --constant wants NAME=VALUE, not '%s'\n", pair.c_str());
+        return 1;
+      }
+      if (!PackManifest_ConstantName(name, &problem)) {
+        std::fprintf(stderr, "gamepack: --constant %s: %s\n", pair.c_str(), problem.c_str());
         return 1;
       }
       extraConstants.push_back({"constant " + name, PackManifest_Trim(pair.substr(eq + 1))});

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gamepack.h"
+#include "script/variables/constants.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ const char* const kKeys[] = {
 // The keys whose lines each name a resource (the first word): a name may stand once per kind.
 const char* const kResourceKeys[] = {"sprite", "bgnd",   "font",     "sound",  "path",
                                      "shader", "script", "timeline", "object", "room"};
+// The keys that hold one value (the option.<name> keys too): a second line would be ignored.
+const char* const kSingleKeys[] = {
+    "name", "display_name", "version", "width", "height", "flags", "current_room", "debug_off", "function_use",
+    "steam_app_id", "splash_text", "first_instance_id", "first_tile_id", "room_order", "font_characters"};
 // The keys whose value is one text, which may be written in double quotes.
 const char* const kTextKeys[] = {"name", "display_name", "splash_text"};
 
@@ -76,6 +81,7 @@ bool CheckEntry(const std::string& key, const std::string& value, std::string* p
     *problem = "unknown key '" + key + "' (options: " + PackOptions_Names() + ", or option.0x<NN>)";
     return false;
   }
+  if (constant && !PackManifest_ConstantName(key.substr(9), problem)) return false;
   int64_t number = 0;
   std::string why;
   if (option && !PackNumber_IntIn(value, range, &number, &why)) {
@@ -95,17 +101,45 @@ bool CheckEntry(const std::string& key, const std::string& value, std::string* p
 }  // namespace
 
 bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options) {
+                     std::map<std::string, std::string>* options, std::string* repeated) {
   std::vector<std::string> tokens;
   Tokens(line, &tokens);
+  if (repeated != nullptr) repeated->clear();
   for (const std::string& w : tokens) {
     size_t eq = w.find('=');
-    if (eq != std::string::npos && eq > 0 && options != nullptr)
-      (*options)[w.substr(0, eq)] = w.substr(eq + 1);
-    else
+    if (eq != std::string::npos && eq > 0 && options != nullptr) {
+      auto [at, isNew] = options->emplace(w.substr(0, eq), w.substr(eq + 1));
+      if (!isNew && repeated != nullptr && repeated->empty()) *repeated = at->first;
+      at->second = w.substr(eq + 1);
+    } else {
       words->push_back(w);
+    }
   }
   return !words->empty();
+}
+
+int PackWorld_NameIndex(const Manifest& m, const char* key, const std::string& name) {
+  int index = 0;
+  for (const ManifestEntry& e : m.entries) {
+    if (e.key != key) continue;
+    std::vector<std::string> words;
+    if (PackWorld_Split(e.value, &words, nullptr) && words[0] == name) return index;
+    ++index;
+  }
+  return -1;
+}
+
+bool PackWorld_RefIndex(const Manifest& m, const char* key, const std::string& word, int64_t* out) {
+  if (PackNumber_Int(word, out)) return true;
+  const int index = PackWorld_NameIndex(m, key, word);
+  if (index < 0) return false;
+  *out = index;
+  return true;
+}
+
+int64_t PackWorld_Ref(const Manifest& m, const char* key, const std::string& word) {
+  int64_t index = 0;
+  return PackWorld_RefIndex(m, key, word, &index) ? index : 0;
 }
 
 bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error) {
@@ -117,6 +151,11 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
     ++number;
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#') continue;
+    // A zero byte would end the text where the player reads it ("Ma\0in" shows as "Ma").
+    if (t.find('\0') != std::string::npos) {
+      *error = "game.txt line " + std::to_string(number) + ": the line holds a zero byte";
+      return false;
+    }
     size_t eq = t.find('=');
     if (eq == std::string::npos) {
       *error = "game.txt line " + std::to_string(number) + ": expected key = value";
@@ -131,14 +170,20 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
     if (Listed(kTextKeys, std::size(kTextKeys), key) && value.size() >= 2 && value.front() == '"' &&
         value.back() == '"')
       value = value.substr(1, value.size() - 2);
+    // A resource's name, or a key of one value, may stand once: "<key>[ <name>] is given twice".
+    std::string once;
     if (Listed(kResourceKeys, std::size(kResourceKeys), key)) {
       std::vector<std::string> words;
       PackWorld_Split(value, &words, nullptr);
-      std::string name = words.empty() ? std::string() : words[0];
-      auto [first, isNew] = named.emplace(key + " " + name, number);
-      if (!name.empty() && !isNew) {
-        *error = "game.txt line " + std::to_string(number) + ": " + key + " " + name +
-                 " is given twice (first on line " + std::to_string(first->second) + ")";
+      if (!words.empty()) once = key + " " + words[0];
+    } else if (Listed(kSingleKeys, std::size(kSingleKeys), key) || key.rfind("option.", 0) == 0) {
+      once = key;
+    }
+    if (!once.empty()) {
+      auto [first, isNew] = named.emplace(once, number);
+      if (!isNew) {
+        *error = "game.txt line " + std::to_string(number) + ": " + once + " is given twice (first on line " +
+                 std::to_string(first->second) + ")";
         return false;
       }
     }
@@ -148,3 +193,11 @@ bool PackManifest_Read(const std::string& text, Manifest* m, std::string* error)
 }
 
 std::string PackManifest_Trim(const std::string& s) { return Trim(s); }
+
+bool PackManifest_ConstantName(const std::string& name, std::string* problem) {
+  const std::string trimmed = Code_Constant_TrimName(name.c_str());
+  if (Code_Constant_IsValidName(trimmed.c_str())) return true;
+  *problem = "constant: '" + trimmed +
+             "' is not a name (a letter or \"_\", then letters, digits or \"_\"): the player would refuse the game";
+  return false;
+}

@@ -6,6 +6,7 @@
 // narrowed where the field means something narrower (a size above 0, a flag 0 or 1, a 24-bit
 // colour, an index of a resource that exists). Every given value is checked, used or not.
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <iterator>
 
@@ -14,19 +15,28 @@
 namespace {
 
 // A field of a line: a word that is no number (a name, a file, a list read by its writer), a
-// whole number, a real, or the four whole numbers of a sprite's bbox=.
-enum class Kind { kWord, kInt, kReal, kBox };
+// whole number, a real, the four whole numbers of a sprite's bbox=, or a resource named by its
+// name or its index (`of`: the key of the resource's lines).
+enum class Kind { kWord, kInt, kReal, kBox, kRef };
 struct Field {
   const char* name;
   Kind kind = Kind::kWord;
   PackIntRange ints = kPackInt64;
   PackRealRange reals = kPackDouble;
+  const char* of = nullptr;
 };
 
 Field W(const char* name) { return {name}; }
 Field I(const char* name, PackIntRange r = kPackI32) { return {name, Kind::kInt, r}; }
 Field F(const char* name) { return {name, Kind::kInt, kPackFlag}; }
 Field R(const char* name, PackRealRange r = kPackFloat) { return {name, Kind::kReal, kPackInt64, r}; }
+Field N(const char* name, const char* of, PackIntRange r) { return {name, Kind::kRef, r, kPackDouble, of}; }
+
+// A word of a resource field that starts as a name does (a letter or "_") is a name; any other
+// is read as the index.
+bool IsName(const std::string& word) {
+  return !word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) != 0 || word[0] == '_');
+}
 
 constexpr PackIntRange kSize{1, INT32_MAX};             // a width, a height, a speed, a count
 constexpr PackIntRange kNonNegative{0, INT32_MAX};      // an offset, an id, a border
@@ -48,7 +58,8 @@ struct Shape {
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
       {"object", {W("name")}, false,
-       {W("sprite"), F("visible"), F("solid"), I("depth"), F("persistent"), W("parent"), W("mask"),
+       {N("sprite", "sprite", kOrNone), F("visible"), F("solid"), I("depth"), F("persistent"), W("parent"),
+        N("mask", "sprite", kOrNone),
         F("physics"), F("sensor"), I("shape", {0, 2}), R("density", kFloatNonNegative), R("restitution", kFloatNonNegative),
         I("group"), R("linear_damping", kFloatNonNegative), R("angular_damping", kFloatNonNegative),
         R("friction", kFloatNonNegative), F("awake"), F("kinematic"), W("points")}},
@@ -76,24 +87,24 @@ const std::vector<Shape>& Shapes() {
       {"instance", {W("room"), W("object"), I("x"), I("y")}, false,
        {W("code"), R("scale"), R("xscale"), R("yscale"), R("angle"), I("colour", kPackU32)}},
       {"tile",
-       {W("room"), I("background", kNonNegative), I("x"), I("y"), I("left", kNonNegative), I("top", kNonNegative),
+       {W("room"), N("background", "bgnd", kNonNegative), I("x"), I("y"), I("left", kNonNegative), I("top", kNonNegative),
         I("width", kSize), I("height", kSize), I("depth")},
        false, {}},
-      {"background", {W("room"), I("background", kOrNone)}, false,
+      {"background", {W("room"), N("background", "bgnd", kOrNone)}, false,
        {F("visible"), F("foreground"), I("x"), I("y"), F("htiled"), F("vtiled"), I("hspeed"), I("vspeed"), F("stretch")}},
       {"view",
        {W("room"), I("xview"), I("yview"), I("wview", kSize), I("hview", kSize), I("xport"), I("yport"),
         I("wport", kSize), I("hport", kSize)},
        false,
        {F("visible"), I("hborder", kNonNegative), I("vborder", kNonNegative), I("hspeed", kOrNone),
-        I("vspeed", kOrNone), I("follow", kOrNone)}},
+        I("vspeed", kOrNone), N("follow", "object", kOrNone)}},
       {"texture", {W("file"), I("flags", kPackU32)}, false, {}},
       {"tpag",
        {W("name"), I("page", kShort), I("x", kShort), I("y", kShort), I("w", kShort), I("h", kShort), I("target_x", kShort),
         I("target_y", kShort), I("target_w", kShort), I("target_h", kShort), I("full_w", kShort), I("full_h", kShort)},
        false, {}},
       // A room order may name a room that does not exist, for tests of the loader.
-      {"room_order", {I("room")}, true, {}},
+      {"room_order", {N("room", "room", kPackI32)}, true, {}},
       {"object_parent_index", {W("object"), I("index")}, false, {}},
       {"bytecode_function_name", {W("function"), W("name")}, false, {}},
       {"font_characters", {W("file")}, false, {}},
@@ -111,7 +122,7 @@ const Field kNumberKeys[] = {
     I("width", kSize),
     I("height", kSize),
     I("flags", kPackU32),
-    I("current_room", kNonNegative),
+    N("current_room", "room", kNonNegative),
     I("debug_off", {0, 255}),
     I("function_use", {INT64_MIN, INT64_MAX, true}),
     I("steam_app_id", kNonNegative),
@@ -137,7 +148,8 @@ bool CheckValue(const Field& f, const std::string& value, std::string* problem) 
   int64_t i = 0;
   double r = 0;
   bool ok = true;
-  if (f.kind == Kind::kInt) ok = PackNumber_IntIn(value, f.ints, &i, &why);
+  // A name is looked up once the whole manifest is read (PackManifest_CheckIndexes).
+  if (f.kind == Kind::kInt || (f.kind == Kind::kRef && !IsName(value))) ok = PackNumber_IntIn(value, f.ints, &i, &why);
   if (f.kind == Kind::kReal) ok = PackNumber_RealIn(value, f.reals, &r, &why);
   if (f.kind == Kind::kBox) {
     std::vector<std::string> parts(1);
@@ -157,6 +169,41 @@ bool CheckValue(const Field& f, const std::string& value, std::string* problem) 
   return ok;
 }
 
+// "<what>: <field>: <why>", the field left out where it is named as the line's key
+// ("background: '1x' is not a number", not "background: background: ...").
+std::string Fault(const std::string& what, const std::string& key, const Field& f, const std::string& fault) {
+  const std::string prefix = std::string(f.name) + ": ";
+  return what + ": " + (key == f.name && fault.rfind(prefix, 0) == 0 ? fault.substr(prefix.size()) : fault);
+}
+
+// The resource fields of an entry's line with the values they are given: (field, value) pairs.
+std::vector<std::pair<const Field*, std::string>> Refs(const ManifestEntry& e) {
+  std::vector<std::pair<const Field*, std::string>> out;
+  for (const Field& f : kNumberKeys)
+    if (e.key == f.name && f.kind == Kind::kRef) out.emplace_back(&f, e.value);
+  const Shape* shape = ShapeOf(e.key);
+  if (shape == nullptr) return out;
+  std::vector<std::string> words;
+  std::map<std::string, std::string> options;
+  PackWorld_Split(e.value, &words, &options);
+  for (size_t w = 0; w < words.size() && !shape->words.empty(); ++w) {
+    const Field& f = shape->words[std::min(w, shape->words.size() - 1)];
+    if (f.kind == Kind::kRef && (w < shape->words.size() || shape->rest)) out.emplace_back(&f, words[w]);
+  }
+  for (const Field& f : shape->settings)
+    if (f.kind == Kind::kRef && options.count(f.name)) out.emplace_back(&f, options[f.name]);
+  return out;
+}
+
+// What a message of an entry names: "<key> <name>" for a resource's own line, else the key.
+std::string What(const ManifestEntry& e) {
+  const Shape* shape = ShapeOf(e.key);
+  std::vector<std::string> words;
+  PackWorld_Split(e.value, &words, nullptr);
+  const bool resource = shape != nullptr && !shape->words.empty() && std::string(shape->words[0].name) == "name";
+  return resource && !words.empty() ? e.key + " " + words[0] : e.key;
+}
+
 }  // namespace
 
 bool PackManifest_CheckLine(const std::string& key, const std::string& value, bool isResource, std::string* problem) {
@@ -166,9 +213,12 @@ bool PackManifest_CheckLine(const std::string& key, const std::string& value, bo
   if (shape == nullptr) return true;
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
-  PackWorld_Split(value, &words, &options);
+  std::string repeated;
+  PackWorld_Split(value, &words, &options, &repeated);
   // "sprite spr_a: ..." for a resource's line, "instance: ..." for the others.
   const std::string what = key + (isResource && !words.empty() ? " " + words[0] : "");
+  // Only one value of a setting would be stored: the line must say which.
+  if (!repeated.empty()) return *problem = what + ": " + repeated + "= is given twice", false;
   std::string fault;
   for (const auto& option : options) {
     const std::string& name = option.first;  // a plain name: a lambda may not take a binding
@@ -178,10 +228,10 @@ bool PackManifest_CheckLine(const std::string& key, const std::string& value, bo
     if (f == shape->settings.end()) {
       std::string names;
       for (const Field& s : shape->settings) names += std::string(names.empty() ? "" : " ") + s.name;
-      *problem = key + ": unknown key '" + name + "' (" + key + " lines take " + names + ")";
+      *problem = key + ": unknown key '" + name + "' (" + key + " lines take " + (names.empty() ? "no settings" : names) + ")";
       return false;
     }
-    if (!CheckValue(*f, setting, &fault)) return *problem = what + ": " + fault, false;
+    if (!CheckValue(*f, setting, &fault)) return *problem = Fault(what, key, *f, fault), false;
   }
   for (size_t w = 0; w < words.size(); ++w) {
     if (w >= shape->words.size() && !shape->rest) {
@@ -191,7 +241,7 @@ bool PackManifest_CheckLine(const std::string& key, const std::string& value, bo
       return false;
     }
     const Field& f = shape->words[std::min(w, shape->words.size() - 1)];
-    if (!CheckValue(f, words[w], &fault)) return *problem = what + ": " + fault, false;
+    if (!CheckValue(f, words[w], &fault)) return *problem = Fault(what, key, f, fault), false;
   }
   return true;
 }
@@ -201,43 +251,47 @@ bool PackManifest_CheckIndexes(const Manifest& m, std::string* error) {
   const int64_t rooms = count("room"), sprites = count("sprite"), backgrounds = count("bgnd");
   // Placed instances take the ids up to first_instance_id, above 100000 (ids below are object
   // indexes); placed tiles the ids up to first_tile_id, above 0. Each counter leaves room for
-  // at least one new id: at 2147483647 it has none, and the player refuses such a game. A
-  // room's background slot may name no background (the slot still scrolls), a tile draws one
-  // that exists.
+  // at least one new id: at 2147483647 it has none, and the player refuses such a game. A room's
+  // background slot may name no background (the slot still scrolls), a tile draws one that
+  // exists; a view may follow any object index, and a room order any room index, for tests of the
+  // loader. A name must name a line of its kind.
   struct Index {
     const char* key;
-    size_t word;          // the word of the line, or
-    const char* setting;  // the setting
+    const char* field;
     PackIntRange range;
     const char* of;  // the lines the index counts
   };
   const Index indexes[] = {
-      {"current_room", 0, nullptr, {0, std::max<int64_t>(rooms - 1, 0)}, ""},
-      {"first_instance_id", 0, nullptr, {100000 + count("instance"), INT32_MAX - 1}, ""},
-      {"first_tile_id", 0, nullptr, {count("tile"), INT32_MAX - 1}, ""},
-      {"object", 0, "sprite", {-1, sprites - 1}, ""},
-      {"object", 0, "mask", {-1, sprites - 1}, ""},
-      {"tile", 1, nullptr, {0, backgrounds - 1}, "bgnd"},
+      {"current_room", "current_room", {0, std::max<int64_t>(rooms - 1, 0)}, ""},
+      {"first_instance_id", nullptr, {100000 + count("instance"), INT32_MAX - 1}, ""},
+      {"first_tile_id", nullptr, {count("tile"), INT32_MAX - 1}, ""},
+      {"object", "sprite", {-1, sprites - 1}, ""},
+      {"object", "mask", {-1, sprites - 1}, ""},
+      {"tile", "background", {0, backgrounds - 1}, "bgnd"},
   };
   for (const ManifestEntry& e : m.entries) {
-    for (const Index& x : indexes) {
-      if (e.key != x.key) continue;
-      std::vector<std::string> words;
-      std::map<std::string, std::string> options;
-      PackWorld_Split(e.value, &words, &options);
-      std::string text = x.setting != nullptr ? (options.count(x.setting) ? options[x.setting] : "")
-                         : ShapeOf(e.key) != nullptr ? (x.word < words.size() ? words[x.word] : "")
-                                                     : e.value;
-      int64_t v = 0;
-      // A sprite= or mask= that is not a number names a sprite: its writer finds it.
-      if (text.empty() || (x.setting != nullptr && !PackNumber_Int(text, &v))) continue;
-      std::string why;
-      if (PackNumber_IntIn(text, x.range, &v, &why)) continue;
-      if (x.range.max < x.range.min) why = "'" + text + "' names none: there is no " + x.of + " line";
-      const std::string field = x.setting != nullptr ? x.setting : ShapeOf(e.key) != nullptr ? ShapeOf(e.key)->words[x.word].name : "";
-      const std::string what = e.key == "object" && !words.empty() ? "object " + words[0] : e.key;
-      *error = "game.txt line " + std::to_string(e.line) + ": " + what + ": " + (field.empty() ? "" : field + ": ") + why;
+    const auto fail = [&](const std::string& field, const std::string& why) {
+      *error = "game.txt line " + std::to_string(e.line) + ": " + What(e) + ": " + (field == e.key ? "" : field + ": ") + why;
       return false;
+    };
+    for (const auto& [field, text] : Refs(e)) {
+      int64_t v = 0;
+      if (IsName(text) && !PackWorld_RefIndex(m, field->of, text, &v))
+        return fail(field->name, std::string("no ") + field->of + " is named " + text);
+      if (IsName(text)) continue;
+      for (const Index& x : indexes) {
+        if (e.key != x.key || field->name != std::string(x.field)) continue;
+        std::string why;
+        if (PackNumber_IntIn(text, x.range, &v, &why)) continue;
+        if (x.range.max < x.range.min) why = "'" + text + "' names none: there is no " + x.of + " line";
+        return fail(field->name, why);
+      }
+    }
+    for (const Index& x : indexes) {
+      if (e.key != x.key || x.field != nullptr) continue;
+      int64_t v = 0;
+      std::string why;
+      if (!e.value.empty() && !PackNumber_IntIn(e.value, x.range, &v, &why)) return fail(e.key, why);
     }
   }
   return true;

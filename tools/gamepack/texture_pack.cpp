@@ -17,9 +17,6 @@
 #include "pack_code.h"
 #include "base/memory_manager.h"
 
-bool PackWorld_Split(const std::string& line, std::vector<std::string>* words,
-                     std::map<std::string, std::string>* options);
-
 namespace {
 
 constexpr int32_t kPageSide = 2048;

@@ -339,13 +339,25 @@ bool Code_Constant_IsValidName(const char* text) {
 
 void Code_Constant_SetEvaluator(TConstantEvaluator evaluator) { g_Evaluator = evaluator; }
 
-bool Code_Constant_Check(const char* name, const char* valueText) {
+std::string Code_Constant_TrimName(const char* name) {
   // The name without leading and trailing blanks and control characters.
   std::string trimmed = name != nullptr ? name : "";
   size_t begin = 0, end = trimmed.size();
   while (begin < end && static_cast<unsigned char>(trimmed[begin]) < 33) ++begin;
   while (end > begin && static_cast<unsigned char>(trimmed[end - 1]) < 33) --end;
-  trimmed = trimmed.substr(begin, end - begin);
+  return trimmed.substr(begin, end - begin);
+}
+
+std::string Code_Constant_InvalidName() {
+  for (const std::string& name : g_GameOptions.constantNames) {
+    std::string trimmed = Code_Constant_TrimName(name.c_str());
+    if (!Code_Constant_IsValidName(trimmed.c_str())) return trimmed;
+  }
+  return std::string();
+}
+
+bool Code_Constant_Check(const char* name, const char* valueText) {
+  const std::string trimmed = Code_Constant_TrimName(name);
   if (!Code_Constant_IsValidName(trimmed.c_str())) {
     std::string message = "Constant name " + trimmed + "  is not valid.";
     ShowMessage(message.c_str());

@@ -3,6 +3,8 @@
 // Entries are only appended; a name may stand twice, and lookups find the one added last.
 #pragma once
 
+#include <string>
+
 #include "script/rvalue.h"
 
 void Code_Constant_Add(const char* name, const RValue* value);
@@ -16,6 +18,12 @@ bool Code_Constant_Find(const char* name, RValue* out);
 // The value of the constant added last whose name matches without regard to letter case.
 const RValue* Code_Constant_FindValue(const char* name);
 bool Code_Constant_IsValidName(const char* text);
+// A game constant's name as it is registered: without its leading and trailing characters below
+// code 33.
+std::string Code_Constant_TrimName(const char* name);
+// The first game constant name (trimmed) that is not valid, which makes Code_Constant_Prepare
+// fail; empty when every name is valid.
+std::string Code_Constant_InvalidName();
 // Registers one game constant (name trimmed of blanks and control characters); its value is
 // the value of valueText (see Code_Constant_SetEvaluator). False, with a message, for an
 // invalid name.
