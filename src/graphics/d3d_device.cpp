@@ -57,6 +57,25 @@ bool MakeScreenTexture(int32_t w, int32_t h) {
   return g_D3D.pScreenTexture != nullptr;
 }
 
+// The screen texture made again after a reset and, inside a frame, bound again.
+void RemakeScreenTexture(int32_t w, int32_t h) {
+  if (MakeScreenTexture(w, h) && g_D3D.frameDepth > 0) {
+    GR_D3D_Get_Render_Targets();
+    Surface_SetTarget(0, g_D3D.pScreenTexture);
+  }
+  GR_D3D_Forget_State_Cache();
+}
+
+// A reset that the device refused twice (a size it cannot hold) left it as it was: the game goes
+// on drawing at the old size. The request is dropped, so that it is not tried again every frame
+// and the next size asked for is taken as usual.
+void KeepScreenAfterFailedReset(int32_t wantW, int32_t wantH, int32_t oldW, int32_t oldH) {
+  g_pDebugConsole->Output("The device cannot hold a screen of %d x %d: it stays %d x %d\n", wantW, wantH, oldW, oldH);
+  g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
+  RemakeScreenTexture(oldW, oldH);
+  GR_Settings_Apply();
+}
+
 void AfterDeviceMade() {
   gpu::Caps caps;
   g_D3D.pDevice->GetCaps(&caps);
@@ -292,6 +311,7 @@ bool GR_D3D_Reset() {
   }
   gpu::PresentParams& p = g_D3D.presentParams;
   p.presentationInterval = g_D3D.vsync ? 0 : 0x80000000u;
+  const gpu::PresentParams kept = p;
   g_pDebugConsole->Output("Free Screen Texture\n");
   int32_t oldW = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture)) : g_GameWidth;
   int32_t oldH = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture)) : g_GameHeight;
@@ -323,7 +343,11 @@ bool GR_D3D_Reset() {
     p.swapEffect = 1;
     p.multiSampleType = 0;
     g_pDebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
-    if (!gpu::Succeeded(g_D3D.pDevice->Reset(&p))) return false;
+    if (!gpu::Succeeded(g_D3D.pDevice->Reset(&p))) {
+      p = kept;
+      KeepScreenAfterFailedReset(wantW, wantH, oldW, oldH);
+      return false;
+    }
   }
   g_D3D.backBufferWidth = static_cast<int32_t>(p.backBufferWidth);
   g_D3D.backBufferHeight = static_cast<int32_t>(p.backBufferHeight);
@@ -342,11 +366,7 @@ bool GR_D3D_Reset() {
   }
   // The screen texture is made again after every successful reset, whether or not one existed.
   g_pDebugConsole->Output("Recreate screen texture\n");
-  if (MakeScreenTexture(wantW, wantH) && g_D3D.frameDepth > 0) {
-    GR_D3D_Get_Render_Targets();
-    Surface_SetTarget(0, g_D3D.pScreenTexture);
-  }
-  GR_D3D_Forget_State_Cache();
+  RemakeScreenTexture(wantW, wantH);
   GR_D3D_Clear(0, 1.0f, 0, 7);
   g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
   g_pDebugConsole->Output("--Reset End\n");
