@@ -29,6 +29,8 @@
 #                      <least colours> (a window that draws nothing shows one)
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
+#   screen <w> <h>     the X server's screen is w x h pixels instead of 1024 x 768 (read from
+#                      display.txt, for every run)
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
 #   ended <seconds>    the player must have ended within <seconds>, else the test fails
 #   fits               every window of the player lies wholly within the screen (xwininfo)
@@ -65,8 +67,12 @@ display_start() {
   display_steps="$work/display.steps"
   fonts=""
   if grep -q '^[[:space:]]*fonts[[:space:]]*none[[:space:]]*$' "$display_file"; then fonts="-fp built-ins"; fi
+  screen_size="$(sed -n 's/^[[:space:]]*screen[[:space:]]\{1,\}\([1-9][0-9]*\)[[:space:]]\{1,\}\([1-9][0-9]*\)[[:space:]]*$/\1 \2/p' "$display_file" | tail -n 1)"
+  screen_w="${screen_size% *}"
+  screen_h="${screen_size#* }"
+  [ -n "$screen_size" ] || { screen_w=1024; screen_h=768; }
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $fonts \
+  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset $fonts \
     3>"$work/xvfb.display" </dev/null >"$logs/xvfb.log" 2>&1 &
   xvfb_pid=$!
   tries=0
@@ -105,13 +111,13 @@ display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   done
 }
 display_has_windows() { [ "$(display_windows | wc -l)" -ge "$1" ]; }
-# The windows of the player that reach past the screen's edges (1024x768), one line each.
+# The windows of the player that reach past the screen's edges, one line each.
 display_outside() {
   for id in $(display_windows); do
-    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" -v sw="$screen_w" -v sh="$screen_h" '
       /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
       /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
-      END { if (x < 0 || y < 0 || x + w > 1024 || y + h > 768) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
+      END { if (x < 0 || y < 0 || x + w > sw || y + h > sh) printf "window %s: %dx%d at %d,%d\n", id, w, h, x, y }'
   done
 }
 # The processes still running with the display in their environment (the player's children):
@@ -267,6 +273,8 @@ display_play() {
         # shellcheck disable=SC2086
         display_picture_check "$verb" $rest ;;
       fonts) ;;
+      screen) printf '%s\n' "$rest" | grep -qx '[1-9][0-9]* [1-9][0-9]*' ||
+        give_up "display.txt: 'screen $rest' is not a width and a height" ;;
       *) give_up "display.txt: unknown step '$step'" ;;
     esac
     [ -n "$top" ] || fail "display step '$step': no window was shown"

@@ -101,30 +101,43 @@ TEST_F(WindowMappingTest, RoomPointsMapBackToTheWindowThroughAView) {
   }
 }
 
-// Without a view the room is stretched over the drawing area, and the surface over the window
-// less the letterbox borders: each window point reads the room point drawn under it.
-TEST_F(WindowMappingTest, WithoutAViewTheRoomPointUnderTheCursorIsRead) {
+// The room point under the cursor: without a view the room is stretched over the drawing area,
+// with one view of the whole room its port is; either way the surface's picture lies over the
+// window less the letterbox bars, and each window point reads the room point drawn under it.
+TEST_F(WindowMappingTest, TheRoomPointUnderTheCursorIsRead) {
   struct Case {
     const char* what;
+    bool view;  // one view of the whole room (port 640 x 480), else none
     int32_t clientW, clientH, surfaceW, surfaceH, areaW, areaH, backW, backH;
     bool keepAspect;
     int32_t x, y, rx, ry;
   } const cases[] = {
-      {"as made", 640, 480, 640, 480, 640, 480, 0, 0, false, 320, 240, 320, 240},
-      {"resized by the person", 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
-      {"window_set_size(800, 600)", 800, 600, 800, 600, 800, 600, 0, 0, false, 160, 200, 128, 160},
-      {"full screen", 1280, 800, 640, 480, 640, 480, 0, 0, false, 640, 400, 320, 240},
+      {"as made", false, 640, 480, 640, 480, 640, 480, 0, 0, false, 320, 240, 320, 240},
+      {"resized by the person", false, 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
+      {"resized by the person, view", true, 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
+      {"window_set_size(800, 600)", false, 800, 600, 800, 600, 800, 600, 0, 0, false, 160, 200, 128, 160},
+      // The view is drawn filling the new size: the window's centre is the room's.
+      {"window_set_size(800, 600), view", true, 800, 600, 800, 600, 800, 600, 0, 0, false, 400, 300, 320, 240},
+      {"full screen", false, 1280, 800, 640, 480, 640, 480, 0, 0, false, 640, 400, 320, 240},
       // Bars of 106.67 pixels left and right: the screen's centre is the room's.
-      {"full screen, aspect kept", 1280, 800, 640, 480, 640, 480, 0, 0, true, 641, 401, 320, 240},
-      {"full screen, aspect kept, left edge", 1280, 800, 640, 480, 640, 480, 0, 0, true, 107, 0, 0, 0},
+      {"full screen, aspect kept", false, 1280, 800, 640, 480, 640, 480, 0, 0, true, 641, 401, 320, 240},
+      {"full screen, aspect kept, left edge", false, 1280, 800, 640, 480, 640, 480, 0, 0, true, 107, 0, 0, 0},
       // A resized window shows the whole back buffer: bars in its pixels scale with it.
-      {"aspect kept, back buffer stretched", 640, 400, 640, 480, 640, 480, 1280, 800, true, 321, 201, 321, 241},
+      {"aspect kept, back buffer stretched", false, 640, 400, 640, 480, 640, 480, 1280, 800, true, 321, 201, 321, 241},
+      // Bars of 120 back-buffer rows above and below, 60 in the window: the room's top-left
+      // corner lies at the top bar's lower edge.
+      {"aspect kept, bars above and below, view", true, 640, 600, 640, 480, 640, 480, 1280, 1200, true, 0, 60, 0, 0},
+      // The same back buffer squeezed to half its height only: the bars are halved with the
+      // height, not with the width.
+      {"aspect kept, back buffer squeezed, view", true, 1280, 600, 640, 480, 640, 480, 1280, 1200, true, 0, 60, 0, 0},
       // A drawing area smaller than the surface covers its top-left part only, and the room is
       // stretched over it.
-      {"drawing area in the surface's corner", 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
+      {"drawing area in the surface's corner", false, 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
   };
   GR_Window_Set_Room_Size(640, 480);
   for (const Case& c : cases) {
+    GR_Window_Views_ClearAll();
+    if (c.view) GR_Window_Views_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 0);
     Sizes(c.clientW, c.clientH, c.surfaceW, c.surfaceH, c.areaW, c.areaH, c.backW, c.backH);
     g_D3D.keepAspectRatio = c.keepAspect;
     GR_Window_Set_Device_Position(0, c.x, c.y);
@@ -170,23 +183,6 @@ TEST_F(WindowMappingTest, StretchedPortsMapThroughThePortScale) {
   GR_Window_Views_Set(0, 0, 0, 480, 240, 0, 0, 480, 240, 0, 0);
   expect(surfaceOf0, 100, 50, 200, 100);
   expect(GR_Window_Views_Mouse, 200, 100, 100, 50);
-}
-
-// One view of the whole room after window_set_size(800, 600): the view is drawn filling the
-// new size, and the window's centre is the room's.
-TEST_F(WindowMappingTest, AViewOfTheWholeRoomFollowsWindowSetSize) {
-  GR_Window_Set_Room_Size(640, 480);
-  GR_Window_Views_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 0);
-  Sizes(800, 600, 800, 600, 800, 600);
-  int32_t rx = 0, ry = 0;
-  GR_Window_Views_Mouse(400, 300, &rx, &ry);
-  EXPECT_EQ(rx, 320);
-  EXPECT_EQ(ry, 240);
-  // Resized by the person instead: the surface stays 640 x 480 and is stretched.
-  Sizes(1000, 500, 640, 480, 640, 480, 640, 480);
-  GR_Window_Views_Mouse(500, 250, &rx, &ry);
-  EXPECT_EQ(rx, 320);
-  EXPECT_EQ(ry, 240);
 }
 
 // A zoomed view (160 x 120 of the room in a 320 x 240 port): room points map to surface pixels
