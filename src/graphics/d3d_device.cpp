@@ -462,6 +462,12 @@ void GR_D3D_Get_Letterbox_Offsets(float* x, float* y) {
     *x = (W - H * a) * 0.5f;
 }
 
+void GR_D3D_Get_Picture_Size(int32_t* w, int32_t* h) {
+  *w = g_GameWidth;
+  *h = g_GameHeight;
+  GR_Limit_To_Display(w, h);
+}
+
 void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!g_D3D.pDevice) return;
   gpu::Viewport vp{static_cast<uint32_t>(x > 0 ? x : 0), static_cast<uint32_t>(y > 0 ? y : 0),
@@ -481,6 +487,13 @@ void GR_D3D_Blit_Screen() {
   GR_D3D_Flush_Batch();
   int32_t savedW = g_GameWidth, savedH = g_GameHeight;
   int32_t gameW = savedW > 0 ? savedW : g_D3D.backBufferWidth, gameH = savedH > 0 ? savedH : g_D3D.backBufferHeight;
+  // Only the picture's part of the screen texture is shown, stretched over the game's shape.
+  int32_t pictureW = 0, pictureH = 0;
+  GR_D3D_Get_Picture_Size(&pictureW, &pictureH);
+  float textureW = static_cast<float>(Texture_Width(g_D3D.pScreenTexture));
+  float textureH = static_cast<float>(Texture_Height(g_D3D.pScreenTexture));
+  float u = pictureW > 0 && static_cast<float>(pictureW) < textureW ? static_cast<float>(pictureW) / textureW : 1.0f;
+  float v = pictureH > 0 && static_cast<float>(pictureH) < textureH ? static_cast<float>(pictureH) / textureH : 1.0f;
   g_GameWidth = g_D3D.backBufferWidth;
   g_GameHeight = g_D3D.backBufferHeight;
   GR_D3D_Set_State(ES_ALPHABLEND, 0);
@@ -518,11 +531,11 @@ void GR_D3D_Blit_Screen() {
   Shader_SuspendDevice();
   uint32_t baseStage = g_BaseTextureStage;
   g_BaseTextureStage = 0;
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
-  v[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
-  v[1] = {x + w, y, 0, 0xFFFFFFFFu, 1, 0};
-  v[2] = {x + w, y + h, 0, 0xFFFFFFFFu, 1, 1};
-  v[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, 1};
+  auto* quad = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
+  quad[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
+  quad[1] = {x + w, y, 0, 0xFFFFFFFFu, u, 0};
+  quad[2] = {x + w, y + h, 0, 0xFFFFFFFFu, u, v};
+  quad[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, v};
   GR_D3D_Flush_Batch();
   g_BaseTextureStage = baseStage;
   Shader_ResumeDevice();

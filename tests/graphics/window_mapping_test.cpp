@@ -133,6 +133,10 @@ TEST_F(WindowMappingTest, TheRoomPointUnderTheCursorIsRead) {
       // A drawing area smaller than the surface covers its top-left part only, and the room is
       // stretched over it.
       {"drawing area in the surface's corner", false, 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
+      // window_set_size(1280, 480) on the 1024 x 768 display: the drawing area is held to 1024
+      // across and the picture drawn there is stretched over the whole window.
+      {"wider than the display", false, 1280, 480, 1280, 480, 1024, 480, 0, 0, false, 1279, 240, 639, 240},
+      {"wider than the display, view", true, 1280, 480, 1280, 480, 1024, 480, 0, 0, false, 640, 240, 320, 240},
   };
   GR_Window_Set_Room_Size(640, 480);
   for (const Case& c : cases) {
@@ -213,27 +217,36 @@ TEST_F(WindowMappingTest, RoomPointsMapToTheSurfacePixelsTheyAreDrawnAt) {
   EXPECT_EQ(y, 300);
 }
 
-// The GUI layer is stretched over the drawing area: its size is the area's until one is set,
-// and window points map into it.
-TEST_F(WindowMappingTest, TheGUILayerLiesOverTheDrawingArea) {
-  Sizes(640, 480, 640, 480, 640, 240);
-  int32_t w = 0, h = 0;
-  GR_Window_Get_GUI_Size(&w, &h);
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 240);
-  g_WindowWidth = 640;
-  g_WindowHeight = 480;
-  int32_t x = 0, y = 0;
-  GR_Window_To_GUI(200, 100, &x, &y);
-  EXPECT_EQ(x, 200);
-  EXPECT_EQ(y, 100);
-  GR_Window_Set_GUI_Size(320, -1);
-  GR_Window_Get_GUI_Size(&w, &h);
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 240);
-  GR_Window_To_GUI(200, 100, &x, &y);
-  EXPECT_EQ(x, 100);
-  EXPECT_EQ(y, 100);
+// The GUI layer is the game size until one is set, drawn over the drawing area, and window
+// points map into it.
+TEST_F(WindowMappingTest, TheGUILayerIsTheGameSizeOverTheDrawingArea) {
+  struct Case {
+    const char* what;
+    int32_t clientW, clientH, surfaceW, surfaceH, areaW, areaH, setW, setH;
+    int32_t guiW, guiH, x, y, gx, gy;
+  } const cases[] = {
+      {"as made", 640, 480, 640, 480, 640, 480, -1, -1, 640, 480, 200, 100, 200, 100},
+      // A room whose port covers the top half: the GUI is squeezed into it.
+      {"drawing area of half the height", 640, 480, 640, 480, 640, 240, -1, -1, 640, 480, 200, 100, 200, 200},
+      {"width set", 640, 480, 640, 480, 640, 240, 320, -1, 320, 480, 200, 100, 100, 200},
+      // window_set_size(1280, 480) on the 1024 x 768 display: the picture of the drawing area
+      // held to 1024 across is stretched over the window, and the GUI with it.
+      {"wider than the display", 1280, 480, 1280, 480, 1024, 480, -1, -1, 1280, 480, 1279, 240, 1279, 240},
+  };
+  for (const Case& c : cases) {
+    Sizes(c.clientW, c.clientH, c.surfaceW, c.surfaceH, c.areaW, c.areaH);
+    g_WindowWidth = c.clientW;
+    g_WindowHeight = c.clientH;
+    GR_Window_Set_GUI_Size(c.setW, c.setH);
+    int32_t w = 0, h = 0;
+    GR_Window_Get_GUI_Size(&w, &h);
+    EXPECT_EQ(w, c.guiW) << c.what;
+    EXPECT_EQ(h, c.guiH) << c.what;
+    int32_t x = 0, y = 0;
+    GR_Window_To_GUI(c.x, c.y, &x, &y);
+    EXPECT_EQ(x, c.gx) << c.what;
+    EXPECT_EQ(y, c.gy) << c.what;
+  }
   g_WindowWidth = g_WindowHeight = 0;
 }
 
