@@ -57,6 +57,25 @@ bool MakeScreenTexture(int32_t w, int32_t h) {
   return g_D3D.pScreenTexture != nullptr;
 }
 
+// The screen texture made again after a reset and, inside a frame, bound again.
+void RemakeScreenTexture(int32_t w, int32_t h) {
+  if (MakeScreenTexture(w, h) && g_D3D.frameDepth > 0) {
+    GR_D3D_Get_Render_Targets();
+    Surface_SetTarget(0, g_D3D.pScreenTexture);
+  }
+  GR_D3D_Forget_State_Cache();
+}
+
+// A reset that the device refused twice (a size it cannot hold) left it as it was: the game goes
+// on drawing at the old size. The request is dropped, so that it is not tried again every frame
+// and the next size asked for is taken as usual.
+void KeepScreenAfterFailedReset(int32_t wantW, int32_t wantH, int32_t oldW, int32_t oldH) {
+  g_pDebugConsole->Output("The device cannot hold a screen of %d x %d: it stays %d x %d\n", wantW, wantH, oldW, oldH);
+  g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
+  RemakeScreenTexture(oldW, oldH);
+  GR_Settings_Apply();
+}
+
 void AfterDeviceMade() {
   gpu::Caps caps;
   g_D3D.pDevice->GetCaps(&caps);
@@ -292,6 +311,7 @@ bool GR_D3D_Reset() {
   }
   gpu::PresentParams& p = g_D3D.presentParams;
   p.presentationInterval = g_D3D.vsync ? 0 : 0x80000000u;
+  const gpu::PresentParams kept = p;
   g_pDebugConsole->Output("Free Screen Texture\n");
   int32_t oldW = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture)) : g_GameWidth;
   int32_t oldH = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture)) : g_GameHeight;
@@ -323,7 +343,11 @@ bool GR_D3D_Reset() {
     p.swapEffect = 1;
     p.multiSampleType = 0;
     g_pDebugConsole->Output("Change SWAP+Multisample type effect, try Reset() again\n");
-    if (!gpu::Succeeded(g_D3D.pDevice->Reset(&p))) return false;
+    if (!gpu::Succeeded(g_D3D.pDevice->Reset(&p))) {
+      p = kept;
+      KeepScreenAfterFailedReset(wantW, wantH, oldW, oldH);
+      return false;
+    }
   }
   g_D3D.backBufferWidth = static_cast<int32_t>(p.backBufferWidth);
   g_D3D.backBufferHeight = static_cast<int32_t>(p.backBufferHeight);
@@ -342,11 +366,7 @@ bool GR_D3D_Reset() {
   }
   // The screen texture is made again after every successful reset, whether or not one existed.
   g_pDebugConsole->Output("Recreate screen texture\n");
-  if (MakeScreenTexture(wantW, wantH) && g_D3D.frameDepth > 0) {
-    GR_D3D_Get_Render_Targets();
-    Surface_SetTarget(0, g_D3D.pScreenTexture);
-  }
-  GR_D3D_Forget_State_Cache();
+  RemakeScreenTexture(wantW, wantH);
   GR_D3D_Clear(0, 1.0f, 0, 7);
   g_D3D.pendingWidth = g_D3D.pendingHeight = -1;
   g_pDebugConsole->Output("--Reset End\n");
@@ -442,6 +462,12 @@ void GR_D3D_Get_Letterbox_Offsets(float* x, float* y) {
     *x = (W - H * a) * 0.5f;
 }
 
+void GR_D3D_Get_Picture_Size(int32_t* w, int32_t* h) {
+  *w = g_GameWidth;
+  *h = g_GameHeight;
+  GR_Limit_To_Display(w, h);
+}
+
 void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!g_D3D.pDevice) return;
   gpu::Viewport vp{static_cast<uint32_t>(x > 0 ? x : 0), static_cast<uint32_t>(y > 0 ? y : 0),
@@ -461,6 +487,13 @@ void GR_D3D_Blit_Screen() {
   GR_D3D_Flush_Batch();
   int32_t savedW = g_GameWidth, savedH = g_GameHeight;
   int32_t gameW = savedW > 0 ? savedW : g_D3D.backBufferWidth, gameH = savedH > 0 ? savedH : g_D3D.backBufferHeight;
+  // Only the picture's part of the screen texture is shown, stretched over the game's shape.
+  int32_t pictureW = 0, pictureH = 0;
+  GR_D3D_Get_Picture_Size(&pictureW, &pictureH);
+  float textureW = static_cast<float>(Texture_Width(g_D3D.pScreenTexture));
+  float textureH = static_cast<float>(Texture_Height(g_D3D.pScreenTexture));
+  float u = pictureW > 0 && static_cast<float>(pictureW) < textureW ? static_cast<float>(pictureW) / textureW : 1.0f;
+  float v = pictureH > 0 && static_cast<float>(pictureH) < textureH ? static_cast<float>(pictureH) / textureH : 1.0f;
   g_GameWidth = g_D3D.backBufferWidth;
   g_GameHeight = g_D3D.backBufferHeight;
   GR_D3D_Set_State(ES_ALPHABLEND, 0);
@@ -498,11 +531,11 @@ void GR_D3D_Blit_Screen() {
   Shader_SuspendDevice();
   uint32_t baseStage = g_BaseTextureStage;
   g_BaseTextureStage = 0;
-  auto* v = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
-  v[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
-  v[1] = {x + w, y, 0, 0xFFFFFFFFu, 1, 0};
-  v[2] = {x + w, y + h, 0, 0xFFFFFFFFu, 1, 1};
-  v[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, 1};
+  auto* quad = static_cast<VertexPCT*>(GR_D3D_Alloc_Verts(kPrimTriangleFan, g_D3D.pScreenTexture, kStridePCT, 4));
+  quad[0] = {x, y, 0, 0xFFFFFFFFu, 0, 0};
+  quad[1] = {x + w, y, 0, 0xFFFFFFFFu, u, 0};
+  quad[2] = {x + w, y + h, 0, 0xFFFFFFFFu, u, v};
+  quad[3] = {x, y + h, 0, 0xFFFFFFFFu, 0, v};
   GR_D3D_Flush_Batch();
   g_BaseTextureStage = baseStage;
   Shader_ResumeDevice();

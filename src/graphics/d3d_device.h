@@ -83,6 +83,11 @@ bool GR_D3D_Get_FullScreen();
 void GR_D3D_Leave_Fullscreen();
 bool GR_D3D_Show_Window();
 void GR_D3D_Get_Letterbox_Offsets(float* x, float* y);
+// The picture: the part of the screen texture (from its top-left corner) that the frame shows,
+// stretched over the back buffer between the letterbox bars. It is the game size, each side no
+// larger than the display's, as the drawing size never is: a window wider than the screen shows
+// the picture drawn over the display's width stretched across its whole client area.
+void GR_D3D_Get_Picture_Size(int32_t* width, int32_t* height);
 void GR_D3D_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);
 bool GR_D3D_Shaders_Supported();
 void GR_D3D_Blit_Screen();

@@ -249,6 +249,30 @@ uint32_t* GR_D3D_Read_Screen_Whole(int32_t sw, int32_t sh, int32_t x, int32_t y,
   });
 }
 
+uint32_t* GR_D3D_Read_Game_Image(int32_t x, int32_t y, int32_t w, int32_t h) {
+  int32_t gw = g_GameWidth, gh = g_GameHeight, pw = 0, ph = 0;
+  GR_D3D_Get_Picture_Size(&pw, &ph);
+  if (pw == gw && ph == gh) return GR_D3D_Read_Screen_Whole(gw, gh, x, y, w, h);
+  if (gw <= 0 || gh <= 0 || pw <= 0 || ph <= 0 || !Image_SizeAllowed(w, h)) return nullptr;
+  uint32_t* picture = GR_D3D_Read_Screen_Whole(pw, ph, 0, 0, pw, ph);
+  if (!picture) return nullptr;
+  // Each pixel of the game size takes the picture's pixel under it, as the frame shows it.
+  auto* out = static_cast<uint32_t*>(QX_ALLOC(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, true));
+  for (int32_t row = 0; row < h; ++row) {
+    int64_t gy = int64_t{y} + row;
+    if (gy < 0 || gy >= gh) continue;
+    int64_t py = gy * ph / gh;
+    for (int32_t col = 0; col < w; ++col) {
+      int64_t gx = int64_t{x} + col;
+      if (gx < 0 || gx >= gw) continue;
+      out[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] =
+          picture[static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(gx * pw / gw)];
+    }
+  }
+  QX_FREE(picture);
+  return out;
+}
+
 void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* s, int32_t sx, int32_t sy, GR_D3D_Texture* d, int32_t dx, int32_t dy,
                               int32_t w, int32_t h) {
   if (!g_D3D.pDevice || !s || !d || !s->surface || !d->surface) return;

@@ -36,6 +36,10 @@ bool GR_Clip_Rect(int32_t areaWidth, int32_t areaHeight, int32_t* x, int32_t* y,
 // read fails, or for a block larger than an image may be (Image_SizeAllowed).
 uint32_t* GR_D3D_Read_Surface_Whole(GR_D3D_Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
 uint32_t* GR_D3D_Read_Screen_Whole(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t w, int32_t h);
+// The rectangle (x, y, w, h) of the game's image in game-size pixels, as the window shows it:
+// the picture (GR_D3D_Get_Picture_Size) stretched over the game size, nearest pixel, and 0
+// outside the game size; exactly w x h words, or null as above.
+uint32_t* GR_D3D_Read_Game_Image(int32_t x, int32_t y, int32_t w, int32_t h);
 void GR_D3D_Copy_Surface_Rect(GR_D3D_Texture* source, int32_t sx, int32_t sy, GR_D3D_Texture* destination,
                               int32_t dx, int32_t dy, int32_t w, int32_t h);
 // 1 table fog, 2 vertex fog only, 0 neither.

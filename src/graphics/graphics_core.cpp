@@ -37,13 +37,13 @@ int64_t g_presentTime = 0;
 int32_t g_drawLeft = 0, g_drawTop = 0, g_drawRight = 0, g_drawBottom = 0;
 bool g_drawRectSet = false;
 
-void LimitToDisplay(int32_t* w, int32_t* h) {
+}  // namespace
+
+void GR_Limit_To_Display(int32_t* w, int32_t* h) {
   int32_t dw = Display_GetWidth(), dh = Display_GetHeight();
   if (dw > 0 && *w > dw) *w = dw;
   if (dh > 0 && *h > dh) *h = dh;
 }
-
-}  // namespace
 
 uint32_t GR_Colour_To_ARGB(uint32_t c, uint32_t a) {
   return (a & 0xFF) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -58,7 +58,7 @@ uint32_t GR_Alpha_Byte_Rounded(float f) {
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t flags) {
   // Surfaces of an earlier start go with their device, before the texture table is emptied.
   GR_Surface_FreeAll();
-  LimitToDisplay(&width, &height);
+  GR_Limit_To_Display(&width, &height);
   g_screenW = width;
   g_screenH = height;
   int32_t depth = Display_GetColourDepth();
@@ -107,7 +107,7 @@ void GR_Get_Screen_Size(int32_t* w, int32_t* h) {
 }
 
 void GR_Set_Screen_Size(int32_t w, int32_t h) {
-  LimitToDisplay(&w, &h);
+  GR_Limit_To_Display(&w, &h);
   if (w == g_screenW && h == g_screenH) return;
   g_screenW = w;
   g_screenH = h;

@@ -13,6 +13,8 @@ void GR_Shutdown();
 // The whole subsystem at the end of the run: fonts and the default font, sprites, backgrounds,
 // the texture table, the debug services and the device.
 void Graphics_FreeAll();
+// Each side no larger than the display's: the drawing size never is.
+void GR_Limit_To_Display(int32_t* width, int32_t* height);
 void GR_Get_Screen_Size(int32_t* width, int32_t* height);
 void GR_Set_Screen_Size(int32_t width, int32_t height);
 void GR_Set_Viewport(int32_t x, int32_t y, int32_t width, int32_t height);

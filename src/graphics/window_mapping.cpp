@@ -37,11 +37,11 @@ int32_t RoundNearest(float v) { return static_cast<int32_t>(std::lround(v)); }
 // How the application surface lies in a window of client size cw x ch: the letterbox borders
 // in window pixels (the device gives them in back-buffer pixels, and the back buffer is
 // stretched over the client area, which a person's resize makes larger or smaller than it) and
-// the size the surface is drawn at between them.
+// the size the surface's picture is drawn at between them.
 struct WindowFrame {
   float bx, by;  // borders
   float dw, dh;  // drawn size (never 0)
-  float sw, sh;  // the surface's size (never 0)
+  float sw, sh;  // the size of the surface's picture (never 0): the part the window shows
 };
 
 WindowFrame FrameOf(int32_t cw, int32_t ch) {
@@ -55,8 +55,10 @@ WindowFrame FrameOf(int32_t cw, int32_t ch) {
   f.dh = static_cast<float>(ch) - 2 * f.by;
   if (f.dw == 0) f.dw = 1;
   if (f.dh == 0) f.dh = 1;
-  f.sw = g_GameWidth > 0 ? static_cast<float>(g_GameWidth) : 1;
-  f.sh = g_GameHeight > 0 ? static_cast<float>(g_GameHeight) : 1;
+  int32_t pw = 0, ph = 0;
+  GR_D3D_Get_Picture_Size(&pw, &ph);
+  f.sw = pw > 0 ? static_cast<float>(pw) : 1;
+  f.sh = ph > 0 ? static_cast<float>(ph) : 1;
   return f;
 }
 
@@ -111,11 +113,14 @@ void GR_Window_Set_GUI_Size(int32_t w, int32_t h) {
   g_v.guiH = h;
 }
 
+// A side not set follows the game size, the size the window's pixels map to (the drawing area,
+// which the display limits, may be smaller: the GUI is then drawn over it squeezed, and shown
+// stretched with the picture).
 void GR_Window_Get_GUI_Size(int32_t* w, int32_t* h) {
   float aw, ah;
   Area(&aw, &ah);
-  *w = g_v.guiW >= 0 ? g_v.guiW : static_cast<int32_t>(aw);
-  *h = g_v.guiH >= 0 ? g_v.guiH : static_cast<int32_t>(ah);
+  *w = g_v.guiW >= 0 ? g_v.guiW : g_GameWidth > 0 ? g_GameWidth : static_cast<int32_t>(aw);
+  *h = g_v.guiH >= 0 ? g_v.guiH : g_GameHeight > 0 ? g_GameHeight : static_cast<int32_t>(ah);
 }
 
 // ---- Views ----------------------------------------------------------------------------------

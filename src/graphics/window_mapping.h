@@ -2,8 +2,9 @@
 // wants them in the pixels of the surface the game draws into, and the game wants them in room
 // coordinates through the table of up to 32 views that room drawing keeps up to date.
 //
-// One mapping serves all of them. The surface is stretched over the window's client area
-// between the letterbox borders; room drawing covers the drawing area in the surface's top-left
+// One mapping serves all of them. The surface's picture (the part the frame shows, see
+// GR_D3D_Get_Picture_Size) is stretched over the window's client area between the letterbox
+// borders; room drawing covers the drawing area in the surface's top-left
 // corner (GR_Get_Screen_Size), where the ports of the active views together are stretched over
 // it by the port scale, or, without an active view, the room is.
 #pragma once
@@ -14,7 +15,7 @@ void GR_Window_To_Surface(int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 // A window point in the coordinates of the GUI layer, which is stretched over the drawing area.
 void GR_Window_To_GUI(int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 void GR_Window_InitViews();
-// The GUI layer's size (display_set_gui_size); a negative side follows the drawing area's.
+// The GUI layer's size (display_set_gui_size); a negative side follows the game size's.
 void GR_Window_Set_GUI_Size(int32_t w, int32_t h);
 void GR_Window_Get_GUI_Size(int32_t* w, int32_t* h);
 

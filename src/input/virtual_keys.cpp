@@ -183,10 +183,12 @@ void IO_VirtualKeys_Draw() {
   bool any = false;
   for (const VirtualKey& k : g_Table.keys) any = any || (k.used & kShown) != 0;
   if (!any || g_D3D.pDevice == nullptr || g_GameWidth <= 0 || g_GameHeight <= 0) return;
-  // Over the whole game image, whatever view was drawn last.
-  int32_t vx, vy, vw, vh;
+  // Over the whole game image, whatever view was drawn last: the picture the window shows,
+  // which is stretched over the game size.
+  int32_t vx, vy, vw, vh, pictureW, pictureH;
   GR_Get_Viewport(&vx, &vy, &vw, &vh);
-  GR_Set_Viewport(0, 0, g_GameWidth, g_GameHeight);
+  GR_D3D_Get_Picture_Size(&pictureW, &pictureH);
+  GR_Set_Viewport(0, 0, pictureW, pictureH);
   GR_Set_View_Projection(0, 0, static_cast<float>(g_GameWidth), static_cast<float>(g_GameHeight), 0);
   float alpha = GR_Draw_GetAlpha();
   GR_Draw_SetAlpha(0.5f);

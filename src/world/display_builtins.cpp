@@ -136,35 +136,32 @@ const char* ScreenFileName(int argc, const RValue* arg) {
   return name;
 }
 
-// Saves the rectangle (x, y, w, h) of the drawing area as a PNG file; nothing when unread.
+// Saves the rectangle (x, y, w, h) of the game's image, in game-size pixels, as a PNG file;
+// nothing when unread.
 void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-  int32_t areaW = 0, areaH = 0;
-  GR_Get_Screen_Size(&areaW, &areaH);
-  uint32_t* pixels = GR_D3D_Read_Screen_Whole(areaW, areaH, x, y, w, h);
+  uint32_t* pixels = GR_D3D_Read_Game_Image(x, y, w, h);
   if (pixels == nullptr) return;
   Image_SwapRB(pixels, w, h);
   GR_SavePNG(name, pixels, w, h);
   QX_FREE(pixels);
 }
 
+// The screen is the game size (the size the window's pixels map to), not the drawing size that
+// the display limits: a window wider than the screen is saved whole.
 BUILTIN(screen_save) {
   SetReal(Result, 0);
   const char* name = ScreenFileName(argc, arg);
   if (name == nullptr) return;
-  int32_t w = 0, h = 0;
-  GR_Get_Screen_Size(&w, &h);
-  SaveScreen(name, 0, 0, w, h);
+  SaveScreen(name, 0, 0, g_GameWidth, g_GameHeight);
 }
 
-// The rectangle is clipped to the drawing area before it is read.
+// The rectangle is clipped to the game size before it is read.
 BUILTIN(screen_save_part) {
   SetReal(Result, 0);
   const char* name = ScreenFileName(argc, arg);
   if (name == nullptr) return;
-  int32_t areaW = 0, areaH = 0;
-  GR_Get_Screen_Size(&areaW, &areaH);
   int32_t x = Nearest(argc, arg, 1), y = Nearest(argc, arg, 2), w = Nearest(argc, arg, 3), h = Nearest(argc, arg, 4);
-  if (GR_Clip_Rect(areaW, areaH, &x, &y, &w, &h)) SaveScreen(name, x, y, w, h);
+  if (GR_Clip_Rect(g_GameWidth, g_GameHeight, &x, &y, &w, &h)) SaveScreen(name, x, y, w, h);
 }
 
 const BuiltinSpec kDisplayBuiltins[] = {

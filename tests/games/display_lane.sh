@@ -35,6 +35,8 @@
 #                      drawn, however long the machine takes to draw it
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
+#   screen <w> <h>     the X server's screen is w x h pixels instead of 1024 x 768 (read from
+#                      display.txt, for every run)
 #   signal INT|TERM    sends the signal to the player (INT is what Ctrl-C in its terminal sends)
 #   ended <seconds>    the player must have ended within <seconds>, else the test fails
 #   fits               every window of the player lies wholly within the screen (xwininfo)

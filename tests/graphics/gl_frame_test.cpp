@@ -1,7 +1,7 @@
 // The engine over the real OpenGL device in a headless window: frames, clears, exact texel
 // coverage of drawn entries (pixel (0,0) included), blend modes against known colours, and
-// entries drawn trimmed, scaled, rotated and in part, and the screen saved as a PNG file. Point
-// filtering, exact colours.
+// entries drawn trimmed, scaled, rotated and in part, a window wider than the display, and the
+// screen saved as a PNG file. Point filtering, exact colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
 #include "graphics/gr_3d.h"
+#include "graphics/primitives_2d.h"
 #include "graphics/image_decode.h"
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
@@ -21,6 +22,7 @@
 #include "graphics/texture_table.h"
 #include "app/game_window.h"
 #include "base/memory_manager.h"
+#include "os/window/main_window.h"
 #include "support/headless_gl.h"
 #include "support/temp_game_dirs.h"
 #include "support/test_files.h"
@@ -284,6 +286,47 @@ TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
   ASSERT_TRUE(GR_D3D_Reset());
   EXPECT_EQ(partlyCovered(), 0);
   GR_Texture_Free(id);
+}
+
+// A window wider than the display (window_set_size(1280, 480) on the 1024 x 768 one): the
+// window keeps its client size and the drawing area is held to the display's width; the picture
+// drawn there fills the whole window, as the back buffer shows it, and the game's image that
+// screen_save reads, both of the game size.
+TEST_F(GLFrameTest, AWindowWiderThanTheDisplayShowsThePictureAcrossIt) {
+  if (Display_GetWidth() != 1024) GTEST_SKIP() << "the display is not 1024 pixels wide";
+  GR_Frame_End(false);
+  GR_Window_Set_Size(1280, 480);
+  ASSERT_TRUE(GR_Frame_Begin());
+  EXPECT_EQ(GR_Window_Get_Width(), 1280);
+  EXPECT_EQ(g_GameWidth, 1280);
+  int32_t areaW = 0, areaH = 0;
+  GR_Get_Screen_Size(&areaW, &areaH);
+  EXPECT_EQ(areaW, 1024);
+  // The room drawn over the drawing area: red, and black past it.
+  GR_Draw_Clear_Alpha(0x000000, 1.0f);
+  GR_Set_Viewport(0, 0, areaW, areaH);
+  GR_Set_View_Projection(0, 0, static_cast<float>(areaW), static_cast<float>(areaH), 0);
+  GR_Draw_SetColour(0x0000FF);
+  GR_Draw_Rectangle(-1, -1, static_cast<float>(areaW + 1), static_cast<float>(areaH + 1), false);
+  uint32_t* image = GR_D3D_Read_Game_Image(0, 0, 1280, 480);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image[240 * 1280 + 1279], 0xFFFF0000u);
+  QX_FREE(image);
+  GR_Frame_End(false);
+  gpu::Surface* back = nullptr;
+  ASSERT_TRUE(gpu::Succeeded(g_D3D.pDevice->GetBackBuffer(&back)));
+  EXPECT_EQ(back->Width(), 1280u);
+  gpu::LockedRect locked{};
+  if (gpu::Succeeded(back->LockRect(&locked, nullptr, gpu::LOCK_READONLY))) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + 240 * locked.pitch);
+    EXPECT_EQ(row[1279], 0xFFFF0000u);
+    back->UnlockRect();
+  } else {
+    ADD_FAILURE() << "the back buffer cannot be read";
+  }
+  back->Release();
+  GR_Window_Set_Size(kSize, kSize);
+  ASSERT_TRUE(GR_Frame_Begin());
 }
 
 // Saving the screen: the drawing area read back and written as a PNG file in the save area, red

@@ -101,30 +101,47 @@ TEST_F(WindowMappingTest, RoomPointsMapBackToTheWindowThroughAView) {
   }
 }
 
-// Without a view the room is stretched over the drawing area, and the surface over the window
-// less the letterbox borders: each window point reads the room point drawn under it.
-TEST_F(WindowMappingTest, WithoutAViewTheRoomPointUnderTheCursorIsRead) {
+// The room point under the cursor: without a view the room is stretched over the drawing area,
+// with one view of the whole room its port is; either way the surface's picture lies over the
+// window less the letterbox bars, and each window point reads the room point drawn under it.
+TEST_F(WindowMappingTest, TheRoomPointUnderTheCursorIsRead) {
   struct Case {
     const char* what;
+    bool view;  // one view of the whole room (port 640 x 480), else none
     int32_t clientW, clientH, surfaceW, surfaceH, areaW, areaH, backW, backH;
     bool keepAspect;
     int32_t x, y, rx, ry;
   } const cases[] = {
-      {"as made", 640, 480, 640, 480, 640, 480, 0, 0, false, 320, 240, 320, 240},
-      {"resized by the person", 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
-      {"window_set_size(800, 600)", 800, 600, 800, 600, 800, 600, 0, 0, false, 160, 200, 128, 160},
-      {"full screen", 1280, 800, 640, 480, 640, 480, 0, 0, false, 640, 400, 320, 240},
+      {"as made", false, 640, 480, 640, 480, 640, 480, 0, 0, false, 320, 240, 320, 240},
+      {"resized by the person", false, 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
+      {"resized by the person, view", true, 1000, 500, 640, 480, 640, 480, 640, 480, false, 500, 250, 320, 240},
+      {"window_set_size(800, 600)", false, 800, 600, 800, 600, 800, 600, 0, 0, false, 160, 200, 128, 160},
+      // The view is drawn filling the new size: the window's centre is the room's.
+      {"window_set_size(800, 600), view", true, 800, 600, 800, 600, 800, 600, 0, 0, false, 400, 300, 320, 240},
+      {"full screen", false, 1280, 800, 640, 480, 640, 480, 0, 0, false, 640, 400, 320, 240},
       // Bars of 106.67 pixels left and right: the screen's centre is the room's.
-      {"full screen, aspect kept", 1280, 800, 640, 480, 640, 480, 0, 0, true, 641, 401, 320, 240},
-      {"full screen, aspect kept, left edge", 1280, 800, 640, 480, 640, 480, 0, 0, true, 107, 0, 0, 0},
+      {"full screen, aspect kept", false, 1280, 800, 640, 480, 640, 480, 0, 0, true, 641, 401, 320, 240},
+      {"full screen, aspect kept, left edge", false, 1280, 800, 640, 480, 640, 480, 0, 0, true, 107, 0, 0, 0},
       // A resized window shows the whole back buffer: bars in its pixels scale with it.
-      {"aspect kept, back buffer stretched", 640, 400, 640, 480, 640, 480, 1280, 800, true, 321, 201, 321, 241},
+      {"aspect kept, back buffer stretched", false, 640, 400, 640, 480, 640, 480, 1280, 800, true, 321, 201, 321, 241},
+      // Bars of 120 back-buffer rows above and below, 60 in the window: the room's top-left
+      // corner lies at the top bar's lower edge.
+      {"aspect kept, bars above and below, view", true, 640, 600, 640, 480, 640, 480, 1280, 1200, true, 0, 60, 0, 0},
+      // The same back buffer squeezed to half its height only: the bars are halved with the
+      // height, not with the width.
+      {"aspect kept, back buffer squeezed, view", true, 1280, 600, 640, 480, 640, 480, 1280, 1200, true, 0, 60, 0, 0},
       // A drawing area smaller than the surface covers its top-left part only, and the room is
       // stretched over it.
-      {"drawing area in the surface's corner", 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
+      {"drawing area in the surface's corner", false, 640, 480, 640, 480, 320, 240, 0, 0, false, 100, 60, 200, 120},
+      // window_set_size(1280, 480) on the 1024 x 768 display: the drawing area is held to 1024
+      // across and the picture drawn there is stretched over the whole window.
+      {"wider than the display", false, 1280, 480, 1280, 480, 1024, 480, 0, 0, false, 1279, 240, 639, 240},
+      {"wider than the display, view", true, 1280, 480, 1280, 480, 1024, 480, 0, 0, false, 640, 240, 320, 240},
   };
   GR_Window_Set_Room_Size(640, 480);
   for (const Case& c : cases) {
+    GR_Window_Views_ClearAll();
+    if (c.view) GR_Window_Views_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 0);
     Sizes(c.clientW, c.clientH, c.surfaceW, c.surfaceH, c.areaW, c.areaH, c.backW, c.backH);
     g_D3D.keepAspectRatio = c.keepAspect;
     GR_Window_Set_Device_Position(0, c.x, c.y);
@@ -172,23 +189,6 @@ TEST_F(WindowMappingTest, StretchedPortsMapThroughThePortScale) {
   expect(GR_Window_Views_Mouse, 200, 100, 100, 50);
 }
 
-// One view of the whole room after window_set_size(800, 600): the view is drawn filling the
-// new size, and the window's centre is the room's.
-TEST_F(WindowMappingTest, AViewOfTheWholeRoomFollowsWindowSetSize) {
-  GR_Window_Set_Room_Size(640, 480);
-  GR_Window_Views_Set(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, 0);
-  Sizes(800, 600, 800, 600, 800, 600);
-  int32_t rx = 0, ry = 0;
-  GR_Window_Views_Mouse(400, 300, &rx, &ry);
-  EXPECT_EQ(rx, 320);
-  EXPECT_EQ(ry, 240);
-  // Resized by the person instead: the surface stays 640 x 480 and is stretched.
-  Sizes(1000, 500, 640, 480, 640, 480, 640, 480);
-  GR_Window_Views_Mouse(500, 250, &rx, &ry);
-  EXPECT_EQ(rx, 320);
-  EXPECT_EQ(ry, 240);
-}
-
 // A zoomed view (160 x 120 of the room in a 320 x 240 port): room points map to surface pixels
 // past the view's own size; without a view, through the room stretched over the drawing area.
 TEST_F(WindowMappingTest, RoomPointsMapToTheSurfacePixelsTheyAreDrawnAt) {
@@ -217,27 +217,36 @@ TEST_F(WindowMappingTest, RoomPointsMapToTheSurfacePixelsTheyAreDrawnAt) {
   EXPECT_EQ(y, 300);
 }
 
-// The GUI layer is stretched over the drawing area: its size is the area's until one is set,
-// and window points map into it.
-TEST_F(WindowMappingTest, TheGUILayerLiesOverTheDrawingArea) {
-  Sizes(640, 480, 640, 480, 640, 240);
-  int32_t w = 0, h = 0;
-  GR_Window_Get_GUI_Size(&w, &h);
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 240);
-  g_WindowWidth = 640;
-  g_WindowHeight = 480;
-  int32_t x = 0, y = 0;
-  GR_Window_To_GUI(200, 100, &x, &y);
-  EXPECT_EQ(x, 200);
-  EXPECT_EQ(y, 100);
-  GR_Window_Set_GUI_Size(320, -1);
-  GR_Window_Get_GUI_Size(&w, &h);
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 240);
-  GR_Window_To_GUI(200, 100, &x, &y);
-  EXPECT_EQ(x, 100);
-  EXPECT_EQ(y, 100);
+// The GUI layer is the game size until one is set, drawn over the drawing area, and window
+// points map into it.
+TEST_F(WindowMappingTest, TheGUILayerIsTheGameSizeOverTheDrawingArea) {
+  struct Case {
+    const char* what;
+    int32_t clientW, clientH, surfaceW, surfaceH, areaW, areaH, setW, setH;
+    int32_t guiW, guiH, x, y, gx, gy;
+  } const cases[] = {
+      {"as made", 640, 480, 640, 480, 640, 480, -1, -1, 640, 480, 200, 100, 200, 100},
+      // A room whose port covers the top half: the GUI is squeezed into it.
+      {"drawing area of half the height", 640, 480, 640, 480, 640, 240, -1, -1, 640, 480, 200, 100, 200, 200},
+      {"width set", 640, 480, 640, 480, 640, 240, 320, -1, 320, 480, 200, 100, 100, 200},
+      // window_set_size(1280, 480) on the 1024 x 768 display: the picture of the drawing area
+      // held to 1024 across is stretched over the window, and the GUI with it.
+      {"wider than the display", 1280, 480, 1280, 480, 1024, 480, -1, -1, 1280, 480, 1279, 240, 1279, 240},
+  };
+  for (const Case& c : cases) {
+    Sizes(c.clientW, c.clientH, c.surfaceW, c.surfaceH, c.areaW, c.areaH);
+    g_WindowWidth = c.clientW;
+    g_WindowHeight = c.clientH;
+    GR_Window_Set_GUI_Size(c.setW, c.setH);
+    int32_t w = 0, h = 0;
+    GR_Window_Get_GUI_Size(&w, &h);
+    EXPECT_EQ(w, c.guiW) << c.what;
+    EXPECT_EQ(h, c.guiH) << c.what;
+    int32_t x = 0, y = 0;
+    GR_Window_To_GUI(c.x, c.y, &x, &y);
+    EXPECT_EQ(x, c.gx) << c.what;
+    EXPECT_EQ(y, c.gy) << c.what;
+  }
   g_WindowWidth = g_WindowHeight = 0;
 }
 

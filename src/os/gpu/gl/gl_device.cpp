@@ -119,7 +119,7 @@ class GLDevice final : public Device {
   Result Init(const PresentParams& params);
 
   void GetCaps(Caps* out) const override {
-    *out = {0xFFFE0300u, 0xFFFF0300u, 4, kRasterCapsFogVertex | kRasterCapsFogTable, 8192, 8192};
+    *out = {0xFFFE0300u, 0xFFFF0300u, 4, kRasterCapsFogVertex | kRasterCapsFogTable, maxSize_, maxSize_};
   }
   bool CheckMultiSample(uint32_t samples) const override {
     return samples == 0 || ((samples == 2 || samples == 4 || samples == 8 || samples == 16) &&
@@ -317,6 +317,9 @@ class GLDevice final : public Device {
 
   PresentParams params_;
   uint32_t maxSamples_ = 0;
+  // The largest side of a texture, render target and viewport that the driver takes (never more
+  // than the 8192 that every resource of this device is held to).
+  uint32_t maxSize_ = 8192;
   GLuint vao_ = 0, fbo_ = 0, blitRead_ = 0, blitDraw_ = 0;
   GLuint samplers_[16] = {};
   GLSurface* rt_[4] = {};
@@ -370,20 +373,26 @@ GLDevice::~GLDevice() {
   glDeleteVertexArrays(1, &vao_);
 }
 
+// The back buffer and its depth surface of the present parameters' size. Both are made before
+// the old ones go, so that a size the driver cannot hold leaves the device drawing as it was.
 Result GLDevice::MakeBackBuffer() {
+  uint32_t w = params_.backBufferWidth ? params_.backBufferWidth : 1;
+  uint32_t h = params_.backBufferHeight ? params_.backBufferHeight : 1;
+  if (w > maxSize_ || h > maxSize_) return kErrOutOfMemory;
+  auto* colour = new GLSurface(w, h, FMT_A8R8G8B8, false, true);
+  GLSurface* depth =
+      params_.enableAutoDepthStencil ? new GLSurface(w, h, params_.autoDepthStencilFormat, true, false) : nullptr;
+  if (!colour->Valid() || (depth && !depth->Valid())) {
+    colour->Release();
+    if (depth) depth->Release();
+    return kErrOutOfMemory;
+  }
   for (auto& s : rt_) Replace<GLSurface>(&s, nullptr);
   Replace<GLSurface>(&depth_, nullptr);
   if (backBuffer_) backBuffer_->Release();
   if (autoDepth_) autoDepth_->Release();
-  backBuffer_ = autoDepth_ = nullptr;
-  uint32_t w = params_.backBufferWidth ? params_.backBufferWidth : 1;
-  uint32_t h = params_.backBufferHeight ? params_.backBufferHeight : 1;
-  backBuffer_ = new GLSurface(w, h, FMT_A8R8G8B8, false, true);
-  if (!backBuffer_->Valid()) return kErrOutOfMemory;
-  if (params_.enableAutoDepthStencil) {
-    autoDepth_ = new GLSurface(w, h, params_.autoDepthStencilFormat, true, false);
-    if (!autoDepth_->Valid()) return kErrOutOfMemory;
-  }
+  backBuffer_ = colour;
+  autoDepth_ = depth;
   SetRenderTarget(0, backBuffer_);
   SetDepthStencilSurface(autoDepth_);
   Clear(CLEAR_TARGET | (autoDepth_ ? CLEAR_ZBUFFER | CLEAR_STENCIL : 0), 0, 1.0f, 0);
@@ -395,6 +404,12 @@ Result GLDevice::Init(const PresentParams& params) {
   GLint samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &samples);
   maxSamples_ = samples > 0 ? static_cast<uint32_t>(samples) : 0;
+  GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  for (GLint limit : {texture, renderbuffer, viewport[0], viewport[1]})
+    if (limit > 0 && static_cast<uint32_t>(limit) < maxSize_) maxSize_ = static_cast<uint32_t>(limit);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenFramebuffers(1, &fbo_);
@@ -463,13 +478,21 @@ Result GLDevice::Init(const PresentParams& params) {
   return glGetError() == GL_NO_ERROR ? kOk : kErrFail;
 }
 
+// A reset the device cannot take (a back buffer past its largest size, or out of memory) fails
+// with the device left as it was: its parameters, back buffer and bindings unchanged.
 Result GLDevice::Reset(PresentParams* params) {
+  PresentParams old = params_;
   params_ = *params;
+  Result r = MakeBackBuffer();
+  if (!Succeeded(r)) {
+    params_ = old;
+    return r;
+  }
   // The presentation interval of the new parameters: vertical sync switched at a reset.
   oswin::Window_Backend().GL_SetSwapInterval(params_.presentationInterval == 0 ? 1 : 0);
   for (uint32_t i = 0; i < 16; ++i) SetTexture(i, nullptr);
   SetStreamSource(0, nullptr, 0, 0);
-  return MakeBackBuffer();
+  return kOk;
 }
 
 Result GLDevice::Present() {

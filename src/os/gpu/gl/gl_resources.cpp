@@ -232,6 +232,11 @@ GLSurface::GLSurface(uint32_t w, uint32_t h, uint32_t format, bool depth, bool l
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   ApplySwizzle(info);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old));
+  // Storage the driver could not give: no surface.
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &texture_);
+    texture_ = 0;
+  }
 }
 
 GLSurface::~GLSurface() {
