@@ -218,14 +218,28 @@ double IniFile::ReadFloat(const char* section, const char* key, double def) {
   return e != nullptr ? std::strtod(e->value, nullptr) : def;
 }
 
+const char* IniFile::WriteRefusal(const char* section, const char* key, const char* value) {
+  if (section != nullptr && std::strchr(section, ']') != nullptr) return "the section name holds \"]\"";
+  if (key != nullptr) {
+    const char* first = key + std::strspn(key, " \t\r\n");
+    if (*first == '[' || *first == '#' || *first == ';') return "the key begins with \"[\", \"#\" or \";\"";
+    if (std::strchr(key, '=') != nullptr) return "the key holds \"=\"";
+  }
+  if (value != nullptr && std::strpbrk(value, "\r\n#;") != nullptr)
+    return "the value holds a line break, \"#\" or \";\"";
+  return nullptr;
+}
+
 bool IniFile::WriteString(const char* section, const char* key, const char* value) {
-  dirty_ = 1;
   if (section != nullptr && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+    dirty_ = 1;
     if (key != nullptr && value != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 &&
         std::strcmp(value, "NOW") == 0)
       QX_FREE(ToText());
     return true;
   }
+  if (WriteRefusal(section, key, value) != nullptr) return false;
+  dirty_ = 1;
   if (section == nullptr || key == nullptr) return false;
   if (value == nullptr) value = "";
   if (IniEntry* e = GetEntry(section, key)) {

@@ -37,7 +37,14 @@ class IniFile {
   int ReadReal(const char* section, const char* key, int def);  // the text's integer value
   double ReadFloat(const char* section, const char* key, double def);
 
+  // False, changing nothing, for a null section or key and for a write that would not read back
+  // from the file as written (WriteRefusal).
   bool WriteString(const char* section, const char* key, const char* value);
+  // Why the entry would not read back as written once the file is read again, or null when it
+  // would: a section name holding "]", a key that begins (after blanks) with "[", "#" or ";" or
+  // holds "=", a value holding a line break, "#" or ";". Written as it stands, such an entry
+  // would be cut, dropped or read as other entries and sections.
+  static const char* WriteRefusal(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);
   // The text of the file (a new block, free with QX_FREE); writes the file first when changed.

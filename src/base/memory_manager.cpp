@@ -1,9 +1,13 @@
 #include "base/memory_manager.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
+
+#include <unistd.h>
 
 #include "base/console.h"
 
@@ -71,9 +75,25 @@ int64_t SumBlocks() {
 
 std::atomic<uint32_t> g_frameCounter{0};
 
+// The thread that reports running out of memory; the others wait for it to end the process.
+std::atomic<bool> g_outOfMemory{false};
+thread_local bool t_reportingOutOfMemory = false;
+
 [[noreturn]] void OutOfMemory() {
+  if (t_reportingOutOfMemory) std::_Exit(255);  // the box itself ran out: the text is out already
+  if (g_outOfMemory.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  t_reportingOutOfMemory = true;
+  // Standard error first, with no allocation: the box may not be seen (no window, no display) or
+  // may fail for want of memory itself.
+  static const char kText[] = "Out of Memory!\n";
+  if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {
+  }
   ShowMessageBox("Out of Memory!", "Fatal Memory Error");
-  std::exit(-1);
+  // Ended at once, status 255 (-1): exit handlers would run the libraries' clean-ups (the sound
+  // device's among them), which may allocate, wait on locks a stopped thread holds, or print.
+  std::_Exit(255);
 }
 
 void NewHandler() { OutOfMemory(); }

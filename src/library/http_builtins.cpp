@@ -10,7 +10,9 @@
 //   offset 0 (a grow buffer grows to hold them, a fixed one keeps what fits, a wrap buffer wraps);
 //   "result" is then that offset, 0. A buffer deleted before the response arrives receives
 //   nothing.
-// Any other body, or an index that names no buffer, starts nothing: the result is -1.
+// Any other body, or an index that names no buffer, starts nothing: the result is -1. So does a
+// method that is no HTTP token (a blank, a line break or another byte that would forge the request
+// line and further lines), with a console line; an empty method is GET.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -114,6 +116,10 @@ BUILTIN(http_request) {
   const char* url = ArgText(argc, arg, 0);
   if (!IsHttpUrl(url)) return;
   const char* method = ArgText(argc, arg, 1);
+  if (method[0] != 0 && !Http_IsMethodToken(method)) {
+    g_pDebugConsole->Output("http_request: nothing started: the method holds a byte no HTTP method holds\n");
+    return;
+  }
   std::string headers = HeaderLines(Nearest(argc, arg, 2));
   int32_t id = Http_NextRequestId();
   if (IsString(arg[3])) {

@@ -1,10 +1,12 @@
 // The ini built-ins over one open ini file at a time, and the registry: named text values that
 // live in memory for the run (empty at every start, never written anywhere).
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
 #include "base/ini_file.h"
 #include "base/memory_manager.h"
 #include "library/file_group.h"
@@ -99,6 +101,18 @@ BUILTIN(ini_read_real) {
     SetReal(Result, Text_ToDecimal(e->value));
 }
 
+// Writes the entry, or, when it would not read back from the file as written, leaves the file as
+// it was and says why on the debug console.
+void WriteOrWarn(IniFile* ini, const char* call, const char* section, const char* key, const char* value) {
+  if (std::strcmp(section, "SYSTEM_COMMAND") != 0) {
+    if (const char* reason = IniFile::WriteRefusal(section, key, value)) {
+      g_pDebugConsole->Output("WARNING: %s refused: %s, which would not read back\n", call, reason);
+      return;
+    }
+  }
+  ini->WriteString(section, key, value);
+}
+
 BUILTIN(ini_write_string) {
   IniFile* ini = OpenIniOrReport("Trying to read from undefined INI file");
   if (ini == nullptr) return;
@@ -106,7 +120,7 @@ BUILTIN(ini_write_string) {
     Builtin_ReportRuntime("Wrong argument types for ini_write_string", false);
     return;
   }
-  ini->WriteString(Text(arg[0]), Text(arg[1]), Text(arg[2]));
+  WriteOrWarn(ini, "ini_write_string", Text(arg[0]), Text(arg[1]), Text(arg[2]));
 }
 
 BUILTIN(ini_write_real) {
@@ -116,7 +130,7 @@ BUILTIN(ini_write_real) {
     Builtin_ReportRuntime("Wrong argument types for ini_write_real", false);
     return;
   }
-  ini->WriteString(Text(arg[0]), Text(arg[1]), RealText(arg[2].val).c_str());
+  WriteOrWarn(ini, "ini_write_real", Text(arg[0]), Text(arg[1]), RealText(arg[2].val).c_str());
 }
 
 BUILTIN(ini_key_exists) {

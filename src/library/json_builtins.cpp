@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
 #include "library/file_group.h"
 #include "library/json_text.h"
 #include "script/ds/ds.h"
@@ -49,25 +51,48 @@ BUILTIN(json_decode) {
 // exhaust the stack (json-c's own parser stops at 32 levels).
 constexpr int ENCODE_DEPTH_LIMIT = 512;
 
+// The longest text json_encode writes: the data structures' bound on values, as bytes. One map
+// held under two keys at each level doubles the text at each level, so that a few dozen levels
+// would take minutes and gigabytes; the text is measured as it is written and the encode stops
+// as soon as it passes this.
+constexpr int64_t ENCODE_TEXT_LIMIT = DS_MAX_VALUES;
+int64_t g_EncodeLimit = ENCODE_TEXT_LIMIT;
+
+// The short escape json-c writes for a byte, or null: other bytes below the space are written
+// as \u00xx, the rest as they stand.
+const char* ShortEscape(unsigned char c) {
+  switch (c) {
+    case '\b': return "\\b";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\f': return "\\f";
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '/': return "\\/";
+    default: return nullptr;
+  }
+}
+
+// The bytes of a string as WriteString writes it, quotes included.
+size_t EscapedLength(const char* text, size_t length) {
+  size_t n = length + 2;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (ShortEscape(c) != nullptr) n += 1;
+    else if (c < ' ') n += 5;
+  }
+  return n;
+}
+
 void WriteString(std::string& out, const char* text, size_t length) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   size_t start = 0;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    const char* escape = nullptr;
-    switch (c) {
-      case '\b': escape = "\\b"; break;
-      case '\n': escape = "\\n"; break;
-      case '\r': escape = "\\r"; break;
-      case '\t': escape = "\\t"; break;
-      case '\f': escape = "\\f"; break;
-      case '"': escape = "\\\""; break;
-      case '\\': escape = "\\\\"; break;
-      case '/': escape = "\\/"; break;
-      default:
-        if (c >= ' ') continue;
-    }
+    const char* escape = ShortEscape(c);
+    if (escape == nullptr && c >= ' ') continue;
     out.append(text + start, i - start);
     if (escape != nullptr) {
       out += escape;
@@ -107,10 +132,27 @@ bool KeyText(const RValue& key, std::string* text) {
   return true;
 }
 
-// The structures being written, innermost last: one met again is written as null.
+// The structures being written, innermost last: one met again is written as null. Once the text
+// passes the limit, `over` is set and nothing more is written.
 struct Encoder {
   std::string out;
   std::vector<const void*> open;
+  size_t limit = static_cast<size_t>(g_EncodeLimit);
+  bool over = false;
+
+  // Whether the text is still within the limit (setting `over` when it is not).
+  bool Within() {
+    if (out.size() > limit) over = true;
+    return !over;
+  }
+  // Appends a string, unless its escaped text would pass the limit.
+  void String(const char* text, size_t length) {
+    if (over || out.size() + EscapedLength(text, length) > limit) {
+      over = true;
+      return;
+    }
+    WriteString(out, text, length);
+  }
 
   bool Enter(const void* p) {
     if (open.size() >= static_cast<size_t>(ENCODE_DEPTH_LIMIT)) return false;
@@ -119,6 +161,13 @@ struct Encoder {
     open.push_back(p);
     return true;
   }
+
+  // The members of each map met, in the order written, found once per encode: a map met again
+  // (one map under several keys) is not walked again, since walking its buckets can cost far
+  // more than its text.
+  using Members = std::vector<std::pair<std::string, const RValue*>>;
+  std::unordered_map<const CDS_Map*, Members> members;
+  const Members& MembersOf(CDS_Map* map);
 
   void Value(const RValue& v);
   void Map(CDS_Map* map);
@@ -143,7 +192,7 @@ void Encoder::Value(const RValue& v) {
     case VALUE_REAL:
       return WriteDouble(out, v.val);
     case VALUE_STRING:
-      return WriteString(out, v.str != nullptr ? v.str : "", v.str != nullptr ? std::strlen(v.str) : 0);
+      return String(v.str != nullptr ? v.str : "", v.str != nullptr ? std::strlen(v.str) : 0);
     case VALUE_ARRAY:
       if (v.pArray != nullptr) return Array(v.pArray);
       out += "[ ]";
@@ -153,44 +202,47 @@ void Encoder::Value(const RValue& v) {
   }
 }
 
-void Encoder::Map(CDS_Map* map) {
-  if (!Enter(map)) {
-    out += "null";
-    return;
-  }
+const Encoder::Members& Encoder::MembersOf(CDS_Map* map) {
+  auto [it, added] = members.try_emplace(map);
+  if (!added) return it->second;
   // Keys are unique in the map except where real keys meet texts of the same digits ("7" and 7,
   // 7.2 and 7.9): as json-c's object does, such a key keeps its first place and its last value.
-  std::vector<std::pair<std::string, const RValue*>> members;
-  members.reserve(static_cast<size_t>(map->Size()));
+  Members& list = it->second;
+  list.reserve(static_cast<size_t>(map->Size()));
   bool realKeys = false;
   std::string key;
   for (int id = map->FirstId(); id >= 0; id = map->NextId(id)) {
     const DS_MapNode* node = map->Node(id);
     if (!KeyText(node->key, &key)) continue;
     realKeys = realKeys || RValue_GetKind(&node->key) == VALUE_REAL;
-    members.emplace_back(key, &node->value);
+    list.emplace_back(key, &node->value);
   }
   if (realKeys) {
-    std::vector<std::pair<std::string, const RValue*>> unique;
-    for (auto& m : members) {
-      bool merged = false;
-      for (auto& u : unique) {
-        if (u.first == m.first) {
-          u.second = m.second;
-          merged = true;
-          break;
-        }
-      }
-      if (!merged) unique.push_back(m);
+    // Found by a hash of the key text: a map of a million real keys is merged in one pass.
+    Members unique;
+    std::unordered_map<std::string, size_t> place;
+    for (auto& m : list) {
+      auto [at, first] = place.emplace(m.first, unique.size());
+      if (first) unique.push_back(m);
+      else unique[at->second].second = m.second;
     }
-    members.swap(unique);
+    list.swap(unique);
   }
+  return list;
+}
+
+void Encoder::Map(CDS_Map* map) {
+  if (!Enter(map)) {
+    out += "null";
+    return;
+  }
+  const Members& list = MembersOf(map);
   out += '{';
-  for (size_t i = 0; i < members.size(); ++i) {
+  for (size_t i = 0; i < list.size() && Within(); ++i) {
     Separator(i == 0);
-    WriteString(out, members[i].first.data(), members[i].first.size());
+    String(list[i].first.data(), list[i].first.size());
     out += ": ";
-    Value(*members[i].second);
+    Value(*list[i].second);
   }
   out += " }";
   open.pop_back();
@@ -202,7 +254,7 @@ void Encoder::List(CDS_List* list) {
     return;
   }
   out += '[';
-  for (int i = 0; i < list->Size(); ++i) {
+  for (int i = 0; i < list->Size() && Within(); ++i) {
     Separator(i == 0);
     Value(*list->Get(i));
   }
@@ -218,9 +270,9 @@ void Encoder::Array(ValueArray* block) {
   }
   out += '[';
   bool first = true;
-  for (int r = 0; r < block->rowCount; ++r) {
+  for (int r = 0; r < block->rowCount && !over; ++r) {
     const ValueArrayRow& row = block->rows[r];
-    for (int c = 0; c < row.length; ++c) {
+    for (int c = 0; c < row.length && Within(); ++c) {
       Separator(first);
       first = false;
       Value(row.items[c]);
@@ -233,7 +285,13 @@ void Encoder::Array(ValueArray* block) {
 BUILTIN(json_encode) {
   SetString(Result, "", 0);
   std::string text;
-  if (Json_EncodeMap(Real_ToInt32(Real(argc, arg, 0)), &text)) SetString(Result, text.data(), text.size());
+  int index = Real_ToInt32(Real(argc, arg, 0));
+  if (Json_EncodeMap(index, &text)) {
+    SetString(Result, text.data(), text.size());
+  } else if (g_DSMaps.Get(index) != nullptr) {
+    g_pDebugConsole->Output("json_encode: refused map %d: its text would be longer than %lld bytes\n", index,
+                            static_cast<long long>(g_EncodeLimit));
+  }
 }
 
 const BuiltinSpec kJsonFunctions[] = {
@@ -248,8 +306,13 @@ bool Json_EncodeMap(int index, std::string* out) {
   if (map == nullptr) return false;
   Encoder encoder;
   encoder.Map(map);
+  if (!encoder.Within()) return false;
   *out = std::move(encoder.out);
   return true;
+}
+
+void Json_SetEncodeLimit(int64_t limit) {
+  g_EncodeLimit = limit > 0 && limit < ENCODE_TEXT_LIMIT ? limit : ENCODE_TEXT_LIMIT;
 }
 
 void Json_RegisterBuiltins() { Function_AddAll(kJsonFunctions); }

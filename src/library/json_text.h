@@ -25,5 +25,10 @@ int Json_DecodeText(const char* text, JsonReader reader = JsonReader::kDirect);
 // unless tests lower it (0 restores it; it is never raised past it).
 void Json_SetMemberBound(int64_t bound);
 
-// The map as JSON text in json-c's layout, into *out; false when the index names no map.
+// The map as JSON text in json-c's layout, into *out; false when the index names no map, or when
+// the text would be longer than the encode limit (the writing stops as soon as it passes it).
 bool Json_EncodeMap(int index, std::string* out);
+
+// The longest text Json_EncodeMap writes: the data structures' bound on values, as bytes, unless
+// tests lower it (0 restores it; it is never raised past it).
+void Json_SetEncodeLimit(int64_t limit);

@@ -179,6 +179,16 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 
 HTTP_REQ_CONTEXT** Http_RequestList() { return &g_Head; }
 int32_t Http_NextRequestId() { return g_NextId; }
+
+bool Http_IsMethodToken(const char* method) {
+  if (method == nullptr || method[0] == 0) return false;
+  for (const char* p = method; *p != 0; ++p) {
+    char c = *p;
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && std::strchr("!#$%&'*+-.^_`|~", c) == nullptr) return false;
+  }
+  return true;
+}
 int Http_RunningCount() { return static_cast<int>(g_Workers.size()); }
 
 bool Http_Get(const char* url, THttpResult result, THttpCleanup cleanup, void* argument) {

@@ -64,10 +64,16 @@ HTTP_REQ_CONTEXT** Http_RequestList();
 // The id the next record will take (the counter starts at 0 with the process).
 int32_t Http_NextRequestId();
 
+// Whether a method is an HTTP token (letters, digits and !#$%&'*+-.^_`|~, at least one): what
+// goes on the request line as it stands. A method holding a blank, a line break or another byte
+// would forge the request line or further lines, and is to start nothing.
+bool Http_IsMethodToken(const char* method);
+
 // Start a transfer: GET, without an Accept header; POST of a form body ("Content-Type:
 // application/x-www-form-urlencoded"); any method with the given header lines ("Name: value\r\n"
 // each) and, when hasBody, a body. POST and the general request accept "*/*" unless the header
-// lines name their own accepted types. The record is made at once (its id is the counter's value
+// lines name their own accepted types. The method is to be a token (Http_IsMethodToken); null or
+// empty is GET. The record is made at once (its id is the counter's value
 // before the call); true when its worker started, false when it waits for one.
 bool Http_Get(const char* url, THttpResult result, THttpCleanup cleanup, void* argument);
 bool Http_Post(const char* url, const void* body, size_t bodyLength, THttpResult result,

@@ -90,8 +90,9 @@ bool Run_SaveGameFile(const char* name) {
   char path[kSavePathCapacity];
   LoadSave_SavePath(path, sizeof path, name);
   if (path[0] == 0) return SaveFailed(name, "is not a file of the save area");
-  // A name that ends in a slash or names a folder is no file to write.
-  if (path[std::strlen(path) - 1] == '/' || Directory_Exists(path)) return SaveFailed(name, "is a folder, not a file");
+  // A name that names a folder, or ends in a slash, is no file to write.
+  if (Directory_Exists(path)) return SaveFailed(name, "is a folder, not a file");
+  if (path[std::strlen(path) - 1] == '/') return SaveFailed(name, "names no file, and no such folder exists");
   File_CreatePathDirectory(path);
   // Written beside the target and renamed over it once whole: a failed write or rename leaves
   // the earlier save as it was.

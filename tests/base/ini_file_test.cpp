@@ -95,4 +95,65 @@ TEST(IniFile, WritesAndDeletes) {
   QX_FREE(text);
 }
 
+// Whether the entry, rendered into a file's text and read again, gives back the section, the key
+// and the value as written (and no other section).
+bool ReadsBack(const std::string& section, const std::string& key, const std::string& value) {
+  IniFile ini;
+  ini.SetText(("[" + section + "]\r\n" + key + "=" + value + "\r\n").c_str());
+  IniSection* first = ini.FirstSection();
+  if (first == nullptr || first->next != nullptr || section != first->name) return false;
+  if (first->entries == nullptr || first->entries->next != nullptr) return false;
+  return key == first->entries->key && value == first->entries->value;
+}
+
+// A write that would not read back from the file as written is refused and changes nothing; one
+// that would is written, and reads back through the rendered text.
+TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
+  struct Case {
+    std::string section, key, value;
+    bool refused;
+  } table[] = {
+      {"s", "k", "a\n[x]\nk2=1", true},
+      {"s", "k", "a\rb", true},
+      {"s", "k", "a;b", true},
+      {"s", "k", "#ff0000", true},
+      {"s", "[x", "1", true},
+      {"s", " \t[x", "1", true},
+      {"s", ";k", "1", true},
+      {"s", "#k", "1", true},
+      {"s", "a=b", "1", true},
+      {"a]b", "k", "1", true},
+      {"s]", "k", "1", true},
+      // These read back as written.
+      {"s", "k", "a=b [c] 'd' \"e\"", false},
+      {"s", "a\nb", "1", false},
+      {"s", "a[b]", "1", false},
+      {"s", "a;b#c", "1", false},
+      {"a\nb", "k", "1", false},
+      {"a[b", "k", "v", false},
+      {"", "", "v", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE("[" + c.section + "] " + c.key + "=" + c.value);
+    // The rule agrees with the reader: what it refuses does not read back.
+    if (c.refused) {
+      EXPECT_FALSE(ReadsBack(c.section, c.key, c.value));
+    }
+    IniFile ini;
+    ini.SetText("[s]\nk=old\n");
+    EXPECT_EQ(IniFile::WriteRefusal(c.section.c_str(), c.key.c_str(), c.value.c_str()) != nullptr, c.refused);
+    EXPECT_EQ(ini.WriteString(c.section.c_str(), c.key.c_str(), c.value.c_str()), !c.refused);
+    EXPECT_EQ(ini.IsDirty(), !c.refused);
+    char* text = ini.ToText();
+    if (c.refused) {
+      EXPECT_STREQ(text, "[s]\r\nk=old\r\n");
+    } else {
+      IniFile again;
+      again.SetText(text);
+      EXPECT_STREQ(again.ReadString(c.section.c_str(), c.key.c_str(), "<none>"), c.value.c_str());
+    }
+    QX_FREE(text);
+  }
+}
+
 }  // namespace

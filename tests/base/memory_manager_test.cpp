@@ -1,6 +1,8 @@
 #include "base/memory_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -179,5 +181,55 @@ TEST(MemoryManager, DumpMemoryPrintsTheTotalInDecimalAndHex) {
 }
 
 TEST(MemoryManagerDeathTest, AnOversizedRequestEndsTheProcessWithTheOutOfMemoryBox) {
-  EXPECT_EXIT(QX_ALLOC(0x80000000u, false), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(QX_ALLOC(0x80000000u, false), ::testing::ExitedWithCode(255), "^Out of Memory!\n$");
+}
+
+// An address-space cap leaves no room for the address sanitizer's shadow memory.
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Bounds the address space at 256 MiB beyond what the process maps now, so that a request of
+// 512 MiB must fail whatever the machine has.
+void CapAddressSpace() {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  rlimit as{bytes, bytes};
+  if (pages <= 0 || setrlimit(RLIMIT_AS, &as) != 0) std::abort();
+}
+
+void ExitHandlerSpeaks() { std::fputs("an exit handler ran\n", stderr); }
+
+// What runs out of memory under the cap: the manager's own heap, a plain `new`, a std::string.
+// Kept where the compiler must assume it is read, so that no allocation is left out.
+void* volatile g_kept = nullptr;
+void ExhaustManaged() { g_kept = QX_ALLOC(512u << 20, false); }
+void ExhaustNew() { g_kept = new char[size_t{512} << 20]; }
+void ExhaustString() {
+  std::string s(1 << 20, 'x');
+  for (;;) s += s;
+}
+
+}  // namespace
+#endif
+
+// Out of memory, the text goes to standard error and the process ends at once with status 255:
+// no exit handler runs (the sound library's would print and could allocate or deadlock).
+TEST(MemoryManagerDeathTest, RunningOutOfAddressSpaceSaysSoOnStandardErrorAndEndsAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under an address-space cap";
+#else
+  for (void (*exhaust)() : {ExhaustManaged, ExhaustNew, ExhaustString}) {
+    EXPECT_EXIT(
+        {
+          std::atexit(ExitHandlerSpeaks);
+          CapAddressSpace();
+          exhaust();
+        },
+        ::testing::ExitedWithCode(255), "^Out of Memory!\n$");
+  }
+#endif
 }

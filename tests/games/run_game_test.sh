@@ -54,6 +54,9 @@
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
+#   address_space      the runs' address space capped at that many MiB (`ulimit -v`), for a game
+#                      that must run out of memory; skipped (77) for a player built with the
+#                      address sanitizer, whose shadow memory cannot live under such a cap.
 #   display.txt        the runs happen on a real X server (Xvfb) instead of headless, and the
 #                      file's steps drive them with real input (xdotool): see "The display
 #                      lane" below and tests/games/README.md.
@@ -169,6 +172,19 @@ if [ -f "$folder/signals.txt" ]; then
       *) give_up "signals.txt: '$name' is not INT, TERM or -" ;;
     esac
   done <"$signals_list"
+fi
+
+# address_space: the runs' address space in MiB (ulimit -v).
+address_space=""
+if [ -f "$folder/address_space" ]; then
+  address_space="$(tr -d '[:space:]' <"$folder/address_space")"
+  case "$address_space" in
+    "" | *[!0-9]*) give_up "address_space: '$address_space' is not a number of MiB" ;;
+  esac
+  if grep -q -a __asan_init "$player"; then
+    echo "run_game_test: the player is built with the address sanitizer, which cannot run under an address-space cap: skipped"
+    exit 77
+  fi
 fi
 
 env_list="$work/env.list"
@@ -295,6 +311,7 @@ while [ "$n" -le "$runs" ]; do
     if [ -n "$answers" ]; then export QX_DIALOG_ANSWERS="$answers"; else unset QX_DIALOG_ANSWERS; fi
     while IFS= read -r pair; do export "$pair"; done <"$env_list"
     if [ -n "$display_name" ]; then export DISPLAY="$display_name" SDL_VIDEODRIVER=x11; fi
+    if [ -n "$address_space" ]; then ulimit -v $((address_space * 1024)) || exit 125; fi
     set -f
     # -game names the packed game, unless the folder has no_game.
     set -- -game "$game_dir/data.win"

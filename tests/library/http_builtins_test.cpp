@@ -80,6 +80,37 @@ TEST_F(HttpBuiltins, OtherSchemesStartNothing) {
   EXPECT_EQ(*Http_RequestList(), nullptr);
 }
 
+// A method goes on the request line as it stands: one that is no HTTP token (a line break that
+// would forge a second request and a header, a blank, a control or non-ASCII byte, a separator)
+// starts nothing, with a console line. Tokens go out as they are; an empty method is GET.
+TEST_F(HttpBuiltins, MethodsThatAreNoHttpTokenStartNothing) {
+  const std::string url = Url("/echo");
+  const char* refused[] = {
+      "GET /evil HTTP/1.1\r\nX-Inj: 2\r\n\r\nGET", "PUT\n", "PUT\r", "PO ST", "PUT\t", "P\x7fUT",
+      "P\xc3\x9cT", "PUT:", "(PUT)", "P\"T", "PUT/1", "P@T", "P,T", "P;T",
+  };
+  for (const char* method : refused) {
+    SCOPED_TRACE(method);
+    int32_t next = Http_NextRequestId();
+    DebugConsoleCapture capture;
+    EXPECT_EQ(Num("http_request", {T(url.c_str()), T(method), R(-1), T("body")}), -1);
+    EXPECT_EQ(Http_NextRequestId(), next);
+    EXPECT_EQ(*Http_RequestList(), nullptr);
+    EXPECT_EQ(capture.console.text, "http_request: nothing started: the method holds a byte no HTTP method holds\n");
+  }
+  for (const char* method : {"PATCH", "M-SEARCH", "X!#$%&'*+-.^_`|~9"}) {
+    SCOPED_TRACE(method);
+    EXPECT_GE(Num("http_request", {T(url.c_str()), T(method), R(-1), T("body")}), 0);
+    std::vector<Event> events = Events(1);
+    ASSERT_EQ(events.size(), 1u);
+    // The server's echo of an unknown method is its error page; a known one echoes the method.
+    if (std::strcmp(method, "PATCH") == 0) EXPECT_EQ(events[0].text.at("result"), "PATCH - body");
+    else EXPECT_EQ(events[0].real.at("http_status"), 501);
+  }
+  EXPECT_GE(Num("http_request", {T(Url("/text").c_str()), T(""), R(-1), T("")}), 0);
+  EXPECT_EQ(Events(1)[0].text.at("result"), "hello");
+}
+
 TEST_F(HttpBuiltins, EachRequestHasItsIdAndItsEventMap) {
   double first = Num("http_get", {T(Url("/text").c_str())});
   double second = Num("http_get", {T(Url("/empty").c_str())});

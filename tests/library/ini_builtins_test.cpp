@@ -108,6 +108,30 @@ TEST_F(IniBuiltins, TheFlushCommandWritesAtOnce) {
   EXPECT_EQ(ReadSave("flush.ini"), "[s]\r\nk=v\r\n");
 }
 
+// A write that would not read back from the file as written (here a value that would forge a
+// section and a key) is refused with a warning naming the call, and the file stays as it was.
+TEST_F(IniBuiltins, WritesThatWouldNotReadBackAreRefusedWithAWarning) {
+  WriteSave("kept.ini", "[s]\r\nk=old\r\n");
+  Call("ini_open", {T("kept.ini")});
+  ClearCaptured();
+  Call("ini_write_string", {T("s"), T("k"), T("a\n[x]\nk2=1")});
+  Call("ini_write_real", {T("s"), T("a=b"), R(1)});
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{
+                                "WARNING: ini_write_string refused: the value holds a line break, \"#\" or \";\", "
+                                "which would not read back\n",
+                                "WARNING: ini_write_real refused: the key holds \"=\", which would not read back\n"}));
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(Str("ini_read_string", {T("s"), T("k"), T("")}), "old");
+  EXPECT_EQ(Num("ini_section_exists", {T("x")}), 0);
+  EXPECT_EQ(Str("ini_close", {}), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(ReadSave("kept.ini"), "[s]\r\nk=old\r\n");
+  // A write that reads back still goes through, and the flush command is no entry.
+  Call("ini_open", {T("kept.ini")});
+  Call("ini_write_string", {T("s"), T("k"), T("new")});
+  Call("ini_write_string", {T("SYSTEM_COMMAND"), T("INI_FILE_FLUSH"), T("NOW")});
+  EXPECT_EQ(ReadSave("kept.ini"), "[s]\r\nk=new\r\n");
+}
+
 TEST_F(IniBuiltins, TheRegistryLivesInMemoryOnly) {
   EXPECT_EQ(Num("registry_exists", {T("score")}), 0);
   EXPECT_EQ(Str("registry_read_string", {T("score")}), "");

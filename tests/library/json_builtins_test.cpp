@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "file_test_util.h"
+#include "library/json_text.h"
 #include "script/ds/ds.h"
 #include "script/ds/ds_containers.h"
 #include "script/ds/ds_map_class.h"
 #include "script/ds/ds_tables.h"
+#include "support/capture_console.h"
 
 using namespace libtest;
 
@@ -210,6 +212,84 @@ TEST_F(JsonBuiltins, AStructureBeingWrittenIsWrittenAsNull) {
   int holder = DS_Map_CreateEmpty();
   Put(holder, "l", Marked(l, KIND_LIST_MARK));
   EXPECT_EQ(Encode(holder), "{ \"l\": [ null ] }");
+}
+
+// One map held under two keys at each of 40 levels would double the text 40 times (terabytes):
+// the encode stops once its text passes the limit, gives the empty string and says so on the
+// debug console, and the game goes on with its structures as they were.
+TEST_F(JsonBuiltins, ATextThatDoublesAtEachLevelIsRefusedByItsSize) {
+  std::vector<int> levels = {DS_Map_CreateEmpty()};
+  for (int level = 0; level < 40; ++level) {
+    int outer = DS_Map_CreateEmpty();
+    Put(outer, "a", Marked(levels.back(), KIND_MAP_MARK));
+    Put(outer, "b", Marked(levels.back(), KIND_MAP_MARK));
+    levels.push_back(outer);
+  }
+  const int inner = levels.back();
+  const int maps = g_DSMaps.count;
+  DebugConsoleCapture capture;
+  EXPECT_EQ(Encode(inner).size(), 0u);
+  EXPECT_EQ(capture.console.text, "json_encode: refused map " + std::to_string(inner) +
+                                      ": its text would be longer than 67108864 bytes\n");
+  EXPECT_EQ(g_DSMaps.count, maps);
+  // Two levels up from the bottom the text is small: it is written as before.
+  capture.console.text.clear();
+  EXPECT_TRUE(SameJson(Encode(levels[2]), "{\"a\": {\"a\": {}, \"b\": {}}, \"b\": {\"a\": {}, \"b\": {}}}"));
+  EXPECT_EQ(capture.console.text, "");
+}
+
+// A text of exactly the limit is written; one byte more, wherever it falls (a key, a string, an
+// escape, a number, a nested list or array), is refused whole.
+TEST_F(JsonBuiltins, TheEncodeLimitCountsEveryByteOfTheText) {
+  constexpr int64_t kLimit = 4096;
+  // "{ \"k\": \"<fill>\" }" is 11 bytes around the fill.
+  const std::string fill(kLimit - 11, 'x');
+  struct Case {
+    const char* what;
+    std::string key, text;  // a string value; empty text with a list or an array instead
+    int extra;              // bytes past the limit
+  } table[] = {
+      {"at the limit", "k", fill, 0},
+      {"a string one past", "k", fill + "y", 1},
+      {"a key one past", "kk", fill, 1},
+      {"an escape one past", "k", fill.substr(1) + "/", 1},
+      {"a control byte five past", "k", fill.substr(1) + "\x01", 5},
+  };
+  Json_SetEncodeLimit(kLimit);
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    int map = DS_Map_CreateEmpty();
+    Put(map, c.key.c_str(), T(c.text.c_str()));
+    DebugConsoleCapture capture;
+    std::string text = Encode(map);
+    if (c.extra == 0) {
+      EXPECT_EQ(text.size(), static_cast<size_t>(kLimit));
+      EXPECT_EQ(capture.console.text, "");
+    } else {
+      EXPECT_EQ(text.size(), 0u);
+      EXPECT_EQ(capture.console.text, "json_encode: refused map " + std::to_string(map) +
+                                          ": its text would be longer than 4096 bytes\n");
+    }
+  }
+  // A long list of numbers (each "0.000000"), nested, and a two-dimensional array past it.
+  int list = DS_List_Create();
+  RValue zero = R(0);
+  for (int i = 0; i < 1000; ++i) g_DSLists.Get(list)->Add(&zero);
+  int holder = DS_Map_CreateEmpty();
+  Put(holder, "l", Marked(list, KIND_LIST_MARK));
+  EXPECT_EQ(Encode(holder).size(), 0u);
+  int arrays = DS_Map_CreateEmpty();
+  RValue grid{};
+  grid.pArray = ValueArray_Create(&grid);
+  grid.kind = VALUE_ARRAY;
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 200; ++i) RValue_SetArrayElementAt(&grid, &zero, row, i);
+  Put(arrays, "a", grid);
+  RValue_Free(&grid);
+  EXPECT_EQ(Encode(arrays).size(), 0u);
+  Json_SetEncodeLimit(0);
+  EXPECT_NE(Encode(holder), "");
+  EXPECT_NE(Encode(arrays), "");
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ TEST_F(SavedGameTest, ASaveUnderANameOfNoFileSaysWhy) {
   for (const Case& c : {Case{"", "WARNING: Game save failed, no file name given\n"},
                         Case{"folder", "WARNING: Game save failed, folder is a folder, not a file\n"},
                         Case{"folder/", "WARNING: Game save failed, folder/ is a folder, not a file\n"},
-                        Case{"other/", "WARNING: Game save failed, other/ is a folder, not a file\n"}}) {
+                        Case{"other/", "WARNING: Game save failed, other/ names no file, and no such folder exists\n"},
+                        Case{"folder/other/", "WARNING: Game save failed, folder/other/ names no file, and no such folder exists\n"}}) {
     DebugConsoleCapture capture;
     EXPECT_FALSE(Run_SaveGameFile(c.name)) << c.name;
     EXPECT_EQ(Warnings(capture.console.text), c.warning) << c.name;
