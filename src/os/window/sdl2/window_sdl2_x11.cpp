@@ -32,7 +32,10 @@ Watched g_watched[kSlots];
 
 Display* g_display = nullptr;
 int g_glxErrorBase = -1;
-int (*g_previous)(Display*, XErrorEvent*) = nullptr;
+// The refused requests reported on standard error so far; a game that repeats one each frame
+// reports the first few only.
+constexpr int kReportedErrors = 10;
+int g_reportedErrors = 0;
 
 bool NamesADrawable(int code, int glxErrorBase) {
   if (code == BadWindow || code == BadDrawable) return true;
@@ -61,13 +64,23 @@ Watched* SlotOf(SDL_Window* window) {
 }
 
 // Runs inside Xlib: it only reads the error and sets flags (no X requests may be made here).
-int OnXError(Display* display, XErrorEvent* e) {
+int OnXError(Display*, XErrorEvent* e) {
   X11Watched seen[kSlots];
   for (int i = 0; i < kSlots; ++i) seen[i] = {g_watched[i].xid.load(), g_watched[i].gone.load()};
   int taken = SDL2_X11_ClassifyError(seen, kSlots, e->resourceid, e->error_code, g_glxErrorBase);
   if (taken >= 0) MarkGone(g_watched[taken]);
-  if (taken != kX11ErrorFatal) return 0;
-  return g_previous != nullptr ? g_previous(display, e) : 0;
+  if (taken != kX11ErrorOther) return 0;
+  // Another request refused (a value out of range, a request longer than the server takes): the
+  // call that made it has failed, and the game goes on. Xlib's own handler would end the process.
+  if (g_reportedErrors <= kReportedErrors) {
+    char line[160];
+    if (g_reportedErrors++ < kReportedErrors)
+      SDL2_X11_DescribeError(line, sizeof line, e->error_code, e->request_code, e->minor_code, e->resourceid);
+    else
+      std::snprintf(line, sizeof line, "Further X errors are not reported");
+    std::fprintf(stderr, "%s\n", line);
+  }
+  return 0;
 }
 
 // The connection to the display broken (the server gone, the player's connection killed from
@@ -115,7 +128,23 @@ int SDL2_X11_ClassifyError(const X11Watched* watched, int count, unsigned long r
   }
   // What was drawn into a window (its drawables and GLX surfaces) goes with it.
   if (anyGone && NamesADrawable(errorCode, glxErrorBase)) return kX11ErrorDrawable;
-  return kX11ErrorFatal;
+  return kX11ErrorOther;
+}
+
+void SDL2_X11_DescribeError(char* out, size_t size, int errorCode, int requestCode, int minorCode,
+                            unsigned long resourceid) {
+  static const char* const kNames[] = {"",         "BadRequest", "BadValue",  "BadWindow", "BadPixmap",
+                                       "BadAtom",  "BadCursor",  "BadFont",   "BadMatch",  "BadDrawable",
+                                       "BadAccess", "BadAlloc",  "BadColor",  "BadGC",     "BadIDChoice",
+                                       "BadName",  "BadLength",  "BadImplementation"};
+  constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+  char code[32];
+  if (errorCode > 0 && errorCode < kCount)
+    std::snprintf(code, sizeof code, "%s", kNames[errorCode]);
+  else
+    std::snprintf(code, sizeof code, "%d", errorCode);
+  std::snprintf(out, size, "X error %s of request %d.%d (resource 0x%lx): the request failed, the game goes on",
+                code, requestCode, minorCode, resourceid);
 }
 
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
@@ -128,8 +157,7 @@ void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
     g_display = info.info.x11.display;
     int opcode = 0, event = 0, errorBase = 0;
     g_glxErrorBase = XQueryExtension(g_display, "GLX", &opcode, &event, &errorBase) ? errorBase : -1;
-    int (*replaced)(Display*, XErrorEvent*) = XSetErrorHandler(OnXError);
-    if (replaced != OnXError) g_previous = replaced;
+    XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
     SetExitHandler(g_display);
   }

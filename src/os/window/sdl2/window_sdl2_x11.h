@@ -4,6 +4,9 @@
 // video drivers need none of it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
@@ -12,7 +15,8 @@ namespace oswin {
 // After a window is made: on X11, watches it (the game window, or another of the player's) and
 // installs the error handlers (once per connection). Xlib's default handler ends the process with
 // status 1 at the first error; ours takes the errors of a watched window, and of any drawable
-// once one is gone, and hands every other error to the handler it replaced.
+// once one is gone, and reports every other error on standard error (the first few) and lets
+// the game go on: the request that caused it has failed, nothing more.
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow);
 // The window is about to be destroyed by us: its errors are expected from here on. Gives the
 // token for SDL2_X11_Release (-1 when the window is not watched).
@@ -48,10 +52,14 @@ struct X11Watched {
 // the connection's GLX error base, -1 without GLX): the index of the watched window it names
 // (taken, and that window is gone from here on); kX11ErrorDrawable when it names a drawable (a
 // window, pixmap or GLX surface) once a watched window is gone: what was drawn into a window goes
-// with it, and the driver's requests on it fail (taken); kX11ErrorFatal for every other error,
-// which goes to the handler ours replaced.
-constexpr int kX11ErrorDrawable = -1, kX11ErrorFatal = -2;
+// with it, and the driver's requests on it fail (taken); kX11ErrorOther for every other error,
+// which is reported and otherwise ignored.
+constexpr int kX11ErrorDrawable = -1, kX11ErrorOther = -2;
 int SDL2_X11_ClassifyError(const X11Watched* watched, int count, unsigned long resourceid, int errorCode,
                            int glxErrorBase);
+// The line that reports an ignored error: its name (the core errors) or number, the request's
+// major and minor codes and the resource it named.
+void SDL2_X11_DescribeError(char* out, size_t size, int errorCode, int requestCode, int minorCode,
+                            unsigned long resourceid);
 
 }  // namespace oswin
