@@ -88,4 +88,17 @@ TEST(X11ErrorHandler, ReportsAnIgnoredErrorByNameRequestAndResource) {
   EXPECT_STREQ(small, "X error");
 }
 
+TEST(X11Limits, ThePropertyALongestRequestHolds) {
+  // With big requests a server takes 4194303 units of 4 bytes; without, 65535.
+  EXPECT_EQ(SDL2_X11_LongestProperty(4194303), 4194303u * 4 - 28);
+  EXPECT_EQ(SDL2_X11_LongestProperty(65535), 65535u * 4 - 28);
+  EXPECT_EQ(SDL2_X11_LongestProperty(8), 4u);
+  EXPECT_EQ(SDL2_X11_LongestProperty(7), 0u);
+  EXPECT_EQ(SDL2_X11_LongestProperty(0), 0u);
+  EXPECT_EQ(SDL2_X11_LongestProperty(-1), 0u);
+  // 10 MB fits the big-request limit, 17 MB does not.
+  EXPECT_GT(SDL2_X11_LongestProperty(4194303), 10000000u);
+  EXPECT_LT(SDL2_X11_LongestProperty(4194303), 17000000u);
+}
+
 }  // namespace

@@ -444,7 +444,17 @@ bool SDL2_GetClipboardText(std::string* out) {
 bool SDL2_SetClipboardText(const char* utf8) {
   g_localClipboard = utf8 != nullptr ? utf8 : "";
   g_localClipboardHasText = true;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetClipboardText(g_localClipboard.c_str());
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return true;
+  if (!SDL2_X11_ClipboardTakes(g_localClipboard.size())) {
+    // Longer than the display's clipboard takes: refused. The clipboard is left empty (no text at
+    // all), not holding what was there before, which a paste would take for the new text.
+    g_localClipboard.clear();
+    g_localClipboard.shrink_to_fit();
+    g_localClipboardHasText = false;
+    SDL_SetClipboardText("");
+    return false;
+  }
+  SDL_SetClipboardText(g_localClipboard.c_str());
   return true;
 }
 

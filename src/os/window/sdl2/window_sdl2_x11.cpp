@@ -1,5 +1,6 @@
-// The X error handlers of the process (errors, and the connection's loss) and the destruction of
-// the player's windows from outside.
+// The X error handlers of the process (errors, and the connection's loss), the destruction of
+// the player's windows from outside, and the limits of what the server takes (the longest
+// request).
 #include "os/window/sdl2/window_sdl2_x11.h"
 // Before the X headers, whose macros (CursorShape) clash with the window layer's names.
 #include "os/window/message_pump.h"
@@ -224,6 +225,21 @@ bool SDL2_X11_Drawable(SDL_Window* window) {
 }
 
 bool SDL2_X11_Lost() { return g_lost.load(); }
+
+size_t SDL2_X11_LongestProperty(long maxRequestUnits) {
+  // A property is set by one request: its header (24 bytes, 4 more for a length beyond 16 bits)
+  // and the data.
+  constexpr long kHeader = 28;
+  if (maxRequestUnits <= kHeader / 4) return 0;
+  return static_cast<size_t>(maxRequestUnits) * 4 - kHeader;
+}
+
+bool SDL2_X11_ClipboardTakes(size_t bytes) {
+  if (g_display == nullptr || g_lost.load()) return true;
+  long units = XExtendedMaxRequestSize(g_display);
+  if (units == 0) units = XMaxRequestSize(g_display);
+  return bytes <= SDL2_X11_LongestProperty(units);
+}
 
 bool SDL2_X11_Gone(SDL_Window* window) {
   // With the connection lost every window is gone: a call that waits for the server's answer

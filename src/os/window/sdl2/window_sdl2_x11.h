@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
@@ -38,6 +37,13 @@ bool SDL2_X11_Drawable(SDL_Window* window);
 // Whether the connection to the display was lost. Nothing may then be asked of the window
 // system on the way out: closing or hiding a window waits for the server's answer, for ever.
 bool SDL2_X11_Lost();
+// The longest text a property takes on a server whose requests are at most maxRequestUnits
+// units of 4 bytes long (0 when none).
+size_t SDL2_X11_LongestProperty(long maxRequestUnits);
+// Whether the display's clipboard takes a text of that many bytes: SDL hands it over as one
+// property (on the root window, and to each program that pastes it), which the server refuses
+// beyond its longest request. True on other systems.
+bool SDL2_X11_ClipboardTakes(size_t bytes);
 // Whether the window was destroyed from outside, or the connection to the display was lost
 // (nothing more may be drawn in it, nor shown or hidden).
 bool SDL2_X11_Gone(SDL_Window* window);
