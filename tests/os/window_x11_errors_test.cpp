@@ -101,4 +101,11 @@ TEST(X11Limits, ThePropertyALongestRequestHolds) {
   EXPECT_LT(SDL2_X11_LongestProperty(4194303), 17000000u);
 }
 
+TEST(X11Limits, PositionsStayWhereA16BitNumberHoldsThem) {
+  const int32_t kCases[][2] = {{-40000, -30000}, {40000, 30000}, {-30001, -30000}, {30001, 30000}, {-30000, -30000},
+                               {30000, 30000},   {0, 0},          {-5, -5},         {1023, 1023},  {INT32_MIN, -30000},
+                               {INT32_MAX, 30000}};
+  for (const auto& c : kCases) EXPECT_EQ(SDL2_X11_FitPosition(c[0]), c[1]) << c[0];
+}
+
 }  // namespace

@@ -120,7 +120,7 @@ void SDL2_GetPosition(int32_t* x, int32_t* y) {
 }
 
 void SDL2_SetPosition(int32_t x, int32_t y) {
-  if (g_window) SDL_SetWindowPosition(g_window, x, y);
+  if (g_window) SDL_SetWindowPosition(g_window, SDL2_X11_FitPosition(x), SDL2_X11_FitPosition(y));
 }
 
 bool SDL2_SetFullscreen(bool on) {

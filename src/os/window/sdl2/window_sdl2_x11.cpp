@@ -1,6 +1,6 @@
 // The X error handlers of the process (errors, and the connection's loss), the destruction of
 // the player's windows from outside, and the limits of what the server takes (the longest
-// request).
+// request, the farthest position).
 #include "os/window/sdl2/window_sdl2_x11.h"
 // Before the X headers, whose macros (CursorShape) clash with the window layer's names.
 #include "os/window/message_pump.h"
@@ -239,6 +239,12 @@ bool SDL2_X11_ClipboardTakes(size_t bytes) {
   long units = XExtendedMaxRequestSize(g_display);
   if (units == 0) units = XMaxRequestSize(g_display);
   return bytes <= SDL2_X11_LongestProperty(units);
+}
+
+int32_t SDL2_X11_FitPosition(int32_t coordinate) {
+  return coordinate < -kFarthestPosition  ? -kFarthestPosition
+         : coordinate > kFarthestPosition ? kFarthestPosition
+                                          : coordinate;
 }
 
 bool SDL2_X11_Gone(SDL_Window* window) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
@@ -44,6 +45,11 @@ size_t SDL2_X11_LongestProperty(long maxRequestUnits);
 // property (on the root window, and to each program that pastes it), which the server refuses
 // beyond its longest request. True on other systems.
 bool SDL2_X11_ClipboardTakes(size_t bytes);
+// A window position the X server holds: it carries positions as 16-bit numbers, so one beyond
+// would wrap round (-40000 becomes 25536); kept within kFarthestPosition, which leaves room for
+// the frame's borders that are taken off before the position goes.
+constexpr int32_t kFarthestPosition = 30000;
+int32_t SDL2_X11_FitPosition(int32_t coordinate);
 // Whether the window was destroyed from outside, or the connection to the display was lost
 // (nothing more may be drawn in it, nor shown or hidden).
 bool SDL2_X11_Gone(SDL_Window* window);
