@@ -108,4 +108,21 @@ TEST(X11Limits, PositionsStayWhereA16BitNumberHoldsThem) {
   for (const auto& c : kCases) EXPECT_EQ(SDL2_X11_FitPosition(c[0]), c[1]) << c[0];
 }
 
+TEST(X11Windows, EveryWindowIsGoneOnceTheConnectionIsLost) {
+  struct Row {
+    bool lost, watched, destroyed, gone;
+  };
+  const Row kRows[] = {
+      {true, false, false, true},    // a window not watched (or none) with the connection lost
+      {true, true, false, true},     // the debug window, not destroyed, with the connection lost
+      {true, true, true, true},      //
+      {false, true, true, true},     // destroyed from outside
+      {false, true, false, false},   // there
+      {false, false, false, false},  // not watched: another video driver
+  };
+  for (const Row& r : kRows)
+    EXPECT_EQ(SDL2_X11_WindowGone(r.lost, r.watched, r.destroyed), r.gone)
+        << r.lost << " " << r.watched << " " << r.destroyed;
+}
+
 }  // namespace

@@ -247,12 +247,15 @@ int32_t SDL2_X11_FitPosition(int32_t coordinate) {
                                           : coordinate;
 }
 
-bool SDL2_X11_Gone(SDL_Window* window) {
+bool SDL2_X11_WindowGone(bool connectionLost, bool watched, bool destroyed) {
   // With the connection lost every window is gone: a call that waits for the server's answer
   // (hiding a window waits for its unmap) would wait for ever on the way out.
-  if (g_lost.load()) return true;
+  return connectionLost || (watched && destroyed);
+}
+
+bool SDL2_X11_Gone(SDL_Window* window) {
   Watched* w = SlotOf(window);
-  return w != nullptr && w->gone.load();
+  return SDL2_X11_WindowGone(g_lost.load(), w != nullptr, w != nullptr && w->gone.load());
 }
 
 }  // namespace oswin

@@ -51,8 +51,11 @@ bool SDL2_X11_ClipboardTakes(size_t bytes);
 constexpr int32_t kFarthestPosition = 30000;
 int32_t SDL2_X11_FitPosition(int32_t coordinate);
 // Whether the window was destroyed from outside, or the connection to the display was lost
-// (nothing more may be drawn in it, nor shown or hidden).
+// (nothing more may be drawn in it, nor shown or hidden). The debug window is hidden as the game
+// ends after the loss: hiding waits for the server's answer, which never comes.
 bool SDL2_X11_Gone(SDL_Window* window);
+// Its answer, from whether the connection is lost, the window is watched and it was destroyed.
+bool SDL2_X11_WindowGone(bool connectionLost, bool watched, bool destroyed);
 
 // A watched window as the X error handler sees it: its id, and whether it is gone (destroyed by
 // us or from outside).
