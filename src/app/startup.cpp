@@ -86,13 +86,17 @@ RunPhase g_RunPhase = RunPhase::Starting;
 // end events run (what they save is written), the game is shut down, and the process exits with
 // the code of a closed window (255 after an error's abort). Lost while the game was loading or
 // starting, it exits with 1, as a game that could not start. Once the frame loop has ended the
-// end is under way on its own: the failed call returns to it.
+// end is under way on its own: the failed call returns to it. An error form open under the loss
+// goes as its Abort goes (the report written, exit code 255): the error ends the game however
+// its form is taken away.
 void EndAfterDisplayLost() {
   int code = 0;
   if (g_RunPhase == RunPhase::Ending) return;
+  const bool errorFormOpen = Error_AbortOpenForm();
   if (g_RunPhase == RunPhase::Starting) {
-    std::fprintf(stderr, "The connection to the display was lost before the game started\n");
-    code = 1;
+    if (!errorFormOpen)
+      std::fprintf(stderr, "The connection to the display was lost before the game started\n");
+    code = errorFormOpen ? 255 : 1;
   } else {
     g_RunPhase = RunPhase::Ending;
     g_RunningFlag = 0;

@@ -63,9 +63,9 @@ std::string Clipboard_GetText() {
   return text;
 }
 
-void Clipboard_SetText(const char* text) {
+bool Clipboard_SetText(const char* text) {
   const oswin::WindowBackend& backend = oswin::Window_Backend();
-  if (backend.SetClipboardText != nullptr) backend.SetClipboardText(text != nullptr ? text : "");
+  return backend.SetClipboardText == nullptr || backend.SetClipboardText(text != nullptr ? text : "");
 }
 
 using namespace builtin_args;
@@ -105,8 +105,13 @@ BUILTIN(clipboard_get_text) {
   SetString(Result, text.data(), text.size());
 }
 
+// A text the system's clipboard cannot take leaves it empty (clipboard_has_text gives 0), and
+// the game goes on.
 BUILTIN(clipboard_set_text) {
-  Clipboard_SetText(argc >= 1 ? Text(arg[0]) : "");
+  const char* text = argc >= 1 ? Text(arg[0]) : "";
+  if (!Clipboard_SetText(text))
+    g_pDebugConsole->Output("clipboard_set_text: the clipboard refused a text of %zu bytes and is left empty\n",
+                            std::strlen(text));
 }
 
 BUILTIN(win8_unsupported) {

@@ -22,4 +22,6 @@ bool Program_SetPriority(int level);
 // put.
 bool Clipboard_HasText();
 std::string Clipboard_GetText();
-void Clipboard_SetText(const char* text);
+// False when the system's clipboard refused the text (longer than the display takes): the
+// clipboard is then left empty.
+bool Clipboard_SetText(const char* text);

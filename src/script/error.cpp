@@ -28,6 +28,14 @@ char* g_CodeErrorText = nullptr;
 char* g_LastErrorText = nullptr;
 bool g_ErrorOccurred = false;
 
+// The error whose form is open: what is left to do when the form goes away unanswered.
+struct OpenForm {
+  bool open = false;
+  const char* text = nullptr;
+  void (*after)() = nullptr;
+};
+OpenForm g_OpenForm;
+
 void Replace(char** slot, const char* text) {
   char* copy = Text_Copy(text);  // before the free: text may be the old block itself
   QX_FREE(*slot);
@@ -102,19 +110,11 @@ void Code_Report_Error(CCode* code, int position, const char* message) {
   g_CodeErrorText = Text_Copy(report.c_str());
 }
 
-void Error_Show(const char* text, bool abort) {
-  if (g_ErrorAborting) return;
-  if (g_AbortOnAllErrors) abort = true;
-  LeaveFullScreen();
-  if (g_ErrorHooks.refreshDebugWindow != nullptr) g_ErrorHooks.refreshDebugWindow();
+namespace {
 
-  if (g_ShowErrorForm) {
-    if (abort) {
-      Error_Dialog_Fill(text, false);
-    } else {
-      abort = Error_Dialog_Fill(text, true);
-    }
-  }
+// What follows the form's answer: the input cleared, the text kept and written to the console,
+// and the game ended on abort.
+void FinishShown(const char* text, bool abort) {
   if (g_ErrorHooks.clearInput != nullptr) g_ErrorHooks.clearInput();
 
   Error_SetLastText(text);
@@ -129,6 +129,38 @@ void Error_Show(const char* text, bool abort) {
     g_ErrorAborting = true;
     if (g_ErrorHooks.endGame != nullptr) g_ErrorHooks.endGame();
   }
+}
+
+}  // namespace
+
+void Error_Show(const char* text, bool abort) { Error_ShowReport(text, abort, nullptr); }
+
+void Error_ShowReport(const char* text, bool abort, void (*after)()) {
+  if (g_ErrorAborting) return;
+  if (g_AbortOnAllErrors) abort = true;
+  LeaveFullScreen();
+  if (g_ErrorHooks.refreshDebugWindow != nullptr) g_ErrorHooks.refreshDebugWindow();
+
+  if (g_ShowErrorForm) {
+    const OpenForm outer = g_OpenForm;
+    g_OpenForm = {true, text, after};
+    if (abort) {
+      Error_Dialog_Fill(text, false);
+    } else {
+      abort = Error_Dialog_Fill(text, true);
+    }
+    g_OpenForm = outer;
+  }
+  FinishShown(text, abort);
+}
+
+bool Error_AbortOpenForm() {
+  if (!g_OpenForm.open) return false;
+  const OpenForm form = g_OpenForm;
+  g_OpenForm = {};
+  FinishShown(form.text, true);
+  if (form.after != nullptr) form.after();
+  return true;
 }
 
 char* Error_Dialog_FormatText(const char* text) {

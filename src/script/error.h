@@ -15,13 +15,25 @@ class CCode;
 
 // Records the first compile or tree-interpreter error of a piece of code.
 void Code_Report_Error(CCode* code, int position, const char* message);
-// Builds the full run-time report (object, event, line, script call stack) and shows it.
-void Error_Show_Runtime(const char* message, bool fatal);
+// Builds the full run-time report (object, event, line, script call stack) and shows it. `then`,
+// when given, is called after the report's variable lists, also when the form goes away
+// unanswered (Error_AbortOpenForm): what the caller does next (the virtual machine's fatal
+// errors end the process there).
+void Error_Show_Runtime(const char* message, bool fatal, void (*then)() = nullptr);
 // The run-time report in its shader form ("FATAL ERROR in Vertex/Fragment Shader compilation"),
 // naming the shader, always fatal.
 void Error_Show_Shader(const char* shaderName, bool fragmentStage, const char* message);
 // Presents an error text once: error form, program-output console, error_last/error_occurred.
 void Error_Show(const char* text, bool abort);
+// Error_Show for a report that goes on after its console line (the run-time report's variable
+// lists): `after` is called by Error_AbortOpenForm when the form goes away unanswered; on the
+// ordinary way the caller goes on itself once this returns.
+void Error_ShowReport(const char* text, bool abort, void (*after)());
+// The error form open now went away without an answer (the display's connection lost under it,
+// the process about to end): the error is finished as the form's Abort finishes it (its console
+// line, what its report prints after that, the game's end) and true is given; false when no
+// error form is open.
+bool Error_AbortOpenForm();
 
 // --- the code error state -------------------------------------------------------------------
 // Cleared by the execution entry points and the compiler passes; set by the first report.

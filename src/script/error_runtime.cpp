@@ -41,6 +41,29 @@ struct ShaderReport {
 };
 ShaderReport g_shaderReport;
 
+// What follows the report being shown: its caller's next step (Error_Show_Runtime's `then`).
+void (*g_reportThen)() = nullptr;
+
+// After a run-time report: the variables in scope, each list that holds any.
+void PrintVariables() {
+  static const char* const kListTitles[3] = {"Local Variables : \n", "Self Variables : \n",
+                                             "Global Variables : \n"};
+  if (g_ErrorHooks.variableCount == nullptr || g_ErrorHooks.printVariables == nullptr) return;
+  ConsoleErrorScope toErrors;  // the variable lists belong to the report
+  for (int list = 0; list < 3; ++list) {
+    if (g_ErrorHooks.variableCount(list) < 1) continue;
+    g_pOutputConsole->Output("%s", Rule('-').c_str());
+    g_pOutputConsole->Output("%s", kListTitles[list]);
+    g_ErrorHooks.printVariables(list, g_pOutputConsole);
+  }
+}
+
+// The report finished without its form's answer: the variables, then the caller's next step.
+void AfterUnansweredForm() {
+  PrintVariables();
+  if (g_reportThen != nullptr) g_reportThen();
+}
+
 }  // namespace
 
 void Error_Show_Shader(const char* shaderName, bool fragmentStage, const char* message) {
@@ -49,7 +72,7 @@ void Error_Show_Shader(const char* shaderName, bool fragmentStage, const char* m
   g_shaderReport = ShaderReport{};
 }
 
-void Error_Show_Runtime(const char* message, bool fatal) {
+void Error_Show_Runtime(const char* message, bool fatal, void (*then)()) {
   const char* prefix = fatal ? "FATAL " : "";
   message = OrEmpty(message);
 
@@ -122,16 +145,10 @@ void Error_Show_Runtime(const char* message, bool fatal) {
 
   std::string text = report.Text();
   if (text.size() > kReportLimit) text.resize(kReportLimit);
-  Error_Show(text.c_str(), fatal);
-
-  static const char* const kListTitles[3] = {"Local Variables : \n", "Self Variables : \n",
-                                             "Global Variables : \n"};
-  if (g_ErrorHooks.variableCount == nullptr || g_ErrorHooks.printVariables == nullptr) return;
-  ConsoleErrorScope toErrors;  // the variable lists belong to the report
-  for (int list = 0; list < 3; ++list) {
-    if (g_ErrorHooks.variableCount(list) < 1) continue;
-    g_pOutputConsole->Output("%s", Rule('-').c_str());
-    g_pOutputConsole->Output("%s", kListTitles[list]);
-    g_ErrorHooks.printVariables(list, g_pOutputConsole);
-  }
+  void (*const outer)() = g_reportThen;
+  g_reportThen = then;
+  Error_ShowReport(text.c_str(), fatal, AfterUnansweredForm);
+  g_reportThen = outer;
+  PrintVariables();
+  if (then != nullptr) then();
 }

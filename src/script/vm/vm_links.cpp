@@ -58,12 +58,14 @@ void PumpInCode() {
   ProcessMessages_InCode();
 }
 
-void FatalError(const char* message) {
-  Error_Show_Runtime(message, true);
-  // The process ends here: the game is shut down first so nothing it holds is left behind.
+// After a fatal error's report the process ends: the game is shut down first so nothing it
+// holds is left behind. Its end events do not run.
+void EndAfterFatalError() {
   if (g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
   std::exit(-1);
 }
+
+void FatalError(const char* message) { Error_Show_Runtime(message, true, EndAfterFatalError); }
 
 }  // namespace
 

@@ -124,7 +124,7 @@ void SDL2_GetPosition(int32_t* x, int32_t* y) {
 }
 
 void SDL2_SetPosition(int32_t x, int32_t y) {
-  if (g_window) SDL_SetWindowPosition(g_window, x, y);
+  if (g_window) SDL_SetWindowPosition(g_window, SDL2_X11_FitPosition(x), SDL2_X11_FitPosition(y));
 }
 
 bool SDL2_SetFullscreen(bool on) {
@@ -448,7 +448,17 @@ bool SDL2_GetClipboardText(std::string* out) {
 bool SDL2_SetClipboardText(const char* utf8) {
   g_localClipboard = utf8 != nullptr ? utf8 : "";
   g_localClipboardHasText = true;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetClipboardText(g_localClipboard.c_str());
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return true;
+  if (!SDL2_X11_ClipboardTakes(g_localClipboard.size())) {
+    // Longer than the display's clipboard takes: refused. The clipboard is left empty (no text at
+    // all), not holding what was there before, which a paste would take for the new text.
+    g_localClipboard.clear();
+    g_localClipboard.shrink_to_fit();
+    g_localClipboardHasText = false;
+    SDL_SetClipboardText("");
+    return false;
+  }
+  SDL_SetClipboardText(g_localClipboard.c_str());
   return true;
 }
 

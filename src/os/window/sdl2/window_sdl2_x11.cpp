@@ -1,5 +1,6 @@
-// The X error handlers of the process (errors, and the connection's loss) and the destruction of
-// the player's windows from outside.
+// The X error handlers of the process (errors, and the connection's loss), the destruction of
+// the player's windows from outside, and the limits of what the server takes (the longest
+// request, the farthest position).
 #include "os/window/sdl2/window_sdl2_x11.h"
 // Before the X headers, whose macros (CursorShape) clash with the window layer's names.
 #include "os/window/message_pump.h"
@@ -33,7 +34,10 @@ Watched g_watched[kSlots];
 
 Display* g_display = nullptr;
 int g_glxErrorBase = -1;
-int (*g_previous)(Display*, XErrorEvent*) = nullptr;
+// The refused requests reported on standard error so far; a game that repeats one each frame
+// reports the first few only.
+constexpr int kReportedErrors = 10;
+int g_reportedErrors = 0;
 
 bool NamesADrawable(int code, int glxErrorBase) {
   if (code == BadWindow || code == BadDrawable) return true;
@@ -62,13 +66,23 @@ Watched* SlotOf(SDL_Window* window) {
 }
 
 // Runs inside Xlib: it only reads the error and sets flags (no X requests may be made here).
-int OnXError(Display* display, XErrorEvent* e) {
+int OnXError(Display*, XErrorEvent* e) {
   X11Watched seen[kSlots];
   for (int i = 0; i < kSlots; ++i) seen[i] = {g_watched[i].xid.load(), g_watched[i].gone.load()};
   int taken = SDL2_X11_ClassifyError(seen, kSlots, e->resourceid, e->error_code, g_glxErrorBase);
   if (taken >= 0) MarkGone(g_watched[taken]);
-  if (taken != kX11ErrorFatal) return 0;
-  return g_previous != nullptr ? g_previous(display, e) : 0;
+  if (taken != kX11ErrorOther) return 0;
+  // Another request refused (a value out of range, a request longer than the server takes): the
+  // call that made it has failed, and the game goes on. Xlib's own handler would end the process.
+  if (g_reportedErrors <= kReportedErrors) {
+    char line[160];
+    if (g_reportedErrors++ < kReportedErrors)
+      SDL2_X11_DescribeError(line, sizeof line, e->error_code, e->request_code, e->minor_code, e->resourceid);
+    else
+      std::snprintf(line, sizeof line, "Further X errors are not reported");
+    std::fprintf(stderr, "%s\n", line);
+  }
+  return 0;
 }
 
 // The connection to the display broken (the server gone, the player's connection killed from
@@ -134,7 +148,23 @@ int SDL2_X11_ClassifyError(const X11Watched* watched, int count, unsigned long r
   }
   // What was drawn into a window (its drawables and GLX surfaces) goes with it.
   if (anyGone && NamesADrawable(errorCode, glxErrorBase)) return kX11ErrorDrawable;
-  return kX11ErrorFatal;
+  return kX11ErrorOther;
+}
+
+void SDL2_X11_DescribeError(char* out, size_t size, int errorCode, int requestCode, int minorCode,
+                            unsigned long resourceid) {
+  static const char* const kNames[] = {"",         "BadRequest", "BadValue",  "BadWindow", "BadPixmap",
+                                       "BadAtom",  "BadCursor",  "BadFont",   "BadMatch",  "BadDrawable",
+                                       "BadAccess", "BadAlloc",  "BadColor",  "BadGC",     "BadIDChoice",
+                                       "BadName",  "BadLength",  "BadImplementation"};
+  constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+  char code[32];
+  if (errorCode > 0 && errorCode < kCount)
+    std::snprintf(code, sizeof code, "%s", kNames[errorCode]);
+  else
+    std::snprintf(code, sizeof code, "%d", errorCode);
+  std::snprintf(out, size, "X error %s of request %d.%d (resource 0x%lx): the request failed, the game goes on",
+                code, requestCode, minorCode, resourceid);
 }
 
 void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
@@ -147,8 +177,7 @@ void SDL2_X11_Watch(SDL_Window* window, bool gameWindow) {
     g_display = info.info.x11.display;
     int opcode = 0, event = 0, errorBase = 0;
     g_glxErrorBase = XQueryExtension(g_display, "GLX", &opcode, &event, &errorBase) ? errorBase : -1;
-    int (*replaced)(Display*, XErrorEvent*) = XSetErrorHandler(OnXError);
-    if (replaced != OnXError) g_previous = replaced;
+    XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
     SetExitHandler(g_display);
     CatchSigPipe();
@@ -217,12 +246,36 @@ bool SDL2_X11_Drawable(SDL_Window* window) {
 
 bool SDL2_X11_Lost() { return g_lost.load(); }
 
-bool SDL2_X11_Gone(SDL_Window* window) {
+size_t SDL2_X11_LongestProperty(long maxRequestUnits) {
+  // A property is set by one request: its header (24 bytes, 4 more for a length beyond 16 bits)
+  // and the data.
+  constexpr long kHeader = 28;
+  if (maxRequestUnits <= kHeader / 4) return 0;
+  return static_cast<size_t>(maxRequestUnits) * 4 - kHeader;
+}
+
+bool SDL2_X11_ClipboardTakes(size_t bytes) {
+  if (g_display == nullptr || g_lost.load()) return true;
+  long units = XExtendedMaxRequestSize(g_display);
+  if (units == 0) units = XMaxRequestSize(g_display);
+  return bytes <= SDL2_X11_LongestProperty(units);
+}
+
+int32_t SDL2_X11_FitPosition(int32_t coordinate) {
+  return coordinate < -kFarthestPosition  ? -kFarthestPosition
+         : coordinate > kFarthestPosition ? kFarthestPosition
+                                          : coordinate;
+}
+
+bool SDL2_X11_WindowGone(bool connectionLost, bool watched, bool destroyed) {
   // With the connection lost every window is gone: a call that waits for the server's answer
   // (hiding a window waits for its unmap) would wait for ever on the way out.
-  if (g_lost.load()) return true;
+  return connectionLost || (watched && destroyed);
+}
+
+bool SDL2_X11_Gone(SDL_Window* window) {
   Watched* w = SlotOf(window);
-  return w != nullptr && w->gone.load();
+  return SDL2_X11_WindowGone(g_lost.load(), w != nullptr, w != nullptr && w->gone.load());
 }
 
 }  // namespace oswin
