@@ -66,7 +66,7 @@
 #                      out alike) differ, each word of <name> reaches at least <rows> rows below
 #                      the lowest dark row of <reference>: what lies below the baseline shows
 #                      (game_check.py descent)
-#   same <name> <reference> [<name> <reference>...]
+#   same [below=<y>] <name> <reference> [<name> <reference>...]
 #                      the pictures of each pair of earlier screenshots are the same, pixel for
 #                      pixel: nothing was drawn again differently between them (game_check.py same)
 #   overlay <name>...  each picture of an earlier screenshot shows the debug overlay's frame-rate
@@ -288,9 +288,10 @@ display_screenshot() {
 # checks of earlier screenshots, all of a step in one run of the checker.
 display_picture_check() {
   check_usage="buttons <count> <name>..., descends <rows> [below=<y>] <name> <reference> [<name> <reference>...],"
-  check_usage="$check_usage same <name> <reference> [<name> <reference>...]"
+  check_usage="$check_usage same [below=<y>] <name> <reference> [<name> <reference>...]"
   [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
   check_mode=buttons
+  check_below=""
   [ "$1" = descends ] && check_mode=descent
   if [ "$1" = same ]; then
     check_mode=same
@@ -302,10 +303,9 @@ display_picture_check() {
       '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
     esac
   fi
-  # descends may leave the rows above y out: below=<y> before its pairs.
-  check_below=""
+  # descends and same may leave the rows above y out: below=<y> before their pairs.
   case "$check_mode:${1:-}" in
-    descent:below=*) check_below="$1"; shift 1 ;;
+    descent:below=* | same:below=*) check_below="$1"; shift 1 ;;
   esac
   [ "$check_mode" != buttons ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
   # The names become the pictures' paths.

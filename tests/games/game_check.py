@@ -20,8 +20,9 @@
       dark pixels between blank columns of 3 pixels or more) must reach at least <rows> rows below
       the lowest dark pixel of <reference> (its baseline): underscores and the tails of g, j, p and
       y show, not cut. Prints how far each reaches.
-  game_check.py same <picture> <reference> [<picture> <reference>...]
-      The pictures of each pair are the same size and the same pixel for pixel. Prints the pairs.
+  game_check.py same [below=<y>] <picture> <reference> [<picture> <reference>...]
+      The pictures of each pair are the same size and the same pixel for pixel (with below=<y>,
+      from row y on). Prints the pairs.
   game_check.py overlay <picture>...
       Each picture (of a game window under -debug) shows the debug overlay's frame-rate line at
       its top left: white text in its top 10 rows (above the profiler's bars), outlined in black,
@@ -411,16 +412,18 @@ def check_descent(picture, reference, rows, below=0):
     return [], said
 
 
-def check_same(picture, reference):
-    """Problems when two pictures differ, and a line saying what was compared."""
-    pair = PicturePair(picture, reference)
+def check_same(picture, reference, below=0):
+    """Problems when two pictures differ, and a line saying what was compared; rows above <below>
+    are left out of the comparison."""
+    pair = PicturePair(picture, reference, below)
     if pair.problem:
         return [pair.problem], ""
     if pair.differing:
         xs, ys = [i % pair.width for i in pair.differing], [i // pair.width for i in pair.differing]
         return ["%s: %d pixels differ, within %dx%d at %d,%d" % (
             pair.names, len(pair.differing), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys))], ""
-    return [], "%s: the same %dx%d pixels" % (pair.names, pair.width, pair.height)
+    return [], "%s: the same %dx%d pixels%s" % (pair.names, pair.width, pair.height,
+                                                 " from row %d" % below if below else "")
 
 
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -563,10 +566,12 @@ def main(argv):
             found, said = check_descent(argv[at], argv[at + 1], int(argv[2]), below)
             problems += found
             print(said)
-    elif len(argv) >= 4 and len(argv) % 2 == 0 and argv[1] == "same":
+    elif len(argv) >= 4 and argv[1] == "same" and \
+            (len(argv) % 2 == 0 or (len(argv) >= 5 and re.fullmatch(r"below=[0-9]+", argv[2]))):
         problems = []
-        for at in range(2, len(argv), 2):
-            found, said = check_same(argv[at], argv[at + 1])
+        below, first = (int(argv[2][6:]), 3) if len(argv) % 2 == 1 else (0, 2)
+        for at in range(first, len(argv), 2):
+            found, said = check_same(argv[at], argv[at + 1], below)
             problems += found
             print(said)
     elif len(argv) >= 3 and argv[1] in ("overlay", "highlight"):

@@ -298,6 +298,15 @@ class TextDescent(unittest.TestCase):
 
 
 class SamePictures(unittest.TestCase):
+    def test_a_difference_above_below_is_left_out(self):
+        files = Files(self)
+        picture, other = form_picture([]), form_picture([])
+        other[5][10] = INK
+        a, b = files.write("a.png", encode(picture, 2, 8)), files.write("b.png", encode(other, 2, 8))
+        self.assertNotEqual(game_check.check_same(a, b)[0], [])
+        self.assertEqual(game_check.check_same(a, b, below=6)[0], [])
+        self.assertNotEqual(game_check.check_same(a, b, below=5)[0], [])
+
     def test_equal_pictures_pass_and_one_pixel_fails(self):
         files = Files(self)
         picture = form_picture([])
