@@ -184,8 +184,17 @@ TEST(MemoryManagerDeathTest, AnOversizedRequestEndsTheProcessWithTheOutOfMemoryB
   EXPECT_EXIT(QX_ALLOC(0x80000000u, false), ::testing::ExitedWithCode(255), "^Out of Memory!\n$");
 }
 
-// An address-space cap leaves no room for the address sanitizer's shadow memory.
-#if !defined(__SANITIZE_ADDRESS__)
+// An address-space cap leaves no room for the address sanitizer's shadow memory. GCC names the
+// sanitizer by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if !defined(QX_TEST_ADDRESS_SANITIZER)
 namespace {
 
 // Bounds the address space at 256 MiB beyond what the process maps now, so that a request of
@@ -219,7 +228,7 @@ void ExhaustString() {
 // Out of memory, the text goes to standard error and the process ends at once with status 255:
 // no exit handler runs (the sound library's would print and could allocate or deadlock).
 TEST(MemoryManagerDeathTest, RunningOutOfAddressSpaceSaysSoOnStandardErrorAndEndsAtOnce) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QX_TEST_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under an address-space cap";
 #else
   for (void (*exhaust)() : {ExhaustManaged, ExhaustNew, ExhaustString}) {
