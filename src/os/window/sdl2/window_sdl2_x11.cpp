@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -262,9 +263,7 @@ bool SDL2_X11_ClipboardTakes(size_t bytes) {
 }
 
 int32_t SDL2_X11_FitPosition(int32_t coordinate) {
-  return coordinate < -kFarthestPosition  ? -kFarthestPosition
-         : coordinate > kFarthestPosition ? kFarthestPosition
-                                          : coordinate;
+  return std::clamp(coordinate, -kFarthestPosition, kFarthestPosition);
 }
 
 bool SDL2_X11_WindowGone(bool connectionLost, bool watched, bool destroyed) {
