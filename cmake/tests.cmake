@@ -40,7 +40,11 @@ foreach(dir ${QX_TEST_DIRS})
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
       -Wno-stringop-overread -Wno-restrict)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # The test list is a product of the build: written when the executable is linked, never by a
+  # test run, so that any number of ctest runs may read it side by side. Names leave the
+  # parameter values out (each parameterised suite names its rows in words), so that two
+  # listings of one executable give the same names.
+  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endforeach()
 
