@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/game_image_builder.h"
+#include "support/test_names.h"
 #include "script/code_chunks.h"
 #include "base/console.h"
 #include "app/game_loader.h"
@@ -252,7 +253,7 @@ const Layout kLayouts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LoaderFastPaths, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+                         testnames::RowName<Layout>);
 
 // The private copy of a range of a mapped image: any range, the last partial page included,
 // keeps every byte, and writes into it stay in memory.
@@ -298,6 +299,10 @@ TEST_P(GameFileMakePrivate, KeepsEveryByteAndTheFile) {
   rmdir(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GameFileMakePrivate, ::testing::Values(3 * 4096 + 123, (37u << 20) + 4095));
+INSTANTIATE_TEST_SUITE_P(Sizes, GameFileMakePrivate,
+                         ::testing::Values(3 * 4096 + 123, (37u << 20) + 4095),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "Bytes_" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "base/large_pages.h"
+#include "support/test_names.h"
 
 namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
 struct ShrinkCase {
+  const char* name;
   size_t bytes;
   size_t newBytes;
   size_t freeBytes;  // what the block must be freed with afterwards
@@ -17,10 +19,10 @@ struct ShrinkCase {
 
 // Heap blocks shrink on the heap; mappings stay mappings (at least 2 MiB), trimmed at the end.
 const ShrinkCase kShrinkCases[] = {
-    {1000, 10, 10, false},
-    {3 * kMiB, 3 * kMiB, 3 * kMiB, true},
-    {5 * kMiB + 3, 3 * kMiB - 1, 3 * kMiB - 1, true},
-    {5 * kMiB + 3, 100, 2 * kMiB, true},
+    {"HeapBlock", 1000, 10, 10, false},
+    {"MappingKeptWhole", 3 * kMiB, 3 * kMiB, 3 * kMiB, true},
+    {"MappingTrimmed", 5 * kMiB + 3, 3 * kMiB - 1, 3 * kMiB - 1, true},
+    {"MappingKeepsTwoMiB", 5 * kMiB + 3, 100, 2 * kMiB, true},
 };
 
 class LargePagesShrink : public ::testing::TestWithParam<ShrinkCase> {};
@@ -44,7 +46,8 @@ TEST_P(LargePagesShrink, KeepsTheFirstBytes) {
   LargePages_Free(q, freeBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(LargePages, LargePagesShrink, ::testing::ValuesIn(kShrinkCases));
+INSTANTIATE_TEST_SUITE_P(LargePages, LargePagesShrink, ::testing::ValuesIn(kShrinkCases),
+                         testnames::RowName<ShrinkCase>);
 
 // An array that grows past 2 MiB hands over every value it got, in order.
 TEST(LargePageArray, HandsOverWhatItGrewTo) {

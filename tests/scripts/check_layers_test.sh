@@ -5,7 +5,7 @@ set -u
 check="$1"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qx_layers.XXXXXX")"
 trap 'rm -rf "$work"' EXIT INT TERM
-failures=0
+. "$(dirname "$0")/script_cases.sh"
 
 tree() {  # tree <name>: a fresh src/ with a world file including a script header
   rm -rf "$work/$1"
@@ -15,15 +15,7 @@ tree() {  # tree <name>: a fresh src/ with a world file including a script heade
 }
 
 expect() {  # expect <name> <exit code> <text the output must hold>
-  out="$("$check" "$work/$1/src" 2>&1)"
-  code=$?
-  if [ "$code" -ne "$2" ] || ! printf '%s\n' "$out" | grep -qF "$3"; then
-    echo "FAIL $1: exit $code (wanted $2), output:"
-    printf '%s\n' "$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
+  expect_run "$1" "$2" "$3" "$check" "$work/$1/src"
 }
 
 tree downward
@@ -54,8 +46,4 @@ mkdir -p "$work/standin_unlisted/src/standin"
 printf 'int x;\n' >"$work/standin_unlisted/src/standin/beep.cpp"
 expect standin_unlisted 1 "standin/beep.cpp: not in any layer"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures case(s) failed"
-  exit 1
-fi
-echo "all cases passed"
+finish

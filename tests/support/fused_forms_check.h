@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/vm/vm.h"
+#include "support/test_names.h"
 #include "support/vm_test_host.h"
 
 // Program pieces for the tables: one step of a counting loop (var += 1, then back to `label`
@@ -75,11 +76,6 @@ class VMFusedForms : public VMTestHost, public ::testing::WithParamInterface<Cas
 inline const char* const kTail = "\npush.e 0\npopz.i\npush.e 0\npopz.i\npush.e 0\npopz.i\n";
 
 inline std::string WithTail(const char* program) { return std::string(program) + kTail; }
-
-// Names a parameterised case by its name.
-inline std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 // The cases of a table, each with the tail after it (the texts live as long as the program).
 template <size_t N>

@@ -11,6 +11,7 @@
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
 #include "script/vm/vm_links.h"
+#include "support/test_names.h"
 #include "support/vm_assembler.h"
 #include "world/instance.h"
 
@@ -236,8 +237,6 @@ TEST_P(VMWorldTargets, SameOutcomeAsTheGeneralHandlers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, VMWorldTargets, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testnames::RowName<Case>);
 
 }  // namespace

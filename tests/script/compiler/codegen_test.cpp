@@ -7,6 +7,7 @@
 #include "script/compiler/disassembler.h"
 #include "script/code.h"
 #include "script/vm/instruction.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_P(Listings, Program) {
   EXPECT_EQ(CompilerTest_Listing(GetParam().source), GetParam().listing) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Generator, Listings, ::testing::ValuesIn(kListings));
+INSTANTIATE_TEST_SUITE_P(Generator, Listings, ::testing::ValuesIn(kListings),
+                         testnames::ForRows(kListings, &ListingCase::source));
 
 TEST(Generator, BitwiseNotOfABoolComplementsAnInteger) {
   EXPECT_EQ(CompilerTest_Listing("a = ~(b && c)"),

@@ -7,6 +7,7 @@
 #include "script/compiler/resolver.h"
 #include "script/variables/constants.h"
 #include "script/variables/variable_names.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST_P(Folding, Tree) {
   EXPECT_EQ(r.tree, GetParam().tree) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, Folding, ::testing::ValuesIn(kFolds));
+INSTANTIATE_TEST_SUITE_P(Compiler, Folding, ::testing::ValuesIn(kFolds),
+                         testnames::ForRows(kFolds, &FoldCase::source));
 
 struct FoldError {
   const char* source;
@@ -82,7 +84,8 @@ TEST_P(FoldErrors, MessageAndPosition) {
   EXPECT_EQ(r.position, GetParam().position) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, FoldErrors, ::testing::ValuesIn(kFoldErrors));
+INSTANTIATE_TEST_SUITE_P(Compiler, FoldErrors, ::testing::ValuesIn(kFoldErrors),
+                         testnames::ForRows(kFoldErrors, &FoldError::source));
 
 TEST(Compiler, NumberLiteralsAreCorrectlyRounded) {
   struct {

@@ -6,6 +6,7 @@
 #include "compiler_test_util.h"
 #include "script/compiler/compile_report.h"
 #include "script/compiler/lexer.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ TEST_P(LexTable, Tokens) {
   EXPECT_EQ(CompilerTest_Tokens(GetParam().source), GetParam().tokens) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases));
+INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases),
+                         testnames::ForRows(kLexCases, [](const LexCase& c) {
+                           return testnames::Spelt(c.source);
+                         }));
 
 // The lexer reads the source in place: in a block of exactly the text and its zero it reads no
 // further (the address sanitizer catches a byte more) and finds the same tokens, each inside

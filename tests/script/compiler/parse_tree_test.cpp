@@ -67,7 +67,10 @@ TEST_P(NodeListGrowth, KeepsEveryNodeThroughGrowthMovesAndShrinking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ParseTree, NodeListGrowth,
-                         ::testing::Values(1, 3, 4, 5, 64, 65, 300, 50000));
+                         ::testing::Values(1, 3, 4, 5, 64, 65, 300, 50000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Children_" + std::to_string(info.param);
+                         });
 
 // Blocks given back by one tree are taken by the next while others stay in use.
 TEST(ParseTree, TreesMadeAndDroppedInTurnKeepTheirNodes) {

@@ -2,6 +2,7 @@
 
 #include "compiler_test_util.h"
 #include "script/error.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -9,6 +10,10 @@ struct TreeCase {
   const char* source;
   const char* tree;
 };
+
+// A case is named by its source with every sign spelt out: brackets and separators are what
+// many cases are about.
+const auto SpeltSource = [](const auto& c) { return testnames::Spelt(c.source); };
 
 // Trees before folding: an unscoped variable carries the scope constant -6.
 const TreeCase kProgramTrees[] = {
@@ -75,7 +80,8 @@ TEST_P(ProgramTrees, Parse) {
   EXPECT_EQ(r.tree, GetParam().tree) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, ProgramTrees, ::testing::ValuesIn(kProgramTrees));
+INSTANTIATE_TEST_SUITE_P(Parser, ProgramTrees, ::testing::ValuesIn(kProgramTrees),
+                         testnames::ForRows(kProgramTrees, SpeltSource));
 
 const TreeCase kExpressionTrees[] = {
     {"", "(const 0)"},
@@ -106,7 +112,8 @@ TEST_P(ExpressionTrees, Parse) {
   EXPECT_EQ(r.tree, GetParam().tree) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, ExpressionTrees, ::testing::ValuesIn(kExpressionTrees));
+INSTANTIATE_TEST_SUITE_P(Parser, ExpressionTrees, ::testing::ValuesIn(kExpressionTrees),
+                         testnames::ForRows(kExpressionTrees, SpeltSource));
 
 struct ErrorCase {
   const char* source;
@@ -157,7 +164,8 @@ TEST_P(ParseErrors, MessageAndPosition) {
   EXPECT_EQ(r.position, GetParam().position) << GetParam().source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Parser, ParseErrors, ::testing::ValuesIn(kErrors));
+INSTANTIATE_TEST_SUITE_P(Parser, ParseErrors, ::testing::ValuesIn(kErrors),
+                         testnames::ForRows(kErrors, SpeltSource));
 
 TEST(Parser, CompileErrorReportQuotesTheLine) {
   const CompileResult r = CompilerTest_Compile("a = 1\n  b;\nc = 2", false, false);

@@ -10,6 +10,7 @@
 
 #include "engine_test_host.h"
 #include "script/arguments.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -102,9 +103,7 @@ TEST_P(ArgumentSlots, SameOnBothEngines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, ArgumentSlots, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<SlotCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testnames::RowName<SlotCase>);
 
 // A run that stops on an error deep inside calls leaves the slots of the code that started
 // it as they were.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_host.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ class Engines : public EngineTest, public ::testing::WithParamInterface<ProgramC
 
 TEST_P(Engines, SameOutput) { EXPECT_EQ(RunBoth(GetParam().program), GetParam().output); }
 
-INSTANTIATE_TEST_SUITE_P(Interpreter, Engines, ::testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Interpreter, Engines, ::testing::ValuesIn(kPrograms),
+                         testnames::ForRows(kPrograms, &ProgramCase::program));
 
 using Scripts = std::vector<std::pair<std::string, std::string>>;
 

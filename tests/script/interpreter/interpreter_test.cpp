@@ -6,6 +6,7 @@
 #include "script/interpreter/engine_choice.h"
 #include "script/variables/variable_list.h"
 #include "support/capture_console.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -61,7 +62,12 @@ TEST_P(TreeErrors, ReportText) {
   EXPECT_EQ(Run(GetParam().program, false), std::string("run error: ") + GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpreter, TreeErrors, ::testing::ValuesIn(kErrors));
+// Each case is named by its message, the report's end.
+INSTANTIATE_TEST_SUITE_P(Interpreter, TreeErrors, ::testing::ValuesIn(kErrors),
+                         testnames::ForRows(kErrors, [](const ErrorCase& c) {
+                           const std::string_view text = c.text;
+                           return text.substr(text.rfind(": ") + 2);
+                         }));
 
 TEST_F(EngineTest, HalfIsTheBoundaryOfTruth) {
   // Logical operators count 0.5 as true; not gives 1 only below 0.5.

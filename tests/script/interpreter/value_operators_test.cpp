@@ -8,7 +8,9 @@
 
 #include "script/compiler/compiler_values.h"
 #include "script/compiler/token_codes.h"
+#include "script/compiler/tree_dump.h"
 #include "script/interpreter/value_operators.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -127,7 +129,22 @@ TEST_P(BinaryOperators, ResultOrError) {
   CompilerValue_Free(&right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpreter, BinaryOperators, ::testing::ValuesIn(kBinary));
+// Each case is named by its expression, texts marked as such: 1_lt_2, text_ab_plus_text_cd,
+// 7_slash_text_2, empty_text_eq_empty_text.
+std::string OperandText(const Operand& o) {
+  if (!o.text) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", o.real);
+    return text;
+  }
+  return o.string[0] == 0 ? "empty text" : std::string("text ") + o.string;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, BinaryOperators, ::testing::ValuesIn(kBinary),
+                         testnames::ForRows(kBinary, [](const BinaryCase& c) {
+                           return OperandText(c.left) + " " + Code_OperatorText(c.op) + " " +
+                                  OperandText(c.right);
+                         }));
 
 TEST(UnaryOperators, ResultsAndErrors) {
   struct Case {

@@ -589,6 +589,6 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Elements, VMFusedElements,
                          ::testing::ValuesIn(fused_forms::WithTails(kCases)),
-                         fused_forms::CaseName);
+                         testnames::RowName<fused_forms::Case>);
 
 }  // namespace

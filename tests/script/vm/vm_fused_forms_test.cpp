@@ -1179,7 +1179,7 @@ const Case kCases[] = {
 class VMFusedFormsOnInstances : public VMTestHost {};
 
 INSTANTIATE_TEST_SUITE_P(Shapes, VMFusedForms, ::testing::ValuesIn(fused_forms::WithTails(kCases)),
-                         fused_forms::CaseName);
+                         testnames::RowName<fused_forms::Case>);
 
 // A code with more locals than slots: the first locals used get slots, the rest keep the node
 // cache, and fused forms mix both kinds (two slotted, slotted and not, neither) in a loop.

@@ -13,6 +13,7 @@
 #include "script/variables/variable_list.h"
 #include "script/variables/variables.h"
 #include "script/vm/vm.h"
+#include "support/test_names.h"
 #include "support/vm_test_host.h"
 
 namespace {
@@ -160,8 +161,6 @@ TEST_P(VMFusedRowCases, SameOutcomeAsTheGeneralHandlers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, VMFusedRowCases, ::testing::ValuesIn(kRowCases),
-                         [](const ::testing::TestParamInfo<RowCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testnames::RowName<RowCase>);
 
 }  // namespace

@@ -328,6 +328,6 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Strings, VMFusedStrings,
                          ::testing::ValuesIn(fused_forms::WithTails(kCases)),
-                         fused_forms::CaseName);
+                         testnames::RowName<fused_forms::Case>);
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "script/vm/vm.h"
+#include "support/test_names.h"
 #include "support/vm_test_host.h"
 
 namespace {
@@ -49,8 +53,22 @@ Case Real(const char* p, double v) { return {p, v, nullptr, nullptr}; }
 Case Text(const char* p, const char* t) { return {p, 0, t, nullptr}; }
 Case Err(const char* p, const char* e) { return {p, 0, nullptr, e}; }
 
+// What a case is about, to name it: the pushed operands and the instructions, without the push
+// mnemonics and without a last conversion to a variable ("7 2 div.i.i" gives 7_2_div_i_i).
+std::string Gist(const Case& c) {
+  std::vector<std::string> lines;
+  std::istringstream in(c.program);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() > 1 && lines.back().rfind("conv.", 0) == 0 && lines.back().back() == 'v')
+    lines.pop_back();
+  std::string gist;
+  for (const std::string& line : lines)
+    gist += (line.rfind("push.", 0) == 0 ? line.substr(line.find(' ') + 1) : line) + " ";
+  return gist;
+}
+
 // Integer arithmetic, including the inputs that would trap in a plain 32-bit division.
-INSTANTIATE_TEST_SUITE_P(Integer, VMOperators, ::testing::Values(
+const Case kInteger[] = {
     Real("push.i 7\npush.i 2\nadd.i.i\nconv.i.v", 9),
     Real("push.i 7\npush.i 2\nsub.i.i\nconv.i.v", 5),
     Real("push.i 7\npush.i -3\nmul.i.i\nconv.i.v", -21),
@@ -74,9 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Integer, VMOperators, ::testing::Values(
     Real("push.i 5\npush.l 3\nadd.l.i\nconv.l.v", 8),
     Err("push.i 1\npush.i 0\ndiv.i.i", "DoDiv :: Divide by zero"),
     Err("push.i 1\npush.i 0\nmod.i.i", "DoMod :: Divide by zero"),
-    Err("push.i 1\npush.i 0\nrem.i.i", "DoRem :: Divide by zero")));
+    Err("push.i 1\npush.i 0\nrem.i.i", "DoRem :: Divide by zero"),
+};
+INSTANTIATE_TEST_SUITE_P(Integer, VMOperators, ::testing::ValuesIn(kInteger),
+                         testnames::ForRows(kInteger, Gist));
 
-INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::Values(
+const Case kDouble[] = {
     Real("push.d 7\npush.d 2\nrem.d.d\nconv.d.v", 3.0),
     // Out-of-range reals become INT64_MIN for the integer division, which then wraps: no trap.
     Real("push.d 1e20\npush.d -1\nrem.d.d\nconv.d.v", -9223372036854775808.0),
@@ -105,9 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::Values(
     Real("push.d 5.7\nnot.d\nconv.d.v", -6),
     Real("push.b 1\nnot.b\nconv.b.v", 0),
     Real("push.b 1\npush.b 0\nor.b.b\nconv.b.v", 1),
-    Real("push.b 1\npush.b 0\nand.b.b\nconv.b.v", 0)));
+    Real("push.b 1\npush.b 0\nand.b.b\nconv.b.v", 0),
+};
+INSTANTIATE_TEST_SUITE_P(Double, VMOperators, ::testing::ValuesIn(kDouble),
+                         testnames::ForRows(kDouble, Gist));
 
-INSTANTIATE_TEST_SUITE_P(Strings, VMOperators, ::testing::Values(
+const Case kStrings[] = {
     Text("push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v", "ab"),
     Text("push.e 3\npush.s \"ab\"\nmul.s.i\nconv.s.v", "ababab"),
     Text("push.e 0\npush.s \"ab\"\nmul.s.i\nconv.s.v", ""),
@@ -129,10 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Strings, VMOperators, ::testing::Values(
     Err("push.b 1\npush.b 1\nadd.b.b", "DoAdd :: Execution Error"),
     Err("push.b 1\npush.b 1\nsub.b.b", "DoSub:: Execution Error"),
     Err("push.f 1\npush.f 1\nmul.f.f", "DoMul :: Execution Error"),
-    Err("push.e 1\npush.b 1\nshr.b.i", "DoShr :: Execution Error")));
+    Err("push.e 1\npush.b 1\nshr.b.i", "DoShr :: Execution Error"),
+};
+INSTANTIATE_TEST_SUITE_P(Strings, VMOperators, ::testing::ValuesIn(kStrings),
+                         testnames::ForRows(kStrings, Gist));
 
 // Comparisons: epsilon rules, bools as 0/1, int64 pairs, null strings.
-INSTANTIATE_TEST_SUITE_P(Compare, VMOperators, ::testing::Values(
+const Case kCompare[] = {
     Real("push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nseq.d.d\nconv.b.v", 1),
     Real("push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nsne.d.d\nconv.b.v", 0),
     Real("push.d 1\npush.d 1.00002\nseq.d.d\nconv.b.v", 0),
@@ -156,10 +183,13 @@ INSTANTIATE_TEST_SUITE_P(Compare, VMOperators, ::testing::Values(
     Real("push.s null\npush.s \"a\"\nslt.s.s\nconv.b.v", 1),
     Real("push.s \"b\"\nconv.s.v\npush.s \"b\"\nseq.s.v\nconv.b.v", 1),
     Err("push.s \"b\"\npush.e 1\nseq.i.s", "DoSet :: Invalid comparison type"),
-    Err("push.f 1\npush.f 1\nseq.f.f", "DoSet :: Invalid comparison type")));
+    Err("push.f 1\npush.f 1\nseq.f.f", "DoSet :: Invalid comparison type"),
+};
+INSTANTIATE_TEST_SUITE_P(Compare, VMOperators, ::testing::ValuesIn(kCompare),
+                         testnames::ForRows(kCompare, Gist));
 
 // Conversions between every pair of stack types.
-INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::Values(
+const Case kConvert[] = {
     Real("push.f 2.75\nconv.f.d\nconv.d.v", 2.75),
     Real("push.i -5\nconv.i.d\nconv.d.v", -5),
     Real("push.l 10000000000\nconv.l.d\nconv.d.v", 1e10),
@@ -184,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::Values(
     Text("push.b 0\nconv.b.s\nconv.s.v", "false"),
     Text("push.s \"k\"\nconv.s.v\nconv.v.s\nconv.s.v", "k"),
     Err("push.e 1\nconv.i.i", "DoConv :: Execution Error"),
-    Err("push.e 1\n.word 0x03720000", "DoConv :: Execution Error")));
+    Err("push.e 1\n.word 0x03720000", "DoConv :: Execution Error"),
+};
+INSTANTIATE_TEST_SUITE_P(Convert, VMOperators, ::testing::ValuesIn(kConvert),
+                         testnames::ForRows(kConvert, Gist));
 
 }  // namespace
 
