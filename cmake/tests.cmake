@@ -23,9 +23,11 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/source_dir.cpp PRO
 add_library(qx_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/main/test_main.cpp)
 target_link_libraries(qx_test_main PRIVATE qx_test_support qx_warnings)
 
+set(QX_TEST_EXES "")
 foreach(dir ${QX_TEST_DIRS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" name "test_${rel}")
+  list(APPEND QX_TEST_EXES $<TARGET_FILE:${name}>)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:qx_test_main>)
   target_link_libraries(${name} PRIVATE qx_test_support qx_engine GTest::gtest GTest::gmock qx_warnings)
@@ -172,6 +174,17 @@ endforeach()
 add_test(NAME scripts.check_layers_cases
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.sh ${CMAKE_SOURCE_DIR}/scripts/check-layers)
 set_tests_properties(scripts.check_layers_cases PROPERTIES LABELS unit TIMEOUT 60)
+
+# The test names: every test executable lists the same names twice and names no parameterised
+# case by its index alone; and the check itself on stand-in executables.
+add_test(NAME scripts.test_names COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-names ${QX_TEST_EXES})
+add_test(NAME scripts.check_test_names_cases
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/check_test_names_test.sh ${CMAKE_SOURCE_DIR}/scripts/check-test-names)
+# The lanes' count of the tests they ran, on a small test folder of its own.
+add_test(NAME scripts.ctest_lane_cases
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/ctest_lane_test.sh ${CMAKE_SOURCE_DIR}/scripts/ctest-lane)
+set_tests_properties(scripts.test_names scripts.check_test_names_cases scripts.ctest_lane_cases
+  PROPERTIES LABELS unit TIMEOUT 300)
 
 # No function or global variable is defined by two objects of the player's libraries (a stand-in
 # left beside the real definition would otherwise be picked or dropped by link order); and the
