@@ -119,6 +119,8 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
       {"s", "k", "#ff0000", true},
       {"s", "[x", "1", true},
       {"s", " \t[x", "1", true},
+      {"s", "\n[x", "1", true},
+      {"s", "\r#k", "1", true},
       {"s", ";k", "1", true},
       {"s", "#k", "1", true},
       {"s", "a=b", "1", true},

@@ -4,6 +4,8 @@
 // screen saved as a PNG file. Point filtering, exact colours.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,9 +25,13 @@
 #include "app/game_window.h"
 #include "base/memory_manager.h"
 #include "os/window/main_window.h"
+#include "script/function_table.h"
+#include "support/builtin_call.h"
 #include "support/headless_gl.h"
 #include "support/temp_game_dirs.h"
 #include "support/test_files.h"
+#include "support/test_values.h"
+#include "world/world_builtins.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -291,7 +297,7 @@ TEST_F(GLFrameTest, MultisamplingSmoothsEdgesFromTheNextResetOn) {
 // A window wider than the display (window_set_size(1280, 480) on the 1024 x 768 one): the
 // window keeps its client size and the drawing area is held to the display's width; the picture
 // drawn there fills the whole window, as the back buffer shows it, and the game's image that
-// screen_save reads, both of the game size.
+// screen_save reads, both of the game size; screen_save_part clips its part to the game size.
 TEST_F(GLFrameTest, AWindowWiderThanTheDisplayShowsThePictureAcrossIt) {
   if (Display_GetWidth() != 1024) GTEST_SKIP() << "the display is not 1024 pixels wide";
   GR_Frame_End(false);
@@ -312,6 +318,45 @@ TEST_F(GLFrameTest, AWindowWiderThanTheDisplayShowsThePictureAcrossIt) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image[240 * 1280 + 1279], 0xFFFF0000u);
   QX_FREE(image);
+  // The built-ins save the game size, and clip a part to it: a part reaching past the drawing
+  // area's 1024 pixels keeps its columns up to 1280.
+  int id = -1;
+  if (!Function_Find("screen_save_part", &id)) World_RegisterDisplay();
+  TempGameDirs dirs;
+  ASSERT_TRUE(dirs.Make());
+  struct Save {
+    const char* builtin;
+    std::vector<double> rect;  // screen_save_part's x, y, w, h
+    int32_t w, h;              // the picture saved
+  } saves[] = {
+      {"screen_save", {}, 1280, 480},
+      {"screen_save_part", {1000, 200, 400, 10}, 280, 10},
+      {"screen_save_part", {1100, 0, 100, 480}, 100, 480},
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.builtin + std::string(" ") + testing::PrintToString(save.rect));
+    std::vector<RValue> args = {testvalues::BorrowedText("wide.png")};
+    for (double v : save.rect) args.push_back(testvalues::Real(v));
+    RValue result{};
+    testvalues::CallBuiltin(result, -1, save.builtin, args);
+    RValue_Free(&result);
+    const std::string file = dirs.data_ + "/data/wide.png";
+    std::string png = testfiles::ReadFile(file);
+    unlink(file.c_str());
+    int32_t w = 0, h = 0;
+    uint32_t* saved =
+        Image_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<uint32_t>(png.size()), &w, &h);
+    EXPECT_NE(saved, nullptr) << "no picture saved";
+    if (saved == nullptr) continue;
+    EXPECT_EQ(w, save.w);
+    EXPECT_EQ(h, save.h);
+    // Its last column is of the red drawn.
+    if (w == save.w && h == save.h) {
+      EXPECT_EQ(saved[static_cast<size_t>(h / 2) * w + w - 1], 0xFFFF0000u);
+    }
+    QX_FREE(saved);
+  }
+  dirs.Remove();
   GR_Frame_End(false);
   gpu::Surface* back = nullptr;
   ASSERT_TRUE(gpu::Succeeded(g_D3D.pDevice->GetBackBuffer(&back)));

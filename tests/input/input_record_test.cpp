@@ -230,6 +230,7 @@ TEST_F(InputRecordTest, APlaybackThatCannotPlayItsFileSaysWhy) {
   mkdir(dir.c_str(), 0700);
   WriteFile(dir + "/short.bin", "7 bytes");
   WriteFile(dir + "/whole.bin", std::string(2 * kRecord, '\0'));
+  WriteFile(dir + "/one.bin", std::string(kRecord, '\0'));
   WriteFile(dir + "/ragged.bin", std::string(kRecord + 100, '\0'));
   struct Case {
     std::string file, notice;
@@ -242,6 +243,7 @@ TEST_F(InputRecordTest, APlaybackThatCannotPlayItsFileSaysWhy) {
                                 "/ragged.bin: the last 100 bytes are no whole step of a recording (2939 bytes a step): "
                                 "they are not played back\n"},
       {dir + "/whole.bin", ""},
+      {dir + "/one.bin", ""},  // exactly one step
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

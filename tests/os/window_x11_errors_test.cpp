@@ -1,10 +1,22 @@
 // The X error handler's choice: which X errors it takes (a watched window's own, and those naming
 // a drawable once a watched window is gone) and which it reports and ignores, and the line it
-// reports them with. Fed made-up errors, with no X server.
+// reports them with, fed made-up errors with no X server; the limits of what a server takes; and
+// whether windows are gone, by the rule and, on a private Xvfb, once the connection is lost.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
+#include "os/window/message_pump.h"
 #include "os/window/sdl2/window_sdl2_x11.h"
-// After the window layer's header, as in the handler's own file (the X headers' macros).
+// After the window layer's headers, as in the handler's own file (the X headers' macros).
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -123,6 +135,130 @@ TEST(X11Windows, EveryWindowIsGoneOnceTheConnectionIsLost) {
   for (const Row& r : kRows)
     EXPECT_EQ(SDL2_X11_WindowGone(r.lost, r.watched, r.destroyed), r.gone)
         << r.lost << " " << r.watched << " " << r.destroyed;
+}
+
+// An X server of the test's own (Xvfb), on a free display number that it reports once it takes
+// connections; ended with the test.
+class PrivateXServer {
+ public:
+  // False, with why, when no server could be started; `missing` when there is no Xvfb at all.
+  bool Start(std::string* why, bool* missing) {
+    int number[2];
+    if (pipe(number) != 0) return *why = "no pipe", false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(number[0]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      const std::string fd = std::to_string(number[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(number[1]);
+    std::string text;
+    char c;
+    while (read(number[0], &c, 1) == 1 && c != '\n') text += c;
+    close(number[0]);
+    if (!text.empty()) {
+      display_ = ":" + text;
+      return true;
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    *missing = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+    *why = "Xvfb ended without taking connections";
+    return false;
+  }
+  ~PrivateXServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& Name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The child's windows and where it reports what it sees.
+SDL_Window* g_watchedWindow = nullptr;
+SDL_Window* g_otherWindow = nullptr;
+int g_report = -1;
+
+void ReportGone(const char* when) {
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "%s: watched %d, not watched %d\n", when,
+                        SDL2_X11_Gone(g_watchedWindow) ? 1 : 0, SDL2_X11_Gone(g_otherWindow) ? 1 : 0);
+  (void)!write(g_report, line, static_cast<size_t>(n));
+}
+
+// The game's end after the loss, as the display-lost hook runs it: what is gone, then the end.
+void EndAfterTheLoss() {
+  ReportGone("lost");
+  _exit(0);
+}
+
+// In a child process: two windows on the server, one watched; their answers before the connection
+// is broken, and in the display-lost hook, which the error handler calls once Xlib finds it
+// broken. Exit code 0 from the hook; 2 without windows, 3 when no loss was seen.
+[[noreturn]] void WindowsOnALostConnection(const std::string& display, int report) {
+  g_report = report;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  while (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(2);
+  g_watchedWindow = SDL_CreateWindow("watched", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+  g_otherWindow = SDL_CreateWindow("not watched", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (g_watchedWindow == nullptr || g_otherWindow == nullptr || SDL_GetWindowWMInfo(g_watchedWindow, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11)
+    _exit(2);
+  SDL2_X11_Watch(g_watchedWindow, false);
+  ReportGone("there");
+  Window_SetDisplayLostHook(EndAfterTheLoss);
+  // The connection broken on the client's side: the next request finds it so, with no wait on
+  // the server.
+  Display* x = info.info.x11.display;
+  shutdown(ConnectionNumber(x), SHUT_RDWR);
+  XSync(x, False);
+  _exit(3);
+}
+
+// Once the connection is lost every window is gone, watched or not: the game's end after the loss
+// hides the debug window and shows nothing more, and either would wait for the server for ever.
+TEST(X11Windows, SDL2X11GoneAnswersForEveryWindowOnceTheConnectionIsLost) {
+  PrivateXServer server;
+  std::string why;
+  bool missing = false;
+  if (!server.Start(&why, &missing)) {
+    if (missing) GTEST_SKIP() << "no Xvfb";
+    FAIL() << why;
+  }
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    WindowsOnALostConnection(server.Name(), report[1]);
+  }
+  close(report[1]);
+  std::string seen;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no windows on the server, 3: the loss was not seen";
+  EXPECT_EQ(seen, "there: watched 0, not watched 0\nlost: watched 1, not watched 1\n");
 }
 
 }  // namespace

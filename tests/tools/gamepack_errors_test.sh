@@ -121,6 +121,11 @@ tile = rm_a 0 0 0 0 0 4 4 0
 view = rm_a 0 0 64 64 0 0 64 64 follow=0
 # a spare line, for variants that add a line
 background = rm_a 0
+object = obj_b
+bgnd = bg_sky a.png
+background = rm_a 1
+view = rm_a 0 0 64 64 0 0 64 64 follow=1
+tile = rm_a 1 0 0 0 0 4 4 0
 BASE
 "$gamepack" "$work/base" "$work/base.win" 2>"$work/err.txt" ||
   { echo "FAIL: the base game did not pack: $(cat "$work/err.txt")" >&2; status=1; }
@@ -182,14 +187,14 @@ refused 7 "object = obj_a sprite=1" "object obj_a: sprite: '1' is out of range (
 refused 14 "instance = rm_a obj_a 99999999999 20" "instance: x: '99999999999' is out of range (-2147483648 to 2147483647)"
 refused 14 "instance = rm_a obj_a 10 20 scale=1e39" "instance: scale: '1e39' is out of range (-3.40282e+38 to 3.40282e+38)"
 refused 14 "instance = rm_a obj_a 10 20 colour=0x100000000" "instance: colour: '0x100000000' is out of range (0 to 0xFFFFFFFF)"
-refused 15 "tile = rm_a 1 0 0 0 0 4 4 0" "tile: background: '1' is out of range (0 to 0)"
+refused 15 "tile = rm_a 2 0 0 0 0 4 4 0" "tile: background: '2' is out of range (0 to 1)"
 refused 15 "tile = rm_a 0 0 0 0 0 0 4 0" "tile: width: '0' is out of range (1 to 2147483647)"
 refused 16 "view = rm_a 0 0 64 64 0 0 64 64 hspeed=-2" "view: hspeed: '-2' is out of range (-1 to 2147483647)"
 refused 17 "debug_off = 256" "debug_off: '256' is out of range (0 to 255)"
 refused 17 "version = 15" "version: '15' is out of range (8 to 14)"
 refused 17 "first_instance_id = 100000" "first_instance_id: '100000' is out of range (100001 to 2147483646)"
 refused 17 "first_instance_id = 2147483647" "first_instance_id: '2147483647' is out of range (100001 to 2147483646)"
-refused 17 "first_tile_id = 2147483647" "first_tile_id: '2147483647' is out of range (1 to 2147483646)"
+refused 17 "first_tile_id = 2147483647" "first_tile_id: '2147483647' is out of range (2 to 2147483646)"
 refused 17 "option.new_audio = 2" "option.new_audio: '2' is out of range (0 to 1)"
 refused 17 "option.0x10 = 0x100000000" "option.0x10: '0x100000000' is out of range (-2147483648 to 0xFFFFFFFF)"
 refused 17 "path = pth_a precision=9 0,0,100" "path pth_a: precision: '9' is out of range (0 to 8)"
@@ -217,6 +222,11 @@ same 15 "tile = rm_a bg_a 0 0 0 0 4 4 0"
 same 16 "view = rm_a 0 0 64 64 0 0 64 64 follow=obj_a"
 same 17 "room_order = rm_a rm_b"
 same 18 "background = rm_a bg_a"
+# Names of lines past the first of their kind (a name looked up among the wrong kind of line
+# finds none, which would give index 0).
+same 21 "background = rm_a bg_sky"
+same 22 "view = rm_a 0 0 64 64 0 0 64 64 follow=obj_b"
+same 23 "tile = rm_a bg_sky 0 0 0 0 4 4 0"
 refused 4 "current_room = rm_c" "current_room: no room is named rm_c"
 refused 15 "tile = rm_a bg_b 0 0 0 0 4 4 0" "tile: background: no bgnd is named bg_b"
 refused 16 "view = rm_a 0 0 64 64 0 0 64 64 follow=obj_player" "view: follow: no object is named obj_player"

@@ -92,6 +92,16 @@ class SavedGameTest : public WorldTest {
     return bytes;
   }
 
+  // Where an instance record begins in a saved game: its id, its deactivated flag and its object
+  // index.
+  static int32_t RecordAt(const std::vector<uint8_t>& saved, int32_t id, int32_t deactivated, int32_t object) {
+    Bytes record;
+    record.S32(id).S32(deactivated).S32(object);
+    auto found = std::search(saved.begin(), saved.end(), record.b.begin(), record.b.end());
+    EXPECT_NE(found, saved.end()) << id;
+    return static_cast<int32_t>(found - saved.begin());
+  }
+
   // The warning lines of a console text (the save area logs lines of its own on the way).
   static std::string Warnings(const std::string& text) {
     std::string out;
@@ -437,13 +447,8 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
   const int32_t roomsEnd = parts.m_Cursor;
   IO_VirtualKeys_Save(&parts);
   const std::vector<uint8_t> good = Written(parts);
-  // Where an instance record begins: its id, its deactivated flag and its object index.
   auto recordAt = [&good](int32_t id, int32_t deactivated, int32_t object) {
-    Bytes record;
-    record.S32(id).S32(deactivated).S32(object);
-    auto found = std::search(good.begin(), good.end(), record.b.begin(), record.b.end());
-    EXPECT_NE(found, good.end()) << id;
-    return static_cast<int32_t>(found - good.begin());
+    return RecordAt(good, id, deactivated, object);
   };
   // The current room's active and deactivated a, and the kept room's b.
   const int32_t firstId = g_RunState.room->m_Active.first->i_id;
@@ -518,7 +523,8 @@ TEST_F(SavedGameTest, RefusedLoadsLeaveTheGameAsItWas) {
 
 // A counter below a loaded id is raised to the highest one of any room, so that no new instance
 // or tile takes the id of one that lives; a counter at or above them is kept as saved.
-// Instances and tiles that rooms will place count too.
+// Instances and tiles that rooms will place count too. An instance under the lowest instance id
+// loads.
 TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
   StartGame();
   Buffer_Standard parts(64, BUFFER_GROW, 1);
@@ -539,10 +545,15 @@ TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
   }
   ASSERT_EQ(instanceMax, Run_LiveRoom(1)->m_Active.first->i_id);
   ASSERT_GT(tileMax, 0);
+  // The current room's first instance, which a row may save under another id.
+  const int32_t firstAt = RecordAt(good, g_RunState.room->m_Active.first->i_id, 0, 0);
   struct Case {
     int32_t instanceCounter, tileCounter, instanceAfter, tileAfter;
+    int32_t firstId = 0;  // the id the first instance is saved under (0: its own)
   } cases[] = {
       {100000, 0, instanceMax, tileMax},
+      // 100000 is the first instance id: an instance saved under it loads.
+      {100000, 0, instanceMax, tileMax, 100000},
       {instanceMax - 1, tileMax - 1, instanceMax, tileMax},
       {instanceMax, tileMax, instanceMax, tileMax},
       {instanceMax + 40, tileMax + 40, instanceMax + 40, tileMax + 40},
@@ -551,12 +562,18 @@ TEST_F(SavedGameTest, CountersBelowTheLoadedIdsAreRaised) {
     std::vector<uint8_t> bytes = good;
     memcpy(&bytes[static_cast<size_t>(countersAt)], &c.instanceCounter, 4);
     memcpy(&bytes[static_cast<size_t>(countersAt) + 4], &c.tileCounter, 4);
+    if (c.firstId != 0) memcpy(&bytes[static_cast<size_t>(firstAt)], &c.firstId, 4);
     int b = Buffer_Create(static_cast<int>(bytes.size()), BUFFER_FIXED, 1);
     memcpy(Buffer_Get(b)->m_pData, bytes.data(), bytes.size());
     ASSERT_TRUE(Run_QueueLoadGame(b));
     ASSERT_TRUE(Run_DoLoadGame()) << c.instanceCounter;
     EXPECT_EQ(Room_LastInstanceId(), c.instanceAfter) << c.instanceCounter;
     EXPECT_EQ(Room_LastTileId(), c.tileAfter) << c.tileCounter;
+    if (c.firstId != 0) {
+      CInstance* first = Instance_Find(c.firstId);
+      ASSERT_NE(first, nullptr) << c.firstId;
+      EXPECT_EQ(first, g_RunState.room->m_Active.first);
+    }
     // The next instance and tile take ids of their own.
     CInstance* made = g_RunState.room->AddInstance(0, 0, 0);
     ASSERT_NE(made, nullptr);
