@@ -27,3 +27,6 @@ constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 WaveCheck Wave_Check(const uint8_t* data, size_t size, std::vector<uint8_t>* image, std::string* why);
 // Whether the bytes begin as a WAVE image ("RIFF", a size, "WAVE"), whatever follows.
 bool Wave_LooksLikeWave(const uint8_t* data, size_t size);
+// What a refused image is, for messages that name the sound or file: "not WAV data" (NotWave) or
+// "broken WAV data, <why>" (Broken).
+std::string Wave_RefusalText(WaveCheck check, const std::string& why);
