@@ -1,10 +1,11 @@
 // Ogg Vorbis data in memory: the decoder's reader over a sound's compressed bytes; the opening
-// of such data; the whole-sound decode into one OpenAL buffer for sounds marked to be decoded on
-// load.
+// of such data, which the whole-sound decode uses and with which the game packer checks sound
+// files; the whole-sound decode into one OpenAL buffer for sounds marked to be decoded on load.
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/audio_internal.h"
+#include "audio/ogg_image.h"
 #include "audio/ogg_stream.h"
 #include "base/console.h"
 
@@ -88,6 +89,18 @@ bool Ogg_OpenMemory(OggMemSource* memory, OggVorbis_File* vf, std::string* why) 
     ov_clear(vf);
     return false;
   }
+  return true;
+}
+
+bool Ogg_CheckImage(const uint8_t* data, size_t size, std::string* why) {
+  if (size > UINT32_MAX) {
+    *why = "it is longer than 4 GiB";
+    return false;
+  }
+  OggMemSource memory{data, static_cast<uint32_t>(size), 0};
+  OggVorbis_File vf;
+  if (!Ogg_OpenMemory(&memory, &vf, why)) return false;
+  ov_clear(&vf);
   return true;
 }
 

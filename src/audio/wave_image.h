@@ -4,7 +4,8 @@
 // sizes are untrusted. Wave_Check walks every chunk against the bytes there are and, for an image
 // that holds a usable format and its samples, builds a new plain image (RIFF, a 16-byte "fmt "
 // chunk, a "data" chunk of whole frames) from what it found. Only that rebuilt image is handed to
-// the sound library, so no length of the original reaches it.
+// the sound library, so no length of the original reaches it. The game packer refuses a sound
+// file that fails the same check.
 #pragma once
 
 #include <cstddef>
