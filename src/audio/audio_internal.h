@@ -15,6 +15,7 @@ struct CAudioEmitter;
 // One sound of the game (a SOND entry of the layer's table).
 struct CAudioSound {
   std::string name;             // the entry's file name, extension included
+  std::string resourceName;     // the entry's name (log lines), "<undefined>" when it has none
   float gain = 1.0f;            // the entry's volume
   float pitch = 1.0f;
   const uint8_t* wave = nullptr;  // the AUDO entry's bytes (after its size word), or null

@@ -83,16 +83,19 @@ bool Audio_Load(const GameChunk& chunk) {
     if (!chunk.payload.ReadListEntry(list, i, &at)) return GameFile_Error(chunk, "bad sound list entry %u", i);
     if (at == 0) continue;
     if (!chunk.payload.Contains(at, SOUND_ENTRY_BYTES)) return GameFile_Error(chunk, "sound %u lies outside the chunk", i);
-    uint32_t fileName = 0;
+    uint32_t resourceName = 0, fileName = 0;
     int32_t kind = 0, audioIndex = -1;
     float volume = 1.0f;
+    chunk.payload.ReadU32(at, &resourceName);
     chunk.payload.ReadI32(at + 4, &kind);
     chunk.payload.ReadU32(at + 12, &fileName);
     chunk.payload.ReadF32(at + 20, &volume);
     chunk.payload.ReadI32(at + 32, &audioIndex);
-    const char* name = nullptr;
+    const char *resource = nullptr, *name = nullptr;
+    if (!chunk.image.ReadText(resourceName, &resource)) return GameFile_Error(chunk, "sound %u has a bad name", i);
     if (!chunk.image.ReadText(fileName, &name)) return GameFile_Error(chunk, "sound %u has a bad file name", i);
     CAudioSound* s = new CAudioSound;
+    s->resourceName = resource != nullptr ? resource : "<undefined>";
     s->name = name != nullptr ? name : "";
     s->gain = volume;
     s->audioIndex = audioIndex;
@@ -143,8 +146,7 @@ void Audio_Prepare() {
     std::string why;
     WaveCheck check = Wave_Check(s->wave, s->waveSize, &image, &why);
     if (check != WaveCheck::Good) {
-      g_pDebugConsole->Output("Sound %s: %s: not loaded\n", s->name.c_str(),
-                              check == WaveCheck::Broken ? ("broken WAV data, " + why).c_str() : "not WAV data");
+      g_pDebugConsole->Output("Sound %s: %s: not loaded\n", s->resourceName.c_str(), Wave_RefusalText(check, why).c_str());
       continue;
     }
     alutGetError();

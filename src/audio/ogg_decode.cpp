@@ -1,9 +1,11 @@
-// Ogg Vorbis data in memory: the decoder's reader over a sound's compressed bytes, and the
-// whole-sound decode into one OpenAL buffer for sounds marked to be decoded on load.
+// Ogg Vorbis data in memory: the decoder's reader over a sound's compressed bytes; the opening
+// of such data, which the whole-sound decode uses and with which the game packer checks sound
+// files; the whole-sound decode into one OpenAL buffer for sounds marked to be decoded on load.
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/audio_internal.h"
+#include "audio/ogg_image.h"
 #include "audio/ogg_stream.h"
 #include "base/console.h"
 
@@ -55,25 +57,65 @@ int64_t Ogg_ExpectedBytes(OggVorbis_File* vf, int channels) {
   return bytes;
 }
 
+namespace {
+
+const char* OpenFailure(int code) {
+  switch (code) {
+    case OV_ENOTVORBIS: return "not Ogg Vorbis data";
+    case OV_EBADHEADER: return "its Vorbis headers are broken";
+    case OV_EVERSION: return "its Vorbis version is not one the player decodes";
+    case OV_EREAD: return "it cannot be read";
+    default: return "its Ogg stream is broken";
+  }
+}
+
+}  // namespace
+
+bool Ogg_OpenMemory(OggMemSource* memory, OggVorbis_File* vf, std::string* why) {
+  // An Ogg stream the decoder finds no Vorbis headers in (cut short, or of another codec) is told
+  // apart from data that is no Ogg stream at all.
+  const uint8_t* at = memory->data + memory->position;
+  bool oggPages = memory->size - memory->position >= 4 && std::memcmp(at, "OggS", 4) == 0;
+  int r = ov_open_callbacks(memory, vf, nullptr, 0, g_OggMemCallbacks);
+  if (r < 0) {
+    *why = r == OV_ENOTVORBIS && oggPages ? "its Ogg pages hold no whole set of Vorbis headers" : OpenFailure(r);
+    return false;
+  }
+  vorbis_info* info = ov_info(vf, -1);
+  int channels = info != nullptr ? info->channels : 0;
+  if (channels < 1 || channels > 2) {
+    // Only mono and stereo have an OpenAL format here; more would play as garbled stereo.
+    *why = "it has " + std::to_string(channels) + " channels: only mono and stereo are played";
+    ov_clear(vf);
+    return false;
+  }
+  return true;
+}
+
+bool Ogg_CheckImage(const uint8_t* data, size_t size, std::string* why) {
+  if (size > UINT32_MAX) {
+    *why = "it is longer than 4 GiB";
+    return false;
+  }
+  OggMemSource memory{data, static_cast<uint32_t>(size), 0};
+  OggVorbis_File vf;
+  if (!Ogg_OpenMemory(&memory, &vf, why)) return false;
+  ov_clear(&vf);
+  return true;
+}
+
 ALuint DecompressOgg(CAudioSound* sound) {
   if (sound == nullptr || sound->compressedData == nullptr || sound->compressedSize == 0) return 0;
   g_pDebugConsole->Output("Decoding ogg %s ...\n", sound->name.c_str());
   OggMemSource memory{sound->compressedData, sound->compressedSize, 0};
   OggVorbis_File vf;
-  int r = ov_open_callbacks(&memory, &vf, nullptr, 0, g_OggMemCallbacks);
-  if (r < 0) {
-    g_pDebugConsole->Output("Error %d opening ogg stream for %s\n", r, sound->name.c_str());
+  std::string why;
+  if (!Ogg_OpenMemory(&memory, &vf, &why)) {
+    g_pDebugConsole->Output("Sound %s: %s: not loaded\n", sound->resourceName.c_str(), why.c_str());
     return 0;
   }
   vorbis_info* info = ov_info(&vf, -1);
-  int channels = info != nullptr ? info->channels : 0;
-  if (channels < 1 || channels > 2) {
-    // Only mono and stereo have an OpenAL format here; more would play as garbled stereo.
-    g_pDebugConsole->Output("Ogg sound %s has %d channels: only mono and stereo are played\n", sound->name.c_str(),
-                            channels);
-    ov_clear(&vf);
-    return 0;
-  }
+  int channels = info->channels;
   ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   int64_t expected = Ogg_ExpectedBytes(&vf, channels);
   if (expected < 0) {

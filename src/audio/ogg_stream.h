@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/thread.h"
@@ -47,6 +48,11 @@ long OggMem_Tell(void* source);
 // The bytes of 16-bit PCM a stream decodes to (pcm total × 2 × channels), or -1 when the
 // stream's total is negative or the bytes would pass 2^31 - 1.
 int64_t Ogg_ExpectedBytes(OggVorbis_File* vf, int channels);
+
+// Opens the Ogg Vorbis data of `memory` in *vf (ov_clear it after) and checks that it has one or
+// two channels; false with *why ("not Ogg Vorbis data", "it has 3 channels: only mono and stereo
+// are played", ...) when it does not, *vf then closed.
+bool Ogg_OpenMemory(OggMemSource* memory, OggVorbis_File* vf, std::string* why);
 
 // Decodes a compressed sound whole into a new OpenAL buffer; 0 on any failure.
 ALuint DecompressOgg(CAudioSound* sound);

@@ -17,6 +17,8 @@
 
 class CSound {
  public:
+  std::string name;              // the resource name (kept when the sound is replaced)
+  bool named = false;            // false: the game file gave the sound no name
   int32_t kind = -1;             // 0 normal, 1 background music, 2 3-D, 3 multimedia
   std::string extension;         // as ".mp3"
   std::string fileName;
@@ -30,7 +32,7 @@ class CSound {
   uint32_t waveSize = 0;
   int32_t audioIndex = -1;
 
-  void Reset();
+  void Reset();  // all but the name
   // Reads the whole file; false when it cannot be read.
   bool LoadFromFile(const char* file, int32_t kind, bool preload);
   void CreateHardwareSound();
@@ -94,8 +96,9 @@ class SoundHardware {
  public:
   void Init();
   void Quit();
-  // A sample from a WAVE file image; null when freealut refuses it.
-  SoundSample* Load(const void* data, uint32_t size, int32_t mediaIndex);
+  // A sample from a WAVE file image; null when the image fails its check (the log line names
+  // the sound `name`) or freealut refuses it.
+  SoundSample* Load(const void* data, uint32_t size, const char* name);
   void Play(SoundSample* sample, bool loop);
   void Stop(SoundSample* sample);
   bool Playing(SoundSample* sample);

@@ -75,16 +75,14 @@ void SoundHardware::Quit() {
   g_Initialised = false;
 }
 
-SoundSample* SoundHardware::Load(const void* data, uint32_t size, int32_t mediaIndex) {
-  (void)mediaIndex;
+SoundSample* SoundHardware::Load(const void* data, uint32_t size, const char* name) {
   if (!g_Initialised || g_OpenALFailed || data == nullptr || size > 0x7FFFFFFFu) return nullptr;
   // Only a WAVE image that passed the check, rebuilt from what it holds, reaches the library.
   std::vector<uint8_t> image;
   std::string why;
   WaveCheck check = Wave_Check(static_cast<const uint8_t*>(data), size, &image, &why);
   if (check != WaveCheck::Good) {
-    if (check == WaveCheck::Broken) g_pDebugConsole->Output("Sound data is a broken WAV file (%s): not loaded\n", why.c_str());
-    else g_pDebugConsole->Output("Sound data is not a WAV file: not loaded\n");
+    g_pDebugConsole->Output("Sound %s: %s: not loaded\n", name, Wave_RefusalText(check, why).c_str());
     return nullptr;
   }
   alutGetError();

@@ -15,9 +15,7 @@ namespace {
 
 constexpr uint32_t SOUND_ENTRY_BYTES = 36;
 
-std::vector<CSound*> g_Sounds;
-std::vector<std::string> g_Names;
-std::vector<uint8_t> g_HasName;  // a slot may be empty
+std::vector<CSound*> g_Sounds;  // a slot may be empty
 
 std::string Extension(const char* file) {
   const char* dot = file != nullptr ? strrchr(file, '.') : nullptr;
@@ -29,8 +27,6 @@ std::string Extension(const char* file) {
 void FreeSlot(size_t i) {
   delete g_Sounds[i];
   g_Sounds[i] = nullptr;
-  g_Names[i].clear();
-  g_HasName[i] = 0;
 }
 
 }  // namespace
@@ -92,9 +88,8 @@ void CSound::CreateHardwareSound() {
   } else if (kind >= 0 && kind <= 2 && (wave != nullptr || !data.empty())) {
     made = true;
     if (kind != 1 && hw != nullptr) {
-      int32_t index = static_cast<int32_t>(media.size());
-      entry.sample = wave != nullptr ? hw->Load(wave, waveSize, index)
-                                     : hw->Load(data.data(), static_cast<uint32_t>(data.size()), index);
+      entry.sample = wave != nullptr ? hw->Load(wave, waveSize, name.c_str())
+                                     : hw->Load(data.data(), static_cast<uint32_t>(data.size()), name.c_str());
     }
   } else if (kind == 3) {
     made = true;
@@ -120,8 +115,6 @@ bool Sound_Init(const GameChunk& chunk) {
   GameFileList list;
   if (!chunk.payload.ReadList(chunk.offset, &list)) return GameFile_Error(chunk, "bad sound list");
   g_Sounds.assign(list.count, nullptr);
-  g_Names.assign(list.count, "");
-  g_HasName.assign(list.count, 0);
   for (uint32_t i = 0; i < list.count; ++i) {
     uint32_t at = 0;
     if (!chunk.payload.ReadListEntry(list, i, &at)) return GameFile_Error(chunk, "bad sound list entry %u", i);
@@ -143,6 +136,8 @@ bool Sound_Init(const GameChunk& chunk) {
     if (!chunk.image.ReadText(nameAt, &name) || !chunk.image.ReadText(extAt, &ext) || !chunk.image.ReadText(fileAt, &file))
       return GameFile_Error(chunk, "sound %u has a bad name", i);
     CSound* s = new CSound;
+    s->name = name != nullptr ? name : "";
+    s->named = name != nullptr;
     s->kind = kind;
     s->extension = ext != nullptr ? ext : "";
     s->fileName = file != nullptr ? file : "";
@@ -152,8 +147,6 @@ bool Sound_Init(const GameChunk& chunk) {
     s->preload = preload != 0 ? 1 : 0;
     s->audioIndex = audioIndex;
     g_Sounds[i] = s;
-    g_Names[i] = name != nullptr ? name : "";
-    g_HasName[i] = name != nullptr;
   }
   return true;
 }
@@ -186,8 +179,7 @@ CSound* Sound_Data(int32_t index) {
 
 char* Sound_Name(int32_t index) {
   const char* text = "<undefined>";
-  if (index >= 0 && index < Sound_Count() && g_HasName[static_cast<size_t>(index)])
-    text = g_Names[static_cast<size_t>(index)].c_str();
+  if (const CSound* s = Sound_Data(index); s != nullptr && s->named) text = s->name.c_str();
   size_t n = strlen(text);
   char* copy = static_cast<char*>(QX_ALLOC(static_cast<uint32_t>(n + 1), false));
   memcpy(copy, text, n + 1);
@@ -196,22 +188,26 @@ char* Sound_Name(int32_t index) {
 
 int Sound_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (size_t i = 0; i < g_Names.size(); ++i)
-    if (g_HasName[i] && g_Names[i] == name) return static_cast<int>(i);
+  for (size_t i = 0; i < g_Sounds.size(); ++i)
+    if (g_Sounds[i] != nullptr && g_Sounds[i]->named && g_Sounds[i]->name == name) return static_cast<int>(i);
   return -1;
 }
 
 int32_t Sound_Add(const char* file, int32_t kind, bool preload) {
   CSound* s = new CSound;
+  // The name is the file's name without its directories and extension, given before the file
+  // is read so that the lines of its loading name the sound.
+  if (file != nullptr) {
+    const char* slash = strrchr(file, '/');
+    std::string base = slash != nullptr ? slash + 1 : file;
+    s->name = base.substr(0, base.size() - Extension(file).size());
+    s->named = true;
+  }
   if (!s->LoadFromFile(file, kind, preload)) {
     delete s;
     return -1;
   }
-  // The name is the file's name without its directories and extension.
-  std::string name = s->fileName.substr(0, s->fileName.size() - s->extension.size());
   g_Sounds.push_back(s);
-  g_Names.push_back(name);
-  g_HasName.push_back(1);
   return Sound_Count() - 1;
 }
 
@@ -230,8 +226,6 @@ bool Sound_Delete(int32_t index) {
 void Sound_Clear() {
   for (size_t i = 0; i < g_Sounds.size(); ++i) FreeSlot(i);
   g_Sounds.clear();
-  g_Names.clear();
-  g_HasName.clear();
   Code_Constant_SetResourceFinder(CONSTANT_RESOURCE_SOUND, Sound_Find);
   Code_Constant_SetResourceFinder(CONSTANT_RESOURCE_AUDIO, Audio_Find);
 }

@@ -83,6 +83,10 @@ bool Wave_LooksLikeWave(const uint8_t* data, size_t size) {
   return data != nullptr && size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
 }
 
+std::string Wave_RefusalText(WaveCheck check, const std::string& why) {
+  return check == WaveCheck::NotWave ? "not WAV data" : "broken WAV data, " + why;
+}
+
 WaveCheck Wave_Check(const uint8_t* data, size_t size, std::vector<uint8_t>* image, std::string* why) {
   if (!Wave_LooksLikeWave(data, size)) {
     // Four bytes of "RIFF" cut before the form type are a broken WAVE file all the same.

@@ -68,8 +68,9 @@ TEST(WaveImage, UsableImagesAreRebuiltPlain) {
   }
 }
 
-// Sounds of a game file whose WAVE data is broken load without a sample or buffer in both
-// layers, and the log says why; the good sound beside them plays.
+// Sounds of a game file whose WAVE data is broken or no WAVE data at all load without a sample or
+// buffer in both layers, and the log line says why, naming the sound (its name, not its file's);
+// the good sound beside them plays. So does an Ogg sound of the audio layer decoded at start.
 TEST(WaveImageGame, BrokenGameFileSoundsGetNoSample) {
   for (bool newAudio : {false, true}) {
     SCOPED_TRACE(newAudio ? "audio layer" : "older layer");
@@ -78,8 +79,18 @@ TEST(WaveImageGame, BrokenGameFileSoundsGetNoSample) {
       void TestBody() override {}
       void Stop() { TearDown(); }
     } fixture;
-    std::vector<SoundDef> sounds = {{"good", "good.wav", 0, 1.0f, SineWav(1, kRate, 100)}};
-    for (const auto& [what, bytes] : BrokenWavs()) sounds.push_back({what, what + ".wav", 0, 1.0f, bytes});
+    const std::vector<uint8_t> garbage = {'g', 'a', 'r', 'b', 'a', 'g', 'e'};
+    std::vector<SoundDef> sounds = {{"good", "good.wav", 0, 1.0f, SineWav(1, kRate, 100)},
+                                    {"snd_click", "click.wav", 0, 1.0f, garbage}};
+    std::vector<std::string> lines = {"", "Sound snd_click: not WAV data: not loaded\n"};
+    for (const auto& [what, bytes] : BrokenWavs()) {
+      sounds.push_back({what, "file" + std::to_string(sounds.size()) + ".wav", 0, 1.0f, bytes});
+      lines.push_back("Sound " + what + ": broken WAV data, ");
+    }
+    if (newAudio) {
+      sounds.push_back({"snd_theme", "theme.ogg", 103, 1.0f, garbage});
+      lines.push_back("Sound snd_theme: not Ogg Vorbis data: not loaded\n");
+    }
     DebugConsoleCapture capture;
     fixture.StartAudio(newAudio, sounds);
     for (size_t i = 0; i < sounds.size(); ++i) {
@@ -91,10 +102,13 @@ TEST(WaveImageGame, BrokenGameFileSoundsGetNoSample) {
         loaded = id >= 0 && Sound_MediaList()[static_cast<size_t>(id)].sample != nullptr;
       }
       EXPECT_EQ(loaded, i == 0) << sounds[i].name;
+      if (i > 0) {
+        EXPECT_NE(capture.console.text.find(lines[i]), std::string::npos) << lines[i] << " in\n" << capture.console.text;
+      }
     }
     size_t said = 0;
-    for (size_t at = capture.console.text.find("broken WAV"); at != std::string::npos;
-         at = capture.console.text.find("broken WAV", at + 1))
+    for (size_t at = capture.console.text.find(": not loaded\n"); at != std::string::npos;
+         at = capture.console.text.find(": not loaded\n", at + 1))
       ++said;
     EXPECT_EQ(said, sounds.size() - 1);
     fixture.Stop();

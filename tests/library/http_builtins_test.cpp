@@ -22,6 +22,7 @@ struct Event {
   int number = 0;
   std::map<std::string, std::string> text;
   std::map<std::string, double> real;
+  std::map<std::string, std::string> headers;  // the "response_headers" map's entries
 };
 
 class HttpBuiltins : public LibraryTest {
@@ -58,6 +59,8 @@ class HttpBuiltins : public LibraryTest {
           else e.real[node->key.str] = node->value.val;
         }
       }
+      if (CDS_Map* h = e.real.count("response_headers") ? DS_Map_Get(static_cast<int>(e.real["response_headers"])) : nullptr)
+        for (int id = h->FirstId(); id >= 0; id = h->NextId(id)) e.headers[h->Node(id)->key.str] = h->Node(id)->value.str;
       events.push_back(e);
     });
     EXPECT_EQ(taken, count);
@@ -132,6 +135,23 @@ TEST_F(HttpBuiltins, EachRequestHasItsIdAndItsEventMap) {
   EXPECT_EQ(events[0].real.at("http_status"), 404);
   EXPECT_EQ(events[0].real.at("status"), 0);
   EXPECT_EQ(events[0].text.at("result"), "not here");
+}
+
+// A reply whose body is refused (announced past the maximum) raises its event as a reply without
+// a body: "status" -1, an empty "result", the status and header lines as received.
+TEST_F(HttpBuiltins, ARefusedBodyRaisesTheEventOfAReplyWithoutABody) {
+  DebugConsoleCapture capture;
+  double id = Num("http_get", {T(Url("/announce?n=2147483647&code=503").c_str())});
+  std::vector<Event> events = Events(1);
+  ASSERT_EQ(events.size(), 1u);
+  const Event& e = events[0];
+  EXPECT_EQ(e.number, 62);
+  EXPECT_EQ(e.real.at("id"), id);
+  EXPECT_EQ(e.real.at("status"), -1);
+  EXPECT_EQ(e.text.at("result"), "");
+  EXPECT_EQ(e.real.at("http_status"), 503);
+  EXPECT_EQ(e.headers.at("Content-Length"), "2147483647");
+  EXPECT_EQ(capture.console.text, "HttpError:read: the response body is announced longer than 268435456 bytes\n");
 }
 
 TEST_F(HttpBuiltins, PostBodiesGoWhole) {

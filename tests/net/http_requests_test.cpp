@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,25 @@ struct Seen {
   std::string url;
   std::string contentType;  // from the header map
   int headerCount = -1;
+  std::map<std::string, std::string> headers;  // the header map's entries
+  int errorsBefore = 0;  // "HttpError:" lines printed to g_Console before the result came
 };
 
 std::vector<Seen> g_Seen;
+const std::string* g_Console = nullptr;  // the captured console, when a test watches it
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What was seen of the request to `url`, or null.
+const Seen* SeenFor(const std::string& url) {
+  for (const Seen& s : g_Seen)
+    if (s.url == url) return &s;
+  return nullptr;
+}
 
 int RecordResult(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
   Seen s;
@@ -44,7 +61,12 @@ int RecordResult(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
     key.kind = VALUE_STRING;
     key.str = const_cast<char*>("Content-Type");
     if (DS_MapNode* node = headers->Find(&key)) s.contentType = node->value.str;
+    for (int id = headers->FirstId(); id >= 0; id = headers->NextId(id)) {
+      DS_MapNode* node = headers->Node(id);
+      s.headers[node->key.str] = node->value.str;
+    }
   }
+  if (g_Console != nullptr) s.errorsBefore = static_cast<int>(Count(*g_Console, "HttpError:"));
   g_Seen.push_back(s);
   return 62;
 }
@@ -91,9 +113,7 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
   ASSERT_EQ(CollectAll(6), 6);
   for (const Case& c : cases) {
-    const Seen* seen = nullptr;
-    for (const Seen& s : g_Seen)
-      if (s.url == server_->Url(c.path)) seen = &s;
+    const Seen* seen = SeenFor(server_->Url(c.path));
     ASSERT_NE(seen, nullptr) << c.path;
     EXPECT_EQ(seen->status, c.status) << c.path;
     EXPECT_EQ(seen->body.size(), c.size) << c.path;
@@ -251,12 +271,6 @@ bool CollectWhile(int seconds, Done done) {
   return done();
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Eight replies that drip, four below the low speed and four quick enough but longer than the
 // whole time allowed, hold the eight workers only until those bounds end them (each delivered
 // with what arrived, its error printed); the request waiting behind them is then served.
@@ -305,34 +319,45 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
   EXPECT_EQ(capture.console.text, "");
 }
 
-// A body without a length that passes the maximum ends its request as a length announced too
-// long does: no event, the reason printed. An endless one ends so too, its memory bounded.
-TEST_F(HttpRequests, ABodyWithoutALengthPastItsMaximumIsRefused) {
+// A reply whose body passes its bound (a body without a length past its maximum, an endless
+// one, a length announced past the maximum) completes as a reply without a body: its error is
+// printed, then its event comes, with the status and header lines as received. A body held back
+// by the server is not waited for, and the memory stays bounded.
+TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
+  const std::string unsized = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
+  const std::string announced = "HttpError:read: the response body is announced longer than 268435456 bytes\n";
+  struct Case {
+    std::string path;
+    int32_t status;
+    const char* header;  // a header line of the reply, as received
+    const char* value;
+  } cases[] = {
+      {"/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY + 1), 200, "Transfer-Encoding", "chunked"},
+      {"/endless", 200, "Transfer-Encoding", "chunked"},
+      {"/announce", 200, "Content-Length", "1099511627776"},
+      {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647"},
+      {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824"},
+  };
   DebugConsoleCapture capture;
-  Http_Get(server_->Url("/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY + 1)).c_str(), RecordResult,
-           nullptr, nullptr);
-  Http_Get(server_->Url("/endless").c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(60, [] { return Http_RunningCount() == 0; })) << capture.console.text;
-  httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
-  EXPECT_TRUE(g_Seen.empty());
+  g_Console = &capture.console.text;
+  for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+  ASSERT_TRUE(CollectWhile(60, [] { return g_Seen.size() == 5; })) << capture.console.text << g_Seen.size();
+  g_Console = nullptr;
+  for (const Case& c : cases) {
+    const Seen* seen = SeenFor(server_->Url(c.path));
+    ASSERT_NE(seen, nullptr) << c.path;
+    EXPECT_EQ(seen->status, c.status) << c.path;
+    EXPECT_EQ(seen->body, "") << c.path;
+    EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
+    EXPECT_GE(seen->errorsBefore, static_cast<int>(seen - g_Seen.data()) + 1) << c.path << ": the event came before its line";
+  }
   EXPECT_EQ(*Http_RequestList(), nullptr);
-  const std::string line = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
-  EXPECT_EQ(capture.console.text, line + line);
+  EXPECT_EQ(Count(capture.console.text, unsized), 2u) << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, announced), 3u) << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, "\n"), 5u) << capture.console.text;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "peak resident KiB";
-}
-
-// A reply announcing a body past the maximum is refused before its body is read: no event, the
-// reason printed, and no wait for the body that the server holds back.
-TEST_F(HttpRequests, ALengthPastTheMaximumIsRefusedBeforeTheBodyIsRead) {
-  DebugConsoleCapture capture;
-  Http_Get(server_->Url("/announce").c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(10, [] { return Http_RunningCount() == 0; }));
-  httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
-  EXPECT_TRUE(g_Seen.empty());
-  EXPECT_EQ(*Http_RequestList(), nullptr);
-  EXPECT_EQ(capture.console.text, "HttpError:read: the response body is announced longer than 268435456 bytes\n");
 }
 
 // A redirect that cannot be followed to its end fails the send: the response in hand (a 302) is

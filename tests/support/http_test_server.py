@@ -19,7 +19,8 @@ until it is terminated. Paths:
   /drip?n=N&ms=M      200 announcing N bytes (none with &nolength=1), one byte (&block=K: K bytes)
                       every M ms
   /endless            200, chunked without end (until the client goes)
-  /announce           200 announcing 2**40 bytes; sends 10 of them, then holds for ten minutes
+  /announce?n=N&code=C  status C (default 200) announcing N bytes (default 2**40); sends 10 of
+                      them, then holds for ten minutes
   any other method    200 "<METHOD> <content type> <body>" (the body as received)
 """
 import http.server
@@ -109,8 +110,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             while True:
                 self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
         elif url.path == "/announce":
-            self.send_response(200)
-            self.send_header("Content-Length", str(2 ** 40))
+            self.send_response(int(query.get("code", ["200"])[0]))
+            self.send_header("Content-Length", query.get("n", [str(2 ** 40)])[0])
             self.end_headers()
             self.wfile.write(b"0123456789")
             self.wfile.flush()

@@ -94,6 +94,18 @@ expect "kind=0 plays WAV data only; an Ogg sound plays with kind=100" "option.ne
 expect "kind=102 plays Ogg Vorbis data only; a WAV sound plays with kind=0 or kind=101" "option.new_audio = 1" "sound = snd_a a.wav kind=102"
 expect "MP3 and MIDI sounds play only through the older sound layer (option.new_audio = 0)" "option.0x08 = 1" "sound = snd_a a.mp3 kind=1"
 expect "kind=1 keeps no sample in the older sound layer" "name = g" "sound = snd_a a.wav kind=1"
+# Sound files the player would not load, in either layer and whether packed or copied beside the
+# output, are refused naming the line and the file, with the player's reason.
+fixtures="$(dirname "$0")/../audio/fixtures"
+printf 'garbage' >"$work/garbage.wav"
+printf 'garbage' >"$work/garbage.ogg"
+cp "$fixtures/three.ogg" "$work/three.ogg"
+head -c 200 "$fixtures/mono.ogg" >"$work/cut.ogg"
+expect "game.txt line 2: sound snd_a: cannot decode ../garbage.wav: not WAV data" "option.new_audio = 1" "sound = snd_a ../garbage.wav kind=101"
+expect "game.txt line 2: sound snd_a: cannot decode ../garbage.ogg: not Ogg Vorbis data" "option.new_audio = 1" "sound = snd_a ../garbage.ogg"
+expect "game.txt line 2: sound snd_a: cannot decode ../garbage.ogg: not Ogg Vorbis data" "option.new_audio = 1" "sound = snd_a ../garbage.ogg kind=100"
+expect "game.txt line 2: sound snd_a: cannot decode ../three.ogg: it has 3 channels: only mono and stereo are played" "option.new_audio = 1" "sound = snd_a ../three.ogg kind=102"
+expect "game.txt line 2: sound snd_a: cannot decode ../cut.ogg: its Ogg pages hold no whole set of Vorbis headers" "option.new_audio = 1" "sound = snd_a ../cut.ogg kind=103"
 
 # A base game, and variants of it that change one line: each fault is refused naming its line,
 # the field and the reason; a number written another way packs the same bytes as the base.
@@ -200,6 +212,10 @@ refused 17 "option.0x10 = 0x100000000" "option.0x10: '0x100000000' is out of ran
 refused 17 "path = pth_a precision=9 0,0,100" "path pth_a: precision: '9' is out of range (0 to 8)"
 refused 17 "moment = tl_a 2147483648 a.qxs" "moment: time: '2147483648' is out of range (-2147483648 to 2147483647)"
 refused 17 "sound = snd_a a.wav volume=2" "sound snd_a: volume: '2' is out of range (0 to 1)"
+printf 'garbage' >"$work/base/click.wav"
+printf 'RIFF\044\000\000\000WAVEfmt \020\000\000\000\001\000' >"$work/base/cut.wav"
+refused 17 "sound = snd_click click.wav" "sound snd_click: cannot decode click.wav: not WAV data"
+refused 17 "sound = snd_click cut.wav kind=2" "sound snd_click: cannot decode cut.wav: broken WAV data, a chunk runs past the end of the file"
 refused 17 "font = fnt_a a.png a.txt first=65536" "font fnt_a: first: '65536' is out of range (0 to 65535)"
 refused 17 "room_order = 0 4294967296" "room_order: room: '4294967296' is out of range (-2147483648 to 2147483647)"
 # Whole numbers written with an exponent are taken; a fraction is refused as one; a value

@@ -9,7 +9,8 @@
 // sound that is not streamed (kinds 0, 101, 102, 103), go into AUDO; streamed Ogg (kinds 1 to
 // 100), MP3 and MIDI files are copied beside the output under that file name, where the player
 // looks for them. Sounds take their indexes in manifest order; their names become constants of
-// the game's code.
+// the game's code. A WAV or Ogg file is checked as the player will read it, by the player's own
+// checks: one the player would not load is refused, naming its line and the file.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/ogg_image.h"
+#include "audio/wave_image.h"
 #include "gamepack.h"
 #include "pack_code.h"
 
@@ -76,6 +79,24 @@ bool CheckPlayable(PackContext& ctx, PackedSound* s, const std::string& ext) {
                              "kind=0 (normal) or kind=2 (3-D), or set option.new_audio = 1");
   }
   return true;
+}
+
+// The sound's file, read whole and checked as the player reads it: a WAV file's header and
+// chunks, an Ogg file's pages and Vorbis headers. MP3 and MIDI files go to the media layer as
+// they are.
+bool ReadSoundFile(PackContext& ctx, const PackedSound& s, std::string* bytes) {
+  if (!ctx.ReadFile(s.source, bytes)) return ctx.Fail("sound " + s.name + ": " + ctx.CannotRead(s.source));
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  std::string ext = LowerExtension(s.source), why;
+  bool good = true;
+  if (ext == ".wav") {
+    WaveCheck check = Wave_Check(data, bytes->size(), nullptr, &why);
+    good = check == WaveCheck::Good;
+    if (!good) why = Wave_RefusalText(check, why);
+  } else if (ext == ".ogg") {
+    good = Ogg_CheckImage(data, bytes->size(), &why);
+  }
+  return good || ctx.Fail("sound " + s.name + ": cannot decode " + s.source + ": " + why);
 }
 
 bool Sounds(PackContext& ctx, std::vector<PackedSound>* out) {
@@ -140,7 +161,7 @@ bool WriteSounds(PackContext& ctx, PackWriter& w) {
     PackCode_AddConstant(s.name, static_cast<double>(i));
     if (!s.inData) {
       std::string bytes;
-      if (!ctx.ReadFile(s.source, &bytes)) return ctx.Fail("sound " + s.name + ": " + ctx.CannotRead(s.source));
+      if (!ReadSoundFile(ctx, s, &bytes)) return false;
       std::ofstream copy(outDir + s.name + s.extension, std::ios::binary);
       copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       if (!copy) return ctx.Fail("sound " + s.name + ": cannot write " + outDir + s.name + s.extension + ": " + std::strerror(errno));
@@ -160,7 +181,7 @@ bool WriteAudio(PackContext& ctx, PackWriter& w) {
   for (size_t i = 0; i < data.size(); ++i) {
     std::string bytes;
     AtLine at(ctx, data[i]->line);
-    if (!ctx.ReadFile(data[i]->source, &bytes)) return ctx.Fail("sound " + data[i]->name + ": " + ctx.CannotRead(data[i]->source));
+    if (!ReadSoundFile(ctx, *data[i], &bytes)) return false;
     w.Align(4);
     w.Patch32(list + 4 * static_cast<uint32_t>(i), w.Here());
     w.U32(static_cast<uint32_t>(bytes.size()));

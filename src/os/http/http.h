@@ -8,7 +8,9 @@
 // no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
 // and the whole time it may take (HttpLimits); bounds the body: one without a length is refused
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
-// HTTP_MAX_CONTENT_LENGTH is refused before any of it is read; percent-encodes spaces, control
+// HTTP_MAX_CONTENT_LENGTH is refused before any of it is read, and the response is then
+// delivered without a body (its status and header lines kept, the refusal in the error text,
+// the transfer failed); percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
@@ -20,10 +22,10 @@
 namespace oshttp {
 
 // A body whose length the response does not announce (chunked, or ended by closing) is delivered
-// whole up to this many bytes; one that passes it ends the transfer, and the response is refused
-// as one announced too long is (an endless body so ends with its memory bounded).
+// whole up to this many bytes; one that passes it ends the transfer, and its body is refused as
+// one announced too long is (an endless body so ends with its memory bounded).
 constexpr size_t HTTP_MAX_UNSIZED_BODY = size_t{64} << 20;
-// A response that announces a longer body than this is refused before its body is read. Memory
+// A response that announces a longer body than this has its body refused before it is read. Memory
 // follows what the server really sends, never more than the length it announces.
 constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
 // Header lines of one response kept at most; more ends the transfer with an error.
@@ -51,8 +53,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  // The final response's status code; 0 when none was read, it was refused, or the transfer
-  // failed while following a redirect (the redirect is no final response).
+  // The final response's status code; 0 when none was read, its header lines were refused, or
+  // the transfer failed while following a redirect (the redirect is no final response).
   int32_t status = 0;
   std::string headers;  // the final response's header lines (status line first), CR LF ended
   std::string body;

@@ -223,15 +223,17 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const char* operation = Operation(code);
-    // A refused response counts as none: the request fails without an event.
+    // A body past its bound ends the reading, not the response: the response is delivered
+    // without a body, with its status and header lines as they came. Header lines past their
+    // bound leave no whole response to deliver.
     if (transfer.tooLarge) {
       text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
       operation = "read";
-      response->status = 0;
+      std::string().swap(response->body);
     } else if (transfer.unsizedTooLarge) {
       text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
       operation = "read";
-      response->status = 0;
+      std::string().swap(response->body);
     } else if (transfer.headersTooLarge) {
       text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
       operation = "read";
