@@ -320,8 +320,9 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 }
 
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
-// one, a length announced past the maximum) completes as a reply without a body: its error is
-// printed, then its event comes, with the status and header lines as received. A body held back
+// one, a length announced past the maximum) or whose header lines pass theirs completes as a
+// reply without a body: its error is printed, then its event comes, with the status and header
+// lines as received (none when they passed their bound). A body held back
 // by the server is not waited for, and the memory stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string unsized = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
@@ -337,11 +338,13 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/announce", 200, "Content-Length", "1099511627776"},
       {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647"},
       {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824"},
+      // Header lines past their bound: the status as received, the lines (only a part came) not.
+      {"/bigheaders", 200, "Content-Length", "-"},
   };
   DebugConsoleCapture capture;
   g_Console = &capture.console.text;
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(60, [] { return g_Seen.size() == 5; })) << capture.console.text << g_Seen.size();
+  ASSERT_TRUE(CollectWhile(60, [] { return g_Seen.size() == 6; })) << capture.console.text << g_Seen.size();
   g_Console = nullptr;
   for (const Case& c : cases) {
     const Seen* seen = SeenFor(server_->Url(c.path));
@@ -354,7 +357,9 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   EXPECT_EQ(*Http_RequestList(), nullptr);
   EXPECT_EQ(Count(capture.console.text, unsized), 2u) << capture.console.text;
   EXPECT_EQ(Count(capture.console.text, announced), 3u) << capture.console.text;
-  EXPECT_EQ(Count(capture.console.text, "\n"), 5u) << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, "HttpError:read: the response headers are longer than 262144 bytes\n"), 1u)
+      << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, "\n"), 6u) << capture.console.text;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "peak resident KiB";

@@ -21,6 +21,8 @@ until it is terminated. Paths:
   /endless            200, chunked without end (until the client goes)
   /announce?n=N&code=C  status C (default 200) announcing N bytes (default 2**40); sends 10 of
                       them, then holds for ten minutes
+  /bigheaders?n=N     status 200 with N header lines X-Line-<i> of 1000 bytes each (default 300),
+                      then "big"
   any other method    200 "<METHOD> <content type> <body>" (the body as received)
 """
 import http.server
@@ -116,6 +118,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0123456789")
             self.wfile.flush()
             time.sleep(600)
+        elif url.path == "/bigheaders":
+            self.send_response(200)
+            for i in range(int(query.get("n", ["300"])[0])):
+                self.send_header("X-Line-%d" % i, "h" * 1000)
+            self.send_header("Content-Length", "3")
+            self.end_headers()
+            self.wfile.write(b"big")
         elif url.path == "/stats":
             with LOCK:
                 text = "%d %d" % (STATE["most"], STATE["held"])

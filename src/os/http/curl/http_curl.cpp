@@ -225,7 +225,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     const char* operation = Operation(code);
     // A body past its bound ends the reading, not the response: the response is delivered
     // without a body, with its status and header lines as they came. Header lines past their
-    // bound leave no whole response to deliver.
+    // bound end the reading too: the response is delivered with its status, without a body and
+    // without its header lines, of which only a part came.
     if (transfer.tooLarge) {
       text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
       operation = "read";
@@ -237,7 +238,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     } else if (transfer.headersTooLarge) {
       text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
       operation = "read";
-      response->status = 0;
+      std::string().swap(response->headers);
+      std::string().swap(response->body);
     } else if (RedirectInHand(*response)) {
       // Too many redirects, or one whose target could not be had: the send failed, and the
       // redirect is no answer to deliver.
