@@ -67,8 +67,11 @@ BUILTIN(string_format) {
     SetString(Result, Text(arg[0]));
     return;
   }
-  std::string text = String_FormatReal(Real(arg[0]), Real(argc, arg, 1), Real(argc, arg, 2));
-  SetString(Result, text.data(), text.size());
+  const FormattedReal text =
+      String_FormatReal(Real(arg[0]), Real(argc, arg, 1), Real(argc, arg, 2));
+  if (!String_ResultFits(Result, "string_format", text.Length())) return;
+  String_SetFilled(Result, static_cast<size_t>(text.Length()),
+                   [&](char* out) { text.WriteTo(out); });
 }
 
 // chr(x): the code point x truncated, encoded in full (four bytes above U+FFFF). A negative

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/console.h"
 #include "base/number.h"
 #include "library/library_builtins.h"
 #include "library/string_ops.h"
@@ -14,10 +13,6 @@
 using namespace builtin_args;
 
 namespace {
-
-// Longest text a string built-in builds; longer results are refused (the memory manager sizes
-// blocks in 32 bits).
-constexpr size_t kMaxResultBytes = 0x40000000;
 
 void SetStd(RValue& result, const std::string& text) {
   SetString(result, text.data(), text.size());
@@ -75,20 +70,10 @@ BUILTIN(string_insert) {
   SetStd(Result, out);
 }
 
-// A new shared text of `length` bytes that fill() writes, made the result (one block, no
-// intermediate copy).
-template <typename Fill>
-void SetFilled(RValue& result, size_t length, Fill fill) {
-  char* text = SharedText_Alloc(length);
-  fill(text);
-  RValue_Free(&result);
-  result = RValue_FromSharedText(text);
-}
-
 // Only the ASCII letters change; bytes of other characters are copied as they are.
 void MapCase(RValue& result, const char* text, bool upper) {
   if (text == nullptr) text = "";
-  SetFilled(result, strlen(text), [&](char* out) {
+  String_SetFilled(result, strlen(text), [&](char* out) {
     for (char* o = out; *text != '\0'; ++text, ++o) {
       char c = *text;
       if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -109,12 +94,9 @@ BUILTIN(string_repeat) {
     return;
   }
   size_t length = strlen(text);
-  if (length * static_cast<size_t>(count) > kMaxResultBytes) {
-    g_pDebugConsole->Output("string_repeat: result of %zu x %d bytes is too long\n", length, count);
-    SetString(Result, "");
-    return;
-  }
-  SetFilled(Result, length * static_cast<size_t>(count), [&](char* out) {
+  const uint64_t bytes = static_cast<uint64_t>(length) * static_cast<uint64_t>(count);
+  if (!String_ResultFits(Result, "string_repeat", bytes)) return;
+  String_SetFilled(Result, length * static_cast<size_t>(count), [&](char* out) {
     for (int32_t i = 0; i < count; ++i) std::memcpy(out + length * static_cast<size_t>(i), text, length);
   });
 }
@@ -155,14 +137,14 @@ void Replace(RValue& result, int argc, RValue* arg, bool all) {
   std::string out;
   const char* p = text;
   bool replaced = false;
+  const size_t withBytes = strlen(with);
   // Appends `with` for one match; false (reported, the result made empty) once too long.
   auto appendWith = [&]() {
-    out.append(with);
+    const char* name = all ? "string_replace_all" : "string_replace";
+    if (!String_ResultFits(result, name, out.size() + withBytes)) return false;
+    out.append(with, withBytes);
     replaced = true;
-    if (out.size() <= kMaxResultBytes) return true;
-    g_pDebugConsole->Output("string_replace_all: result is too long\n");
-    SetString(result, "");
-    return false;
+    return true;
   };
   if (String_Measure(arg[0]).oneByte) {
     // Over one-byte characters the first match by code points is the first match by bytes

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "library/utf8.h"
+#include "base/console.h"
 #include "base/files.h"
 #include "base/number.h"
 #include "script/builtin_args.h"
@@ -60,28 +61,49 @@ double String_ToReal(const char* text) {
   return strtod(number.c_str(), nullptr);
 }
 
-std::string String_FormatReal(double value, double total, double decimals) {
+bool String_ResultFits(RValue& result, const char* builtin, uint64_t bytes) {
+  if (bytes <= kStringMaxResultBytes) return true;
+  g_pDebugConsole->Output("%s: result of %llu bytes is too long\n", builtin,
+                          static_cast<unsigned long long>(bytes));
+  builtin_args::SetString(result, "");
+  return false;
+}
+
+FormattedReal String_FormatReal(double value, double total, double decimals) {
   int64_t t = Real_ToInt32(total);
   int64_t d = Real_ToInt32(decimals);
   int64_t width = t - d;
   if (t == INT32_MIN || d == INT32_MIN) width = 0;  // NaN or out of range
-  if (width > 1000) width = 1000;
-  if (width < -1000) width = -1000;
   if (d < 0) d = 0;
-  if (d > 100) d = 100;
-  const int w = static_cast<int>(width);
-  const int precision = static_cast<int>(d);
-  char buffer[1600];
+  FormattedReal f;
   if (std::isnan(value)) {
-    snprintf(buffer, sizeof buffer, "%*s", w, "NaN");
+    f.digits = "NaN";
   } else if (std::isinf(value)) {
-    snprintf(buffer, sizeof buffer, "%*s", w, value > 0 ? "inf" : "-inf");
+    f.digits = value > 0 ? "inf" : "-inf";
   } else {
-    // The largest double prints with 309 integer digits, plus at most 100 decimals: the buffer
-    // holds every text the clamps allow.
-    snprintf(buffer, sizeof buffer, "%*.*f", w, precision, value);
+    const int64_t exact = d < FormattedReal::kExactDecimals ? d : FormattedReal::kExactDecimals;
+    std::string format = "%." + std::to_string(exact) + "f";
+    f.digits = String_Printf(format.c_str(), value);
+    f.zeros = static_cast<uint64_t>(d - exact);
   }
-  return std::string(buffer);
+  const uint64_t span = width < 0 ? static_cast<uint64_t>(-width) : static_cast<uint64_t>(width);
+  const uint64_t number = f.digits.size() + f.zeros;
+  f.blanks = span > number ? span - number : 0;
+  f.leftAligned = width < 0;
+  return f;
+}
+
+void FormattedReal::WriteTo(char* out) const {
+  if (!leftAligned) out = static_cast<char*>(std::memset(out, ' ', blanks)) + blanks;
+  out = static_cast<char*>(std::memcpy(out, digits.data(), digits.size())) + digits.size();
+  out = static_cast<char*>(std::memset(out, '0', zeros)) + zeros;
+  if (leftAligned) std::memset(out, ' ', blanks);
+}
+
+std::string FormattedReal::Text() const {
+  std::string text(Length(), '\0');
+  WriteTo(text.data());
+  return text;
 }
 
 int String_Pos(const char* sub, const char* str) {

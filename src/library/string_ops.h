@@ -11,11 +11,43 @@
 // the leading decimal number is converted ("12abc" is 12, "abc" is 0). Hexadecimal, "inf" and
 // "nan" texts are not numbers here.
 double String_ToReal(const char* text);
-// string_format: the real with width total - decimals and precision decimals (both truncated).
-// The width is clamped to +-1000 and the decimals to 0..100; a negative width left-aligns, as
-// the '-' in the built format does. Infinities print as "inf" / "-inf" and NaN as "NaN", as the
-// engine's text of a value does, aligned in the width.
-std::string String_FormatReal(double value, double total, double decimals);
+// Longest text a string built-in builds: the memory manager sizes blocks in 32 bits.
+constexpr uint64_t kStringMaxResultBytes = 0x40000000;
+// True when a result of `bytes` bytes may be built. Otherwise the debug console gets a line
+// naming the built-in and the length, the result becomes "" and false is returned: the caller
+// builds nothing.
+bool String_ResultFits(RValue& result, const char* builtin, uint64_t bytes);
+
+// Makes result a new shared text of `length` bytes that fill(char*) writes (one block, no
+// intermediate copy).
+template <typename Fill>
+void String_SetFilled(RValue& result, size_t length, Fill fill) {
+  char* text = SharedText_Alloc(length);
+  fill(text);
+  RValue_Free(&result);
+  result = RValue_FromSharedText(text);
+}
+
+// string_format's text of a real: width total - decimals and precision decimals (both
+// truncated), as the format "%<width>.<decimals>f" gives it; a negative width left-aligns (the
+// '-' of such a format), negative decimals count as 0. Infinities print as "inf" / "-inf" and
+// NaN as "NaN", as the engine's text of a value does, aligned in the width. The text is kept
+// as its parts and measured before anything is built: decimals beyond those a double can hold
+// are zeros, so a precision of a billion costs nothing until the text is written.
+struct FormattedReal {
+  std::string digits;   // the number with at most kExactDecimals decimals
+  uint64_t zeros = 0;   // decimals past those, all zero
+  uint64_t blanks = 0;  // padding up to the width
+  bool leftAligned = false;
+
+  // Every decimal past this many is zero for any double (the smallest has 1074).
+  static constexpr int64_t kExactDecimals = 1100;
+  uint64_t Length() const { return digits.size() + zeros + blanks; }
+  // Writes the Length() bytes of the text (no terminating zero).
+  void WriteTo(char* out) const;
+  std::string Text() const;
+};
+FormattedReal String_FormatReal(double value, double total, double decimals);
 // 1-based code-point position of the first occurrence of sub in str; 0 when absent or either
 // text is empty.
 int String_Pos(const char* sub, const char* str);

@@ -97,6 +97,11 @@ TEST_F(LibraryTest, StringTableOfResults) {
       {"string_format", {R(NAN), R(5), R(0)}, "  NaN"},
       {"string_format", {R(2), R(0), R(3)}, "2.000"},  // negative width left-aligns
       {"string_format", {R(1), R(-4), R(0)}, "1   "},
+      // The whole text, however wide or precise: no width or decimals cap of its own.
+      {"string_format", {R(1), R(1500), R(0)}, std::string(1499, ' ') + "1"},
+      {"string_format", {R(1), R(0), R(200)}, "1." + std::string(200, '0')},
+      {"string_format", {R(-2), R(-1500), R(0)}, "-2" + std::string(1498, ' ')},
+      {"string_format", {R(0.1), R(0), R(1300)}, String_Printf("%.1300f", 0.1)},
       {"chr", {R(65)}, "A"}, {"chr", {R(233)}, kE}, {"chr", {R(0x20AC)}, kEuro},
       {"chr", {R(0x1F600)}, kGrin}, {"chr", {R(0)}, ""}, {"chr", {R(-191)}, "A"},
       {"ansi_char", {R(65.4)}, "A"}, {"ansi_char", {R(256 + 66)}, "B"},
@@ -250,10 +255,29 @@ TEST_F(LibraryTest, StringReports) {
   EXPECT_EQ(Str("string_set_byte_at", {T("abc"), R(0), R(65)}), "abc");
   ASSERT_EQ(Reports().size(), 2u);
   EXPECT_EQ(Reports()[0], "string_set_byte_at : index beyond end of string");
-  // A repeat too long for one block is refused with a console line instead of allocating it.
-  ConsoleLines().clear();
-  EXPECT_EQ(Str("string_repeat", {T("abc"), R(2e9)}), "");
-  EXPECT_EQ(ConsoleLines().size(), 1u);
+  // A result too long for one block is refused with a console line instead of allocating it:
+  // a repeat, and a format whose width or decimals pass the same bound.
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    const char* line;
+  } tooLong[] = {
+      {"string_repeat", {T("abc"), R(2e9)},
+       "string_repeat: result of 6000000000 bytes is too long\n"},
+      {"string_format", {R(1), R(0), R(1.5e9)},
+       "string_format: result of 1500000002 bytes is too long\n"},
+      {"string_format", {R(1), R(2e9), R(0)},
+       "string_format: result of 2000000000 bytes is too long\n"},
+      {"string_format", {R(1), R(-2e9), R(0)},
+       "string_format: result of 2000000000 bytes is too long\n"},
+  };
+  for (const auto& c : tooLong) {
+    ConsoleLines().clear();
+    EXPECT_EQ(Str(c.name, c.args), "") << c.name;
+    ASSERT_EQ(ConsoleLines().size(), 1u) << c.name;
+    EXPECT_EQ(ConsoleLines()[0], c.line);
+  }
+  EXPECT_EQ(Reports().size(), 2u);  // only the two above: a refusal is no run-time error
 }
 
 TEST_F(LibraryTest, StringResultsNeverChangeTheArgument) {
@@ -320,14 +344,22 @@ TEST(StringOps, HashToNewlineWorksOnACopy) {
   EXPECT_EQ(String_HashToNewlineCopy(nullptr), nullptr);
 }
 
-TEST(StringOps, FormatClampsWidthAndDecimals) {
-  std::string wide = String_FormatReal(1, 1e9, 2);
-  EXPECT_EQ(wide.size(), 1000u);  // the width is clamped
-  std::string precise = String_FormatReal(1, 500, 500);
-  EXPECT_EQ(precise, "1." + std::string(100, '0'));  // decimals clamped to 100, width 0
-  std::string big = String_FormatReal(1.7976931348623157e308, 0, 100);
+TEST(StringOps, FormatIsMeasuredBeforeItIsBuilt) {
+  // A width of a billion is measured, not built.
+  FormattedReal wide = String_FormatReal(1, 1e9, 2);
+  EXPECT_EQ(wide.Length(), 999999998u);
+  EXPECT_EQ(wide.digits, "1.00");
+  // Decimals past those a double holds are counted as zeros, never printed.
+  FormattedReal precise = String_FormatReal(1, 0, 2e9);
+  EXPECT_EQ(precise.Length(), 2000000002u);
+  EXPECT_LE(precise.digits.size(), 2u + FormattedReal::kExactDecimals);
+  EXPECT_EQ(String_FormatReal(1, 500, 500).Text(), "1." + std::string(500, '0'));
+  std::string big = String_FormatReal(1.7976931348623157e308, 0, 100).Text();
   EXPECT_EQ(big.size(), 309u + 1 + 100);
-  EXPECT_EQ(String_FormatReal(2.5, NAN, NAN), "2");
+  EXPECT_EQ(String_FormatReal(2.5, NAN, NAN).Text(), "2");
+  // The smallest double is exact with 1074 decimals; the ones past them are zeros.
+  EXPECT_EQ(String_FormatReal(4.9406564584124654e-324, 0, 1200).Text(),
+            String_Printf("%.1200f", 4.9406564584124654e-324));
 }
 
 }  // namespace

@@ -404,7 +404,7 @@ void IBuffer::Poke(int offset, int type, RValue* value) {
 }
 
 bool IBuffer::Resize(int newSize) {
-  if (newSize < 1 || newSize > BUFFER_MAX_SIZE) return false;
+  if (newSize < 0 || newSize > BUFFER_MAX_SIZE) return false;
   uint32_t block = static_cast<uint32_t>(newSize) + static_cast<uint32_t>(m_Alignment);
   uint8_t* raw = static_cast<uint8_t*>(QX_ALLOC(block, true));
   uint8_t* data = AlignedStart(raw, m_Alignment);

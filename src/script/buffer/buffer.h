@@ -67,7 +67,8 @@ class IBuffer {
   virtual bool Base64Decode(const char* text, int destOffset, int size);
   virtual void MD5(RValue* out, int offset, int size);
   virtual void SHA1(RValue* out, int offset, int size);
-  // Refuses sizes below 1 (returns false, nothing changes).
+  // A new block of newSize bytes (0 included: every operation handles an empty buffer).
+  // Refuses a negative size or one above BUFFER_MAX_SIZE (returns false, nothing changes).
   virtual bool Resize(int newSize);
   virtual void Copy(int srcOffset, int size, IBuffer* dest, int destOffset);
   virtual void Fill(int offset, int size, int type, RValue* value, int stride, bool zeroGaps);

@@ -176,8 +176,14 @@ BUILTIN(buffer_resize) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NN");
   if (b == nullptr) return;
-  // Resize refuses sizes below 1: a buffer never becomes empty or negative in size.
-  b->Resize(Trunc(arg[1]));
+  // Any size a buffer can have, 0 included; a negative size or one past the largest block is
+  // refused and the buffer stays as it was.
+  int size = Trunc(arg[1]);
+  if (size < 0 || size > BUFFER_MAX_SIZE) {
+    Fail("buffer_resize: Illegal size");
+    return;
+  }
+  b->Resize(size);
 }
 
 void SetNoText(RValue& r) { SetOwnedString(r, nullptr); }

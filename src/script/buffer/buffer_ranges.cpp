@@ -117,11 +117,7 @@ bool IBuffer::Load(const char* fileName, int srcOffset, int size, int destOffset
   int32_t length = 0;
   uint8_t* data = BufferFiles_Read(fileName, &length);
   if (data == nullptr) return false;
-  // An empty file would leave a buffer of size 0: refused like any size below 1.
-  if (length < 1) {
-    QX_FREE(data);
-    return false;
-  }
+  // An empty file is read and copies nothing: a buffer that a load fills stays empty.
   CopyInto({data, length, false}, srcOffset, size, this, destOffset);
   QX_FREE(data);
   return true;

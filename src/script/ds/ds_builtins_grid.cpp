@@ -1,4 +1,8 @@
 // Built-ins of priority queues and grids.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "script/ds/ds.h"
 #include "script/ds/ds_builtins_common.h"
 #include "script/ds/ds_containers.h"
@@ -158,11 +162,31 @@ void FindOp(RValue& Result, int argc, RValue* arg, Find what, bool disk) {
   SetReal(Result, r);
 }
 
+// The width and height a create or resize asks for, rounded as sizes are; a negative one makes
+// a dimension of 0. A grid with more cells than a grid may hold (a dimension past the 32-bit
+// range included) is refused with a non-fatal run-time error naming the call and the size.
+bool GridSize(const char* call, const RValue& w, const RValue& h, int* width, int* height) {
+  const double rw = std::nearbyint(Real(w)), rh = std::nearbyint(Real(h));
+  *width = rw > 0 && rw <= INT32_MAX ? static_cast<int>(rw) : 0;
+  *height = rh > 0 && rh <= INT32_MAX ? static_cast<int>(rh) : 0;
+  if (!(rw > INT32_MAX) && !(rh > INT32_MAX) && CDS_Grid::SizeAllowed(*width, *height)) return true;
+  char message[160];
+  std::snprintf(message, sizeof message, "%s: a grid of %.15g x %.15g cells is too large", call,
+                rw, rh);
+  Builtin_ReportRuntime(message, false);
+  return false;
+}
+
 }  // namespace
 
 BUILTIN(ds_grid_create) {
   DS_ARGS(2);
-  SetReal(Result, g_DSGrids.Add(new CDS_Grid(Nearest(arg[0]), Nearest(arg[1]))));
+  int width = 0, height = 0;
+  if (!GridSize("ds_grid_create", arg[0], arg[1], &width, &height)) {
+    SetReal(Result, -1);
+    return;
+  }
+  SetReal(Result, g_DSGrids.Add(new CDS_Grid(width, height)));
 }
 
 BUILTIN(ds_grid_destroy) { DestroyBuiltin(g_DSGrids, argc, arg); }
@@ -177,7 +201,8 @@ BUILTIN(ds_grid_resize) {
     Builtin_ReportRuntime("Error: Can not resize a grid with a dimension of 0\n", true);
     return;
   }
-  g->Resize(Nearest(arg[1]), Nearest(arg[2]));
+  int width = 0, height = 0;
+  if (GridSize("ds_grid_resize", arg[1], arg[2], &width, &height)) g->Resize(width, height);
 }
 
 BUILTIN(ds_grid_width) {

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool SizeAllowed(int width, int height) {
-  if (width < 0 || height < 0) return false;
-  return static_cast<int64_t>(width) * height <= CDS_Grid::kMaxCells &&
-         width <= CDS_Grid::kMaxCells && height <= CDS_Grid::kMaxCells;
-}
-
 int ClampToInt(double d) {
   if (!(d > -2147483648.0)) return -2147483647 - 1;  // NaN too
   if (d > 2147483647.0) return 2147483647;
@@ -24,6 +18,12 @@ int ClampToInt(double d) {
 }
 
 }  // namespace
+
+bool CDS_Grid::SizeAllowed(int width, int height) {
+  if (width < 0 || height < 0) return false;
+  return static_cast<int64_t>(width) * height <= kMaxCells && width <= kMaxCells &&
+         height <= kMaxCells;
+}
 
 CDS_Grid::CDS_Grid(int width, int height) {
   if (!Resize(width, height)) Resize(0, 0);

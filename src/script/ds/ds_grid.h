@@ -20,6 +20,8 @@ class CDS_Grid {
 
   // Largest number of cells a grid may hold; bigger sizes are refused.
   static constexpr int64_t kMaxCells = int64_t(1) << 27;
+  // Whether a grid of width x height may be made (both at least 0, within kMaxCells).
+  static bool SizeAllowed(int width, int height);
 
   bool Resize(int width, int height);
   void Copy(const CDS_Grid* source);

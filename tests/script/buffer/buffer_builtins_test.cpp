@@ -1,6 +1,7 @@
 // The buffer table and the buffer_* built-ins: slot reuse, results and error texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,10 @@ TEST_F(BufferBuiltins, ErrorTextsAndPresets) {
        "Error in buffer_set_surface(): Not yet implemented."},
       {"buffer_base64_encode", {R(1), R(0), R(-1)}, -1, "Illegal Buffer Index"},
       {"buffer_delete", {R(1)}, 0, ""},
+      // A size a buffer cannot have is refused; the buffer stays as it was (checked below).
+      {"buffer_resize", {R(b), R(-5)}, 0, "buffer_resize: Illegal size"},
+      {"buffer_resize", {R(b), R(2147483646.0)}, 0, "buffer_resize: Illegal size"},
+      {"buffer_resize", {R(b), R(1e12)}, 0, "buffer_resize: Illegal size"},
   };
   for (const Case& c : cases) {
     g_Reports.clear();
@@ -126,6 +131,7 @@ TEST_F(BufferBuiltins, ErrorTextsAndPresets) {
       EXPECT_EQ(g_Reports[0], c.report) << c.name;
     }
   }
+  EXPECT_EQ(Buffer_Get(b)->m_Size, 8);
   g_Reports.clear();
   RValue& md5 = Call("buffer_md5", {R(1), R(0), R(-1)});
   EXPECT_EQ(RValue_GetKind(&md5), VALUE_STRING);  // preset: a string without text
@@ -142,9 +148,84 @@ TEST_F(BufferBuiltins, WriteReadAndStringsThroughTheTable) {
   ASSERT_EQ(RValue_GetKind(&s), VALUE_STRING);
   EXPECT_STREQ(s.str, "hi");
   EXPECT_EQ(Call("buffer_read", {R(b), R(BUFFER_S16)}).val, -2);
-  Call("buffer_resize", {R(b), R(0)});  // refused: the size stays
-  EXPECT_GE(Call("buffer_get_size", {R(b)}).val, 5);
   EXPECT_TRUE(g_Reports.empty());
+}
+
+// A buffer resized to 0 is an empty buffer of its kind, which every call then handles. Each
+// row runs on a fresh one of each kind (fixed, grow, wrap, fast) and gives that kind's result
+// and size afterwards. kThis stands for the empty buffer, kOther for a 4-byte fixed "WXYZ".
+TEST_F(BufferBuiltins, EveryCallHandlesABufferResizedToZero) {
+  constexpr double kThis = -1000, kOther = -1001;
+  const char* const kNoText = "s:<no text>";  // a string value without text (the preset)
+  const int kinds[] = {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP, BUFFER_FAST};
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    const char* result[4];  // a real as "%g", a string as "s:" and its text
+    int size[4];
+  } cases[] = {
+      {"buffer_get_size", {R(kThis)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_tell", {R(kThis)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      // Only a grow buffer takes a value: it grows from nothing.
+      {"buffer_write", {R(kThis), R(BUFFER_U8), R(5)}, {"-2", "0", "-2", "-2"}, {0, 2, 0, 0}},
+      {"buffer_write", {R(kThis), R(BUFFER_S32), R(5)}, {"-2", "0", "-2", "-4"}, {0, 4, 0, 0}},
+      {"buffer_write", {R(kThis), R(BUFFER_STRING), T("ab")}, {"-2", "0", "-2", "-4"},
+       {0, 4, 0, 0}},
+      {"buffer_read", {R(kThis), R(BUFFER_U8)}, {"-3", "-3", "-3", "0"}, {0, 0, 0, 0}},
+      {"buffer_read", {R(kThis), R(BUFFER_STRING)}, {"-3", "-3", "-3", "0"}, {0, 0, 0, 0}},
+      {"buffer_seek", {R(kThis), R(0), R(5)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_seek", {R(kThis), R(1), R(-3)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_seek", {R(kThis), R(1), R(7)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_seek", {R(kThis), R(2), R(0)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_peek", {R(kThis), R(0), R(BUFFER_U8)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_peek", {R(kThis), R(3), R(BUFFER_U16)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_poke", {R(kThis), R(0), R(BUFFER_U8), R(7)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_poke", {R(kThis), R(5), R(BUFFER_U16), R(7)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_fill", {R(kThis), R(0), R(BUFFER_U8), R(1), R(-1)}, {"0", "0", "0", "0"},
+       {0, 0, 0, 0}},
+      {"buffer_fill", {R(kThis), R(-2), R(BUFFER_U8), R(1), R(9)}, {"0", "0", "0", "0"},
+       {0, 0, 0, 0}},
+      {"buffer_md5", {R(kThis), R(0), R(-1)}, {kNoText, kNoText, kNoText, kNoText}, {0, 0, 0, 0}},
+      {"buffer_sha1", {R(kThis), R(3), R(2)}, {kNoText, kNoText, kNoText, kNoText}, {0, 0, 0, 0}},
+      {"buffer_base64_encode", {R(kThis), R(0), R(-1)}, {"s:", "s:", "s:", "s:"}, {0, 0, 0, 0}},
+      {"buffer_base64_encode", {R(kThis), R(-4), R(9)}, {"s:", "s:", "s:", "s:"}, {0, 0, 0, 0}},
+      // Nothing to copy out of it; a copy into it (of any kind) makes room.
+      {"buffer_copy", {R(kThis), R(0), R(-1), R(kOther), R(0)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+      {"buffer_copy", {R(kOther), R(1), R(2), R(kThis), R(3)}, {"0", "0", "0", "0"}, {5, 5, 5, 5}},
+      {"buffer_base64_decode_ext", {R(kThis), T("SEVMTE8="), R(0)}, {"0", "0", "0", "0"},
+       {5, 5, 5, 5}},
+      {"buffer_resize", {R(kThis), R(8)}, {"0", "0", "0", "0"}, {8, 8, 8, 8}},
+      {"buffer_resize", {R(kThis), R(0)}, {"0", "0", "0", "0"}, {0, 0, 0, 0}},
+  };
+  auto shown = [](const RValue& r) {
+    if (RValue_GetKind(&r) == VALUE_STRING) return "s:" + testvalues::ResultText(r);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", r.val);
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 4; ++k) {
+      Buffer_DeleteAll();
+      int other = Buffer_Create(4, BUFFER_FIXED, 1);
+      std::memcpy(Buffer_Get(other)->m_pData, "WXYZ", 4);
+      int b = static_cast<int>(Call("buffer_create", {R(16), R(kinds[k]), R(4)}).val);
+      Call("buffer_seek", {R(b), R(0), R(9)});
+      Call("buffer_resize", {R(b), R(0)});
+      ASSERT_EQ(Buffer_Get(b)->m_Size, 0) << "kind " << kinds[k];
+      ASSERT_EQ(Buffer_Get(b)->m_Cursor, 0) << "kind " << kinds[k];
+      std::vector<RValue> args = c.args;
+      for (RValue& a : args)
+        if (RValue_GetKind(&a) == VALUE_REAL && (a.val == kThis || a.val == kOther))
+          a.val = a.val == kThis ? b : other;
+      g_Reports.clear();
+      EXPECT_EQ(shown(Call(c.name, args)), c.result[k]) << c.name << " kind " << kinds[k];
+      EXPECT_EQ(Buffer_Get(b)->m_Size, c.size[k]) << c.name << " kind " << kinds[k];
+      EXPECT_LE(Buffer_Get(b)->m_Cursor, Buffer_Get(b)->m_Size) << c.name << " kind " << kinds[k];
+      EXPECT_EQ(std::memcmp(Buffer_Get(other)->m_pData, "WXYZ", 4), 0) << c.name;
+      EXPECT_NE(Call("buffer_get_address", {R(b)}).val, 0) << c.name;
+      EXPECT_TRUE(g_Reports.empty()) << c.name << ": " << g_Reports[0];
+    }
+  }
 }
 
 TEST_F(BufferBuiltins, CopyIntoGrowEnlargesAndBase64DecodeMakesABuffer) {

@@ -63,7 +63,7 @@ TEST(BufferRandomOps, HostileArgumentsStayInBounds) {
       // Alignment may carry the cursor past the end of a buffer that does not wrap (the next
       // access then reports the end), never further than one alignment step.
       ASSERT_LT(x.m_Cursor, x.m_Size + x.m_Alignment);
-      ASSERT_GE(x.m_Size, 1);
+      ASSERT_GE(x.m_Size, 0);  // a resize to 0 leaves an empty buffer the next steps work on
       ASSERT_GE(x.m_AlignPhase, 0);
       ASSERT_LT(x.m_AlignPhase, x.m_Alignment);
     }

@@ -184,8 +184,6 @@ TEST_F(BufferFiles, GameDirectoryIsReadAndRefusedNamesFail) {
   const char* refused[] = {"http://host/x", "https://host/x", "../outside.bin", "/etc/passwd",
                            "missing.bin", ""};
   WriteFileAt(m_Dir + "/outside.bin", "no");
-  WriteFileAt(m_Dir + "/game/empty.bin", "");
-  EXPECT_FALSE(g.Load("empty.bin", 0, -1, 0));
   for (const char* name : refused) {
     Buffer_Standard r;
     EXPECT_FALSE(r.Load(name, 0, -1, 0)) << name;
@@ -194,6 +192,35 @@ TEST_F(BufferFiles, GameDirectoryIsReadAndRefusedNamesFail) {
   EXPECT_FALSE(g.Save("/tmp/written.bin", 0, -1));
   struct stat st;
   EXPECT_NE(stat((m_Dir + "/written.bin").c_str(), &st), 0);
+}
+
+// A buffer of size 0 saves an empty file, and an empty file loads as nothing: a buffer that
+// the load fills stays empty, one that holds bytes keeps them.
+TEST_F(BufferFiles, EmptyBuffersAndEmptyFilesRoundTrip) {
+  for (int kind : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP}) {
+    Buffer_Standard b(8, kind, 4);
+    ASSERT_TRUE(b.Resize(0));
+    EXPECT_TRUE(b.Save("empty.bin", 0, -1)) << kind;
+    EXPECT_TRUE(b.Save("empty_range.bin", 3, 5)) << kind;
+    struct stat st;
+    ASSERT_EQ(stat((m_Dir + "/data/data/empty.bin").c_str(), &st), 0) << kind;
+    EXPECT_EQ(st.st_size, 0) << kind;
+    Buffer_Standard g;
+    EXPECT_TRUE(g.Load("empty_range.bin", 0, -1, 0)) << kind;
+    EXPECT_EQ(g.m_Size, 0) << kind;
+    EXPECT_TRUE(b.Load("empty.bin", 0, -1, 2)) << kind;
+    EXPECT_EQ(b.m_Size, 0) << kind;
+    Buffer_Standard full(3, kind, 1);
+    FillBytes(full, "abc");
+    EXPECT_TRUE(full.Load("empty.bin", 0, -1, 1)) << kind;
+    EXPECT_EQ(Bytes(full), "abc") << kind;
+  }
+  // An empty buffer loads a file with bytes by making room for them.
+  WriteFileAt(m_Dir + "/game/data.bin", "xyz");
+  Buffer_Standard fixed(4, BUFFER_FIXED, 1);
+  ASSERT_TRUE(fixed.Resize(0));
+  EXPECT_TRUE(fixed.Load("data.bin", 1, -1, 1));
+  EXPECT_EQ(Bytes(fixed), std::string("\0yz", 3));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "base/memory_manager.h"
 #include "script/buffer/buffer.h"
+#include "script/buffer/buffer_private.h"
 #include "support/test_values.h"
 
 namespace {
@@ -348,17 +350,24 @@ TEST(BufferStrings, UnterminatedTextStopsAtTheEnd) {
   RValue_Free(&out);
 }
 
-TEST(BufferResize, RefusesSizesBelowOneAndKeepsBytes) {
+TEST(BufferResize, RefusesNegativeSizesAndKeepsBytes) {
   Buffer_Standard b(4, BUFFER_FIXED, 1);
   b.m_pData[1] = 9;
   b.Seek(0, 3);
-  EXPECT_FALSE(b.Resize(0));
   EXPECT_FALSE(b.Resize(-5));
+  EXPECT_FALSE(b.Resize(BUFFER_MAX_SIZE + 1));
   EXPECT_EQ(b.m_Size, 4);
+  EXPECT_EQ(b.m_Cursor, 3);
   EXPECT_TRUE(b.Resize(2));
   EXPECT_EQ(b.m_Size, 2);
   EXPECT_EQ(b.m_pData[1], 9);
   EXPECT_EQ(b.m_Cursor, 0);  // the cursor was past the new end
+  // Down to nothing and back: the bytes come back as zeros.
+  EXPECT_TRUE(b.Resize(0));
+  EXPECT_EQ(b.m_Size, 0);
+  EXPECT_NE(b.m_pData, nullptr);
+  EXPECT_TRUE(b.Resize(3));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.m_pData), 3), std::string(3, '\0'));
 }
 
 }  // namespace

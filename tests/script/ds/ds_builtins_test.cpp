@@ -1,4 +1,5 @@
 // The ds_* built-ins: slot tables, index rounding, results and error texts.
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -131,12 +132,56 @@ TEST_F(DSBuiltins, HugeSizesAreRefusedWithoutHarm) {
   Call("ds_list_set", {R(l), R(2147483647.0), R(1)});
   Call("ds_list_insert", {R(l), R(1e10), R(1)});
   EXPECT_EQ(Num("ds_list_size", {R(l)}), 0);
-  double g = Num("ds_grid_create", {R(1e6), R(1e6)});
-  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 0);
-  Call("ds_grid_resize", {R(g), R(100000), R(100000)});
-  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 0);
   double m = Num("ds_map_create", {R(1e12)});  // the bucket count is capped
   EXPECT_EQ(Num("ds_map_size", {R(m)}), 0);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A grid with more cells than a grid may hold is refused as a non-fatal error that names the
+// call and the size: a create gives -1 and takes no slot, a resize leaves the grid as it was.
+// A dimension of 0 in a resize stays the fatal error it is, whatever the other one.
+TEST_F(DSBuiltins, GridsTooLargeAreRefusedAsErrors) {
+  const double g = Num("ds_grid_create", {R(3), R(2)});
+  Call("ds_grid_set", {R(g), R(2), R(1), R(7)});
+  const double kUnchanged = -777;  // the result as the call found it
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    double result;
+    const char* report;
+  } cases[] = {
+      {"ds_grid_create", {R(100000), R(100000)}, -1,
+       "ds_grid_create: a grid of 100000 x 100000 cells is too large"},
+      {"ds_grid_create", {R(1e6), R(1e6)}, -1,
+       "ds_grid_create: a grid of 1000000 x 1000000 cells is too large"},
+      {"ds_grid_create", {R(3e9), R(1)}, -1,
+       "ds_grid_create: a grid of 3000000000 x 1 cells is too large"},
+      {"ds_grid_create", {R(1), R(INFINITY)}, -1,
+       "ds_grid_create: a grid of 1 x inf cells is too large"},
+      {"ds_grid_resize", {R(g), R(65536), R(65536)}, kUnchanged,
+       "ds_grid_resize: a grid of 65536 x 65536 cells is too large"},
+      {"ds_grid_resize", {R(g), R(2.5e9), R(2)}, kUnchanged,
+       "ds_grid_resize: a grid of 2500000000 x 2 cells is too large"},
+      {"ds_grid_resize", {R(g), R(0), R(3e9)}, kUnchanged,
+       "FATAL:Error: Can not resize a grid with a dimension of 0\n"},
+  };
+  for (const Case& c : cases) {
+    Reports().clear();
+    EXPECT_EQ(Num(c.name, c.args), c.result) << c.report;
+    ASSERT_EQ(Reports().size(), 1u) << c.report;
+    EXPECT_EQ(Reports()[0], c.report);
+    EXPECT_EQ(Num("ds_grid_width", {R(g)}), 3) << c.report;
+    EXPECT_EQ(Num("ds_grid_height", {R(g)}), 2) << c.report;
+    EXPECT_EQ(Num("ds_grid_get", {R(g), R(2), R(1)}), 7) << c.report;
+  }
+  Reports().clear();
+  EXPECT_EQ(Num("ds_grid_create", {R(1), R(1)}), g + 1);  // no refused create took a slot
+  // A negative size still makes an empty dimension, and the largest grid is made.
+  const double empty = Num("ds_grid_create", {R(-5), R(3)});
+  EXPECT_EQ(Num("ds_grid_width", {R(empty)}), 0);
+  EXPECT_EQ(Num("ds_grid_height", {R(empty)}), 3);
+  Call("ds_grid_resize", {R(g), R(134217728), R(0.4)});
+  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 134217728);
   EXPECT_TRUE(Reports().empty());
 }
 
