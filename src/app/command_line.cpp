@@ -143,7 +143,7 @@ constexpr OptionInfo kOptions[] = {
     {"-game", "<file>", "play this game data file"},
     {"-debug", nullptr, "the debug overlay and debug window (counts only before -game)"},
     {"-noaudio", nullptr, "play without sound"},
-    {"-inawindow", nullptr, "stay in a window even when the game asks for full screen"},
+    {"-inawindow", nullptr, "ignore the options' full-screen word (the header's flag 0x1 still holds)"},
     {"-noerrors", nullptr, "show no error dialog; errors are still reported"},
     {"-oldexec", nullptr, "run scripts with the tree interpreter instead of bytecode"},
     {"-output", "<file>", "append the game's output and error reports to this file"},
