@@ -36,6 +36,7 @@
 #   changed [below=<y>] <name> <earlier> <title>
 #                      as drawn, but waits until the picture differs from the earlier screenshot
 #                      <earlier> (from row y on): what a key or a click changed, shown
+#   top <title>        wait (up to 20 s) until the window titled <title> is the player's topmost
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
 #   screen <w> <h>     the X server's screen is w x h pixels instead of 1024 x 768 (read from
@@ -318,6 +319,10 @@ display_differs() {
   fail "display step '$step': $differs_said"
   return 0
 }
+display_on_top() {
+  on_top="$(display_windows "$1" | head -n 1)"
+  [ -n "$on_top" ] && [ "$(display_windows | head -n 1)" = "$on_top" ]
+}
 # buttons <count> <name>..., descends <rows> <name> <reference>... and same <name> <reference>...:
 # checks of earlier screenshots, all of a step in one run of the checker.
 display_picture_check() {
@@ -414,6 +419,7 @@ display_play() {
       screenshot) top=""; display_screenshot "$rest" ;;
       drawn) top=""; display_screenshot "$rest" drawn ;;
       changed) top=""; display_changed "$rest" ;;
+      top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
       key)
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
