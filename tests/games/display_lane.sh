@@ -37,6 +37,8 @@
 #                      as drawn, but waits until the picture differs from the earlier screenshot
 #                      <earlier> (from row y on): what a key or a click changed, shown
 #   top <title>        wait (up to 20 s) until the window titled <title> is the player's topmost
+#   frames <n> <title> wait (up to 20 s) until the window titled <title> has been drawn into <n>
+#                      times more (x11_frames.py): a form stands for frames of its own
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
 #   screen <w> <h>     the X server's screen is w x h pixels instead of 1024 x 768 (read from
@@ -170,6 +172,7 @@ EOF
 display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
 display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
 display_other_tool="$(cd "$(dirname "$0")" && pwd)/x11_other.py"
+display_frames_tool="$(cd "$(dirname "$0")" && pwd)/x11_frames.py"
 # The player's shown windows (those with a title that are mapped), topmost first; with an
 # argument, only those of that title.
 display_windows() {
@@ -319,6 +322,19 @@ display_differs() {
   fail "display step '$step': $differs_said"
   return 0
 }
+# frames <n> <title>: the window so titled drawn into n times more (x11_frames.py, up to 20 s).
+display_frames() {
+  frames_count="${1%%[[:space:]]*}"
+  frames_title="${1#"$frames_count"}"
+  frames_title="${frames_title#"${frames_title%%[![:space:]]*}"}"
+  case "$frames_count" in '' | *[!0-9]*) give_up "display.txt: frames <n> <title>, not '$step'" ;; esac
+  [ -n "$frames_title" ] || give_up "display.txt: frames <n> <title>, not '$step'"
+  top="$(display_windows "$frames_title" | head -n 1)"
+  [ -n "$top" ] || return 0
+  said="$(DISPLAY="$display_name" python3 "$display_frames_tool" "$top" "$frames_count" 2>&1)" ||
+    { fail "display step '$step': $said"; return 1; }
+  echo "  $said" >>"$logs/display$suffix.log"
+}
 display_on_top() {
   on_top="$(display_windows "$1" | head -n 1)"
   [ -n "$on_top" ] && [ "$(display_windows | head -n 1)" = "$on_top" ]
@@ -420,6 +436,7 @@ display_play() {
       drawn) top=""; display_screenshot "$rest" drawn ;;
       changed) top=""; display_changed "$rest" ;;
       top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
+      frames) display_frames "$rest" || break ;;
       key)
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
