@@ -6,7 +6,7 @@
 # A folder with display.txt runs on its own X server (Xvfb, started once for the test with a free
 # display number) with SDL's real X11 video driver, and the file's steps are played to the
 # player while it runs, one per line ("#" lines and blank lines skipped):
-#   wait <seconds>     sleep
+#   wait <seconds>     sleep (for a least time a run needs, never for something to happen)
 #   output <text>      wait (up to 20 s) until the run's output log holds <text>
 #   peer <text>        wait (up to 20 s) until the peer's log (logs/peer.log) holds <text>: what
 #                      the peer did (a reply sent whole) that the game cannot tell
