@@ -6,7 +6,7 @@
 # A folder with display.txt runs on its own X server (Xvfb, started once for the test with a free
 # display number) with SDL's real X11 video driver, and the file's steps are played to the
 # player while it runs, one per line ("#" lines and blank lines skipped):
-#   wait <seconds>     sleep
+#   wait <seconds>     sleep (for a least time a run needs, never for something to happen)
 #   output <text>      wait (up to 20 s) until the run's output log holds <text>
 #   peer <text>        wait (up to 20 s) until the peer's log (logs/peer.log) holds <text>: what
 #                      the peer did (a reply sent whole) that the game cannot tell
@@ -33,6 +33,12 @@
 #                      as screenshot, but waits (up to 20 s, taking the picture again) until the
 #                      window so titled is shown and its picture holds <least colours>: a form
 #                      drawn, however long the machine takes to draw it
+#   changed [below=<y>] <name> <earlier> <title>
+#                      as drawn, but waits until the picture differs from the earlier screenshot
+#                      <earlier> (from row y on): what a key or a click changed, shown
+#   top <title>        wait (up to 20 s) until the window titled <title> is the player's topmost
+#   frames <n> <title> wait (up to 20 s) until the window titled <title> has been drawn into <n>
+#                      times more (x11_frames.py): a form stands for frames of its own
 #   fonts none         the X server has only its built-in fonts, which SDL's message boxes
 #                      cannot use (read from display.txt, for every run)
 #   screen <w> <h>     the X server's screen is w x h pixels instead of 1024 x 768 (read from
@@ -166,6 +172,7 @@ EOF
 display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
 display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
 display_other_tool="$(cd "$(dirname "$0")" && pwd)/x11_other.py"
+display_frames_tool="$(cd "$(dirname "$0")" && pwd)/x11_frames.py"
 # The player's shown windows (those with a title that are mapped), topmost first; with an
 # argument, only those of that title.
 display_windows() {
@@ -247,7 +254,8 @@ display_overlaps() {
       if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
         printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
 }
-# screenshot <name> <least colours> <title>: the picture of the window so titled.
+# screenshot <name> <least colours> <title>: the picture of the window so titled; then drawn or
+# changed (the second argument) for the picture taken again until it is what the step waits for.
 display_screenshot() {
   shot_name="${1%% *}"
   shot_rest="${1#"$shot_name"}"
@@ -262,20 +270,23 @@ display_screenshot() {
     '' | *[!A-Za-z0-9_-]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
   esac
   [ -n "$title" ] || give_up "display.txt: screenshot needs a window title: '$step'"
-  # drawn: once more every 0.1 s, for up to 20 s, while the window is missing or has too few
-  # colours (by the clock: a picture may take long to take on a busy machine).
+  # drawn and changed: once more every 0.1 s, for up to 20 s, while the window is missing, has too
+  # few colours or (changed) is as it was (by the clock: a picture may take long to take on a busy
+  # machine).
   shot_end=0
-  [ "${2:-}" = drawn ] && shot_end=$(($(date +%s) + 20))
+  [ -n "${2:-}" ] && shot_end=$(($(date +%s) + 20))
   while :; do
     top="$(display_windows "$title" | head -n 1)"
     colours=0
+    unchanged=""
     if [ -n "$top" ]; then
       png="$logs/$shot_name$suffix.png"
       said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
         { fail "display step '$step': $said"; return 0; }
       colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
+      [ "${2:-}" = changed ] && ! display_differs "$png" && unchanged=yes
     fi
-    { [ "${colours:-0}" -ge "$least" ] || [ "$(date +%s)" -ge "$shot_end" ]; } && break
+    { { [ "${colours:-0}" -ge "$least" ] && [ -z "$unchanged" ]; } || [ "$(date +%s)" -ge "$shot_end" ]; } && break
     running "$player_pid" || break
     sleep 0.1
   done
@@ -283,6 +294,50 @@ display_screenshot() {
   echo "  $said" >>"$logs/display$suffix.log"
   [ "${colours:-0}" -ge "$least" ] ||
     fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
+  [ -z "$unchanged" ] ||
+    fail "display step '$step': the picture did not change from $changed_name within 20 s (see $png)"
+}
+# changed [below=<y>] <name> <earlier> <title>: a screenshot that waits until it differs from the
+# earlier one.
+display_changed() {
+  # shellcheck disable=SC2086
+  set -- $1
+  changed_below=""
+  case "${1:-}" in below=*) changed_below="$1"; shift ;; esac
+  changed_usage="display.txt: changed [below=<y>] <name> <earlier> <title>, not '$step'"
+  [ $# -ge 3 ] || give_up "$changed_usage"
+  case "$changed_below:$2" in below=:* | below=*[!0-9]*:* | *:*[!A-Za-z0-9_-]*) give_up "$changed_usage" ;; esac
+  changed_name="$2"
+  changed_from="$logs/$changed_name$suffix.png"
+  [ -f "$changed_from" ] || { top="-"; fail "display step '$step': no earlier picture $changed_name"; return 0; }
+  changed_shot="$1"
+  shift 2
+  display_screenshot "$changed_shot 1 $*" changed
+}
+# Whether picture $1 differs from the changed step's earlier one (game_check.py same fails on it).
+display_differs() {
+  # shellcheck disable=SC2086
+  differs_said="$(python3 "$checker" same $changed_below "$1" "$changed_from" 2>&1)" && return 1
+  case "$differs_said" in *differ*) return 0 ;; esac
+  fail "display step '$step': $differs_said"
+  return 0
+}
+# frames <n> <title>: the window so titled drawn into n times more (x11_frames.py, up to 20 s).
+display_frames() {
+  frames_count="${1%%[[:space:]]*}"
+  frames_title="${1#"$frames_count"}"
+  frames_title="${frames_title#"${frames_title%%[![:space:]]*}"}"
+  case "$frames_count" in '' | *[!0-9]*) give_up "display.txt: frames <n> <title>, not '$step'" ;; esac
+  [ -n "$frames_title" ] || give_up "display.txt: frames <n> <title>, not '$step'"
+  top="$(display_windows "$frames_title" | head -n 1)"
+  [ -n "$top" ] || return 0
+  said="$(DISPLAY="$display_name" python3 "$display_frames_tool" "$top" "$frames_count" 2>&1)" ||
+    { fail "display step '$step': $said"; return 1; }
+  echo "  $said" >>"$logs/display$suffix.log"
+}
+display_on_top() {
+  on_top="$(display_windows "$1" | head -n 1)"
+  [ -n "$on_top" ] && [ "$(display_windows | head -n 1)" = "$on_top" ]
 }
 # buttons <count> <name>..., descends <rows> <name> <reference>... and same <name> <reference>...:
 # checks of earlier screenshots, all of a step in one run of the checker.
@@ -379,6 +434,9 @@ display_play() {
       hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
       screenshot) top=""; display_screenshot "$rest" ;;
       drawn) top=""; display_screenshot "$rest" drawn ;;
+      changed) top=""; display_changed "$rest" ;;
+      top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
+      frames) display_frames "$rest" || break ;;
       key)
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
