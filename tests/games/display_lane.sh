@@ -79,6 +79,22 @@
 #                      the picture holds <text> as the debug window draws it on that paper (a
 #                      button's face, the paused or the running state), drawn for the check by
 #                      debugform_label beside the player (game_check.py holds)
+#   becomes <name> <reference> <title>
+#                      waits (up to 20 s, taking the picture again) until the window so titled
+#                      shows the picture of the earlier screenshot <reference> again, pixel for
+#                      pixel, and keeps it as logs/<name>[.n].png (game_check.py same)
+#   changes <name> <reference> <title>
+#                      as becomes, until the picture differs from <reference>: a form drawn anew
+#                      after a click into it
+#   press <n> <name> <title>
+#                      a left click on the middle of the n-th button (in reading order) of the
+#                      player's form in the earlier screenshot <name> of the window so titled
+#                      (game_check.py button)
+#   emptied <name> <reference>
+#                      the form of the earlier screenshot <name> is the one of <reference> with its
+#                      text taken away: its size, place, title, hint of one line and buttons kept,
+#                      nothing else on its paper (game_check.py emptied)
+#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window); keys and
 # typing give it the keyboard focus first, a click does not (under wm the click activates it, as
@@ -247,14 +263,22 @@ display_overlaps() {
       if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
         printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
 }
+# A step's words: the first two in split_first and split_second, the rest (a title with blanks)
+# in split_rest.
+display_split() {
+  split_first="${1%% *}"
+  split_rest="${1#"$split_first"}"
+  split_rest="${split_rest# }"
+  split_second="${split_rest%% *}"
+  split_rest="${split_rest#"$split_second"}"
+  split_rest="${split_rest# }"
+}
 # screenshot <name> <least colours> <title>: the picture of the window so titled.
 display_screenshot() {
-  shot_name="${1%% *}"
-  shot_rest="${1#"$shot_name"}"
-  shot_rest="${shot_rest# }"
-  least="${shot_rest%% *}"
-  title="${shot_rest#"$least"}"
-  title="${title# }"
+  display_split "$1"
+  shot_name="$split_first"
+  least="$split_second"
+  title="$split_rest"
   case "$least" in
     '' | *[!0-9]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
   esac
@@ -420,6 +444,12 @@ display_play() {
         # shellcheck disable=SC2086
         display_shot_check "$verb" $rest ;;
       label) display_label "$rest" ;;
+      becomes | changes) display_until "$verb" "$rest" || break ;;
+      press) display_press "$rest" ;;
+      emptied)
+        # shellcheck disable=SC2086
+        display_emptied $rest ;;
+      focus) display_wait "keyboard focus in window '$rest'" display_focused "$rest" || break ;;
       workarea)
         outside="$(display_past_workarea)"
         [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;
@@ -494,4 +524,65 @@ display_shows_colour() {
   shown="$(display_windows "$2" | head -n 1)"
   [ -n "$shown" ] || return 1
   DISPLAY="$display_name" python3 "$display_shot_tool" "$shown" "$work/colour.png" "$1" >/dev/null 2>&1
+}
+# becomes|changes <name> <reference> <title>: the picture of the window so titled, taken again
+# every 0.1 s (after the half second a picture takes) until it is the same as, or differs from,
+# the earlier screenshot <reference>; bounded by the clock (20 s).
+display_until() {
+  until_mode="$1"
+  display_split "$2"
+  until_name="$split_first"
+  until_ref="$split_second"
+  until_title="$split_rest"
+  if [ -z "$until_name" ] || [ -z "$until_ref" ] || [ -z "$until_title" ]; then
+    give_up "display.txt: $until_mode <name> <reference> <title>, not '$step'"
+  fi
+  until_png="$logs/$until_name$suffix.png"
+  until_end=$(($(date +%s) + 20))
+  said="no picture of the window was taken"
+  while :; do
+    until_top="$(display_windows "$until_title" | head -n 1)"
+    if [ -n "$until_top" ] &&
+      DISPLAY="$display_name" python3 "$display_shot_tool" "$until_top" "$until_png" >/dev/null 2>&1; then
+      said="$(python3 "$checker" same "$until_png" "$logs/$until_ref$suffix.png" 2>&1)"
+      until_same=$?
+      [ "$until_mode" = becomes ] && [ $until_same -eq 0 ] && break
+      [ "$until_mode" = changes ] && [ $until_same -eq 1 ] && break
+    fi
+    running "$player_pid" || { fail "display step '$step': the player ended"; return 1; }
+    [ "$(date +%s)" -ge "$until_end" ] && { fail "display step '$step': not within 20 s: $said"; return 1; }
+    sleep 0.1
+  done
+  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
+}
+# press <n> <name> <title>: a click on the middle of the n-th button of the earlier screenshot.
+display_press() {
+  display_split "$1"
+  case "$split_first" in
+    '' | *[!0-9]*) give_up "display.txt: press <n> <name> <title>, not '$step'" ;;
+  esac
+  [ -n "$split_rest" ] || give_up "display.txt: press <n> <name> <title>, not '$step'"
+  press_at="$(python3 "$checker" button "$split_first" "$logs/$split_second$suffix.png" 2>&1)" ||
+    { fail "display step '$step': $press_at"; return 0; }
+  press_top="$(display_windows "$split_rest" | head -n 1)"
+  [ -n "$press_top" ] || { fail "display step '$step': no window was shown"; return 0; }
+  echo "  at $press_at" >>"$logs/display$suffix.log"
+  # shellcheck disable=SC2086
+  xdo mousemove --window "$press_top" $press_at && xdo click 1
+}
+# emptied <name> <reference>: game_check.py emptied on the two earlier screenshots.
+display_emptied() {
+  [ $# -eq 2 ] || give_up "display.txt: emptied <name> <reference>, not '$step'"
+  said="$(python3 "$checker" emptied "$logs/$1$suffix.png" "$logs/$2$suffix.png" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "  $said" >>"$logs/display$suffix.log"
+}
+# Whether the window so titled has the keyboard focus (xdotool's focused window is the client
+# window, also inside a window manager's frame).
+display_focused() {
+  focused="$(DISPLAY="$display_name" xdotool getwindowfocus 2>/dev/null)" || return 1
+  for id in $(display_windows "$1"); do
+    [ "$((id))" = "$focused" ] && return 0
+  done
+  return 1
 }
