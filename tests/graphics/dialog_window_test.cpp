@@ -21,11 +21,14 @@ using oswin::WindowMessage;
 
 std::deque<WindowMessage> g_script;
 
+// The scripted messages; kNextFrame ends a frame's messages, so that the form draws a frame
+// before the messages after it come.
+constexpr WindowMessage kNextFrame = {0, 0, 0};
 bool Scripted(WindowMessage* out) {
   if (g_script.empty()) return false;
   *out = g_script.front();
   g_script.pop_front();
-  return true;
+  return out->message != kNextFrame.message;
 }
 
 WindowMessage Char(uint32_t unit) { return {oswin::WM_CHAR, unit, 0}; }
@@ -140,6 +143,37 @@ TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
   EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);  // panel
   EXPECT_EQ(At(s, static_cast<int>(l.fields[0].x2) - 4, static_cast<int>(l.fields[0].y1) + 4), 0xFFFFFFFFu);  // field
   EXPECT_EQ(g_D3D.frameDepth, 1);
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+// Every form is drawn over the game's own picture: a form that follows another (two messages in
+// one step) shows as it does alone, with nothing of the first left around it, and once a form is
+// answered the game has its picture back to draw on.
+TEST_F(DialogWindowGL, AFormThatFollowsAnotherShowsAsItDoesAlone) {
+  auto game = [] { GR_Draw_Clear_Alpha(0x208040, 1.0f); };
+  game();
+  const std::vector<uint32_t> picture = Screen();
+  DialogForm message = DialogForm_Message("T", "short");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&message, Scripted, 2), DialogFormState::Open);
+  const std::vector<uint32_t> alone = Screen();
+  ASSERT_GT(Differing(alone, picture), 0);
+  game();
+  std::string lines = "line 1";
+  for (int i = 2; i <= 9; ++i) lines += "\nline " + std::to_string(i);
+  DialogForm nine = DialogForm_Message("T", lines.c_str());
+  g_script = {kNextFrame, KeyDown(oswin::VK_RETURN)};  // answered after a frame of it
+  ASSERT_EQ(DialogWindow_Run(&nine, Scripted, 0), DialogFormState::Ok);
+  EXPECT_EQ(Differing(Screen(), picture), 0) << "the answered form left its pixels in the game's picture";
+  DialogForm again = DialogForm_Message("T", "short");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&again, Scripted, 2), DialogFormState::Open);
+  EXPECT_EQ(Differing(Screen(), alone), 0) << "pixels of the form before stay around the form";
 }
 
 // A text form opens with its default selected: the text white on the selection's blue band, the
