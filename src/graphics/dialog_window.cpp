@@ -304,10 +304,7 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   float width = std::floor(std::min(static_cast<float>(screenWidth) - 2 * kPad, kMaxPanelWidth));
   width = std::max(width, kMinPanelWidth);
   l.listRows = std::min(static_cast<int>(form.items.size()), std::min(form.visibleRows, kMaxListRows));
-  int promptLines = static_cast<int>(form.promptLines.size());
-  int first = std::clamp(form.promptFirst, 0, std::max(0, promptLines - 1));
-  l.promptRows = std::min(promptLines - first, std::max(1, form.promptRows));
-  if (promptLines == 0) l.promptRows = 0;
+  l.promptRows = DialogForm_PromptRowsShown(form);
   l.panel.x1 = std::max(0.0f, std::floor((static_cast<float>(screenWidth) - width) / 2));
   l.panel.x2 = l.panel.x1 + width;
   const float x1 = l.panel.x1 + kPad, x2 = l.panel.x2 - kPad;
