@@ -34,6 +34,11 @@ std::vector<DisplayModeEntry> g_modes;
 oswin::DisplayMode g_desktop{640, 480, 8, 60};
 bool g_shown = false;
 FrameOverlayHook g_frameOverlay = nullptr;
+// The screen texture's picture kept aside while forms are drawn over it (GR_D3D_Keep_Screen).
+GR_D3D_Texture* g_keptScreen = nullptr;
+// A reset drops the kept picture with the screen texture (render targets do not outlive it) and
+// keeps one of the new screen texture.
+bool g_keepAfterReset = false;
 
 const oswin::WindowBackend& Win() { return oswin::Window_Backend(); }
 
@@ -57,13 +62,17 @@ bool MakeScreenTexture(int32_t w, int32_t h) {
   return g_D3D.pScreenTexture != nullptr;
 }
 
-// The screen texture made again after a reset and, inside a frame, bound again.
+// The screen texture made again after a reset and, inside a frame, bound again. When a picture
+// of the old one was kept (a form is up), one of the new is kept: the form's frames go on
+// starting from one picture.
 void RemakeScreenTexture(int32_t w, int32_t h) {
   if (MakeScreenTexture(w, h) && g_D3D.frameDepth > 0) {
     GR_D3D_Get_Render_Targets();
     Surface_SetTarget(0, g_D3D.pScreenTexture);
   }
   GR_D3D_Forget_State_Cache();
+  if (g_keepAfterReset) GR_D3D_Keep_Screen();
+  g_keepAfterReset = false;
 }
 
 // A reset that the device refused twice (a size it cannot hold) left it as it was: the game goes
@@ -274,6 +283,7 @@ bool GR_D3D_Adopt_Device(gpu::Device* device, int32_t width, int32_t height) {
 
 void GR_D3D_Release_Device() {
   Surface_PopAllTargets();
+  GR_D3D_Drop_Screen();
   GR_D3D_Batch_FreeAll();
   if (g_D3D.pScreenTexture) Texture_Free(g_D3D.pScreenTexture);
   g_D3D.pScreenTexture = nullptr;
@@ -317,6 +327,8 @@ bool GR_D3D_Reset() {
   int32_t oldH = g_D3D.pScreenTexture ? static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture)) : g_GameHeight;
   if (g_D3D.pScreenTexture) Texture_Free(g_D3D.pScreenTexture);
   g_D3D.pScreenTexture = nullptr;
+  g_keepAfterReset = g_keptScreen != nullptr;
+  GR_D3D_Drop_Screen();
   GR_D3D_Batch_FreeAll();
   g_pDebugConsole->Output("Toggle Fullscreen/windowed mode settings\n");
   int32_t wantW = g_D3D.pendingWidth > 0 ? g_D3D.pendingWidth : oldW;
@@ -403,17 +415,45 @@ void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; 
 bool GR_D3D_End_Frame(bool overlay) {
   if (!g_D3D.pDevice || g_D3D.frameDepth != 1) return false;
   GR_D3D_Flush_Batch();
-  DialogWindow_DrawModeless();
   if (overlay && g_frameOverlay) g_frameOverlay();
+  // A modeless form is drawn into the frame shown only: the game's picture (with its overlay) is
+  // put back once the frame is on its way, so that the game draws on from its own picture and a
+  // form that comes next never finds this one's pixels there.
+  const bool form = DialogWindow_DrawModeless();
   g_D3D.frameDepth = 0;
   GR_D3D_Flush_Batch();
   Surface_PopAllTargets();
   GR_D3D_Blit_Screen();
   GR_D3D_Flush_Batch();
+  if (form) GR_D3D_Put_Screen();
   GR_D3D_Batch_NewFrame();
   g_D3D.pDevice->EndScene();
   Surface_PopAllTargets();
   return true;
+}
+
+bool GR_D3D_Keep_Screen() {
+  GR_D3D_Texture* screen = g_D3D.pScreenTexture;
+  if (!g_D3D.pDevice || !screen) return false;
+  const uint32_t w = Texture_Width(screen), h = Texture_Height(screen);
+  if (g_keptScreen && (Texture_Width(g_keptScreen) != w || Texture_Height(g_keptScreen) != h)) GR_D3D_Drop_Screen();
+  // Made as the screen texture is, so that the two hold their pixels alike.
+  if (!g_keptScreen) g_keptScreen = Texture_Create(w, h, 1, 1, TF_A8R8G8B8);
+  if (!g_keptScreen) return false;
+  GR_D3D_Copy_Surface_Rect(screen, 0, 0, g_keptScreen, 0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h));
+  return true;
+}
+
+void GR_D3D_Put_Screen() {
+  GR_D3D_Texture* screen = g_D3D.pScreenTexture;
+  if (!g_D3D.pDevice || !screen || !g_keptScreen) return;
+  GR_D3D_Copy_Surface_Rect(g_keptScreen, 0, 0, screen, 0, 0, static_cast<int32_t>(Texture_Width(screen)),
+                           static_cast<int32_t>(Texture_Height(screen)));
+}
+
+void GR_D3D_Drop_Screen() {
+  if (g_keptScreen) Texture_Free(g_keptScreen);
+  g_keptScreen = nullptr;
 }
 
 bool GR_D3D_Show_Window() {

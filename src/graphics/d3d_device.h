@@ -70,11 +70,20 @@ int32_t GR_D3D_AA_Levels();
 void GR_D3D_Set_Vsync(bool on);
 bool GR_D3D_Reset();
 bool GR_D3D_Begin_Frame();
-// Ends the frame: the modeless forms, then the end-of-frame overlay unless `overlay` is false
-// (a modal form's frames, drawn over the last game frame that the screen texture keeps: an
-// overlay drawn again into it each frame would pile up on the one of that game frame).
+// Ends the frame: the end-of-frame overlay unless `overlay` is false (a modal form's frames,
+// drawn over the last game frame that the screen texture keeps: an overlay drawn again into it
+// each frame would pile up on the one of that game frame), then the modeless form, which the
+// frame shows and the screen texture keeps not (GR_D3D_Keep_Screen).
 bool GR_D3D_End_Frame(bool overlay = true);
 bool GR_D3D_Present();
+// The screen texture's picture kept aside, for the forms drawn over the game: each frame of a
+// form starts from the game's own picture, never from an earlier form's pixels, and the game has
+// its picture back once the form is down. Keep copies the screen texture into a texture of its own
+// (false without a screen texture, or when none can be made); Put copies the kept picture back
+// (nothing when none is kept); Drop frees it. A device reset keeps one of the new screen texture.
+bool GR_D3D_Keep_Screen();
+void GR_D3D_Put_Screen();
+void GR_D3D_Drop_Screen();
 // Records full screen on or off; true when that changes the mode. The device takes the mode at
 // its next reset (the graphics restore that the caller asks the next frame for), so that a switch
 // never happens in the middle of a frame's drawing.

@@ -159,10 +159,17 @@ void UseFormScreen(int32_t w, int32_t h, const DialogFormScreen& screen) {
   GR_Set_View_Projection(0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height), 0);
 }
 
+// The modal forms running (one opened over another counts twice). The first keeps the game's
+// picture (GR_D3D_Keep_Screen); the modeless form waits, not drawn, until they are down.
+int g_modalForms = 0;
+
 void DrawOneFrame(const DialogForm& form, const DialogFormLayout& layout, int32_t w, int32_t h,
                   const DialogFormScreen& screen) {
   GR_D3D_Begin_Frame();
+  // Each frame starts from the game's picture: what the form showed before (its text before
+  // Clear, a form before it) is gone.
   if (g_D3D.pScreenTexture == nullptr) GR_Draw_Clear(Rgb(32, 32, 32));
+  GR_D3D_Put_Screen();
   UseFormScreen(w, h, screen);
   DialogWindow_Draw(form, layout);
   // The screen texture still holds the last game frame with its frame-rate line: the overlay is
@@ -204,6 +211,12 @@ struct Modeless {
   DialogFormScreen screen;
 };
 Modeless g_modeless;
+
+// The modeless form is down; the picture kept for it goes unless a modal form holds it.
+void ModelessDown() {
+  g_modeless = Modeless{};
+  if (g_modalForms == 0) GR_D3D_Drop_Screen();
+}
 
 // The modeless form's layout, fitted again when the game's screen changed size.
 DialogFormLayout ModelessLayout() {
@@ -291,10 +304,7 @@ DialogFormLayout DialogWindow_Layout(const DialogForm& form, int32_t screenWidth
   float width = std::floor(std::min(static_cast<float>(screenWidth) - 2 * kPad, kMaxPanelWidth));
   width = std::max(width, kMinPanelWidth);
   l.listRows = std::min(static_cast<int>(form.items.size()), std::min(form.visibleRows, kMaxListRows));
-  int promptLines = static_cast<int>(form.promptLines.size());
-  int first = std::clamp(form.promptFirst, 0, std::max(0, promptLines - 1));
-  l.promptRows = std::min(promptLines - first, std::max(1, form.promptRows));
-  if (promptLines == 0) l.promptRows = 0;
+  l.promptRows = DialogForm_PromptRowsShown(form);
   l.panel.x1 = std::max(0.0f, std::floor((static_cast<float>(screenWidth) - width) / 2));
   l.panel.x2 = l.panel.x1 + width;
   const float x1 = l.panel.x1 + kPad, x2 = l.panel.x2 - kPad;
@@ -433,6 +443,9 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   // The game's image so far stays on the screen texture; with the frame-rate line of the frame
   // before, drawn into it then, and not again over that one.
   if (inFrame) GR_D3D_End_Frame(false);
+  // That image, with no form on it, is what every frame of the form is drawn over; a form opened
+  // over this one starts from it too.
+  if (g_modalForms++ == 0) GR_D3D_Keep_Screen();
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   float lineHeight = DialogWindow_LineHeight();
@@ -474,6 +487,12 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
     // clicks and close to the game.
     Thread::Sleep(15);
   }
+  // The form is down: the game has its picture back, to draw on (a form left open by the frame
+  // bound of a test stays on the screen).
+  if (--g_modalForms == 0) {
+    if (state != DialogFormState::Open) GR_D3D_Put_Screen();
+    if (!g_modeless.open) GR_D3D_Drop_Screen();
+  }
   // The request to end the game that closed the form is passed on to the game's own pump.
   if (closeRequested) PostQuit();
   if (inFrame) GR_D3D_Begin_Frame();
@@ -494,7 +513,7 @@ bool DialogWindow_OpenModeless(const DialogForm& form, DialogFormDone done, void
 }
 
 void DialogWindow_CloseModeless(void* user) {
-  if (g_modeless.open && g_modeless.user == user) g_modeless = Modeless{};
+  if (g_modeless.open && g_modeless.user == user) ModelessDown();
 }
 
 bool DialogWindow_ModelessOpen() { return g_modeless.open; }
@@ -531,20 +550,23 @@ bool DialogWindow_ModelessTakes(const oswin::WindowMessage& m) {
   if (state != DialogFormState::Open) {
     // The slot is free before the answer goes out, so that the answer may open the next form.
     Modeless answered = std::move(g_modeless);
-    g_modeless = Modeless{};
+    ModelessDown();
     if (answered.done != nullptr) answered.done(state, answered.form, answered.user);
   }
   return true;
 }
 
-void DialogWindow_DrawModeless() {
-  if (!g_modeless.open || g_D3D.pDevice == nullptr) return;
+bool DialogWindow_DrawModeless() {
+  if (!g_modeless.open || g_D3D.pDevice == nullptr || g_modalForms > 0) return false;
+  // The game's picture, to be put back once the frame is shown.
+  const bool kept = GR_D3D_Keep_Screen();
   SavedDrawState saved;
   DialogFormLayout layout = ModelessLayout();
   int32_t w = 0, h = 0;
   GR_Get_Screen_Size(&w, &h);
   UseFormScreen(w, h, g_modeless.screen);
   DialogWindow_Draw(g_modeless.form, layout);
+  return kept;
 }
 
 const DialogWindowForms* DialogWindow_Forms() { return &kForms; }

@@ -82,6 +82,8 @@ bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogFor
 
 // Runs the form in the game window until it is answered. `nextMessage` gives the window's
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
+// Every frame of the form is drawn over the game's picture as it was when the form opened, and
+// the game has that picture back when the form is down: no form leaves its pixels behind.
 // Between its frames the loop sleeps without pumping the window, so every key, click and close
 // reaches the form. Closing the window, or a stop signal, cancels the form; the close is then
 // passed on so that the game ends.
@@ -99,8 +101,10 @@ bool DialogWindow_ModelessOpen();
 // only a key the game saw go down (held when the form opened) is released to the game. The game
 // window's procedure asks this first for every message, also while no form is open.
 bool DialogWindow_ModelessTakes(const oswin::WindowMessage& message);
-// Draws the modeless form, if one is open, into the frame being ended.
-void DialogWindow_DrawModeless();
+// Draws the modeless form, if one is open and no modal form runs, into the frame being ended,
+// keeping the game's picture first (GR_D3D_Keep_Screen); true when it kept it: the frame's end
+// puts it back once the frame is shown, so that the game's picture never holds the form.
+bool DialogWindow_DrawModeless();
 
 // The hooks handed to os/dialog (Dialog_SetWindowForms): ready while the device and a real
 // window are up.

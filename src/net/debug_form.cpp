@@ -18,8 +18,14 @@ IniFile* g_Ini = nullptr;
 
 const DebugFormBackend* View() { return DebugForm_Backend(); }
 
+// A question of the debug window, asked in the game window: the game window has the keyboard
+// while it is up, the debug window has it back once it is answered.
 bool Ask(const char* question, const char* caption, const std::string& initial, std::string* out) {
-  return Dialog_InputText(caption, question, initial.c_str(), out);
+  const DebugFormBackend* view = View();
+  if (view->AskInGame != nullptr) view->AskInGame(true);
+  const bool answered = Dialog_InputText(caption, question, initial.c_str(), out);
+  if (view->AskInGame != nullptr) view->AskInGame(false);
+  return answered;
 }
 
 void WatchPrompt(DebugForm* form, bool change) {
@@ -116,7 +122,7 @@ void Debug_Form_HandleInput(DebugForm* form, const DebugFormInput& input) {
         if (input.index >= 0 && static_cast<size_t>(input.index) < form->instances.size()) {
           const std::string& line = form->instances[static_cast<size_t>(input.index)];
           which = line.substr(1, line.find(')') - 1);
-        } else if (!Dialog_InputText("Showing Local Variables.", "Please provide the instance id or object name.", "", &which)) {
+        } else if (!Ask("Please provide the instance id or object name.", "Showing Local Variables.", "", &which)) {
           break;
         }
         form->OpenLocals(which);

@@ -85,6 +85,19 @@
 #                      the picture holds <text> as the debug window draws it on that paper (a
 #                      button's face, the paused or the running state), drawn for the check by
 #                      debugform_label beside the player (game_check.py holds)
+#   becomes [below=<y>] <name> <reference> <title>
+#                      as changed, but waits until the picture is the one of the earlier
+#                      screenshot <reference> again, pixel for pixel (game_check.py same): a
+#                      form that must show as it did before (the same message after another form)
+#   press <n> <name> <title>
+#                      a left click on the middle of the n-th button (in reading order) of the
+#                      player's form in the earlier screenshot <name> of the window so titled
+#                      (game_check.py button)
+#   emptied <name> <reference>
+#                      the form of the earlier screenshot <name> is the one of <reference> with its
+#                      text taken away: its size, place, title, hint of one line and buttons kept,
+#                      nothing else on its paper (game_check.py emptied)
+#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Keys, typing and clicks go to the topmost window (a message box over the game window); keys and
 # typing give it the keyboard focus first, a click does not (under wm the click activates it, as
@@ -254,15 +267,23 @@ display_overlaps() {
       if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
         printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
 }
+# A step's words: the first two in split_first and split_second, the rest (a title with blanks)
+# in split_rest.
+display_split() {
+  split_first="${1%% *}"
+  split_rest="${1#"$split_first"}"
+  split_rest="${split_rest# }"
+  split_second="${split_rest%% *}"
+  split_rest="${split_rest#"$split_second"}"
+  split_rest="${split_rest# }"
+}
 # screenshot <name> <least colours> <title>: the picture of the window so titled; then drawn or
 # changed (the second argument) for the picture taken again until it is what the step waits for.
 display_screenshot() {
-  shot_name="${1%% *}"
-  shot_rest="${1#"$shot_name"}"
-  shot_rest="${shot_rest# }"
-  least="${shot_rest%% *}"
-  title="${shot_rest#"$least"}"
-  title="${title# }"
+  display_split "$1"
+  shot_name="$split_first"
+  least="$split_second"
+  title="$split_rest"
   case "$least" in
     '' | *[!0-9]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
   esac
@@ -285,6 +306,7 @@ display_screenshot() {
         { fail "display step '$step': $said"; return 0; }
       colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
       [ "${2:-}" = changed ] && ! display_differs "$png" && unchanged=yes
+      [ "${2:-}" = becomes ] && display_differs "$png" && unchanged=yes
     fi
     { { [ "${colours:-0}" -ge "$least" ] && [ -z "$unchanged" ]; } || [ "$(date +%s)" -ge "$shot_end" ]; } && break
     running "$player_pid" || break
@@ -294,17 +316,20 @@ display_screenshot() {
   echo "  $said" >>"$logs/display$suffix.log"
   [ "${colours:-0}" -ge "$least" ] ||
     fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
-  [ -z "$unchanged" ] ||
-    fail "display step '$step': the picture did not change from $changed_name within 20 s (see $png)"
+  [ -z "$unchanged" ] || case "${2:-}" in
+    changed) fail "display step '$step': the picture did not change from $changed_name within 20 s (see $png)" ;;
+    *) fail "display step '$step': the picture did not become the one of $changed_name within 20 s (see $png)" ;;
+  esac
 }
-# changed [below=<y>] <name> <earlier> <title>: a screenshot that waits until it differs from the
-# earlier one.
+# changed|becomes [below=<y>] <name> <earlier> <title> (the step in $2): a screenshot that waits
+# until it differs from the earlier one, or is the same as it.
 display_changed() {
+  changed_mode="$2"
   # shellcheck disable=SC2086
   set -- $1
   changed_below=""
   case "${1:-}" in below=*) changed_below="$1"; shift ;; esac
-  changed_usage="display.txt: changed [below=<y>] <name> <earlier> <title>, not '$step'"
+  changed_usage="display.txt: $changed_mode [below=<y>] <name> <earlier> <title>, not '$step'"
   [ $# -ge 3 ] || give_up "$changed_usage"
   case "$changed_below:$2" in below=:* | below=*[!0-9]*:* | *:*[!A-Za-z0-9_-]*) give_up "$changed_usage" ;; esac
   changed_name="$2"
@@ -312,7 +337,7 @@ display_changed() {
   [ -f "$changed_from" ] || { top="-"; fail "display step '$step': no earlier picture $changed_name"; return 0; }
   changed_shot="$1"
   shift 2
-  display_screenshot "$changed_shot 1 $*" changed
+  display_screenshot "$changed_shot 1 $*" "$changed_mode"
 }
 # Whether picture $1 differs from the changed step's earlier one (game_check.py same fails on it).
 display_differs() {
@@ -434,7 +459,7 @@ display_play() {
       hidden) display_wait "hiding of window '$rest'" display_hides "$rest" || break ;;
       screenshot) top=""; display_screenshot "$rest" ;;
       drawn) top=""; display_screenshot "$rest" drawn ;;
-      changed) top=""; display_changed "$rest" ;;
+      changed | becomes) top=""; display_changed "$rest" "$verb" ;;
       top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
       frames) display_frames "$rest" || break ;;
       key)
@@ -478,6 +503,11 @@ display_play() {
         # shellcheck disable=SC2086
         display_shot_check "$verb" $rest ;;
       label) display_label "$rest" ;;
+      press) display_press "$rest" ;;
+      emptied)
+        # shellcheck disable=SC2086
+        display_emptied $rest ;;
+      focus) display_wait "keyboard focus in window '$rest'" display_focused "$rest" || break ;;
       workarea)
         outside="$(display_past_workarea)"
         [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;
@@ -552,4 +582,35 @@ display_shows_colour() {
   shown="$(display_windows "$2" | head -n 1)"
   [ -n "$shown" ] || return 1
   DISPLAY="$display_name" python3 "$display_shot_tool" "$shown" "$work/colour.png" "$1" >/dev/null 2>&1
+}
+# press <n> <name> <title>: a click on the middle of the n-th button of the earlier screenshot.
+display_press() {
+  display_split "$1"
+  case "$split_first" in
+    '' | *[!0-9]*) give_up "display.txt: press <n> <name> <title>, not '$step'" ;;
+  esac
+  [ -n "$split_rest" ] || give_up "display.txt: press <n> <name> <title>, not '$step'"
+  press_at="$(python3 "$checker" button "$split_first" "$logs/$split_second$suffix.png" 2>&1)" ||
+    { fail "display step '$step': $press_at"; return 0; }
+  press_top="$(display_windows "$split_rest" | head -n 1)"
+  [ -n "$press_top" ] || { fail "display step '$step': no window was shown"; return 0; }
+  echo "  at $press_at" >>"$logs/display$suffix.log"
+  # shellcheck disable=SC2086
+  xdo mousemove --window "$press_top" $press_at && xdo click 1
+}
+# emptied <name> <reference>: game_check.py emptied on the two earlier screenshots.
+display_emptied() {
+  [ $# -eq 2 ] || give_up "display.txt: emptied <name> <reference>, not '$step'"
+  said="$(python3 "$checker" emptied "$logs/$1$suffix.png" "$logs/$2$suffix.png" 2>&1)" ||
+    { fail "display step '$step': $said"; return 0; }
+  echo "  $said" >>"$logs/display$suffix.log"
+}
+# Whether the window so titled has the keyboard focus (xdotool's focused window is the client
+# window, also inside a window manager's frame).
+display_focused() {
+  focused="$(DISPLAY="$display_name" xdotool getwindowfocus 2>/dev/null)" || return 1
+  for id in $(display_windows "$1"); do
+    [ "$((id))" = "$focused" ] && return 0
+  done
+  return 1
 }

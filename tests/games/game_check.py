@@ -31,6 +31,14 @@
   game_check.py highlight <picture>...
       Each picture shows a form's selected text: a band of the selection's blue (64, 112, 200) at
       least 6 rows high, with white text on it. Prints the band.
+  game_check.py emptied <picture> <reference>
+      The form of <picture> is the form of <reference> with its text taken away (the error form
+      after Clear): the form's paper (grey 236) has the same size and place, its title, its hint
+      and its row of buttons are the same rows, pixel for pixel, and nothing else stands on the
+      paper. Prints the rows compared.
+  game_check.py button <number> <picture>
+      Prints the middle "x y" of the <number>th button (from 1, in reading order) of the player's
+      forms that the picture shows (as `buttons` finds them); exit 1 when there is none.
   game_check.py holds <picture> <reference>
       The picture holds the reference picture (PNG or binary PPM) somewhere, pixel for pixel:
       a label rendered the way the window draws it. Prints where.
@@ -309,18 +317,23 @@ def ring(box, distance):
     return points
 
 
+def button_faces(width, height, pixels):
+    """The faces of the form buttons a picture shows (x1, y1, x2, y2, inclusive), in reading order."""
+    boxes = face_components(width, height, pixels, FORM_BUTTON_FACE)
+    # A face is at least 8 pixels each way: a few pixels of a text's edge may have the face's grey,
+    # and the counters of a label's letters (the inside of an "o") are faces within a face.
+    boxes = [b for b in boxes if b[2] - b[0] >= 7 and b[3] - b[1] >= 7]
+    inner = lambda a, b: a != b and b[0] <= a[0] and b[1] <= a[1] and a[2] <= b[2] and a[3] <= b[3]  # noqa: E731
+    return sorted((b for b in boxes if not any(inner(b, o) for o in boxes)), key=lambda b: (b[1], b[0]))
+
+
 def check_buttons(picture, count):
     """Problems with the form buttons a picture shows, and a line describing them."""
     try:
         width, height, pixels = rgb_picture(picture)
     except (OSError, PngError) as e:
         return ["cannot read %s: %s" % (picture, e)], ""
-    boxes = face_components(width, height, pixels, FORM_BUTTON_FACE)
-    # A face is at least 8 pixels each way: a few pixels of a text's edge may have the face's grey,
-    # and the counters of a label's letters (the inside of an "o") are faces within a face.
-    boxes = [b for b in boxes if b[2] - b[0] >= 7 and b[3] - b[1] >= 7]
-    inner = lambda a, b: a != b and b[0] <= a[0] and b[1] <= a[1] and a[2] <= b[2] and a[3] <= b[3]  # noqa: E731
-    buttons = sorted((b for b in boxes if not any(inner(b, o) for o in boxes)), key=lambda b: (b[1], b[0]))
+    buttons = button_faces(width, height, pixels)
     name = os.path.basename(picture)
     problems = []
     if len(buttons) != count:
@@ -342,6 +355,74 @@ def check_buttons(picture, count):
             problems.append("%s lies outside the form: %d points around its frame are not the form's paper, "
                             "first %d,%d" % (what, len(outside), outside[0][0], outside[0][1]))
     return problems, "%s: %d buttons: %s" % (name, len(buttons), ", ".join(described))
+
+
+def button_middle(picture, number):
+    """The middle (x, y) of the <number>th button (from 1, in reading order) a picture shows, and
+    the problems when there is none."""
+    try:
+        width, height, pixels = rgb_picture(picture)
+    except (OSError, PngError) as e:
+        return None, ["cannot read %s: %s" % (picture, e)]
+    buttons = button_faces(width, height, pixels)
+    if not 1 <= number <= len(buttons):
+        return None, ["%s shows %d buttons, no button %d" % (os.path.basename(picture), len(buttons), number)]
+    x1, y1, x2, y2 = buttons[number - 1]
+    return ((x1 + x2) // 2, (y1 + y2) // 2), []
+
+
+def form_rows(width, height, pixels):
+    """The form a picture shows: the box (x1, y1, x2, y2, inclusive) of its paper (the largest area of
+    the paper's grey), and the bands of rows within it that hold more than paper (its title, the
+    lines of its text, its hint, its buttons), top first, each (first row, last row)."""
+    areas = face_components(width, height, pixels, FORM_PAPER)
+    if not areas:
+        return None, []
+    box = max(areas, key=lambda b: (b[2] - b[0] + 1) * (b[3] - b[1] + 1))
+    x1, y1, x2, y2 = box
+    bands = []
+    for y in range(y1, y2 + 1):
+        if any(pixels[y * width + x] != FORM_PAPER for x in range(x1, x2 + 1)):
+            if bands and bands[-1][1] == y - 1:
+                bands[-1][1] = y
+            else:
+                bands.append([y, y])
+    return box, [tuple(b) for b in bands]
+
+
+def check_emptied(picture, reference):
+    """Problems when the form of <picture> is not the one of <reference> with its text taken away
+    (the error form after Clear), and a line saying what was compared."""
+    pair = PicturePair(picture, reference)
+    if pair.problem:
+        return [pair.problem], ""
+    box, bands = form_rows(pair.width, pair.height, pair.shot)
+    ref_box, ref_bands = form_rows(pair.width, pair.height, pair.ref)
+    describe = lambda b: "%dx%d at %d,%d" % (b[2] - b[0] + 1, b[3] - b[1] + 1, b[0], b[1])  # noqa: E731
+    if ref_box is None or len(ref_bands) < 4:
+        return ["%s: the reference shows no form with a title, text, a hint and buttons" % pair.names], ""
+    if box is None:
+        return ["%s: the picture shows no form" % pair.names], ""
+    if box != ref_box:
+        return ["%s: the form's paper is %s, in the reference %s: the form changed its size or place" % (
+            pair.names, describe(box), describe(ref_box))], ""
+    # The title, the hint and the buttons stay as they were; nothing stands between the title and
+    # the hint where the reference has its text.
+    kept = [ref_bands[0], ref_bands[-2], ref_bands[-1]]
+    said = "%s: the form %s, rows of its title, hint and buttons %s" % (
+        pair.names, describe(box), ", ".join("%d-%d" % b for b in kept))
+    if bands != kept:
+        between = [b for b in bands if b not in kept]
+        return ["%s; the picture has rows %s: %s" % (
+            said, ", ".join("%d-%d" % b for b in bands),
+            "text or buttons left between them at rows %s" % ", ".join("%d-%d" % b for b in between)
+            if between else "the title, hint or buttons moved")], said
+    x1, _, x2, _ = box
+    moved = [b for b in kept if any(pair.shot[y * pair.width + x] != pair.ref[y * pair.width + x]
+                                    for y in range(b[0], b[1] + 1) for x in range(x1, x2 + 1))]
+    if moved:
+        return ["%s; rows %s differ from the reference's" % (said, ", ".join("%d-%d" % b for b in moved))], said
+    return [], said
 
 
 class PicturePair:
@@ -580,6 +661,13 @@ def main(argv):
             found, said = (check_overlay if argv[1] == "overlay" else check_highlight)(picture)
             problems += found
             print(said)
+    elif len(argv) == 4 and argv[1] == "emptied":
+        problems, said = check_emptied(argv[2], argv[3])
+        print(said)
+    elif len(argv) == 4 and argv[1] == "button" and argv[2].isdigit():
+        middle, problems = button_middle(argv[3], int(argv[2]))
+        if middle:
+            print("%d %d" % middle)
     elif len(argv) == 4 and argv[1] == "holds":
         problems, said = check_holds(argv[2], argv[3])
         print(said)

@@ -319,6 +319,58 @@ class SamePictures(unittest.TestCase):
         self.assertIn("1 pixels differ, within 1x1 at 5,3", problems[0])
 
 
+def error_form(text_rows=(10, 13), buttons=((8, 22, 27, 32), (32, 22, 51, 32)), panel=(4, 2, 56, 37)):
+    """A form of a title (ink in rows 4 to 5), lines of text (ink in the rows given), a hint (ink in
+    rows 17 to 18) and a row of buttons."""
+    image = form_picture(buttons, height=40, panel=panel)
+    for row in (4, 5, 17, 18) + tuple(text_rows):
+        for x in range(10, 30, 2):
+            image[row][x] = INK
+    return image
+
+
+class EmptiedForm(unittest.TestCase):
+    def check(self, image, reference):
+        files = Files(self)
+        return game_check.check_emptied(files.write("cleared.png", encode(image, 2, 8)),
+                                        files.write("full.png", encode(reference, 2, 8)))
+
+    def test_the_form_without_its_text_passes_anything_else_fails(self):
+        changed = error_form(text_rows=())
+        changed[17][31] = INK
+        cases = [
+            ("its text taken away", error_form(text_rows=()), None),
+            ("its text still there", error_form(), "left between them at rows 10-10, 13-13"),
+            ("a line of it left", error_form(text_rows=(13,)), "left between them at rows 13-13"),
+            ("a smaller form in the full one", error_form(text_rows=(), panel=(4, 2, 56, 35)),
+             "changed its size or place"),
+            ("a second row of buttons", error_form(text_rows=(), buttons=((8, 22, 27, 32), (8, 7, 27, 15))),
+             "left between them at rows 7-15"),
+            ("the hint drawn otherwise", changed, "rows 17-18 differ from the reference's"),
+        ]
+        for name, image, message in cases:
+            with self.subTest(name):
+                problems, said = self.check(image, error_form())
+                if message is None:
+                    self.assertEqual(problems, [])
+                    self.assertIn("rows of its title, hint and buttons 4-5, 17-18, 22-32", said)
+                else:
+                    self.assertTrue(problems and message in problems[0], problems)
+
+    def test_the_reference_must_show_a_text(self):
+        problems, _ = self.check(error_form(text_rows=()), error_form(text_rows=()))
+        self.assertIn("the reference shows no form with a title, text", problems[0])
+
+
+class ButtonMiddle(unittest.TestCase):
+    def test_the_nth_button_in_reading_order(self):
+        path = Files(self).write("form.png", encode(error_form(), 2, 8))
+        cases = [(1, (17, 27), []), (2, (41, 27), []), (3, None, ["form.png shows 2 buttons, no button 3"])]
+        for number, middle, problems in cases:
+            with self.subTest(number):
+                self.assertEqual(game_check.button_middle(path, number), (middle, problems))
+
+
 WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
 BLUE = game_check.FORM_SELECTION + (255,)
 

@@ -21,11 +21,14 @@ using oswin::WindowMessage;
 
 std::deque<WindowMessage> g_script;
 
+// The scripted messages; kNextFrame ends a frame's messages, so that the form draws a frame
+// before the messages after it come.
+constexpr WindowMessage kNextFrame = {0, 0, 0};
 bool Scripted(WindowMessage* out) {
   if (g_script.empty()) return false;
   *out = g_script.front();
   g_script.pop_front();
-  return true;
+  return out->message != kNextFrame.message;
 }
 
 WindowMessage Char(uint32_t unit) { return {oswin::WM_CHAR, unit, 0}; }
@@ -140,6 +143,81 @@ TEST_F(DialogWindowGL, TheFormIsDrawnOverTheGameImage) {
   EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);  // panel
   EXPECT_EQ(At(s, static_cast<int>(l.fields[0].x2) - 4, static_cast<int>(l.fields[0].y1) + 4), 0xFFFFFFFFu);  // field
   EXPECT_EQ(g_D3D.frameDepth, 1);
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+// Every form is drawn over the game's own picture: a form that follows another (two messages in
+// one step) shows as it does alone, with nothing of the first left around it, and once a form is
+// answered the game has its picture back to draw on.
+TEST_F(DialogWindowGL, AFormThatFollowsAnotherShowsAsItDoesAlone) {
+  auto game = [] { GR_Draw_Clear_Alpha(0x208040, 1.0f); };
+  game();
+  const std::vector<uint32_t> picture = Screen();
+  DialogForm message = DialogForm_Message("T", "short");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&message, Scripted, 2), DialogFormState::Open);
+  const std::vector<uint32_t> alone = Screen();
+  ASSERT_GT(Differing(alone, picture), 0);
+  game();
+  std::string lines = "line 1";
+  for (int i = 2; i <= 9; ++i) lines += "\nline " + std::to_string(i);
+  DialogForm nine = DialogForm_Message("T", lines.c_str());
+  g_script = {kNextFrame, KeyDown(oswin::VK_RETURN)};  // answered after a frame of it
+  ASSERT_EQ(DialogWindow_Run(&nine, Scripted, 0), DialogFormState::Ok);
+  EXPECT_EQ(Differing(Screen(), picture), 0) << "the answered form left its pixels in the game's picture";
+  DialogForm again = DialogForm_Message("T", "short");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&again, Scripted, 2), DialogFormState::Open);
+  EXPECT_EQ(Differing(Screen(), alone), 0) << "pixels of the form before stay around the form";
+}
+
+// Clear on the error form forgets its text: the form keeps its size and its one row of buttons,
+// and between its title and its hint shows only its paper, drawn afresh over the game's picture.
+TEST_F(DialogWindowGL, ClearEmptiesTheErrorFormAndKeepsItsSize) {
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);  // the game's image: red
+  std::string report;
+  for (int i = 0; i < 30; ++i) report += "line " + std::to_string(i) + " of the report\n";
+  DialogForm form = DialogForm_Error("Code Error...", report.c_str(), false);
+  const float lineHeight = DialogWindow_LineHeight();
+  DialogForm before = form;
+  const DialogFormLayout full = DialogWindow_LayoutOn(before, DialogWindow_Fit(&before, kSize, kSize, lineHeight),
+                                                      lineHeight);
+  ASSERT_GT(full.promptRows, 1);
+  auto at = [](const DialogFormRect& r) {
+    int64_t x = static_cast<int64_t>((r.x1 + r.x2) / 2), y = static_cast<int64_t>((r.y1 + r.y2) / 2);
+    return WindowMessage{oswin::WM_LBUTTONDOWN, 0, x | (y << 16)};
+  };
+  g_script = {kNextFrame, at(full.actions[1])};  // Clear (the leftmost button) after a frame of the text
+  ASSERT_EQ(DialogWindow_Run(&form, Scripted, 3), DialogFormState::Open);
+  ASSERT_EQ(form.prompt, " ");
+  const DialogFormLayout cleared = DialogWindow_LayoutOn(form, DialogWindow_Fit(&form, kSize, kSize, lineHeight),
+                                                         lineHeight);
+  auto same = [](const DialogFormRect& a, const DialogFormRect& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+  };
+  EXPECT_TRUE(same(cleared.panel, full.panel));
+  EXPECT_TRUE(same(cleared.cancel, full.cancel));
+  EXPECT_TRUE(same(cleared.actions[0], full.actions[0]));
+  EXPECT_TRUE(same(cleared.actions[1], full.actions[1]));
+  const std::vector<uint32_t> s = Screen();
+  int outside = 0, inside = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      // The panel with its frame, drawn on its edge.
+      const bool panel = DialogFormRect{full.panel.x1 - 1, full.panel.y1 - 1, full.panel.x2 + 1, full.panel.y2 + 1}
+                             .Contains(static_cast<float>(x), static_cast<float>(y));
+      outside += !panel && At(s, x, y) != 0xFFFF0000u ? 1 : 0;
+      const bool text = panel && x > full.panel.x1 + 1 && x < full.panel.x2 - 2 &&
+                        y >= full.titleY + lineHeight + 6 && y < full.hintY;
+      inside += text && At(s, x, y) != 0xFFECECECu ? 1 : 0;
+    }
+  EXPECT_EQ(outside, 0) << "pixels of the form beside the form";
+  EXPECT_EQ(inside, 0) << "pixels of text or buttons between the title and the hint";
 }
 
 // A text form opens with its default selected: the text white on the selection's blue band, the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "base/ini_file.h"
@@ -11,6 +12,7 @@
 #include "net/debug_form.h"
 #include "net/debugger.h"
 #include "os/debugform/debugform_view.h"
+#include "os/dialog/dialog.h"
 #include "script/script_instance.h"
 #include "support/test_values.h"
 
@@ -30,7 +32,8 @@ bool g_Paused = false;
 const DebugFormBackend kRecording = {
     "recording", [](const char*, int, int) { return true; }, [] {}, [](bool) {},
     [](DebugFormFrame& frame) { g_Drawn = frame; }, [](DebugFormInput*) { return false; },
-    [](const char* text) { g_Clipboard = text; }};
+    [](const char* text) { g_Clipboard = text; },
+    [](bool asking) { g_Calls.push_back(asking ? "keyboard to the game" : "keyboard back"); }};
 
 // A form whose view is open and shown, drawing into g_Drawn.
 DebugForm ShownForm() {
@@ -180,6 +183,60 @@ TEST_F(DebugFormModel, ToolbarAndKeys) {
   EXPECT_TRUE(form.watches.empty());
 }
 
+// The questions of the debug window are asked in the game window, which has the keyboard while
+// each is up; the debug window has it back once it is answered (or cancelled).
+std::string g_Answer;
+bool g_Answered = true;
+bool AskedInGame(const char* title, const char* prompt, const char*, std::string* text) {
+  g_Calls.push_back(std::string("asked: ") + title);
+  if (g_Answered) *text = g_Answer;
+  return g_Answered;
+}
+const DialogBackend kAsking = {"asking", nullptr, nullptr, nullptr, nullptr, AskedInGame, nullptr, nullptr, nullptr};
+
+TEST_F(DebugFormModel, TheGameWindowHasTheKeyboardWhileAQuestionIsUp) {
+  Dialog_SetBackend(&kAsking);
+  DebugForm form;
+  auto press = [&](int button) {
+    DebugFormInput in;
+    in.kind = DebugFormInputKind::Button;
+    in.index = button;
+    Debug_Form_HandleInput(&form, in);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool answered;
+    const char* title;
+    std::vector<std::string> watches;
+  };
+  const Case cases[] = {
+      {"Add Watch", [&] { press(DEBUG_BUTTON_ADD_WATCH); }, true, "Provide an expression", {"x + 1"}},
+      {"Change Watch", [&] { form.selected[DEBUG_PANE_WATCHES] = 0; press(DEBUG_BUTTON_CHANGE_WATCH); }, true,
+       "Provide an expression", {"x + 2"}},
+      {"Add Watch cancelled", [&] { press(DEBUG_BUTTON_ADD_WATCH); }, false, "Provide an expression", {"x + 2"}},
+      {"a locals window by its id or name", [&] {
+         DebugFormInput in;
+         in.kind = DebugFormInputKind::Select;
+         in.pane = DEBUG_PANE_INSTANCES;
+         in.index = -1;
+         Debug_Form_HandleInput(&form, in);
+       }, true, "Showing Local Variables.", {"x + 2"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_Calls.clear();
+    g_Answer = "x + " + std::to_string(++n);
+    g_Answered = c.answered;
+    c.act();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"keyboard to the game", std::string("asked: ") + c.title,
+                                                 "keyboard back"}));
+    EXPECT_EQ(form.watches, c.watches);
+  }
+  Dialog_SetBackend(nullptr);
+}
+
 // Paused, the game is offered Run in Pause's place, and the toolbar says which state it is in;
 // the button then runs the game, and once it runs offers Pause again.
 TEST_F(DebugFormModel, APausedGameIsOfferedRunInPausesPlace) {
@@ -265,7 +322,7 @@ const DebugFormBackend kDrawnBySDL2 = {
       g_Drawn = frame;
     },
     [](DebugFormInput* in) { return DebugForm_SDL2Backend()->NextInput(in); },
-    [](const char* text) { g_Clipboard = text; }};
+    [](const char* text) { g_Clipboard = text; }, [](bool asking) { DebugForm_SDL2Backend()->AskInGame(asking); }};
 
 void Message(DebugForm* form, int n) { form->AddMessage(("step " + std::to_string(n) + "\n").c_str()); }
 

@@ -55,6 +55,10 @@ struct DebugFormBackend {
   // The next input waiting, false when none.
   bool (*NextInput)(DebugFormInput* input);
   void (*SetClipboard)(const char* text);
+  // A question of the debug window is asked in the game window: as it opens (`asking` true) the
+  // game window comes forward and takes the keyboard, so that what is typed goes into it; once
+  // it is answered (false) the debug window, where it was asked, takes the keyboard back.
+  void (*AskInGame)(bool asking);
 };
 
 // --- layout (pure: the SDL2 back end draws with it, tests check it) ------------------------------

@@ -191,7 +191,11 @@ DialogFormState PressCancel(DialogForm* form) {
 void PressAction(DialogForm* form, int index) {
   if (index < 0 || index >= static_cast<int>(form->actions.size())) return;
   form->actionPressed = index;
-  if (form->actions[static_cast<size_t>(index)].action == DialogFormAction::Clear) DialogForm_SetPrompt(form, " ");
+  if (form->actions[static_cast<size_t>(index)].action != DialogFormAction::Clear) return;
+  // The text goes; its area stays as large as it was, showing " ".
+  const int shown = DialogForm_PromptRowsShown(*form);
+  DialogForm_SetPrompt(form, " ");
+  form->promptKeptRows = std::max(form->promptKeptRows, shown);
 }
 
 // A change of the typed name takes back a question or note about the previous one.
@@ -445,6 +449,14 @@ DialogForm DialogForm_Error(const char* title, const char* text, bool ignoreAllo
   form.actions = {{"Copy", DialogFormAction::Copy}, {"Clear", DialogFormAction::Clear}};
   form.hint = ignoreAllowed ? "Enter: Ignore   Esc: Abort   Up/Down: scroll" : "Esc: Abort   Up/Down: scroll";
   return form;
+}
+
+int DialogForm_PromptRowsShown(const DialogForm& form) {
+  const int lines = static_cast<int>(form.promptLines.size());
+  if (lines == 0) return 0;
+  const int fit = std::max(1, form.promptRows);
+  const int first = std::clamp(form.promptFirst, 0, lines - 1);
+  return std::max(std::min(lines - first, fit), std::min(form.promptKeptRows, fit));
 }
 
 void DialogForm_SetPrompt(DialogForm* form, std::string prompt) {

@@ -97,6 +97,9 @@ struct DialogForm {
   DialogFormMeasure promptMeasure;
   int promptFirst = 0;
   int promptRows = 20;
+  // The text's area keeps at least this many rows (as many as fit): the error form's Clear
+  // empties the text and leaves the form as large as it was, its buttons where they were.
+  int promptKeptRows = 0;
   std::string note;  // a warning (a file dialog's "file not found", "replace it?")
   std::vector<std::string> noteLines;  // the note wrapped to the panel's width (window layer)
   std::vector<std::string> hintLines;  // the hint wrapped to the panel's width (window layer)
@@ -177,6 +180,9 @@ void DialogForm_KeepPrompt(DialogForm* form);
 std::string_view DialogForm_Prompt(const DialogForm& form);
 // Says how the prompt's lines are measured and finds them anew (as DialogForm_SetPrompt does).
 void DialogForm_MeasurePrompt(DialogForm* form, const DialogFormMeasure& measure);
+// The rows of the prompt's area the form shows: its lines from the first shown, as many as fit
+// (promptRows, one at least), and never fewer than promptKeptRows that fit; 0 for no prompt.
+int DialogForm_PromptRowsShown(const DialogForm& form);
 // Finds the prompt's lines until `count` are known or the text ends; gives the number known.
 // Each character is measured about once however long a line is: the work grows with the text
 // found, and never more is found than asked for.

@@ -292,17 +292,29 @@ TEST(DialogForm, MessageQuestionAndErrorFormsAnswerByTheirButtons) {
   EXPECT_TRUE(DialogForm_Error("T", "e", false).okLabel.empty());
 }
 
+// Clear forgets the text and shows " " in the text's area, which keeps its rows: the form keeps
+// its size and its buttons their places.
 TEST(DialogForm, ErrorFormCopyIsReportedAndClearForgetsTheText) {
-  DialogForm form = DialogForm_Error("T", "line one\r\nline two", true);
-  EXPECT_EQ(form.promptLines, (std::vector<std::string>{"line one", "line two"}));
+  DialogForm form = DialogForm_Error("T", "line one\r\nline two\nthree\nfour", true);
+  form.promptRows = 3;  // as many as fit: the fourth line scrolls
+  EXPECT_EQ(form.promptLines, (std::vector<std::string>{"line one", "line two", "three", "four"}));
+  EXPECT_EQ(DialogForm_PromptRowsShown(form), 3);
   Feed(&form, {Click(kFormHitAction - 0)});
   EXPECT_EQ(form.actionPressed, 0);  // Copy: the runner puts the text on the clipboard
-  EXPECT_EQ(form.prompt, "line one\r\nline two");
+  EXPECT_EQ(form.prompt, "line one\r\nline two\nthree\nfour");
   Feed(&form, {Char('x')});
   EXPECT_EQ(form.actionPressed, -1);  // only the event that pressed it reports it
+  Feed(&form, {Key(kFormKeyDown), Key(kFormKeyDown)});  // scrolled as far as it goes
+  EXPECT_EQ(form.promptFirst, 1);
   Feed(&form, {Click(kFormHitAction - 1)});
   EXPECT_EQ(form.prompt, " ");
   EXPECT_EQ(form.promptLines, (std::vector<std::string>{" "}));
+  EXPECT_EQ(DialogForm_PromptRowsShown(form), 3);  // the rows shown before
+  form.promptRows = 2;  // a smaller window: no more than fit
+  EXPECT_EQ(DialogForm_PromptRowsShown(form), 2);
+  form.promptRows = 3;
+  Feed(&form, {Click(kFormHitAction - 1)});  // again: the area stays as it is
+  EXPECT_EQ(DialogForm_PromptRowsShown(form), 3);
   Feed(&form, {Click(kFormHitAction - 5)});  // no such button
   EXPECT_EQ(form.actionPressed, -1);
 }

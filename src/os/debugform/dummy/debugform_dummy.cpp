@@ -9,8 +9,10 @@ void Dummy_Show(bool) {}
 void Dummy_Draw(DebugFormFrame&) {}
 bool Dummy_NextInput(DebugFormInput*) { return false; }
 void Dummy_SetClipboard(const char*) {}
+void Dummy_AskInGame(bool) {}
 
-const DebugFormBackend kDummy = {"dummy", Dummy_Open, Dummy_Close, Dummy_Show, Dummy_Draw, Dummy_NextInput, Dummy_SetClipboard};
+const DebugFormBackend kDummy = {"dummy",         Dummy_Open,         Dummy_Close,        Dummy_Show, Dummy_Draw,
+                                 Dummy_NextInput, Dummy_SetClipboard, Dummy_AskInGame};
 
 }  // namespace
 

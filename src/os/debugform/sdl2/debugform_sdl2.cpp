@@ -397,7 +397,20 @@ bool SDL2_NextInput(DebugFormInput* input) {
 
 void SDL2_SetClipboard(const char* text) { SDL_SetClipboardText(text != nullptr ? text : ""); }
 
-const DebugFormBackend kSDL2 = {"sdl2", SDL2_Open, SDL2_Close, SDL2_Show, SDL2_Draw, SDL2_NextInput, SDL2_SetClipboard};
+// The keyboard goes to the game window while the question is up there, and back to the debug
+// window after: raised (with a window manager, asked to activate it) and given the input focus
+// (on X, at once, whatever the manager does with the request).
+void SDL2_AskInGame(bool asking) {
+  if (g_Main.window == nullptr || oswin::SDL2_X11_Gone(g_Main.window)) return;
+  KeepGameContext keep;
+  SDL_Window* to = asking ? keep.Window() : g_Main.window;
+  if (to == nullptr || oswin::SDL2_X11_Gone(to) || (SDL_GetWindowFlags(to) & SDL_WINDOW_HIDDEN) != 0) return;
+  SDL_RaiseWindow(to);
+  SDL_SetWindowInputFocus(to);
+}
+
+const DebugFormBackend kSDL2 = {"sdl2",         SDL2_Open,      SDL2_Close,        SDL2_Show,
+                                SDL2_Draw,      SDL2_NextInput, SDL2_SetClipboard, SDL2_AskInGame};
 
 }  // namespace
 
