@@ -24,6 +24,12 @@ std::string Extension(const char* file) {
   return dot;
 }
 
+// The file's name without its directories.
+const char* BaseName(const char* file) {
+  const char* slash = strrchr(file, '/');
+  return slash != nullptr ? slash + 1 : file;
+}
+
 void FreeSlot(size_t i) {
   delete g_Sounds[i];
   g_Sounds[i] = nullptr;
@@ -56,7 +62,6 @@ bool CSound::LoadFromFile(const char* file, int32_t newKind, bool newPreload) {
   uint32_t size = 0;
   uint8_t* bytes = LoadSave_ReadFileWhole(path, &size);
   if (bytes == nullptr) return false;
-  const char* slash = strrchr(file, '/');
   std::string ext = Extension(file);
   // A WAVE file that is broken is refused like a file that is not there (other kinds of file go
   // on as before: they play as music by their name, or hold no sample).
@@ -66,7 +71,7 @@ bool CSound::LoadFromFile(const char* file, int32_t newKind, bool newPreload) {
     QX_FREE(bytes);
     return false;
   }
-  fileName = slash != nullptr ? slash + 1 : file;
+  fileName = BaseName(file);
   extension = ext;
   data.assign(bytes, bytes + size);
   QX_FREE(bytes);
@@ -198,8 +203,7 @@ int32_t Sound_Add(const char* file, int32_t kind, bool preload) {
   // The name is the file's name without its directories and extension, given before the file
   // is read so that the lines of its loading name the sound.
   if (file != nullptr) {
-    const char* slash = strrchr(file, '/');
-    std::string base = slash != nullptr ? slash + 1 : file;
+    std::string base = BaseName(file);
     s->name = base.substr(0, base.size() - Extension(file).size());
     s->named = true;
   }
