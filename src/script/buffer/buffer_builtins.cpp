@@ -176,14 +176,9 @@ BUILTIN(buffer_resize) {
   SetReal(Result, 0);
   IBuffer* b = Check(argc, arg, "NN");
   if (b == nullptr) return;
-  // Any size a buffer can have, 0 included; a negative size or one past the largest block is
-  // refused and the buffer stays as it was.
-  int size = Trunc(arg[1]);
-  if (size < 0 || size > BUFFER_MAX_SIZE) {
-    Fail("buffer_resize: Illegal size");
-    return;
-  }
-  b->Resize(size);
+  // Any size a buffer can have, 0 included; Resize refuses a negative size or one past the
+  // largest block, and the buffer stays as it was.
+  if (!b->Resize(Trunc(arg[1]))) Fail("buffer_resize: Illegal size");
 }
 
 void SetNoText(RValue& r) { SetOwnedString(r, nullptr); }
