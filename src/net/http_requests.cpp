@@ -84,12 +84,7 @@ bool Start(HttpTransfer* t) {
 int HeaderMap(const std::string& text) {
   if (text.empty()) return -1;
   int map = DS_Map_CreateEmpty();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 2;
+  for (const std::string& line : oshttp::Http_HeaderLines(text)) {
     size_t colon = line.find(": ");
     if (colon != std::string::npos)
       DS_Map_AddString(map, line.substr(0, colon).c_str(), line.c_str() + colon + 2);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,23 +96,29 @@ class HttpRequests : public ::testing::Test {
 };
 httptest::Server* HttpRequests::server_ = nullptr;
 
+// Replies of every shape, each with its status, its body and a header line of its map: the final
+// response's after a redirect; a line ends at LF, a CR before it dropped.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
   struct Case {
     const char* path;
     int32_t status;
     size_t size;
-    const char* body;  // null: checked by size only
+    const char* body;    // null: checked by size only
+    const char* header;  // a header line of the reply and its value; null: no header map
+    const char* value;
   } cases[] = {
-      {"/text", 200, 5, "hello"},
-      {"/empty", 200, 0, ""},
-      {"/missing", 404, 8, "not here"},
-      {"/redirect", 200, 5, "hello"},
-      {"/slow?ms=300", 200, 4, "slow"},
-      {"/chunked", 200, 1 << 20, nullptr},  // sent without a length: whole
+      {"/text", 200, 5, "hello", "Content-Type", "text/plain"},
+      {"/empty", 200, 0, "", "Content-Length", "0"},
+      {"/missing", 404, 8, "not here", "Content-Length", "8"},
+      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain"},
+      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4"},
+      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked"},  // sent without a length: whole
+      {"/raw/barelf", 200, 2, "ok", "X-A", "b"},
   };
+  const int count = static_cast<int>(std::size(cases));
   int32_t first = Http_NextRequestId();
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_EQ(CollectAll(6), 6);
+  ASSERT_EQ(CollectAll(count), count);
   for (const Case& c : cases) {
     const Seen* seen = SeenFor(server_->Url(c.path));
     ASSERT_NE(seen, nullptr) << c.path;
@@ -119,6 +126,11 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
     EXPECT_EQ(seen->body.size(), c.size) << c.path;
     if (c.body != nullptr) {
       EXPECT_EQ(seen->body, c.body) << c.path;
+    }
+    if (c.header != nullptr) {
+      EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
+    } else {
+      EXPECT_EQ(seen->headerCount, -1) << c.path;
     }
     EXPECT_EQ(seen->id, first + static_cast<int32_t>(&c - cases)) << c.path;  // ids in start order
   }

@@ -23,6 +23,7 @@ until it is terminated. Paths:
                       them, then holds for ten minutes
   /bigheaders?n=N     status 200 with N header lines X-Line-<i> of 1000 bytes each (default 300),
                       then "big"
+  /raw/<name>         the reply RAW[<name>] as it stands, then the connection closes
   any other method    200 "<METHOD> <content type> <body>" (the body as received)
 """
 import http.server
@@ -35,6 +36,11 @@ import urllib.parse
 
 LOCK = threading.Lock()
 STATE = {"in_flight": 0, "most": 0, "held": 0}
+
+# Replies no well-formed server sends, written as they stand.
+RAW = {
+    "barelf": b"HTTP/1.1 200 OK\nX-A: b\nContent-Length: 2\n\nok",
+}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -125,6 +131,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "3")
             self.end_headers()
             self.wfile.write(b"big")
+        elif url.path.startswith("/raw/") and url.path[5:] in RAW:
+            self.wfile.write(RAW[url.path[5:]])
+            self.wfile.flush()
+            self.close_connection = True
         elif url.path == "/stats":
             with LOCK:
                 text = "%d %d" % (STATE["most"], STATE["held"])

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oshttp {
 
@@ -56,7 +57,7 @@ struct HttpResponse {
   // The final response's status code; 0 when none was read, its header lines were refused, or
   // the transfer failed while following a redirect (the redirect is no final response).
   int32_t status = 0;
-  std::string headers;  // the final response's header lines (status line first), CR LF ended
+  std::string headers;  // the final response's header lines (status line first) as they came
   std::string body;
   std::string error;    // "operation: message" when the transfer failed
 };
@@ -89,6 +90,10 @@ HttpLimits Http_Limits();
 // certificate); empty: the system's.
 void Http_SetCaFile(const std::string& path);
 std::string Http_CaFile();
+
+// The lines of a block of header lines: each ends at LF, a CR before it dropped (the last one may
+// lack its LF).
+std::vector<std::string> Http_HeaderLines(const std::string& text);
 
 // The address with every byte below 33 and above 126 percent-encoded (upper-case hex digits).
 std::string Http_CanonicalUrl(const std::string& url);

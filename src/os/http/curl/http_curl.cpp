@@ -154,13 +154,8 @@ curl_slist* HeaderList(const HttpRequest& request) {
 // following: a transfer that failed with one in hand never reached its answer.
 bool RedirectInHand(const HttpResponse& response) {
   if (response.status < 300 || response.status > 399 || response.status == 304) return false;
-  size_t start = 0;
-  while (start < response.headers.size()) {
-    if (strncasecmp(response.headers.c_str() + start, "location:", 9) == 0) return true;
-    size_t end = response.headers.find("\r\n", start);
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
+  for (const std::string& line : Http_HeaderLines(response.headers))
+    if (strncasecmp(line.c_str(), "location:", 9) == 0) return true;
   return false;
 }
 
