@@ -97,7 +97,8 @@ class HttpRequests : public ::testing::Test {
 httptest::Server* HttpRequests::server_ = nullptr;
 
 // Replies of every shape, each with its status, its body and a header line of its map: the final
-// response's after a redirect; a line ends at LF, a CR before it dropped.
+// response's after a redirect; a line ends at LF, a CR before it dropped; a chunked body's trailer
+// lines (even one beginning as a status line does) join the map and start no new one.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
   struct Case {
     const char* path;
@@ -114,6 +115,7 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4"},
       {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked"},  // sent without a length: whole
       {"/raw/barelf", 200, 2, "ok", "X-A", "b"},
+      {"/raw/trailer", 200, 2, "ok", "X-A", "b"},
   };
   const int count = static_cast<int>(std::size(cases));
   int32_t first = Http_NextRequestId();

@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "os/http/http.h"
@@ -24,6 +23,8 @@ struct Transfer {
   bool tooLarge = false;      // the announced length is past the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
   bool headersTooLarge = false;
+  bool inHeaders = false;     // a response's status line came, and its header lines go on
+  bool finalHeaders = false;  // the final response's header lines all came; later ones are its trailer
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -66,20 +67,40 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Header lines of every response arrive in turn (redirects, "100 Continue"): a status line
-// starts the lines of a new response, so only the final response's lines are kept.
+// A response that libcurl follows to another: a 3xx that names where to go.
+bool IsRedirect(long status, const std::string& headers) {
+  if (status < 300 || status > 399) return false;
+  for (const std::string& line : Http_HeaderLines(headers)) {
+    if (strncasecmp(line.c_str(), "location:", 9) != 0) continue;
+    if (line.find_first_not_of(" \t", 9) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Header lines of every response arrive in turn (redirects, "100 Continue"), then those of the
+// final response's trailer (a chunked body's): the first line after a response that is not the
+// final one starts the lines of a new response, so only the final response's lines are kept.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
-    t->response->headers.clear();
+  std::string& headers = t->response->headers;
+  if (!t->inHeaders && !t->finalHeaders) {
+    headers.clear();
     t->bodyStarted = false;
+    t->inHeaders = true;
   }
-  if (t->response->headers.size() + n > HTTP_MAX_HEADERS) {
+  if (headers.size() + n > HTTP_MAX_HEADERS) {
     t->headersTooLarge = true;
     return 0;
   }
-  t->response->headers.append(data, n);
+  headers.append(data, n);
+  bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+  if (t->inHeaders && blank) {
+    t->inHeaders = false;
+    long status = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+    if (!IsRedirect(status, headers) && (status < 100 || status > 199)) t->finalHeaders = true;
+  }
   return n;
 }
 
@@ -148,15 +169,6 @@ curl_slist* HeaderList(const HttpRequest& request) {
   if (request.hasBody && !contentType) list = curl_slist_append(list, "Content-Type:");
   list = curl_slist_append(list, "Expect:");
   return list;
-}
-
-// A redirect in hand (a 3xx other than 304 that names where to go) is a response libcurl was
-// following: a transfer that failed with one in hand never reached its answer.
-bool RedirectInHand(const HttpResponse& response) {
-  if (response.status < 300 || response.status > 399 || response.status == 304) return false;
-  for (const std::string& line : Http_HeaderLines(response.headers))
-    if (strncasecmp(line.c_str(), "location:", 9) == 0) return true;
-  return false;
 }
 
 bool GlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
@@ -235,7 +247,7 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
       operation = "read";
       std::string().swap(response->headers);
       std::string().swap(response->body);
-    } else if (RedirectInHand(*response)) {
+    } else if (IsRedirect(response->status, response->headers)) {
       // Too many redirects, or one whose target could not be had: the send failed, and the
       // redirect is no answer to deliver.
       response->status = 0;
