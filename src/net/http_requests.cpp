@@ -42,9 +42,10 @@ std::vector<Worker> g_Workers;
 
 int32_t RunTransfer(Thread* thread) {
   auto* t = static_cast<HttpTransfer*>(thread->GetArgument());
-  bool ok = oshttp::Http_Perform(t->request, &t->response, &t->abort);
-  // A response that arrived, even in part, is delivered; a transfer that got none is dropped.
-  return ok || t->response.status != 0 ? 0 : -1;
+  oshttp::Http_Perform(t->request, &t->response, &t->abort);
+  // A response that came, even refused or in part, is delivered; a transfer that got none is
+  // dropped.
+  return t->response.answered ? 0 : -1;
 }
 
 void Unlink(HTTP_REQ_CONTEXT* record) {

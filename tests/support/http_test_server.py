@@ -39,6 +39,9 @@ STATE = {"in_flight": 0, "most": 0, "held": 0}
 
 # Replies no well-formed server sends, written as they stand.
 RAW = {
+    "nostatus": b"garbage\r\n\r\nbody",
+    "hugecode": b"HTTP/1.1 2000000000000 OK\r\nContent-Length: 2\r\n\r\nok",
+    "negativecode": b"HTTP/1.1 -200 OK\r\nContent-Length: 2\r\n\r\nok",
     "barelf": b"HTTP/1.1 200 OK\nX-A: b\nContent-Length: 2\n\nok",
     "trailer": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: chunked\r\n\r\n"
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",

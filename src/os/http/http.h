@@ -10,7 +10,9 @@
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
 // HTTP_MAX_CONTENT_LENGTH is refused before any of it is read, and the response is then
 // delivered without a body (its status and header lines kept, the refusal in the error text,
-// the transfer failed); percent-encodes spaces, control
+// the transfer failed); delivers a reply without a status line (HTTP/0.9) whole as the body,
+// with status 0, and a reply whose status line cannot be read without a body, with status 0;
+// percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
@@ -54,12 +56,14 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  // The final response's status code; 0 when none was read, its header lines were refused, or
-  // the transfer failed while following a redirect (the redirect is no final response).
+  // The final response's status code; 0 when it has no status line or one that cannot be read,
+  // or when no response came (the transfer failed, also while following a redirect: the redirect
+  // is no final response). A response whose header lines were refused keeps its status.
   int32_t status = 0;
   std::string headers;  // the final response's header lines (status line first) as they came
   std::string body;
   std::string error;    // "operation: message" when the transfer failed
+  bool answered = false;  // a response came, even refused or in part: it is to be delivered
 };
 
 struct HttpBackend {
@@ -67,7 +71,7 @@ struct HttpBackend {
   // Once, on the main thread, before any transfer.
   bool (*GlobalInit)();
   // Blocking transfer; false (with response->error) when it failed. A response may still have
-  // been read in part (status not 0). The transfer ends early once *abort becomes true.
+  // come, refused or in part (response->answered). The transfer ends early once *abort becomes true.
   bool (*Perform)(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort);
 };
 

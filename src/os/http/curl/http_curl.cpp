@@ -25,6 +25,7 @@ struct Transfer {
   bool headersTooLarge = false;
   bool inHeaders = false;     // a response's status line came, and its header lines go on
   bool finalHeaders = false;  // the final response's header lines all came; later ones are its trailer
+  long requestBytes = 0;      // bytes of the requests sent before the last redirect was followed
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -99,7 +100,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->inHeaders = false;
     long status = 0;
     curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (!IsRedirect(status, headers) && (status < 100 || status > 199)) t->finalHeaders = true;
+    if (IsRedirect(status, headers)) {
+      curl_easy_getinfo(t->handle, CURLINFO_REQUEST_SIZE, &t->requestBytes);
+    } else if (status < 100 || status > 199) {
+      t->finalHeaders = true;
+    }
   }
   return n;
 }
@@ -171,6 +176,59 @@ curl_slist* HeaderList(const HttpRequest& request) {
   return list;
 }
 
+// What a failed transfer delivers, and the error text naming its step and cause.
+//
+// A body past its bound ends the reading, not the response: the response is delivered without a
+// body, with its status and header lines as they came. So does a response whose header lines
+// were refused while they came (past their bound, or unreadable),
+// with its status but without any of its header lines (only a part came), and one whose status
+// line was refused, with status 0. A transfer that got no response, or only a redirect it could
+// not follow, delivers none.
+void Failed(const Transfer& t, CURLcode code, const char* message) {
+  HttpResponse* response = t.response;
+  std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const char* operation = Operation(code);
+  // A request went out, and the status line of its reply had not come: the first request, or
+  // the one after a redirect or after an interim response.
+  long sent = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_REQUEST_SIZE, &sent);
+  bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
+  // What libcurl refuses of a reply while its lines come: a line too long (out of memory is the
+  // code it gives, its error buffer empty), a status code it cannot read, a zero byte in a line.
+  bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
+                                                      code == CURLE_UNSUPPORTED_PROTOCOL ||
+                                                      code == CURLE_WEIRD_SERVER_REPLY);
+  if (t.tooLarge) {
+    text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (t.unsizedTooLarge) {
+    text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (t.headersTooLarge || unreadable) {
+    if (t.headersTooLarge) text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
+    operation = "read";
+    if (awaitingStatus && !t.headersTooLarge) response->status = 0;
+    std::string().swap(response->headers);
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (IsRedirect(response->status, response->headers)) {
+    // Too many redirects, or one whose target could not be had: the send failed, and the
+    // redirect is no answer to deliver.
+    response->status = 0;
+  } else if (response->status != 0 || t.bodyStarted) {
+    // The response had begun (too slow, longer than the whole time, cut): what came is delivered.
+    if (code == CURLE_OPERATION_TIMEDOUT) operation = "read";
+    response->answered = true;
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
+  response->error = std::string(operation) + ": " + text;
+}
+
 bool GlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
 
 bool Perform(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort) {
@@ -203,6 +261,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Quorvex HTTP");
+  // A reply without a status line is a body of its own (its status 0).
+  curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -226,39 +286,10 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
-  if (code != CURLE_OK) {
-    std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const char* operation = Operation(code);
-    // A body past its bound ends the reading, not the response: the response is delivered
-    // without a body, with its status and header lines as they came. Header lines past their
-    // bound end the reading too: the response is delivered with its status, without a body and
-    // without its header lines, of which only a part came.
-    if (transfer.tooLarge) {
-      text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
-      operation = "read";
-      std::string().swap(response->body);
-    } else if (transfer.unsizedTooLarge) {
-      text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
-      operation = "read";
-      std::string().swap(response->body);
-    } else if (transfer.headersTooLarge) {
-      text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
-      operation = "read";
-      std::string().swap(response->headers);
-      std::string().swap(response->body);
-    } else if (IsRedirect(response->status, response->headers)) {
-      // Too many redirects, or one whose target could not be had: the send failed, and the
-      // redirect is no answer to deliver.
-      response->status = 0;
-    } else if (code == CURLE_OPERATION_TIMEDOUT && response->status != 0) {
-      operation = "read";  // the response had begun: too slow, or longer than the whole time
-    }
-    if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
-    response->error = std::string(operation) + ": " + text;
-  }
-  // A refused response is not kept while the record waits for the main thread.
-  if (response->status == 0) {
+  response->answered = code == CURLE_OK;
+  if (code != CURLE_OK) Failed(transfer, code, message);
+  // A response that did not come is not kept while the record waits for the main thread.
+  if (!response->answered) {
     std::string().swap(response->body);
     std::string().swap(response->headers);
   }
