@@ -336,15 +336,17 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 }
 
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
-// one, a length announced past the maximum) or whose header lines pass theirs completes as a
-// reply without a body: its error is printed, then its event comes, with the status and header
-// lines as received (none when they passed their bound). So does a reply whose status cannot be
-// read (its code out of range), with status 0 and no header map. A body held back by the server
-// is not waited for, and the memory stays bounded.
+// one, a length announced past the maximum) completes as a reply without a body: its error is
+// printed, then its event comes, with the status and header lines as received. So does a reply
+// whose header lines are refused (one line past its bound, the lines of the reply and the
+// redirects before it past theirs), with its status but no header map, and a reply whose status
+// cannot be read (its code out of range, its line past the bound), with status 0 and no header
+// map. A body held back by the server is not waited for, and the memory stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string unsized = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
   const std::string announced = "HttpError:read: the response body is announced longer than 268435456 bytes\n";
   const std::string headers = "HttpError:read: the response headers are longer than 262144 bytes\n";
+  const std::string line = "HttpError:read: a response header line is longer than 102399 bytes\n";
   const std::string code = "HttpError:read: Unsupported response code in HTTP response\n";
   struct Case {
     std::string path;
@@ -358,8 +360,11 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/announce", 200, "Content-Length", "1099511627776", announced},
       {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647", announced},
       {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824", announced},
-      // Header lines past their bound: the status as received, the lines (only a part came) not.
+      // Header lines refused: the status as received, the lines (only a part came) not.
       {"/bigheaders", 200, "Content-Length", nullptr, headers},
+      {"/redirect?n=200&to=/bigheaders%3Fn%3D200", 200, "X-Line-0", nullptr, headers},
+      {"/raw/longline", 200, "X-A", nullptr, line},
+      {"/raw/longstatus", 0, "Content-Length", nullptr, line},
       {"/raw/hugecode", 0, "Content-Length", nullptr, code},
       {"/raw/negativecode", 0, "Content-Length", nullptr, code},
       {"/redirect?to=/raw/hugecode", 0, "Location", nullptr, code},

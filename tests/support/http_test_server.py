@@ -11,7 +11,8 @@ until it is terminated. Paths:
                       no Content-Length
   /headers            200, the request's header lines in its body; answers with X-Test: yes
                       (any method)
-  /redirect?to=URL    302 to URL (default /text)
+  /redirect?to=URL&n=N  302 to URL (default /text), with N header lines X-Pad-<i> of 1000 bytes
+                      each (default none)
   /loop               302 to itself, for ever
   /slow?ms=N          waits N ms, then 200 "slow"
   /hold?ms=N          counts itself in flight while it waits N ms, then 200 "held"
@@ -42,9 +43,11 @@ RAW = {
     "nostatus": b"garbage\r\n\r\nbody",
     "hugecode": b"HTTP/1.1 2000000000000 OK\r\nContent-Length: 2\r\n\r\nok",
     "negativecode": b"HTTP/1.1 -200 OK\r\nContent-Length: 2\r\n\r\nok",
+    "longstatus": b"HTTP/1.1 200 " + b"O" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
     "barelf": b"HTTP/1.1 200 OK\nX-A: b\nContent-Length: 2\n\nok",
     "trailer": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: chunked\r\n\r\n"
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
+    "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
 }
 
 
@@ -86,7 +89,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/headers":
             self.echo_headers()
         elif url.path == "/redirect":
-            self.reply(302, b"", [("Location", query.get("to", ["/text"])[0])])
+            pad = [("X-Pad-%d" % i, "p" * 1000) for i in range(int(query.get("n", ["0"])[0]))]
+            self.reply(302, b"", [("Location", query.get("to", ["/text"])[0])] + pad)
         elif url.path == "/loop":
             self.reply(302, b"", [("Location", "/loop")])
         elif url.path == "/slow":

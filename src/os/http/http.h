@@ -10,9 +10,11 @@
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
 // HTTP_MAX_CONTENT_LENGTH is refused before any of it is read, and the response is then
 // delivered without a body (its status and header lines kept, the refusal in the error text,
-// the transfer failed); delivers a reply without a status line (HTTP/0.9) whole as the body,
-// with status 0, and a reply whose status line cannot be read without a body, with status 0;
-// percent-encodes spaces, control
+// the transfer failed); bounds the header lines: one longer than HTTP_MAX_HEADER_LINE bytes, or
+// more than HTTP_MAX_HEADERS bytes of them in all, refuses them, and the response is then
+// delivered with its status but without header lines and without a body; delivers a reply without
+// a status line (HTTP/0.9) whole as the body, with status 0, and a reply whose status line cannot
+// be read without a body, with status 0; percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
@@ -31,8 +33,11 @@ constexpr size_t HTTP_MAX_UNSIZED_BODY = size_t{64} << 20;
 // A response that announces a longer body than this has its body refused before it is read. Memory
 // follows what the server really sends, never more than the length it announces.
 constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
-// Header lines of one response kept at most; more ends the transfer with an error.
+// Bytes of header lines at most, those of the responses before the final one (redirects, interim
+// responses) counted with its own; more refuses them.
 constexpr size_t HTTP_MAX_HEADERS = size_t{256} << 10;
+// Bytes of one header line at most, its line end counted; a longer one refuses the header lines.
+constexpr size_t HTTP_MAX_HEADER_LINE = (size_t{100} << 10) - 1;
 // Seconds a connection (resolution and handshakes included) may take.
 constexpr long HTTP_CONNECT_TIMEOUT = 30;
 

@@ -13,6 +13,8 @@ namespace oshttp {
 namespace {
 
 constexpr long MAX_REDIRECTS = 20;
+// libcurl refuses a header line of CURL_MAX_HTTP_HEADER bytes or more, its line end counted.
+static_assert(HTTP_MAX_HEADER_LINE + 1 == CURL_MAX_HTTP_HEADER);
 
 struct Transfer {
   CURL* handle;
@@ -22,10 +24,11 @@ struct Transfer {
   curl_off_t announced = -1;  // its announced length, -1 when none
   bool tooLarge = false;      // the announced length is past the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
-  bool headersTooLarge = false;
-  bool inHeaders = false;     // a response's status line came, and its header lines go on
-  bool finalHeaders = false;  // the final response's header lines all came; later ones are its trailer
-  long requestBytes = 0;      // bytes of the requests sent before the last redirect was followed
+  bool headersTooLarge = false;  // the header lines of the responses passed their maximum
+  size_t headerBytes = 0;        // header bytes of all the responses so far
+  bool inHeaders = false;        // a response's status line came, and its header lines go on
+  bool finalHeaders = false;     // the final response's header lines all came; later ones are its trailer
+  long requestBytes = 0;         // bytes of the requests sent before the last redirect was followed
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -84,15 +87,16 @@ bool IsRedirect(long status, const std::string& headers) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  if (n > HTTP_MAX_HEADERS - t->headerBytes) {
+    t->headersTooLarge = true;
+    return 0;
+  }
+  t->headerBytes += n;
   std::string& headers = t->response->headers;
   if (!t->inHeaders && !t->finalHeaders) {
     headers.clear();
     t->bodyStarted = false;
     t->inHeaders = true;
-  }
-  if (headers.size() + n > HTTP_MAX_HEADERS) {
-    t->headersTooLarge = true;
-    return 0;
   }
   headers.append(data, n);
   bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
@@ -180,7 +184,7 @@ curl_slist* HeaderList(const HttpRequest& request) {
 //
 // A body past its bound ends the reading, not the response: the response is delivered without a
 // body, with its status and header lines as they came. So does a response whose header lines
-// were refused while they came (past their bound, or unreadable),
+// were refused while they came (past the bound of all of them or of one line, or unreadable),
 // with its status but without any of its header lines (only a part came), and one whose status
 // line was refused, with status 0. A transfer that got no response, or only a redirect it could
 // not follow, delivers none.
@@ -194,8 +198,9 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   long sent = 0;
   curl_easy_getinfo(t.handle, CURLINFO_REQUEST_SIZE, &sent);
   bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
-  // What libcurl refuses of a reply while its lines come: a line too long (out of memory is the
-  // code it gives, its error buffer empty), a status code it cannot read, a zero byte in a line.
+  // What libcurl refuses of a reply while its lines come: a line of CURL_MAX_HTTP_HEADER bytes or
+  // more (out of memory is the code it gives, its error buffer empty), a status code it cannot
+  // read, a zero byte in a line.
   bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
                                                       code == CURLE_UNSUPPORTED_PROTOCOL ||
                                                       code == CURLE_WEIRD_SERVER_REPLY);
@@ -210,7 +215,11 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     std::string().swap(response->body);
     response->answered = true;
   } else if (t.headersTooLarge || unreadable) {
-    if (t.headersTooLarge) text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
+    if (t.headersTooLarge) {
+      text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
+    } else if (code == CURLE_OUT_OF_MEMORY) {
+      text = "a response header line is longer than " + std::to_string(HTTP_MAX_HEADER_LINE) + " bytes";
+    }
     operation = "read";
     if (awaitingStatus && !t.headersTooLarge) response->status = 0;
     std::string().swap(response->headers);
