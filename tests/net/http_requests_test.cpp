@@ -336,12 +336,13 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 }
 
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
-// one, a length announced past the maximum) completes as a reply without a body: its error is
-// printed, then its event comes, with the status and header lines as received. So does a reply
-// whose header lines are refused (one line past its bound, the lines of the reply and the
-// redirects before it past theirs), with its status but no header map, and a reply whose status
-// cannot be read (its code out of range, its line past the bound), with status 0 and no header
-// map. A body held back by the server is not waited for, and the memory stays bounded.
+// one, a length announced past the maximum or too long to be a number) completes as a reply
+// without a body: its error is printed, then its event comes, with the status and header lines
+// as received. So does a reply whose header lines are refused (one line past its bound, the lines
+// of the reply and the redirects before it past theirs), with its status but no header map, and
+// a reply whose status cannot be read (its code out of range, its line past the bound), with
+// status 0 and no header map. A body held back by the server is not waited for, and the memory
+// stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string unsized = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
   const std::string announced = "HttpError:read: the response body is announced longer than 268435456 bytes\n";
@@ -360,6 +361,7 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/announce", 200, "Content-Length", "1099511627776", announced},
       {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647", announced},
       {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824", announced},
+      {"/raw/hugelength", 200, "X-A", "b", announced},
       // Header lines refused: the status as received, the lines (only a part came) not.
       {"/bigheaders", 200, "Content-Length", nullptr, headers},
       {"/redirect?n=200&to=/bigheaders%3Fn%3D200", 200, "X-Line-0", nullptr, headers},

@@ -8,13 +8,13 @@
 // no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
 // and the whole time it may take (HttpLimits); bounds the body: one without a length is refused
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
-// HTTP_MAX_CONTENT_LENGTH is refused before any of it is read, and the response is then
-// delivered without a body (its status and header lines kept, the refusal in the error text,
-// the transfer failed); bounds the header lines: one longer than HTTP_MAX_HEADER_LINE bytes, or
-// more than HTTP_MAX_HEADERS bytes of them in all, refuses them, and the response is then
-// delivered with its status but without header lines and without a body; delivers a reply without
-// a status line (HTTP/0.9) whole as the body, with status 0, and a reply whose status line cannot
-// be read without a body, with status 0; percent-encodes spaces, control
+// HTTP_MAX_CONTENT_LENGTH (or does not fit a number) is refused before any of it is read, and the
+// response is then delivered without a body (its status and header lines kept, the refusal in the
+// error text, the transfer failed); bounds the header lines: one longer than HTTP_MAX_HEADER_LINE
+// bytes, or more than HTTP_MAX_HEADERS bytes of them in all, refuses them, and the response is
+// then delivered with its status but without header lines and without a body; delivers a reply
+// without a status line (HTTP/0.9) whole as the body, with status 0, and a reply whose status line
+// cannot be read without a body, with status 0; percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 

@@ -22,7 +22,7 @@ struct Transfer {
   const std::atomic<bool>* abort;
   bool bodyStarted = false;  // the first body bytes of the response were seen
   curl_off_t announced = -1;  // its announced length, -1 when none
-  bool tooLarge = false;      // the announced length is past the maximum
+  bool tooLarge = false;      // a body with a length passed the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
   bool headersTooLarge = false;  // the header lines of the responses passed their maximum
   size_t headerBytes = 0;        // header bytes of all the responses so far
@@ -45,14 +45,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   std::string& body = t->response->body;
   if (!t->bodyStarted) {
-    // The length is known once the headers are: a body announced too long is refused before any
-    // of it is kept.
+    // The length is known once the headers are (libcurl refused one past the maximum before the
+    // body): the body's room is taken at once.
     t->bodyStarted = true;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t->announced);
-    if (t->announced > static_cast<curl_off_t>(HTTP_MAX_CONTENT_LENGTH)) {
-      t->tooLarge = true;
-      return 0;
-    }
     if (t->announced > 0) body.reserve(static_cast<size_t>(t->announced));
   }
   if (t->announced < 0) {
@@ -204,7 +200,7 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
                                                       code == CURLE_UNSUPPORTED_PROTOCOL ||
                                                       code == CURLE_WEIRD_SERVER_REPLY);
-  if (t.tooLarge) {
+  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
     operation = "read";
     std::string().swap(response->body);
@@ -282,12 +278,17 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (request.method != "GET" || request.hasBody) {
-    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.hasBody || request.method == "POST") {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // no body comes, whatever length is announced
+  } else {
+    // A body announced longer than the maximum, or with a length too long to be a number, is
+    // refused before any of it is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HTTP_MAX_CONTENT_LENGTH));
+    if (request.method != "GET" || request.hasBody) {
+      if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      if (request.hasBody || request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+      }
     }
   }
 
