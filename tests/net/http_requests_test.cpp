@@ -362,8 +362,8 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647", announced},
       {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824", announced},
       {"/raw/hugelength", 200, "X-A", "b", announced},
-      // Header lines refused: the status as received, the lines (only a part came) not.
-      {"/bigheaders", 200, "Content-Length", nullptr, headers},
+      // Header lines refused: the first ones came, yet none is given.
+      {"/bigheaders", 200, "X-Line-0", nullptr, headers},
       {"/redirect?n=200&to=/bigheaders%3Fn%3D200", 200, "X-Line-0", nullptr, headers},
       {"/raw/longline", 200, "X-A", nullptr, line},
       {"/raw/longstatus", 0, "Content-Length", nullptr, line},
