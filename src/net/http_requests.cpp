@@ -42,9 +42,10 @@ std::vector<Worker> g_Workers;
 
 int32_t RunTransfer(Thread* thread) {
   auto* t = static_cast<HttpTransfer*>(thread->GetArgument());
-  bool ok = oshttp::Http_Perform(t->request, &t->response, &t->abort);
-  // A response that arrived, even in part, is delivered; a transfer that got none is dropped.
-  return ok || t->response.status != 0 ? 0 : -1;
+  oshttp::Http_Perform(t->request, &t->response, &t->abort);
+  // A response that came, even refused or in part, is delivered; a transfer that got none is
+  // dropped.
+  return t->response.answered ? 0 : -1;
 }
 
 void Unlink(HTTP_REQ_CONTEXT* record) {
@@ -84,12 +85,7 @@ bool Start(HttpTransfer* t) {
 int HeaderMap(const std::string& text) {
   if (text.empty()) return -1;
   int map = DS_Map_CreateEmpty();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 2;
+  for (const std::string& line : oshttp::Http_HeaderLines(text)) {
     size_t colon = line.find(": ");
     if (colon != std::string::npos)
       DS_Map_AddString(map, line.substr(0, colon).c_str(), line.c_str() + colon + 2);

@@ -8,8 +8,9 @@
 // complete record (state 7), which that phase takes out of the list, hands to its result function
 // (which may build the event's map and names the asynchronous event to raise), cleans up and
 // deletes. A transfer that failed prints "HttpError:<text>" and is deleted without an event,
-// unless a response had come: a response whose body was refused (past its bound) or cut short
-// prints its error and completes all the same, without a body when it was refused.
+// unless a response had come: a response whose body or header lines were refused (past their
+// bounds, or unreadable) or that was cut short prints its error and completes all the same,
+// without a body when it was refused, without header lines when they were.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,23 +96,33 @@ class HttpRequests : public ::testing::Test {
 };
 httptest::Server* HttpRequests::server_ = nullptr;
 
+// Replies of every shape, each with its status, its body and a header line of its map: the final
+// response's after a redirect; a line ends at LF, a CR before it dropped; a chunked body's trailer
+// lines (even one beginning as a status line does) join the map and start no new one; a reply
+// without a status line has status 0, the whole reply as its body and no header map.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
   struct Case {
     const char* path;
     int32_t status;
     size_t size;
-    const char* body;  // null: checked by size only
+    const char* body;    // null: checked by size only
+    const char* header;  // a header line of the reply and its value; null: no header map
+    const char* value;
   } cases[] = {
-      {"/text", 200, 5, "hello"},
-      {"/empty", 200, 0, ""},
-      {"/missing", 404, 8, "not here"},
-      {"/redirect", 200, 5, "hello"},
-      {"/slow?ms=300", 200, 4, "slow"},
-      {"/chunked", 200, 1 << 20, nullptr},  // sent without a length: whole
+      {"/text", 200, 5, "hello", "Content-Type", "text/plain"},
+      {"/empty", 200, 0, "", "Content-Length", "0"},
+      {"/missing", 404, 8, "not here", "Content-Length", "8"},
+      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain"},
+      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4"},
+      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked"},  // sent without a length: whole
+      {"/raw/barelf", 200, 2, "ok", "X-A", "b"},
+      {"/raw/trailer", 200, 2, "ok", "X-A", "b"},
+      {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr},
   };
+  const int count = static_cast<int>(std::size(cases));
   int32_t first = Http_NextRequestId();
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_EQ(CollectAll(6), 6);
+  ASSERT_EQ(CollectAll(count), count);
   for (const Case& c : cases) {
     const Seen* seen = SeenFor(server_->Url(c.path));
     ASSERT_NE(seen, nullptr) << c.path;
@@ -119,6 +130,11 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
     EXPECT_EQ(seen->body.size(), c.size) << c.path;
     if (c.body != nullptr) {
       EXPECT_EQ(seen->body, c.body) << c.path;
+    }
+    if (c.header != nullptr) {
+      EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
+    } else {
+      EXPECT_EQ(seen->headerCount, -1) << c.path;
     }
     EXPECT_EQ(seen->id, first + static_cast<int32_t>(&c - cases)) << c.path;  // ids in start order
   }
@@ -320,46 +336,65 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 }
 
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
-// one, a length announced past the maximum) or whose header lines pass theirs completes as a
-// reply without a body: its error is printed, then its event comes, with the status and header
-// lines as received (none when they passed their bound). A body held back
-// by the server is not waited for, and the memory stays bounded.
+// one, a length announced past the maximum or too long to be a number) completes as a reply
+// without a body: its error is printed, then its event comes, with the status and header lines
+// as received. So does a reply whose header lines are refused (one line past its bound, the lines
+// of the reply and the redirects before it past theirs), with its status but no header map, and
+// a reply whose status cannot be read (its code out of range, its line past the bound), with
+// status 0 and no header map. A body held back by the server is not waited for, and the memory
+// stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string unsized = "HttpError:read: the response body without a length is longer than 67108864 bytes\n";
   const std::string announced = "HttpError:read: the response body is announced longer than 268435456 bytes\n";
+  const std::string headers = "HttpError:read: the response headers are longer than 262144 bytes\n";
+  const std::string line = "HttpError:read: a response header line is longer than 102399 bytes\n";
+  const std::string code = "HttpError:read: Unsupported response code in HTTP response\n";
   struct Case {
     std::string path;
     int32_t status;
     const char* header;  // a header line of the reply, as received
-    const char* value;
+    const char* value;   // "-": not in the map; null: no header map at all
+    const std::string& error;  // the line printed
   } cases[] = {
-      {"/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY + 1), 200, "Transfer-Encoding", "chunked"},
-      {"/endless", 200, "Transfer-Encoding", "chunked"},
-      {"/announce", 200, "Content-Length", "1099511627776"},
-      {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647"},
-      {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824"},
-      // Header lines past their bound: the status as received, the lines (only a part came) not.
-      {"/bigheaders", 200, "Content-Length", "-"},
+      {"/chunked?n=" + std::to_string(oshttp::HTTP_MAX_UNSIZED_BODY + 1), 200, "Transfer-Encoding", "chunked", unsized},
+      {"/endless", 200, "Transfer-Encoding", "chunked", unsized},
+      {"/announce", 200, "Content-Length", "1099511627776", announced},
+      {"/announce?n=2147483647&code=404", 404, "Content-Length", "2147483647", announced},
+      {"/announce?n=1073741824&code=503", 503, "Content-Length", "1073741824", announced},
+      {"/raw/hugelength", 200, "X-A", "b", announced},
+      // Header lines refused: the first ones came, yet none is given.
+      {"/bigheaders", 200, "X-Line-0", nullptr, headers},
+      {"/redirect?n=200&to=/bigheaders%3Fn%3D200", 200, "X-Line-0", nullptr, headers},
+      {"/raw/longline", 200, "X-A", nullptr, line},
+      {"/raw/longstatus", 0, "Content-Length", nullptr, line},
+      {"/raw/hugecode", 0, "Content-Length", nullptr, code},
+      {"/raw/negativecode", 0, "Content-Length", nullptr, code},
+      {"/redirect?to=/raw/hugecode", 0, "Location", nullptr, code},
   };
+  const size_t count = std::size(cases);
   DebugConsoleCapture capture;
   g_Console = &capture.console.text;
   for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(60, [] { return g_Seen.size() == 6; })) << capture.console.text << g_Seen.size();
+  ASSERT_TRUE(CollectWhile(60, [&] { return g_Seen.size() == count; })) << capture.console.text << g_Seen.size();
   g_Console = nullptr;
   for (const Case& c : cases) {
     const Seen* seen = SeenFor(server_->Url(c.path));
     ASSERT_NE(seen, nullptr) << c.path;
     EXPECT_EQ(seen->status, c.status) << c.path;
     EXPECT_EQ(seen->body, "") << c.path;
-    EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
+    if (c.value != nullptr) {
+      EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
+    } else {
+      EXPECT_EQ(seen->headers.count(c.header), 0u) << c.path;
+      EXPECT_EQ(seen->headerCount, -1) << c.path;
+    }
     EXPECT_GE(seen->errorsBefore, static_cast<int>(seen - g_Seen.data()) + 1) << c.path << ": the event came before its line";
+    size_t rows = 0;
+    for (const Case& other : cases) rows += &other.error == &c.error;
+    EXPECT_EQ(Count(capture.console.text, c.error), rows) << c.path << "\n" << capture.console.text;
   }
   EXPECT_EQ(*Http_RequestList(), nullptr);
-  EXPECT_EQ(Count(capture.console.text, unsized), 2u) << capture.console.text;
-  EXPECT_EQ(Count(capture.console.text, announced), 3u) << capture.console.text;
-  EXPECT_EQ(Count(capture.console.text, "HttpError:read: the response headers are longer than 262144 bytes\n"), 1u)
-      << capture.console.text;
-  EXPECT_EQ(Count(capture.console.text, "\n"), 6u) << capture.console.text;
+  EXPECT_EQ(Count(capture.console.text, "\n"), count) << capture.console.text;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "peak resident KiB";

@@ -11,7 +11,8 @@ until it is terminated. Paths:
                       no Content-Length
   /headers            200, the request's header lines in its body; answers with X-Test: yes
                       (any method)
-  /redirect?to=URL    302 to URL (default /text)
+  /redirect?to=URL&n=N  302 to URL (default /text), with N header lines X-Pad-<i> of 1000 bytes
+                      each (default none)
   /loop               302 to itself, for ever
   /slow?ms=N          waits N ms, then 200 "slow"
   /hold?ms=N          counts itself in flight while it waits N ms, then 200 "held"
@@ -23,6 +24,7 @@ until it is terminated. Paths:
                       them, then holds for ten minutes
   /bigheaders?n=N     status 200 with N header lines X-Line-<i> of 1000 bytes each (default 300),
                       then "big"
+  /raw/<name>         the reply RAW[<name>] as it stands, then the connection closes
   any other method    200 "<METHOD> <content type> <body>" (the body as received)
 """
 import http.server
@@ -35,6 +37,19 @@ import urllib.parse
 
 LOCK = threading.Lock()
 STATE = {"in_flight": 0, "most": 0, "held": 0}
+
+# Replies no well-formed server sends, written as they stand.
+RAW = {
+    "nostatus": b"garbage\r\n\r\nbody",
+    "hugecode": b"HTTP/1.1 2000000000000 OK\r\nContent-Length: 2\r\n\r\nok",
+    "negativecode": b"HTTP/1.1 -200 OK\r\nContent-Length: 2\r\n\r\nok",
+    "longstatus": b"HTTP/1.1 200 " + b"O" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
+    "barelf": b"HTTP/1.1 200 OK\nX-A: b\nContent-Length: 2\n\nok",
+    "trailer": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: chunked\r\n\r\n"
+               b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
+    "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
+    "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -75,7 +90,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/headers":
             self.echo_headers()
         elif url.path == "/redirect":
-            self.reply(302, b"", [("Location", query.get("to", ["/text"])[0])])
+            pad = [("X-Pad-%d" % i, "p" * 1000) for i in range(int(query.get("n", ["0"])[0]))]
+            self.reply(302, b"", [("Location", query.get("to", ["/text"])[0])] + pad)
         elif url.path == "/loop":
             self.reply(302, b"", [("Location", "/loop")])
         elif url.path == "/slow":
@@ -125,6 +141,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "3")
             self.end_headers()
             self.wfile.write(b"big")
+        elif url.path.startswith("/raw/") and url.path[5:] in RAW:
+            self.wfile.write(RAW[url.path[5:]])
+            self.wfile.flush()
+            self.close_connection = True
         elif url.path == "/stats":
             with LOCK:
                 text = "%d %d" % (STATE["most"], STATE["held"])

@@ -53,6 +53,19 @@ std::string Http_CaFile() {
   return g_CaFile;
 }
 
+std::vector<std::string> Http_HeaderLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string Http_CanonicalUrl(const std::string& url) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -8,9 +8,13 @@
 // no_proxy); bounds the time a connection may take, the speed below which a transfer is given up
 // and the whole time it may take (HttpLimits); bounds the body: one without a length is refused
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
-// HTTP_MAX_CONTENT_LENGTH is refused before any of it is read, and the response is then
-// delivered without a body (its status and header lines kept, the refusal in the error text,
-// the transfer failed); percent-encodes spaces, control
+// HTTP_MAX_CONTENT_LENGTH (or does not fit a number) is refused before any of it is read, and the
+// response is then delivered without a body (its status and header lines kept, the refusal in the
+// error text, the transfer failed); bounds the header lines: one longer than HTTP_MAX_HEADER_LINE
+// bytes, or more than HTTP_MAX_HEADERS bytes of them in all, refuses them, and the response is
+// then delivered with its status but without header lines and without a body; delivers a reply
+// without a status line (HTTP/0.9) whole as the body, with status 0, and a reply whose status line
+// cannot be read without a body, with status 0; percent-encodes spaces, control
 // bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
@@ -18,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oshttp {
 
@@ -28,8 +33,11 @@ constexpr size_t HTTP_MAX_UNSIZED_BODY = size_t{64} << 20;
 // A response that announces a longer body than this has its body refused before it is read. Memory
 // follows what the server really sends, never more than the length it announces.
 constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
-// Header lines of one response kept at most; more ends the transfer with an error.
+// Bytes of header lines at most, those of the responses before the final one (redirects, interim
+// responses) counted with its own; more refuses them.
 constexpr size_t HTTP_MAX_HEADERS = size_t{256} << 10;
+// Bytes of one header line at most, its line end counted; a longer one refuses the header lines.
+constexpr size_t HTTP_MAX_HEADER_LINE = (size_t{100} << 10) - 1;
 // Seconds a connection (resolution and handshakes included) may take.
 constexpr long HTTP_CONNECT_TIMEOUT = 30;
 
@@ -53,12 +61,14 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  // The final response's status code; 0 when none was read, its header lines were refused, or
-  // the transfer failed while following a redirect (the redirect is no final response).
+  // The final response's status code; 0 when it has no status line or one that cannot be read,
+  // or when no response came (the transfer failed, also while following a redirect: the redirect
+  // is no final response). A response whose header lines were refused keeps its status.
   int32_t status = 0;
-  std::string headers;  // the final response's header lines (status line first), CR LF ended
+  std::string headers;  // the final response's header lines (status line first) as they came
   std::string body;
   std::string error;    // "operation: message" when the transfer failed
+  bool answered = false;  // a response came, even refused or in part: it is to be delivered
 };
 
 struct HttpBackend {
@@ -66,7 +76,7 @@ struct HttpBackend {
   // Once, on the main thread, before any transfer.
   bool (*GlobalInit)();
   // Blocking transfer; false (with response->error) when it failed. A response may still have
-  // been read in part (status not 0). The transfer ends early once *abort becomes true.
+  // come, refused or in part (response->answered). The transfer ends early once *abort becomes true.
   bool (*Perform)(const HttpRequest& request, HttpResponse* response, const std::atomic<bool>* abort);
 };
 
@@ -89,6 +99,10 @@ HttpLimits Http_Limits();
 // certificate); empty: the system's.
 void Http_SetCaFile(const std::string& path);
 std::string Http_CaFile();
+
+// The lines of a block of header lines: each ends at LF, a CR before it dropped (the last one may
+// lack its LF).
+std::vector<std::string> Http_HeaderLines(const std::string& text);
 
 // The address with every byte below 33 and above 126 percent-encoded (upper-case hex digits).
 std::string Http_CanonicalUrl(const std::string& url);

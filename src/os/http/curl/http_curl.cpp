@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "os/http/http.h"
@@ -14,6 +13,8 @@ namespace oshttp {
 namespace {
 
 constexpr long MAX_REDIRECTS = 20;
+// libcurl refuses a header line of CURL_MAX_HTTP_HEADER bytes or more, its line end counted.
+static_assert(HTTP_MAX_HEADER_LINE + 1 == CURL_MAX_HTTP_HEADER);
 
 struct Transfer {
   CURL* handle;
@@ -21,9 +22,13 @@ struct Transfer {
   const std::atomic<bool>* abort;
   bool bodyStarted = false;  // the first body bytes of the response were seen
   curl_off_t announced = -1;  // its announced length, -1 when none
-  bool tooLarge = false;      // the announced length is past the maximum
+  bool tooLarge = false;      // a body with a length passed the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
-  bool headersTooLarge = false;
+  bool headersTooLarge = false;  // the header lines of the responses passed their maximum
+  size_t headerBytes = 0;        // header bytes of all the responses so far
+  bool inHeaders = false;        // a response's status line came, and its header lines go on
+  bool finalHeaders = false;     // the final response's header lines all came; later ones are its trailer
+  long requestBytes = 0;         // bytes of the requests sent before the last redirect was followed
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -40,14 +45,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   std::string& body = t->response->body;
   if (!t->bodyStarted) {
-    // The length is known once the headers are: a body announced too long is refused before any
-    // of it is kept.
+    // The length is known once the headers are (libcurl refused one past the maximum before the
+    // body): the body's room is taken at once.
     t->bodyStarted = true;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t->announced);
-    if (t->announced > static_cast<curl_off_t>(HTTP_MAX_CONTENT_LENGTH)) {
-      t->tooLarge = true;
-      return 0;
-    }
     if (t->announced > 0) body.reserve(static_cast<size_t>(t->announced));
   }
   if (t->announced < 0) {
@@ -66,20 +67,45 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Header lines of every response arrive in turn (redirects, "100 Continue"): a status line
-// starts the lines of a new response, so only the final response's lines are kept.
+// A response that libcurl follows to another: a 3xx that names where to go.
+bool IsRedirect(long status, const std::string& headers) {
+  if (status < 300 || status > 399) return false;
+  for (const std::string& line : Http_HeaderLines(headers)) {
+    if (strncasecmp(line.c_str(), "location:", 9) != 0) continue;
+    if (line.find_first_not_of(" \t", 9) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Header lines of every response arrive in turn (redirects, "100 Continue"), then those of the
+// final response's trailer (a chunked body's): the first line after a response that is not the
+// final one starts the lines of a new response, so only the final response's lines are kept.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
-    t->response->headers.clear();
-    t->bodyStarted = false;
-  }
-  if (t->response->headers.size() + n > HTTP_MAX_HEADERS) {
+  if (n > HTTP_MAX_HEADERS - t->headerBytes) {
     t->headersTooLarge = true;
     return 0;
   }
-  t->response->headers.append(data, n);
+  t->headerBytes += n;
+  std::string& headers = t->response->headers;
+  if (!t->inHeaders && !t->finalHeaders) {
+    headers.clear();
+    t->bodyStarted = false;
+    t->inHeaders = true;
+  }
+  headers.append(data, n);
+  bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+  if (t->inHeaders && blank) {
+    t->inHeaders = false;
+    long status = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+    if (IsRedirect(status, headers)) {
+      curl_easy_getinfo(t->handle, CURLINFO_REQUEST_SIZE, &t->requestBytes);
+    } else if (status < 100 || status > 199) {
+      t->finalHeaders = true;
+    }
+  }
   return n;
 }
 
@@ -150,18 +176,62 @@ curl_slist* HeaderList(const HttpRequest& request) {
   return list;
 }
 
-// A redirect in hand (a 3xx other than 304 that names where to go) is a response libcurl was
-// following: a transfer that failed with one in hand never reached its answer.
-bool RedirectInHand(const HttpResponse& response) {
-  if (response.status < 300 || response.status > 399 || response.status == 304) return false;
-  size_t start = 0;
-  while (start < response.headers.size()) {
-    if (strncasecmp(response.headers.c_str() + start, "location:", 9) == 0) return true;
-    size_t end = response.headers.find("\r\n", start);
-    if (end == std::string::npos) break;
-    start = end + 2;
+// What a failed transfer delivers, and the error text naming its step and cause.
+//
+// A body past its bound ends the reading, not the response: the response is delivered without a
+// body, with its status and header lines as they came. So does a response whose header lines
+// were refused while they came (past the bound of all of them or of one line, or unreadable),
+// with its status but without any of its header lines (only a part came), and one whose status
+// line was refused, with status 0. A transfer that got no response, or only a redirect it could
+// not follow, delivers none.
+void Failed(const Transfer& t, CURLcode code, const char* message) {
+  HttpResponse* response = t.response;
+  std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const char* operation = Operation(code);
+  // A request went out, and the status line of its reply had not come: the first request, or
+  // the one after a redirect or after an interim response.
+  long sent = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_REQUEST_SIZE, &sent);
+  bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
+  // What libcurl refuses of a reply while its lines come: a line of CURL_MAX_HTTP_HEADER bytes or
+  // more (out of memory is the code it gives, its error buffer empty), a status code it cannot
+  // read, a zero byte in a line.
+  bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
+                                                      code == CURLE_UNSUPPORTED_PROTOCOL ||
+                                                      code == CURLE_WEIRD_SERVER_REPLY);
+  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (t.unsizedTooLarge) {
+    text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (t.headersTooLarge || unreadable) {
+    if (t.headersTooLarge) {
+      text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
+    } else if (code == CURLE_OUT_OF_MEMORY) {
+      text = "a response header line is longer than " + std::to_string(HTTP_MAX_HEADER_LINE) + " bytes";
+    }
+    operation = "read";
+    if (awaitingStatus && !t.headersTooLarge) response->status = 0;
+    std::string().swap(response->headers);
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (IsRedirect(response->status, response->headers)) {
+    // Too many redirects, or one whose target could not be had: the send failed, and the
+    // redirect is no answer to deliver.
+    response->status = 0;
+  } else if (response->status != 0 || t.bodyStarted) {
+    // The response had begun (too slow, longer than the whole time, cut): what came is delivered.
+    if (code == CURLE_OPERATION_TIMEDOUT) operation = "read";
+    response->answered = true;
   }
-  return false;
+  if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
+  response->error = std::string(operation) + ": " + text;
 }
 
 bool GlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
@@ -196,6 +266,8 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Quorvex HTTP");
+  // A reply without a status line is a body of its own (its status 0).
+  curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -206,12 +278,17 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (request.method != "GET" || request.hasBody) {
-    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.hasBody || request.method == "POST") {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // no body comes, whatever length is announced
+  } else {
+    // A body announced longer than the maximum, or with a length too long to be a number, is
+    // refused before any of it is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HTTP_MAX_CONTENT_LENGTH));
+    if (request.method != "GET" || request.hasBody) {
+      if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      if (request.hasBody || request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+      }
     }
   }
 
@@ -219,39 +296,10 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
-  if (code != CURLE_OK) {
-    std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const char* operation = Operation(code);
-    // A body past its bound ends the reading, not the response: the response is delivered
-    // without a body, with its status and header lines as they came. Header lines past their
-    // bound end the reading too: the response is delivered with its status, without a body and
-    // without its header lines, of which only a part came.
-    if (transfer.tooLarge) {
-      text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
-      operation = "read";
-      std::string().swap(response->body);
-    } else if (transfer.unsizedTooLarge) {
-      text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
-      operation = "read";
-      std::string().swap(response->body);
-    } else if (transfer.headersTooLarge) {
-      text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
-      operation = "read";
-      std::string().swap(response->headers);
-      std::string().swap(response->body);
-    } else if (RedirectInHand(*response)) {
-      // Too many redirects, or one whose target could not be had: the send failed, and the
-      // redirect is no answer to deliver.
-      response->status = 0;
-    } else if (code == CURLE_OPERATION_TIMEDOUT && response->status != 0) {
-      operation = "read";  // the response had begun: too slow, or longer than the whole time
-    }
-    if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
-    response->error = std::string(operation) + ": " + text;
-  }
-  // A refused response is not kept while the record waits for the main thread.
-  if (response->status == 0) {
+  response->answered = code == CURLE_OK;
+  if (code != CURLE_OK) Failed(transfer, code, message);
+  // A response that did not come is not kept while the record waits for the main thread.
+  if (!response->answered) {
     std::string().swap(response->body);
     std::string().swap(response->headers);
   }
