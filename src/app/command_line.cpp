@@ -191,7 +191,13 @@ std::string CommandLine_UsageText(const char* program) {
   text += "environment:\n";
   text += UsageRow("SDL_VIDEODRIVER", "offscreen: run without a display (headless)");
   text += UsageRow("XDG_DATA_HOME", "holds the save area, <game name>/ (default ~/.local/share)");
-  text += UsageRow("QX_DIALOG_ANSWERS", "headless: a file of answers to the dialogs, a line each in turn");
+  text += UsageRow("QX_DIALOG_ANSWERS", "headless: a file of answers to the dialogs, a line each in turn:");
+  text += UsageRow("", "\"ok [text]\" (OK with the text typed, the file chosen or the high-score");
+  text += UsageRow("", "name; Yes to a question, Ignore to an error), \"cancel\", \"yes\", \"no\",");
+  text += UsageRow("", "\"login <user> [password]\"; a message takes any line; blank lines and");
+  text += UsageRow("", "# lines are skipped; a line of another word is logged and the dialog");
+  text += UsageRow("", "takes its default, as without a file: OK to a message, Abort to an error,");
+  text += UsageRow("", "No to a question, else Cancel");
   // The sound plays through OpenAL Soft, which reads these two itself.
   text += UsageRow("ALSOFT_DRIVERS", "where the sound goes: null (nowhere), wave (a file), else the system's");
   text += UsageRow("ALSOFT_CONF", "an OpenAL Soft settings file (the wave file: [wave] file = out.wav)");

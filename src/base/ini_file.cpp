@@ -224,6 +224,10 @@ const char* IniFile::WriteRefusal(const char* section, const char* key, const ch
     const char* first = key + std::strspn(key, " \t\r\n");
     if (*first == '[' || *first == '#' || *first == ';') return "the key begins with \"[\", \"#\" or \";\"";
     if (std::strchr(key, '=') != nullptr) return "the key holds \"=\"";
+    // A key is one line of the file: one ending in a line break would be read cut at it (the
+    // value going to another key, one that exists among them), and one holding a line break
+    // would leave a line of no entry in the file.
+    if (std::strpbrk(key, "\r\n") != nullptr) return "the key holds a line break";
   }
   if (value != nullptr && std::strpbrk(value, "\r\n#;") != nullptr)
     return "the value holds a line break, \"#\" or \";\"";

@@ -42,8 +42,8 @@ class IniFile {
   bool WriteString(const char* section, const char* key, const char* value);
   // Why the entry would not read back as written once the file is read again, or null when it
   // would: a section name holding "]", a key that begins (after blanks) with "[", "#" or ";" or
-  // holds "=", a value holding a line break, "#" or ";". Written as it stands, such an entry
-  // would be cut, dropped or read as other entries and sections.
+  // holds "=" or a line break, a value holding a line break, "#" or ";". Written as it stands,
+  // such an entry would be cut, dropped or read as other entries and sections.
   static const char* WriteRefusal(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);

@@ -148,9 +148,10 @@ TEST(CommandLineUsage, ListsExitCodesAndEnvironmentInOneColumn) {
   EXPECT_NE(text.find("A data.win beside the program is played even when -game names another file"), std::string::npos);
 }
 
-// Where the sound goes and which CD drive plays are chosen by the environment: -h names each
-// variable with the values a user gives it.
-TEST(CommandLineUsage, NamesTheSoundAndCdVariables) {
+// Where the sound goes, which CD drive plays and the headless dialogs' answers are chosen by the
+// environment: -h names each variable with the values a user gives it (the answers file: the
+// form of its lines and what another line does), on its row and the rows that go on from it.
+TEST(CommandLineUsage, NamesEachVariableWithItsValues) {
   std::string text = CommandLine_UsageText("player");
   size_t environment = text.find("environment:\n");
   ASSERT_NE(environment, std::string::npos);
@@ -162,11 +163,17 @@ TEST(CommandLineUsage, NamesTheSoundAndCdVariables) {
       {"ALSOFT_DRIVERS", {"null", "wave", "system"}},
       {"ALSOFT_CONF", {"OpenAL Soft", "[wave] file ="}},
       {"QX_CD_DEVICE", {"CD", "/dev/cdrom"}},
+      {"QX_DIALOG_ANSWERS",
+       {"\"ok [text]\"", "\"cancel\"", "\"yes\"", "\"no\"", "\"login <user> [password]\"", "message takes any line",
+        "# lines are skipped", "another word is logged", "default"}},
   };
+  const std::string goesOn = "\n" + std::string(25, ' ');  // a row of no left column
   for (const Row& r : rows) {
     size_t at = text.find(std::string("\n  ") + r.variable + " ", environment);
     ASSERT_NE(at, std::string::npos) << r.variable;
-    std::string row = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    size_t end = text.find('\n', at + 1);
+    while (text.compare(end, goesOn.size(), goesOn) == 0) end = text.find('\n', end + 1);
+    std::string row = text.substr(at + 1, end - at - 1);
     for (const char* word : r.words) EXPECT_NE(row.find(word), std::string::npos) << row << " lacks " << word;
   }
 }

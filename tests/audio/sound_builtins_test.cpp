@@ -10,6 +10,7 @@
 #include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "support/builtin_call.h"
+#include "support/capture_console.h"
 #include "support/test_values.h"
 
 using namespace audiotest;
@@ -229,7 +230,8 @@ TEST_F(SoundResourceTest, AddedFromTheSaveAreaDiscardedAndRestored) {
 }
 
 // A broken WAV file is refused as a missing one is: sound_add gives -1 and sound_replace 0, and
-// no sound library sees its bytes. A sound added from a good file plays.
+// no sound library sees its bytes. A sound added from a good file plays; one of no WAV data is
+// added without a sample, its log line naming it.
 TEST_F(SoundResourceTest, BrokenWavFilesAreRefusedLikeMissingOnes) {
   StartAudio(false, {{"snd_a", "a.wav", 0, 1.0f, SineWav(1, kRate, 100)}});
   for (const auto& [what, bytes] : BrokenWavs()) {
@@ -248,6 +250,19 @@ TEST_F(SoundResourceTest, BrokenWavFilesAreRefusedLikeMissingOnes) {
   ASSERT_NE(s, nullptr);
   ASSERT_GE(s->hardwareId, 0);
   EXPECT_NE(Sound_MediaList()[static_cast<size_t>(s->hardwareId)].sample, nullptr);
+  // Sound data in a file of another kind is no WAV data: the sound is added without a sample,
+  // and the line that says so names the sound (named after its file).
+  SaveWav("tone.snd", {'g', 'a', 'r', 'b', 'a', 'g', 'e'});
+  {
+    DebugConsoleCapture capture;
+    ASSERT_EQ(FreeingCall("sound_add", {Text("tone.snd"), Real(0), Real(1)}), 2);
+    EXPECT_NE(capture.console.text.find("Sound tone: not WAV data: not loaded\n"), std::string::npos)
+        << capture.console.text;
+  }
+  CSound* garbage = Sound_Data(2);
+  ASSERT_NE(garbage, nullptr);
+  ASSERT_GE(garbage->hardwareId, 0);
+  EXPECT_EQ(Sound_MediaList()[static_cast<size_t>(garbage->hardwareId)].sample, nullptr);
   EXPECT_TRUE(g_Errors.empty());
 }
 

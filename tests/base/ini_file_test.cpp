@@ -112,6 +112,7 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
   struct Case {
     std::string section, key, value;
     bool refused;
+    bool readsBackAlone = false;  // refused though this reader would read it back on its own
   } table[] = {
       {"s", "k", "a\n[x]\nk2=1", true},
       {"s", "k", "a\rb", true},
@@ -126,9 +127,13 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
       {"s", "a=b", "1", true},
       {"a]b", "k", "1", true},
       {"s]", "k", "1", true},
+      // A key is one line: cut at its line break, its value would go to another key.
+      {"s", "k6\n", "v6", true},
+      {"s", "k\r", "1", true},
+      {"s", "\nk", "1", true},
+      {"s", "a\nb", "1", true, true},
       // These read back as written.
       {"s", "k", "a=b [c] 'd' \"e\"", false},
-      {"s", "a\nb", "1", false},
       {"s", "a[b]", "1", false},
       {"s", "a;b#c", "1", false},
       {"a\nb", "k", "1", false},
@@ -137,9 +142,10 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
   };
   for (const Case& c : table) {
     SCOPED_TRACE("[" + c.section + "] " + c.key + "=" + c.value);
-    // The rule agrees with the reader: what it refuses does not read back.
+    // The rule agrees with the reader: what it refuses does not read back (but for a key with a
+    // line break inside it, which this reader reads whole and which leaves a line of no entry).
     if (c.refused) {
-      EXPECT_FALSE(ReadsBack(c.section, c.key, c.value));
+      EXPECT_EQ(ReadsBack(c.section, c.key, c.value), c.readsBackAlone);
     }
     IniFile ini;
     ini.SetText("[s]\nk=old\n");

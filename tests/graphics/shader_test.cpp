@@ -1,8 +1,11 @@
 // The shader table over the recording device: reading SHDR records and refusing damaged ones,
 // the uniform table, the setters' reach, the built-in uniforms of an applied shader, and the
-// screen blit, which draws with no shader.
+// screen blit, which draws with no shader; and the reference's example pair, drawn on the
+// OpenGL device.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,11 +13,15 @@
 #include "graphics/gr_3d.h"
 #include "graphics/graphics_builtins.h"
 #include "graphics/shader.h"
+#include "graphics/texture_table.h"
 #include "script/builtin_args.h"
 #include "script/function_table.h"
 #include "script/rvalue.h"
 #include "support/captured_messages.h"
+#include "support/builtin_call.h"
 #include "support/chunk_image.h"
+#include "support/source_dir.h"
+#include "support/test_values.h"
 
 namespace {
 
@@ -272,21 +279,20 @@ TEST_F(ShaderTest, ApplyingSetsTheBuiltInUniformsAndTheDrawingStage) {
   GR_D3D_Set_Transform(2, identity);
 }
 
+// The result of a shader built-in (registered at the first call).
+double CallShader(const char* name, std::vector<RValue> args) {
+  int id = -1;
+  if (!Function_Find("shader_set", &id)) Gfx_RegisterShaders();
+  RValue result{};
+  double value = testvalues::CallBuiltin(result, 0, name, args).val;
+  RValue_Free(&result);
+  return value;
+}
+
 // The matrix built-ins write the applied shader's qx_Matrices from its first register, whatever
 // uniform they name: the world matrix as one matrix, or the array's whole matrices.
 TEST_F(ShaderTest, MatrixBuiltinsWriteQxMatrices) {
-  int id = -1;
-  if (!Function_Find("shader_set_uniform_matrix", &id)) Gfx_RegisterShaders();
-  auto call = [](const char* name, std::vector<RValue> args) {
-    int fid = -1;
-    const char* n = nullptr;
-    TRoutine fn = nullptr;
-    int argc = 0;
-    RValue result{};
-    EXPECT_TRUE(Function_Find(name, &fid) && Function_GetInfo(fid, &n, &fn, &argc) && fn != nullptr) << name;
-    if (fn != nullptr) fn(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    EXPECT_EQ(result.val, -1) << name;
-  };
+  auto call = [](const char* name, std::vector<RValue> args) { EXPECT_EQ(CallShader(name, args), -1) << name; };
   Shader* s = LoadOne({"sh", kVertex, kPixel, {}});
   ASSERT_NE(s, nullptr);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -362,6 +368,64 @@ TEST_F(ShaderTest, AClearDrawnAsAQuadSelectsNoShader) {
   EXPECT_EQ(Shader_Applied(), nullptr);
   EXPECT_EQ(device->vertexShader, nullptr);
   EXPECT_EQ(Calls("DrawPrimitive").size(), 1u);
+}
+
+// The indented block that follows the line of docs/scripting.md ending in `label`, its indent
+// removed; "" when there is none.
+std::string ReferenceBlock(const std::string& label) {
+  std::ifstream file(std::string(QX_SOURCE_DIR) + "/docs/scripting.md");
+  std::string line, block;
+  bool found = false;
+  while (std::getline(file, line)) {
+    if (!found) {
+      found = line.size() >= label.size() && line.compare(line.size() - label.size(), label.size(), label) == 0;
+    } else if (line.rfind("    ", 0) == 0) {
+      block += line.substr(4) + "\n";
+    } else if (!line.empty() || !block.empty()) {
+      break;
+    }
+  }
+  return block;
+}
+
+class ShaderReference : public GLScreenFixture<16> {
+ protected:
+  void TearDown() override {
+    Shader_FreeAll();
+    GLScreenFixture::TearDown();
+  }
+};
+
+// The pair the reference gives shader authors compiles and draws a texture tinted: half the
+// green and none of the blue of a texel of red 0x40, green 0x80, blue 0xC0.
+TEST_F(ShaderReference, TheExamplePairDrawsASpriteTinted) {
+  const std::string vertex = ReferenceBlock("`tint_vs.hlsl`:"), fragment = ReferenceBlock("`tint_ps.hlsl`:");
+  ASSERT_NE(vertex.find("main"), std::string::npos) << "no vertex stage in the reference";
+  ASSERT_NE(fragment.find("main"), std::string::npos) << "no fragment stage in the reference";
+  ChunkImage img;
+  Record r{"sh_tint", vertex.c_str(), fragment.c_str(), {}};
+  GameChunk chunk = Build(img, {&r});
+  ASSERT_TRUE(Shader_CompileAll(chunk)) << GameFile_LastError();
+  Shader* s = Shader_Get(0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_FALSE(s->hasError) << s->error;
+  const std::vector<uint32_t> texels(16, 0xFF4080C0u);
+  int32_t id = GR_Texture_CreateFromPixels(4, 4, texels.data(), static_cast<uint32_t>(texels.size() * 4));
+  TexturePageEntry e{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(id)};
+  EXPECT_EQ(CallShader("shader_set", {testvalues::Real(0)}), -1);
+  const double tint = CallShader("shader_get_uniform", {testvalues::Real(0), testvalues::BorrowedText("tint")});
+  ASSERT_GE(tint, 0);
+  CallShader("shader_set_uniform_f", {testvalues::Real(tint), testvalues::Real(1), testvalues::Real(0.5),
+                                      testvalues::Real(0), testvalues::Real(1)});
+  ASSERT_TRUE(GR_Texture_Draw_Entry(&e, 2, 2));
+  CallShader("shader_reset", {});
+  auto screen = Screen();
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+      EXPECT_EQ(At(screen, x, y), inside ? 0xFF404000u : 0xFF000000u) << x << "," << y;
+    }
+  GR_Texture_Free(id);
 }
 
 }  // namespace

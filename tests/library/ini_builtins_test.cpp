@@ -109,17 +109,21 @@ TEST_F(IniBuiltins, TheFlushCommandWritesAtOnce) {
 }
 
 // A write that would not read back from the file as written (here a value that would forge a
-// section and a key) is refused with a warning naming the call, and the file stays as it was.
+// section and a key, and a key that would be read as the one there) is refused with a warning
+// naming the call, and the file stays as it was.
 TEST_F(IniBuiltins, WritesThatWouldNotReadBackAreRefusedWithAWarning) {
   WriteSave("kept.ini", "[s]\r\nk=old\r\n");
   Call("ini_open", {T("kept.ini")});
   ClearCaptured();
   Call("ini_write_string", {T("s"), T("k"), T("a\n[x]\nk2=1")});
   Call("ini_write_real", {T("s"), T("a=b"), R(1)});
+  Call("ini_write_string", {T("s"), T("k\n"), T("forged")});
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{
                                 "WARNING: ini_write_string refused: the value holds a line break, \"#\" or \";\", "
                                 "which would not read back\n",
-                                "WARNING: ini_write_real refused: the key holds \"=\", which would not read back\n"}));
+                                "WARNING: ini_write_real refused: the key holds \"=\", which would not read back\n",
+                                "WARNING: ini_write_string refused: the key holds a line break, which would not read "
+                                "back\n"}));
   EXPECT_TRUE(Reports().empty());
   EXPECT_EQ(Str("ini_read_string", {T("s"), T("k"), T("")}), "old");
   EXPECT_EQ(Num("ini_section_exists", {T("x")}), 0);

@@ -3,6 +3,7 @@
 
 #include "os/gpu/shader_source.h"
 
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -87,6 +88,12 @@ bool ToSpirv(ShaderStage stage, const char* text, size_t length, std::vector<uin
   program.addShader(&shader);
   if (!program.link(messages)) {
     *errors = program.getInfoLog();
+    return false;
+  }
+  // Of a text without a function `main` (a text of blanks only among them) glslang's HLSL front
+  // end only warns, and makes a program of an empty main that draws nothing.
+  if (program.getIntermediate(language)->getNumEntryPoints() < 1) {
+    *errors = "entry point 'main' not found: the stage has no function main\n";
     return false;
   }
   glslang::SpvOptions options;

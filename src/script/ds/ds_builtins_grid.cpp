@@ -163,8 +163,9 @@ void FindOp(RValue& Result, int argc, RValue* arg, Find what, bool disk) {
 }
 
 // The width and height a create or resize asks for, rounded as sizes are; a negative one makes
-// a dimension of 0. A grid with more cells than a grid may hold (a dimension past the 32-bit
-// range included) is refused with a non-fatal run-time error naming the call and the size.
+// a dimension of 0. A grid larger than a grid may be (CDS_Grid::SizeAllowed: its cells and
+// columns past the bound of memory, a dimension past the 32-bit range among them) is refused with
+// a non-fatal run-time error naming the call and the size.
 bool GridSize(const char* call, const RValue& w, const RValue& h, int* width, int* height) {
   const double rw = std::nearbyint(Real(w)), rh = std::nearbyint(Real(h));
   *width = rw > 0 && rw <= INT32_MAX ? static_cast<int>(rw) : 0;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int64_t kCellBytes = sizeof(RValue);
+
 int ClampToInt(double d) {
   if (!(d > -2147483648.0)) return -2147483647 - 1;  // NaN too
   if (d > 2147483647.0) return 2147483647;
@@ -19,10 +21,17 @@ int ClampToInt(double d) {
 
 }  // namespace
 
+// A column within the bound is one block the value arrays can make.
+static_assert(CDS_Grid::kMaxBytes / kCellBytes <= DS_MAX_VALUES);
+
+int64_t CDS_Grid::Bytes(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<int64_t>(width) * (kColumnBytes + static_cast<int64_t>(height) * kCellBytes);
+}
+
 bool CDS_Grid::SizeAllowed(int width, int height) {
-  if (width < 0 || height < 0) return false;
-  return static_cast<int64_t>(width) * height <= kMaxCells && width <= kMaxCells &&
-         height <= kMaxCells;
+  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return false;
+  return Bytes(width, height) <= kMaxBytes;
 }
 
 CDS_Grid::CDS_Grid(int width, int height) {

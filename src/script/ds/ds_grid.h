@@ -18,9 +18,20 @@ class CDS_Grid {
   CDS_Grid(int width, int height);
   virtual ~CDS_Grid();
 
-  // Largest number of cells a grid may hold; bigger sizes are refused.
-  static constexpr int64_t kMaxCells = int64_t(1) << 27;
-  // Whether a grid of width x height may be made (both at least 0, within kMaxCells).
+  // Bounds of a grid's size; bigger sizes are refused. Every column is a block of its own, so a
+  // grid's memory counts its columns beside its cells: each cell is a value, and each column
+  // takes besides its cells a pointer in the column array, the memory manager's header and the
+  // heap's own bookkeeping and rounding (kColumnBytes). Making a grid takes an allocation per
+  // column, so the bound on memory also keeps the time to make one small: the grid of most
+  // columns within it (4,194,304 columns of one cell) is made in a few seconds.
+  static constexpr int64_t kMaxBytes = int64_t(1) << 28;
+  static constexpr int64_t kColumnBytes = sizeof(RValue*) + 16 + 24;  // pointer, header, heap
+  // Largest width or height; a grid without cells may be this wide or high and takes nothing.
+  static constexpr int64_t kMaxSide = int64_t(1) << 27;
+  // The memory counted for a grid of width x height (0 when it has no cells).
+  static int64_t Bytes(int width, int height);
+  // Whether a grid of width x height may be made (both at least 0 and within kMaxSide, its
+  // memory within kMaxBytes).
   static bool SizeAllowed(int width, int height);
 
   bool Resize(int width, int height);

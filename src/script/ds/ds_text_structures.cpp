@@ -142,7 +142,7 @@ bool CDS_Grid::ReadFromString(const char* text) {
   int32_t width = r.Int(), height = r.Int();
   if (r.Failed() || width < 0 || height < 0) return false;
   int64_t cells = static_cast<int64_t>(width) * height;
-  if (cells > kMaxCells || !r.CanHold(cells, 4)) return false;
+  if (!SizeAllowed(width, height) || !r.CanHold(cells, 4)) return false;
   CDS_Grid fresh(0, 0);
   if (!fresh.Resize(width, height)) return false;
   for (int x = 0; x < width; ++x)

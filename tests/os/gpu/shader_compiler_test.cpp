@@ -173,17 +173,26 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0, float2 at : VPOS) : COLO
 }
 
 TEST(ShaderCompiler, FailuresGiveTheCompilersMessage) {
-  const char* table[] = {
-      "float4 main(float4 p : POSITION) : POSITION { return undefined_thing * p; }",
-      "float4 main(float4 p : POSITION) : POSITION { return p +; }",
-      "",
+  const struct {
+    const char* text;
+    const char* message;  // a part of the message
+  } table[] = {
+      {"float4 main(float4 p : POSITION) : POSITION { return undefined_thing * p; }", "undefined_thing"},
+      {"float4 main(float4 p : POSITION) : POSITION { return p +; }", "Expected"},
+      {"", "empty"},
+      // Compiling is with entry "main": a stage without it, or a text of blanks only, has none.
+      {"float4 notmain(float4 col : COLOR0) : COLOR0 { return col; }", "main"},
+      {" \t\r\n ", "main"},
   };
-  for (const char* text : table) {
-    SCOPED_TRACE(text);
-    CompiledShader out;
-    std::string errors;
-    EXPECT_FALSE(Shader_CompileHLSL(STAGE_VERTEX, text, std::strlen(text), &out, &errors));
-    EXPECT_FALSE(errors.empty());
+  for (const auto& row : table) {
+    for (ShaderStage stage : {STAGE_VERTEX, STAGE_PIXEL}) {
+      SCOPED_TRACE(std::string(stage == STAGE_VERTEX ? "vertex: " : "pixel: ") + row.text);
+      CompiledShader out;
+      std::string errors;
+      EXPECT_FALSE(Shader_CompileHLSL(stage, row.text, std::strlen(row.text), &out, &errors));
+      EXPECT_NE(errors.find(row.message), std::string::npos) << errors;
+      EXPECT_TRUE(out.glsl.empty()) << out.glsl;
+    }
   }
 }
 

@@ -137,8 +137,9 @@ TEST_F(DSBuiltins, HugeSizesAreRefusedWithoutHarm) {
   EXPECT_TRUE(Reports().empty());
 }
 
-// A grid with more cells than a grid may hold is refused as a non-fatal error that names the
-// call and the size: a create gives -1 and takes no slot, a resize leaves the grid as it was.
+// A grid larger than a grid may be (its cells and columns past the bound of memory) is refused
+// as a non-fatal error that names the call and the size: a create gives -1 and takes no slot, a
+// resize leaves the grid as it was.
 // A dimension of 0 in a resize stays the fatal error it is, whatever the other one.
 TEST_F(DSBuiltins, GridsTooLargeAreRefusedAsErrors) {
   const double g = Num("ds_grid_create", {R(3), R(2)});
@@ -164,6 +165,18 @@ TEST_F(DSBuiltins, GridsTooLargeAreRefusedAsErrors) {
        "ds_grid_resize: a grid of 2500000000 x 2 cells is too large"},
       {"ds_grid_resize", {R(g), R(0), R(3e9)}, kUnchanged,
        "FATAL:Error: Can not resize a grid with a dimension of 0\n"},
+      // Every column is a block of its own: the bound counts the columns beside the cells, 16
+      // bytes a cell and 48 a column, 256 MiB in all.
+      {"ds_grid_create", {R(4194305), R(1)}, -1,
+       "ds_grid_create: a grid of 4194305 x 1 cells is too large"},
+      {"ds_grid_create", {R(1), R(16777214)}, -1,
+       "ds_grid_create: a grid of 1 x 16777214 cells is too large"},
+      {"ds_grid_create", {R(1), R(134217728)}, -1,
+       "ds_grid_create: a grid of 1 x 134217728 cells is too large"},
+      {"ds_grid_resize", {R(g), R(2), R(8388607)}, kUnchanged,
+       "ds_grid_resize: a grid of 2 x 8388607 cells is too large"},
+      {"ds_grid_create", {R(134217728), R(1)}, -1,
+       "ds_grid_create: a grid of 134217728 x 1 cells is too large"},
   };
   for (const Case& c : cases) {
     Reports().clear();
@@ -180,6 +193,14 @@ TEST_F(DSBuiltins, GridsTooLargeAreRefusedAsErrors) {
   const double empty = Num("ds_grid_create", {R(-5), R(3)});
   EXPECT_EQ(Num("ds_grid_width", {R(empty)}), 0);
   EXPECT_EQ(Num("ds_grid_height", {R(empty)}), 3);
+  // The grids at the bound of memory: the most columns, and the tallest column.
+  for (const auto& [width, height] : {std::pair{4194304.0, 1.0}, std::pair{1.0, 16777213.0}}) {
+    const double at = Num("ds_grid_create", {R(width), R(height)});
+    ASSERT_GE(at, 0) << width << " x " << height;
+    Call("ds_grid_set", {R(at), R(width - 1), R(height - 1), R(9)});
+    EXPECT_EQ(Num("ds_grid_get", {R(at), R(width - 1), R(height - 1)}), 9);
+    Call("ds_grid_destroy", {R(at)});
+  }
   Call("ds_grid_resize", {R(g), R(134217728), R(0.4)});
   EXPECT_EQ(Num("ds_grid_width", {R(g)}), 134217728);
   EXPECT_TRUE(Reports().empty());

@@ -1,0 +1,3 @@
+float4 notmain(float4 col : COLOR0) : COLOR0 {
+  return col;
+}
