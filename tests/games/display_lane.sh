@@ -14,6 +14,9 @@
 #   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
 #   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
 #   type <text>        type the rest of the line
+#   key-focused <keys...>, type-focused <text>
+#                      as key and type, into whichever window has the keyboard, focusing none:
+#                      after focus, where the test checks who has the keyboard
 #   click <x> <y> [<title>]
 #                      a left click at pixel (x, y) of the topmost window, or of the window so titled
 #   close [<title>]    the close request (WM_DELETE_WINDOW, as a window manager sends it when its
@@ -97,11 +100,12 @@
 #                      the form of the earlier screenshot <name> is the one of <reference> with its
 #                      text taken away: its size, place, title, hint of one line and buttons kept,
 #                      nothing else on its paper (game_check.py emptied)
-#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus
+#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus and is
+#                      the player's topmost
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
-# Keys, typing and clicks go to the topmost window (a message box over the game window); keys and
-# typing give it the keyboard focus first, a click does not (under wm the click activates it, as
-# a person's does). Under wm the player's windows sit in the manager's frames, and the manager's
+# Keys, typing and clicks go to the topmost window (a message box over the game window); key and
+# type give it the keyboard focus first, key-focused, type-focused and a click do not (under wm
+# the click activates it, as a person's does). Under wm the player's windows sit in the manager's frames, and the manager's
 # own window is not the player's. Once the steps are done the player must end within 20 s, else
 # it is killed and the test fails. Once it has ended, no window may remain on the X server and no
 # process that has the X server's display in its environment (a box process the player forked)
@@ -317,6 +321,11 @@ display_play() {
         # shellcheck disable=SC2086
         xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
       type) xdo windowfocus "$top"; xdo type --delay 40 -- "$rest" ;;
+      # Where the keyboard is, as the X server sends keys: the window focus waited for.
+      key-focused)
+        # shellcheck disable=SC2086
+        xdo key --delay 40 $rest ;;
+      type-focused) xdo type --delay 40 -- "$rest" ;;
       click)
         # shellcheck disable=SC2086
         xdo mousemove --window "$top" $rest && xdo click 1 ;;
@@ -358,7 +367,7 @@ display_play() {
       emptied)
         # shellcheck disable=SC2086
         display_emptied $rest ;;
-      focus) display_wait "keyboard focus in window '$rest'" display_focused "$rest" || break ;;
+      focus) display_wait "keyboard focus in window '$rest' on top" display_focused_on_top "$rest" || break ;;
       workarea)
         outside="$(display_past_workarea)"
         [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;
@@ -412,12 +421,12 @@ display_close_others() {
   for pid in $other_pids; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   other_pids=""
 }
-# Whether the window so titled has the keyboard focus (xdotool's focused window is the client
-# window, also inside a window manager's frame).
-display_focused() {
+# Whether the window so titled has the keyboard focus and is the player's topmost: the focused
+# window (xdotool's is the client window, also inside a window manager's frame) is the topmost
+# of the player's, of that title (few calls of the tools a try, on a busy machine too).
+display_focused_on_top() {
   focused="$(DISPLAY="$display_name" xdotool getwindowfocus 2>/dev/null)" || return 1
-  for id in $(display_windows "$1"); do
-    [ "$((id))" = "$focused" ] && return 0
-  done
-  return 1
+  on_top="$(display_windows | head -n 1)"
+  [ -n "$on_top" ] && [ "$((on_top))" = "$focused" ] || return 1
+  display_windows "$1" | grep -qxF -- "$on_top"
 }
