@@ -12,8 +12,10 @@
 #                      the peer did (a reply sent whole) that the game cannot tell
 #   windows <n>        wait (up to 20 s) until the player shows <n> windows (titled, mapped ones)
 #   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
-#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
-#   type <text>        type the rest of the line
+#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab) in the
+#                      player's window, given the keyboard first: waits (up to 20 s) until the
+#                      player shows one window only, the one the keys are meant for
+#   type <text>        type the rest of the line, as key does
 #   key-focused <keys...>, type-focused <text>
 #                      as key and type, into whichever window has the keyboard, focusing none:
 #                      after focus, where the test checks who has the keyboard
@@ -103,14 +105,15 @@
 #   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus and is
 #                      the player's topmost
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
-# Keys, typing and clicks go to the topmost window (a message box over the game window); key and
-# type give it the keyboard focus first, key-focused, type-focused and a click do not (under wm
-# the click activates it, as a person's does). Under wm the player's windows sit in the manager's frames, and the manager's
-# own window is not the player's. Once the steps are done the player must end within 20 s, else
-# it is killed and the test fails. Once it has ended, no window may remain on the X server and no
-# process that has the X server's display in its environment (a box process the player forked)
-# may remain running (waited for up to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is
-# skipped (77). logs/display[.n].log holds the steps played, with their times.
+# Clicks go to the topmost window (a message box over the game window) or the one named, and give
+# it no keyboard focus (under wm the click activates it, as a person's does); key and type give
+# the player's one window the focus, key-focused and type-focused give none. Under wm the
+# player's windows sit in the manager's frames, and the manager's own window is not the player's.
+# Once the steps are done the player must end within 20 s, else it is killed and the test fails.
+# Once it has ended, no window may remain on the X server and no process that has the X server's
+# display in its environment (a box process the player forked) may remain running (waited for up
+# to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is skipped (77).
+# logs/display[.n].log holds the steps played, with their times.
 display_file="$folder/display.txt"
 display_name=""
 display_steps=""
@@ -279,6 +282,11 @@ display_on_top() {
   on_top="$(display_windows "$1" | head -n 1)"
   [ -n "$on_top" ] && [ "$(display_windows | head -n 1)" = "$on_top" ]
 }
+# Whether the player shows one window only, then in one_window.
+display_one_window() {
+  one_window="$(display_windows)"
+  [ -n "$one_window" ] && [ "$(printf '%s\n' "$one_window" | wc -l)" -eq 1 ]
+}
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 display_has_peer_line() { grep -qF -- "$1" "$logs/peer.log" 2>/dev/null; }
 # Plays display.txt to the running player; the player must then end by itself.
@@ -296,7 +304,9 @@ display_play() {
     rest="${rest#"${rest%%[![:space:]]*}"}"
     top="-"
     case "$verb" in
-      key | type) top="$(display_windows | head -n 1)" ;;
+      # The window meant: the player's only one (a form's keys would go astray in another
+      # window of the player, topmost while a raise lags).
+      key | type) display_wait "lone window of the player" display_one_window || break; top="$one_window" ;;
       click)
         # x and y, then the title of the window when one is given.
         click_title="$(printf '%s' "$rest" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
@@ -318,8 +328,9 @@ display_play() {
       top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
       frames) display_frames "$rest" || break ;;
       key)
+        xdo windowfocus "$top"
         # shellcheck disable=SC2086
-        xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
+        xdo key --delay 40 $rest ;;
       type) xdo windowfocus "$top"; xdo type --delay 40 -- "$rest" ;;
       # Where the keyboard is, as the X server sends keys: the window focus waited for.
       key-focused)
