@@ -56,7 +56,7 @@
 #   wm                 a window manager (openbox) runs on the X server, framing, placing and
 #                      focusing the windows, with a work area smaller than the screen: 24 pixels
 #                      left free at the top and 40 at the bottom, as panels do (read from
-#                      display.txt, for every run)
+#                      display.txt, for every run); without it none runs
 #   elsewhere [<x> <y>]
 #                      another program's window, 120 x 60 at (x, y) (default: the screen's bottom
 #                      right corner, 130 x 90 from it), takes the focus
