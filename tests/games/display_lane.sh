@@ -212,7 +212,8 @@ display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   shift
   tries=0
   while ! "$@"; do
-    running "$player_pid" || { fail "display step: the player ended while waiting for $what"; return 1; }
+    # What the player did just before it ended (its last output line) counts: the test once more.
+    running "$player_pid" || { "$@" && return 0; fail "display step: the player ended while waiting for $what"; return 1; }
     [ $tries -ge 200 ] && { fail "display step: no $what within 20 s"; return 1; }
     sleep 0.1
     tries=$((tries + 1))
