@@ -12,8 +12,13 @@
 #                      the peer did (a reply sent whole) that the game cannot tell
 #   windows <n>        wait (up to 20 s) until the player shows <n> windows (titled, mapped ones)
 #   hidden <title>     wait (up to 20 s) until no window titled <title> is shown
-#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab)
-#   type <text>        type the rest of the line
+#   key <keys...>      press and release keys (xdotool names: Return, Escape, ctrl+c, Tab) in the
+#                      player's window, given the keyboard first: waits (up to 20 s) until the
+#                      player shows one window only, the one the keys are meant for
+#   type <text>        type the rest of the line, as key does
+#   key-focused <keys...>, type-focused <text>
+#                      as key and type, into whichever window has the keyboard, focusing none:
+#                      after focus, where the test checks who has the keyboard
 #   click <x> <y> [<title>]
 #                      a left click at pixel (x, y) of the topmost window, or of the window so titled
 #   close [<title>]    the close request (WM_DELETE_WINDOW, as a window manager sends it when its
@@ -51,7 +56,7 @@
 #   wm                 a window manager (openbox) runs on the X server, framing, placing and
 #                      focusing the windows, with a work area smaller than the screen: 24 pixels
 #                      left free at the top and 40 at the bottom, as panels do (read from
-#                      display.txt, for every run)
+#                      display.txt, for every run); without it none runs
 #   elsewhere [<x> <y>]
 #                      another program's window, 120 x 60 at (x, y) (default: the screen's bottom
 #                      right corner, 130 x 90 from it), takes the focus
@@ -97,16 +102,18 @@
 #                      the form of the earlier screenshot <name> is the one of <reference> with its
 #                      text taken away: its size, place, title, hint of one line and buttons kept,
 #                      nothing else on its paper (game_check.py emptied)
-#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus
+#   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus and is
+#                      the player's topmost
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
-# Keys, typing and clicks go to the topmost window (a message box over the game window); keys and
-# typing give it the keyboard focus first, a click does not (under wm the click activates it, as
-# a person's does). Under wm the player's windows sit in the manager's frames, and the manager's
-# own window is not the player's. Once the steps are done the player must end within 20 s, else
-# it is killed and the test fails. Once it has ended, no window may remain on the X server and no
-# process that has the X server's display in its environment (a box process the player forked)
-# may remain running (waited for up to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is
-# skipped (77). logs/display[.n].log holds the steps played, with their times.
+# Clicks go to the topmost window (a message box over the game window) or the one named, and give
+# it no keyboard focus (under wm the click activates it, as a person's does); key and type give
+# the player's one window the focus, key-focused and type-focused give none. Under wm the
+# player's windows sit in the manager's frames, and the manager's own window is not the player's.
+# Once the steps are done the player must end within 20 s, else it is killed and the test fails.
+# Once it has ended, no window may remain on the X server and no process that has the X server's
+# display in its environment (a box process the player forked) may remain running (waited for up
+# to 2 s). Without Xvfb, xdotool, xwininfo or python3 the test is skipped (77).
+# logs/display[.n].log holds the steps played, with their times.
 display_file="$folder/display.txt"
 display_name=""
 display_steps=""
@@ -186,6 +193,10 @@ display_tool="$(cd "$(dirname "$0")" && pwd)/x11_close.py"
 display_shot_tool="$(cd "$(dirname "$0")" && pwd)/x11_shot.py"
 display_other_tool="$(cd "$(dirname "$0")" && pwd)/x11_other.py"
 display_frames_tool="$(cd "$(dirname "$0")" && pwd)/x11_frames.py"
+# The steps of pictures: screenshot, drawn, changed, becomes, frames, buttons, descends, same,
+# overlay, highlight, label, press, emptied and colour.
+# shellcheck source=display_pictures.sh
+. "$(cd "$(dirname "$0")" && pwd)/display_pictures.sh"
 # The player's shown windows (those with a title that are mapped), topmost first; with an
 # argument, only those of that title.
 display_windows() {
@@ -201,7 +212,8 @@ display_wait() {  # <what> <test command...>: polls the test for up to 20 s
   shift
   tries=0
   while ! "$@"; do
-    running "$player_pid" || { fail "display step: the player ended while waiting for $what"; return 1; }
+    # What the player did just before it ended (its last output line) counts: the test once more.
+    running "$player_pid" || { "$@" && return 0; fail "display step: the player ended while waiting for $what"; return 1; }
     [ $tries -ge 200 ] && { fail "display step: no $what within 20 s"; return 1; }
     sleep 0.1
     tries=$((tries + 1))
@@ -267,162 +279,14 @@ display_overlaps() {
       if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
         printf "%s (%dx%d at %d,%d) and %s (%dx%d at %d,%d)\n", id[i], w[i], h[i], x[i], y[i], id[j], w[j], h[j], x[j], y[j] }'
 }
-# A step's words: the first two in split_first and split_second, the rest (a title with blanks)
-# in split_rest.
-display_split() {
-  split_first="${1%% *}"
-  split_rest="${1#"$split_first"}"
-  split_rest="${split_rest# }"
-  split_second="${split_rest%% *}"
-  split_rest="${split_rest#"$split_second"}"
-  split_rest="${split_rest# }"
-}
-# screenshot <name> <least colours> <title>: the picture of the window so titled; then drawn or
-# changed (the second argument) for the picture taken again until it is what the step waits for.
-display_screenshot() {
-  display_split "$1"
-  shot_name="$split_first"
-  least="$split_second"
-  title="$split_rest"
-  case "$least" in
-    '' | *[!0-9]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
-  esac
-  case "$shot_name" in
-    '' | *[!A-Za-z0-9_-]*) give_up "display.txt: screenshot <name> <least colours> <title>, not '$step'" ;;
-  esac
-  [ -n "$title" ] || give_up "display.txt: screenshot needs a window title: '$step'"
-  # drawn and changed: once more every 0.1 s, for up to 20 s, while the window is missing, has too
-  # few colours or (changed) is as it was (by the clock: a picture may take long to take on a busy
-  # machine).
-  shot_end=0
-  [ -n "${2:-}" ] && shot_end=$(($(date +%s) + 20))
-  while :; do
-    top="$(display_windows "$title" | head -n 1)"
-    colours=0
-    unchanged=""
-    if [ -n "$top" ]; then
-      png="$logs/$shot_name$suffix.png"
-      said="$(DISPLAY="$display_name" python3 "$display_shot_tool" "$top" "$png" 2>&1)" ||
-        { fail "display step '$step': $said"; return 0; }
-      colours="$(printf '%s' "$said" | sed -n 's/.* \([0-9]*\) colours$/\1/p')"
-      [ "${2:-}" = changed ] && ! display_differs "$png" && unchanged=yes
-      [ "${2:-}" = becomes ] && display_differs "$png" && unchanged=yes
-    fi
-    { { [ "${colours:-0}" -ge "$least" ] && [ -z "$unchanged" ]; } || [ "$(date +%s)" -ge "$shot_end" ]; } && break
-    running "$player_pid" || break
-    sleep 0.1
-  done
-  [ -n "$top" ] || return 0
-  echo "  $said" >>"$logs/display$suffix.log"
-  [ "${colours:-0}" -ge "$least" ] ||
-    fail "display step '$step': the window shows $colours colours, fewer than $least (see $png)"
-  [ -z "$unchanged" ] || case "${2:-}" in
-    changed) fail "display step '$step': the picture did not change from $changed_name within 20 s (see $png)" ;;
-    *) fail "display step '$step': the picture did not become the one of $changed_name within 20 s (see $png)" ;;
-  esac
-}
-# changed|becomes [below=<y>] <name> <earlier> <title> (the step in $2): a screenshot that waits
-# until it differs from the earlier one, or is the same as it.
-display_changed() {
-  changed_mode="$2"
-  # shellcheck disable=SC2086
-  set -- $1
-  changed_below=""
-  case "${1:-}" in below=*) changed_below="$1"; shift ;; esac
-  changed_usage="display.txt: $changed_mode [below=<y>] <name> <earlier> <title>, not '$step'"
-  [ $# -ge 3 ] || give_up "$changed_usage"
-  case "$changed_below:$2" in below=:* | below=*[!0-9]*:* | *:*[!A-Za-z0-9_-]*) give_up "$changed_usage" ;; esac
-  changed_name="$2"
-  changed_from="$logs/$changed_name$suffix.png"
-  [ -f "$changed_from" ] || { top="-"; fail "display step '$step': no earlier picture $changed_name"; return 0; }
-  changed_shot="$1"
-  shift 2
-  display_screenshot "$changed_shot 1 $*" "$changed_mode"
-}
-# Whether picture $1 differs from the changed step's earlier one (game_check.py same fails on it).
-display_differs() {
-  # shellcheck disable=SC2086
-  differs_said="$(python3 "$checker" same $changed_below "$1" "$changed_from" 2>&1)" && return 1
-  case "$differs_said" in *differ*) return 0 ;; esac
-  fail "display step '$step': $differs_said"
-  return 0
-}
-# frames <n> <title>: the window so titled drawn into n times more (x11_frames.py, up to 20 s).
-display_frames() {
-  frames_count="${1%%[[:space:]]*}"
-  frames_title="${1#"$frames_count"}"
-  frames_title="${frames_title#"${frames_title%%[![:space:]]*}"}"
-  case "$frames_count" in '' | *[!0-9]*) give_up "display.txt: frames <n> <title>, not '$step'" ;; esac
-  [ -n "$frames_title" ] || give_up "display.txt: frames <n> <title>, not '$step'"
-  top="$(display_windows "$frames_title" | head -n 1)"
-  [ -n "$top" ] || return 0
-  said="$(DISPLAY="$display_name" python3 "$display_frames_tool" "$top" "$frames_count" 2>&1)" ||
-    { fail "display step '$step': $said"; return 1; }
-  echo "  $said" >>"$logs/display$suffix.log"
-}
 display_on_top() {
   on_top="$(display_windows "$1" | head -n 1)"
   [ -n "$on_top" ] && [ "$(display_windows | head -n 1)" = "$on_top" ]
 }
-# buttons <count> <name>..., descends <rows> <name> <reference>... and same <name> <reference>...:
-# checks of earlier screenshots, all of a step in one run of the checker.
-display_picture_check() {
-  check_usage="buttons <count> <name>..., descends <rows> [below=<y>] <name> <reference> [<name> <reference>...],"
-  check_usage="$check_usage same [below=<y>] <name> <reference> [<name> <reference>...]"
-  [ $# -ge 3 ] || give_up "display.txt: $check_usage; not '$step'"
-  check_mode=buttons
-  check_below=""
-  [ "$1" = descends ] && check_mode=descent
-  if [ "$1" = same ]; then
-    check_mode=same
-    shift 1
-  else
-    check_number="$2"
-    shift 2
-    case "$check_number" in
-      '' | *[!0-9]*) give_up "display.txt: $check_usage; not '$step'" ;;
-    esac
-  fi
-  # descends and same may leave the rows above y out: below=<y> before their pairs.
-  case "$check_mode:${1:-}" in
-    descent:below=* | same:below=*) check_below="$1"; shift 1 ;;
-  esac
-  [ "$check_mode" != buttons ] && [ $(($# % 2)) -ne 0 ] && give_up "display.txt: $check_usage; not '$step'"
-  # The names become the pictures' paths.
-  check_names=$#
-  for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
-  shift "$check_names"
-  [ -n "$check_below" ] && set -- "$check_below" "$@"
-  [ "$check_mode" = same ] || set -- "$check_number" "$@"
-  said="$(python3 "$checker" "$check_mode" "$@" 2>&1)" ||
-    { fail "display step '$step': $said"; return 0; }
-  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
-}
-# overlay <name>... and highlight <name>...: checks of single earlier screenshots.
-display_shot_check() {
-  check_mode="$1"
-  shift
-  [ $# -ge 1 ] || give_up "display.txt: $check_mode <name>...; not '$step'"
-  check_names=$#
-  for shot in "$@"; do set -- "$@" "$logs/$shot$suffix.png"; done
-  shift "$check_names"
-  said="$(python3 "$checker" "$check_mode" "$@" 2>&1)" ||
-    { fail "display step '$step': $said"; return 0; }
-  echo "$said" | sed 's/^/  /' >>"$logs/display$suffix.log"
-}
-# label <name> <paper> <text>: the text drawn by debugform_label, then found in the picture.
-display_label() {
-  label_shot="$(printf '%s' "$1" | awk '{ print $1 }')"
-  label_paper="$(printf '%s' "$1" | awk '{ print $2 }')"
-  label_text="$(printf '%s' "$1" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
-  [ -n "$label_text" ] || give_up "display.txt: label <name> <button|alert|calm> <text>; not '$step'"
-  label_count=$((${label_count:-0} + 1))
-  label_ref="$logs/label_$label_count$suffix.ppm"
-  said="$(SDL_VIDEODRIVER=offscreen "$(dirname "$player")/debugform_label" "$label_ref" "$label_paper" \
-    "$label_text" 2>&1)" || { fail "display step '$step': $said"; return 0; }
-  said="$(python3 "$checker" holds "$logs/$label_shot$suffix.png" "$label_ref" 2>&1)" ||
-    { fail "display step '$step': $said"; return 0; }
-  echo "  $said" >>"$logs/display$suffix.log"
+# Whether the player shows one window only, then in one_window.
+display_one_window() {
+  one_window="$(display_windows)"
+  [ -n "$one_window" ] && [ "$(printf '%s\n' "$one_window" | wc -l)" -eq 1 ]
 }
 display_has_output() { grep -qF -- "$1" "$output" 2>/dev/null; }
 display_has_peer_line() { grep -qF -- "$1" "$logs/peer.log" 2>/dev/null; }
@@ -441,7 +305,9 @@ display_play() {
     rest="${rest#"${rest%%[![:space:]]*}"}"
     top="-"
     case "$verb" in
-      key | type) top="$(display_windows | head -n 1)" ;;
+      # The window meant: the player's only one (a form's keys would go astray in another
+      # window of the player, topmost while a raise lags).
+      key | type) display_wait "lone window of the player" display_one_window || break; top="$one_window" ;;
       click)
         # x and y, then the title of the window when one is given.
         click_title="$(printf '%s' "$rest" | sed 's/^[^[:space:]]*[[:space:]]*[^[:space:]]*[[:space:]]*//')"
@@ -463,9 +329,15 @@ display_play() {
       top) display_wait "window '$rest' on top" display_on_top "$rest" || break ;;
       frames) display_frames "$rest" || break ;;
       key)
+        xdo windowfocus "$top"
         # shellcheck disable=SC2086
-        xdo windowfocus "$top"; xdo key --delay 40 $rest ;;
+        xdo key --delay 40 $rest ;;
       type) xdo windowfocus "$top"; xdo type --delay 40 -- "$rest" ;;
+      # Where the keyboard is, as the X server sends keys: the window focus waited for.
+      key-focused)
+        # shellcheck disable=SC2086
+        xdo key --delay 40 $rest ;;
+      type-focused) xdo type --delay 40 -- "$rest" ;;
       click)
         # shellcheck disable=SC2086
         xdo mousemove --window "$top" $rest && xdo click 1 ;;
@@ -507,7 +379,7 @@ display_play() {
       emptied)
         # shellcheck disable=SC2086
         display_emptied $rest ;;
-      focus) display_wait "keyboard focus in window '$rest'" display_focused "$rest" || break ;;
+      focus) display_wait "keyboard focus in window '$rest' on top" display_focused_on_top "$rest" || break ;;
       workarea)
         outside="$(display_past_workarea)"
         [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;
@@ -561,56 +433,12 @@ display_close_others() {
   for pid in $other_pids; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   other_pids=""
 }
-# colour <r> <g> <b> <title>: the window so titled shows a pixel of that colour (up to 20 s).
-display_colour() {
-  # shellcheck disable=SC2086
-  set -- $1
-  [ $# -ge 4 ] || give_up "display.txt: colour <r> <g> <b> <title>, not '$step'"
-  colour="$1,$2,$3"
-  shift 3
-  colour_title="$*"
-  # A picture takes half a second or more: the wait is bounded by the clock, not by a count.
-  colour_until=$(($(date +%s) + 20))
-  while ! display_shows_colour "$colour" "$colour_title"; do
-    running "$player_pid" || { fail "display step: the player ended while waiting for colour $colour"; return 1; }
-    [ "$(date +%s)" -ge "$colour_until" ] &&
-      { fail "display step: no colour $colour in window '$colour_title' within 20 s (see $work/colour.png)"; return 1; }
-    sleep 0.1
-  done
-}
-display_shows_colour() {
-  shown="$(display_windows "$2" | head -n 1)"
-  [ -n "$shown" ] || return 1
-  DISPLAY="$display_name" python3 "$display_shot_tool" "$shown" "$work/colour.png" "$1" >/dev/null 2>&1
-}
-# press <n> <name> <title>: a click on the middle of the n-th button of the earlier screenshot.
-display_press() {
-  display_split "$1"
-  case "$split_first" in
-    '' | *[!0-9]*) give_up "display.txt: press <n> <name> <title>, not '$step'" ;;
-  esac
-  [ -n "$split_rest" ] || give_up "display.txt: press <n> <name> <title>, not '$step'"
-  press_at="$(python3 "$checker" button "$split_first" "$logs/$split_second$suffix.png" 2>&1)" ||
-    { fail "display step '$step': $press_at"; return 0; }
-  press_top="$(display_windows "$split_rest" | head -n 1)"
-  [ -n "$press_top" ] || { fail "display step '$step': no window was shown"; return 0; }
-  echo "  at $press_at" >>"$logs/display$suffix.log"
-  # shellcheck disable=SC2086
-  xdo mousemove --window "$press_top" $press_at && xdo click 1
-}
-# emptied <name> <reference>: game_check.py emptied on the two earlier screenshots.
-display_emptied() {
-  [ $# -eq 2 ] || give_up "display.txt: emptied <name> <reference>, not '$step'"
-  said="$(python3 "$checker" emptied "$logs/$1$suffix.png" "$logs/$2$suffix.png" 2>&1)" ||
-    { fail "display step '$step': $said"; return 0; }
-  echo "  $said" >>"$logs/display$suffix.log"
-}
-# Whether the window so titled has the keyboard focus (xdotool's focused window is the client
-# window, also inside a window manager's frame).
-display_focused() {
+# Whether the window so titled has the keyboard focus and is the player's topmost: the focused
+# window (xdotool's is the client window, also inside a window manager's frame) is the topmost
+# of the player's, of that title (few calls of the tools a try, on a busy machine too).
+display_focused_on_top() {
   focused="$(DISPLAY="$display_name" xdotool getwindowfocus 2>/dev/null)" || return 1
-  for id in $(display_windows "$1"); do
-    [ "$((id))" = "$focused" ] && return 0
-  done
-  return 1
+  on_top="$(display_windows | head -n 1)"
+  [ -n "$on_top" ] && [ "$((on_top))" = "$focused" ] || return 1
+  display_windows "$1" | grep -qxF -- "$on_top"
 }
