@@ -23,6 +23,20 @@ FrameOverlayHook g_frameOverlay = nullptr;
 
 const oswin::WindowBackend& Win() { return oswin::Window_Backend(); }
 
+// The frame opened on the screen texture, which every drawing of the frame goes into.
+void OpenFrame() {
+  g_D3D.pDevice->BeginScene();
+  Surface_PopAllTargets();
+  GR_D3D_Get_Render_Targets();
+  if (g_D3D.pScreenTexture) Surface_SetTarget(0, g_D3D.pScreenTexture);
+  Win().GetClientSize(&g_WindowWidth, &g_WindowHeight);
+  if (g_WindowWidth <= 0 || g_WindowHeight <= 0) {
+    g_WindowWidth = g_D3D.backBufferWidth;
+    g_WindowHeight = g_D3D.backBufferHeight;
+  }
+  g_D3D.frameDepth = 1;
+}
+
 }  // namespace
 
 bool GR_D3D_Begin_Frame() {
@@ -36,17 +50,16 @@ bool GR_D3D_Begin_Frame() {
     g_D3D.pendingHeight = rh;
   }
   if (coop == gpu::kErrDeviceNotReset || resize) Graphics_Restore();
-  g_D3D.pDevice->BeginScene();
-  Surface_PopAllTargets();
-  GR_D3D_Get_Render_Targets();
-  if (g_D3D.pScreenTexture) Surface_SetTarget(0, g_D3D.pScreenTexture);
-  Win().GetClientSize(&g_WindowWidth, &g_WindowHeight);
-  if (g_WindowWidth <= 0 || g_WindowHeight <= 0) {
-    g_WindowWidth = g_D3D.backBufferWidth;
-    g_WindowHeight = g_D3D.backBufferHeight;
-  }
-  g_D3D.frameDepth = 1;
+  OpenFrame();
   return true;
+}
+
+bool GR_D3D_Repaint() {
+  // Before the window is first shown nothing of it can be uncovered (and showing it pumps the
+  // window, which would ask for this again).
+  if (!g_D3D.pDevice || !g_D3D.pScreenTexture || g_D3D.frameDepth != 0 || !g_shown) return false;
+  OpenFrame();
+  return GR_D3D_End_Frame(false) && GR_D3D_Present();
 }
 
 void GR_D3D_SetFrameOverlayHook(FrameOverlayHook hook) { g_frameOverlay = hook; }
