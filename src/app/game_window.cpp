@@ -110,6 +110,11 @@ int64_t MainWndProc(const WindowMessage& m) {
       return 0;
     }
     case WM_SIZING: return 0;
+    case WM_PAINT:
+      // Uncovered: the game's last picture at once, also while it is paused and no frame of it
+      // comes (inside a frame, the frame's end shows it).
+      GR_D3D_Repaint();
+      return 0;
     case WM_CLOSE:
       // The window stays until shutdown so that the frame being drawn can finish; the game
       // ends through the quit message as when the window is destroyed.

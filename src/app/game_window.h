@@ -1,6 +1,7 @@
 // The game's window procedure: window messages become input events, Alt+Enter switches full
-// screen, closing the window ends the game, focus changes pause it; and the making of the game's
-// window, which sizes the drawing surface after it.
+// screen, closing the window ends the game, focus changes pause it, an uncovered window shows the
+// game's picture again; and the making of the game's window, which sizes the drawing surface
+// after it.
 #pragma once
 
 #include <cstdint>

@@ -76,6 +76,12 @@ bool GR_D3D_Begin_Frame();
 // frame shows and the screen texture keeps not (GR_D3D_Keep_Screen).
 bool GR_D3D_End_Frame(bool overlay = true);
 bool GR_D3D_Present();
+// Shows the game's last picture again, as a frame that draws nothing into the screen texture
+// (the modeless form over it, as every frame shows it), and runs no step of the game: for the
+// window uncovered, or a form over it closed, while no frame of the game may come (paused from
+// the debug window). Nothing inside a frame, whose end shows it, nor before the window is shown;
+// false then.
+bool GR_D3D_Repaint();
 // The screen texture's picture kept aside, for the forms drawn over the game: each frame of a
 // form starts from the game's own picture, never from an earlier form's pixels, and the game has
 // its picture back once the form is down. Keep copies the screen texture into a texture of its own

@@ -490,7 +490,12 @@ DialogFormState DialogWindow_Run(DialogForm* form, bool (*nextMessage)(oswin::Wi
   // The form is down: the game has its picture back, to draw on (a form left open by the frame
   // bound of a test stays on the screen).
   if (--g_modalForms == 0) {
-    if (state != DialogFormState::Open) GR_D3D_Put_Screen();
+    if (state != DialogFormState::Open) {
+      GR_D3D_Put_Screen();
+      // And shown at once: no frame of the game may come soon (a question of the debug window
+      // while the game is paused) to take the form off the window.
+      GR_D3D_Repaint();
+    }
     if (!g_modeless.open) GR_D3D_Drop_Screen();
   }
   // The request to end the game that closed the form is passed on to the game's own pump.

@@ -83,7 +83,8 @@ bool DialogWindow_Translate(const oswin::WindowMessage& message, const DialogFor
 // Runs the form in the game window until it is answered. `nextMessage` gives the window's
 // messages (the window back end's queue when null); `frames` > 0 bounds the loop (tests).
 // Every frame of the form is drawn over the game's picture as it was when the form opened, and
-// the game has that picture back when the form is down: no form leaves its pixels behind.
+// the game has that picture back when the form is down, shown in the window at once: no form
+// leaves its pixels behind, on the screen texture or on the screen.
 // Between its frames the loop sleeps without pumping the window, so every key, click and close
 // reaches the form. Closing the window, or a stop signal, cancels the form; the close is then
 // passed on so that the game ends.

@@ -9,8 +9,10 @@
 
 #include "app/game_window.h"
 #include "graphics/d3d_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/window_mapping.h"
 #include "os/window/main_window.h"
+#include "os/gpu/recording/recording_device.h"
 #include "os/window/message_pump.h"
 
 namespace {
@@ -133,6 +135,43 @@ TEST_F(GameWindowTest, CharactersWheelAndCaption) {
   GameWindow_SetRunning(false);
   GR_Window_Set_Colour(0x123456);
   EXPECT_EQ(GR_Window_Get_Colour(), 0x123456u);
+}
+
+// Uncovered, the window shows the game's last picture again at once, also while the game is
+// paused and no frame of it comes: the screen texture, drawn into by nothing, stretched over the
+// back buffer and presented. Inside a frame nothing is shown: the frame's end shows it.
+TEST_F(GameWindowTest, AnUncoveredWindowShowsTheGamesLastPictureAgain) {
+  auto* device = new gpu::RecordingDevice(64, 64);
+  ASSERT_TRUE(GR_D3D_Adopt_Device(device, 64, 64));
+  ASSERT_TRUE(GR_D3D_Begin_Frame());
+  ASSERT_TRUE(GR_D3D_End_Frame());
+  ASSERT_TRUE(GR_D3D_Present());  // the window shown, with the game's picture
+  device->ClearCalls();
+  EXPECT_EQ(MainWndProc({WM_PAINT, 0, 0}), 0);
+  EXPECT_EQ(device->Count("Present"), 1u);
+  // One drawing: the blit's fan, with the screen texture bound, after the last change of target.
+  ASSERT_EQ(device->Count("DrawPrimitive"), 1u);
+  const gpu::RecordedCall* texture = nullptr;
+  bool targetAfterTexture = false;
+  for (const gpu::RecordedCall& c : device->calls) {
+    if (c.name == "DrawPrimitive") {
+      EXPECT_EQ(c.a, gpu::PT_TRIANGLEFAN);
+      break;
+    }
+    if (c.name == "SetTexture" && c.a == 0) texture = &c;
+    if (c.name == "SetRenderTarget" && texture != nullptr) targetAfterTexture = true;
+  }
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->object, g_D3D.pScreenTexture->texture);
+  EXPECT_FALSE(targetAfterTexture);
+  ASSERT_TRUE(GR_D3D_Begin_Frame());
+  device->ClearCalls();
+  MainWndProc({WM_PAINT, 0, 0});
+  EXPECT_EQ(device->Count("Present"), 0u);
+  EXPECT_EQ(device->Count("DrawPrimitive"), 0u);
+  EXPECT_EQ(g_D3D.frameDepth, 1);
+  GR_D3D_End_Frame();
+  GR_D3D_Release_Device();
 }
 
 // The SDL back end answers whether the right shift is down from SDL's modifier state, which the

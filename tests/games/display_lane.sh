@@ -104,6 +104,12 @@
 #                      nothing else on its paper (game_check.py emptied)
 #   focus <title>      waits (up to 20 s) until the window so titled has the keyboard focus and is
 #                      the player's topmost
+#   move <dx> <dy> <title>
+#                      raises the window so titled and moves it dx pixels right and dy down
+#                      (negative: left, up), as a person drags it by its title bar, also past the
+#                      screen's edges, waiting (up to 20 s) until it is on top and until the window
+#                      manager has put it there (xdotool windowraise and windowmove, xwininfo):
+#                      over another window and away, off the screen and back
 # display.<n>.txt, when present, holds the steps of run n > 1 instead.
 # Clicks go to the topmost window (a message box over the game window) or the one named, and give
 # it no keyboard focus (under wm the click activates it, as a person's does); key and type give
@@ -237,9 +243,7 @@ display_past_workarea() {
     sed -n 's/^_NET_WORKAREA(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p')"
   [ -n "$area" ] || area="0 0 $screen_w $screen_h"
   for id in $(display_windows); do
-    extents="$(DISPLAY="$display_name" xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null |
-      sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')"
-    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" -v area="$area" -v ext="${extents:-0 0 0 0}" '
+    DISPLAY="$display_name" xwininfo -id "$id" 2>/dev/null | awk -v id="$id" -v area="$area" -v ext="$(display_extents "$id")" '
       /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
       /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
       END {
@@ -248,6 +252,44 @@ display_past_workarea() {
         if (fx < a[1] || fy < a[2] || fx + fw > a[1] + a[3] || fy + fh > a[2] + a[4])
           printf "window %s: frame %dx%d at %d,%d, work area %dx%d at %d,%d\n", id, fw, fh, fx, fy, a[3], a[4], a[1], a[2] }'
   done
+}
+# The window manager's frame around a window (_NET_FRAME_EXTENTS): "<left> <right> <top> <bottom>",
+# "0 0 0 0" for a window it does not frame.
+display_extents() {
+  extents="$(DISPLAY="$display_name" xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
+    sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')"
+  echo "${extents:-0 0 0 0}"
+}
+# A window's top left corner on the screen: "<x> <y>".
+display_position() {
+  DISPLAY="$display_name" xwininfo -id "$1" 2>/dev/null |
+    awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }'
+}
+display_at() { [ "$(display_position "$1")" = "$2 $3" ]; }
+# move <dx> <dy> <title>: the window so titled moved by (dx, dy). The window manager places a
+# frame's corner where a client asks its window to be (the window's own gravity), so the corner
+# asked for is the frame's.
+display_move() {
+  # shellcheck disable=SC2086
+  set -- $1
+  move_usage="display.txt: move <dx> <dy> <title>, not '$step'"
+  [ $# -ge 3 ] || give_up "$move_usage"
+  case "${1#-}:${2#-}" in *[!0-9:]* | :* | *:) give_up "$move_usage" ;; esac
+  move_dx="$1"
+  move_dy="$2"
+  shift 2
+  move_title="$*"
+  top="$(display_windows "$move_title" | head -n 1)"
+  [ -n "$top" ] || return 0
+  # shellcheck disable=SC2046
+  set -- $(display_position "$top") $(display_extents "$top")
+  move_x=$(($1 + move_dx))
+  move_y=$(($2 + move_dy))
+  # Dragged, it comes to the top first.
+  xdo windowraise "$top"
+  display_wait "window '$move_title' on top" display_on_top "$move_title" || return 1
+  xdo windowmove "$top" $((move_x - $3)) $((move_y - $5))
+  display_wait "window '$move_title' at $move_x,$move_y" display_at "$top" "$move_x" "$move_y"
 }
 # The processes still running with the display in their environment (the player's children):
 # one grep reads every environment of /proc, its entries separated by NUL bytes (a process that
@@ -380,6 +422,7 @@ display_play() {
         # shellcheck disable=SC2086
         display_emptied $rest ;;
       focus) display_wait "keyboard focus in window '$rest' on top" display_focused_on_top "$rest" || break ;;
+      move) display_move "$rest" || break ;;
       workarea)
         outside="$(display_past_workarea)"
         [ -z "$outside" ] || fail "display step: windows past the work area: $outside" ;;

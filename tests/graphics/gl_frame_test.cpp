@@ -1,12 +1,14 @@
 // The engine over the real OpenGL device in a headless window: frames, clears, exact texel
 // coverage of drawn entries (pixel (0,0) included), blend modes against known colours, and
-// entries drawn trimmed, scaled, rotated and in part, a window wider than the display, and the
-// screen saved as a PNG file. Point filtering, exact colours.
+// entries drawn trimmed, scaled, rotated and in part, a window wider than the display, the
+// window's picture after a form, and the screen saved as a PNG file. Point filtering, exact
+// colours.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_texture.h"
 #include "graphics/d3d_transforms.h"
+#include "graphics/dialog_window.h"
 #include "graphics/gr_3d.h"
 #include "graphics/primitives_2d.h"
 #include "graphics/image_decode.h"
@@ -371,6 +374,39 @@ TEST_F(GLFrameTest, AWindowWiderThanTheDisplayShowsThePictureAcrossIt) {
   }
   back->Release();
   GR_Window_Set_Size(kSize, kSize);
+  ASSERT_TRUE(GR_Frame_Begin());
+}
+
+// Paused from the debug window, no frame of the game comes: a form answered over the game leaves
+// the window showing the game's picture at once, with nothing of the form on it and no frame of
+// the game drawn.
+TEST_F(GLFrameTest, AFormAnsweredWhileNoFrameComesLeavesTheGamesPictureInTheWindow) {
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);  // the game's picture: red
+  ASSERT_TRUE(GR_Frame_End(true));
+  static std::deque<oswin::WindowMessage> messages;
+  messages = {{0, 0, 0}, {oswin::WM_KEYDOWN, oswin::VK_RETURN, 0}};  // answered after a frame of it
+  auto next = [](oswin::WindowMessage* out) {
+    if (messages.empty()) return false;
+    *out = messages.front();
+    messages.pop_front();
+    return out->message != 0;
+  };
+  DialogForm form = DialogForm_Message("T", "a message");
+  ASSERT_EQ(DialogWindow_Run(&form, next, 0), DialogFormState::Ok);
+  gpu::Surface* back = nullptr;
+  ASSERT_TRUE(gpu::Succeeded(g_D3D.pDevice->GetBackBuffer(&back)));
+  gpu::LockedRect locked{};
+  int other = -1;
+  if (gpu::Succeeded(back->LockRect(&locked, nullptr, gpu::LOCK_READONLY))) {
+    other = 0;
+    for (uint32_t y = 0; y < back->Height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch);
+      for (uint32_t x = 0; x < back->Width(); ++x) other += row[x] != 0xFFFF0000u ? 1 : 0;
+    }
+    back->UnlockRect();
+  }
+  back->Release();
+  EXPECT_EQ(other, 0) << "pixels in the window other than the game's (-1: the window could not be read)";
   ASSERT_TRUE(GR_Frame_Begin());
 }
 

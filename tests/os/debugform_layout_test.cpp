@@ -1,6 +1,7 @@
 // The debug window's geometry: every toolbar label fits its button in the window's face, the
 // buttons stay inside the window, and the window opens beside the game window, covering none of
-// it when the screen has room.
+// it when the screen has room; on SDL, the window drawn again when uncovered.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "net/debug_form.h"
 #include "os/debugform/debugform_view.h"
 #include "os/debugform/sdl2/debugform_font.h"
+#include "os/window/window.h"
 
 namespace {
 
@@ -240,4 +242,54 @@ TEST(DebugFormPane, ScrollStaysWithinTheLinesAndRevealsTheCaret) {
                  " rows, reveal " + std::to_string(c.reveal));
     EXPECT_EQ(DebugForm_PaneScroll(c.scroll, c.lines, c.rows, c.reveal), c.shown);
   }
+}
+
+// The debug window and a locals window on SDL are drawn again when uncovered (the window system
+// keeps nothing of what they showed), also while no frame comes to draw them (the game waits in a
+// form): the last frame, at once, as the uncovering is taken from the queue.
+TEST(DebugFormWindow, AnUncoveredWindowIsDrawnAgainAsItWas) {
+  if (!oswin::Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
+  const DebugFormBackend* view = DebugForm_SDL2Backend();
+  ASSERT_TRUE(view->Open("Debug", 320, 240));
+  view->Show(true);
+  DebugFormFrame frame;
+  frame.toolbar = {"Pause", "Step"};
+  frame.state = "Running";
+  frame.header = {"Room Speed: 30"};
+  DebugFormPaneView pane;
+  pane.title = "Messages";
+  pane.lines = {"ready", "asking"};
+  frame.panes = {pane, pane};
+  pane.title = "Instance Var: obj_ctrl (100001)";
+  frame.locals = {{0, pane, false}};
+  view->Draw(frame);
+  for (const char* title : {"Debug", "Instance Var: obj_ctrl (100001)"}) {
+    SCOPED_TRACE(title);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w != nullptr && std::string(SDL_GetWindowTitle(w)) == title) window = w;
+    }
+    ASSERT_NE(window, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    const auto* bytes = static_cast<const Uint8*>(surface->pixels);
+    const std::vector<Uint8> drawn(bytes, bytes + static_cast<size_t>(surface->pitch) * surface->h);
+    // The bytes of the window that differ from its picture as drawn.
+    auto differing = [&] {
+      size_t n = 0;
+      for (size_t i = 0; i < drawn.size(); ++i) n += bytes[i] != drawn[i] ? 1 : 0;
+      return n;
+    };
+    // What another window left there: nothing of the picture.
+    SDL_FillRect(surface, nullptr, 0);
+    ASSERT_GT(differing(), 0u);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&e);
+    EXPECT_EQ(differing(), 0u);
+  }
+  view->Close();
 }

@@ -81,6 +81,18 @@ TEST_F(MessagePumpTest, TheQuitEndsTheGameAndIsTheLastMessageTaken) {
   EXPECT_EQ(g_RunningFlag, 1);
 }
 
+// A part of the window uncovered (another window moved away) asks the procedure to show the
+// window's picture again: the window system keeps none of it.
+TEST_F(MessagePumpTest, AnUncoveredWindowAsksToBeShownAgain) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+  for (int pass = 0; pass < 3 && g_seen.empty(); ++pass) ProcessMessages();
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, WM_PAINT);
+}
+
 // The window's own pump hands the quit message to the procedure as a close request and reports
 // it; without a procedure messages are taken and dropped.
 TEST_F(MessagePumpTest, TheWindowsOwnPumpTurnsTheQuitIntoACloseRequest) {

@@ -19,6 +19,7 @@ enum Message : uint32_t {
   WM_ACTIVATE = 0x0006,
   WM_SETFOCUS = 0x0007,
   WM_KILLFOCUS = 0x0008,
+  WM_PAINT = 0x000F,  // the window was uncovered: its picture is to be shown again
   WM_CLOSE = 0x0010,
   WM_QUIT = 0x0012,
   WM_ACTIVATEAPP = 0x001C,

@@ -34,6 +34,10 @@ std::vector<DebugFormRect> g_Buttons;
 std::vector<DebugFormRect> g_Panes;
 std::vector<int> g_PaneScroll;
 int g_Focus = -1;
+// The frame drawn last: a window uncovered is drawn again from it at once, also while no frame
+// comes (the game waits in a form), since the window system keeps nothing of what it showed.
+DebugFormFrame g_Shown;
+bool g_HasShown = false;
 
 // The locals windows by the form's number for them. Each is placed once, at its first showing,
 // and then stays where it is (and where the user moves it): opening another moves none of the
@@ -66,11 +70,21 @@ Uint32 WindowIdOf(const SDL_Event& e) {
   }
 }
 
-// An event of a locals window: its wheel scrolls it, Delete or its close button closes it.
+void DrawMain(DebugFormFrame& frame);
+void DrawLocalsPane(LocalsWindow& w, DebugFormPaneView& pane);
+
+bool Exposed(const SDL_Event& e) { return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED; }
+
+// An event of a locals window: its wheel scrolls it, Delete or its close button closes it; it is
+// drawn again when uncovered.
 void LocalsEvent(int slot, LocalsWindow& w, const SDL_Event& e) {
   DebugFormInput in;
   in.locals = slot;
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+  if (Exposed(e)) {
+    KeepGameContext keep;
+    for (DebugFormLocalsView& v : g_Shown.locals)
+      if (v.slot == slot) DrawLocalsPane(w, v.pane);
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
     in.kind = DebugFormInputKind::Close;
     g_Inputs.push_back(in);
   } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -85,10 +99,14 @@ void LocalsEvent(int slot, LocalsWindow& w, const SDL_Event& e) {
   }
 }
 
-// An event of the debug window: toolbar clicks, line selection, the wheel, Delete and Ctrl+C.
+// An event of the debug window: toolbar clicks, line selection, the wheel, Delete and Ctrl+C; it
+// is drawn again when uncovered.
 void MainEvent(const SDL_Event& e) {
   DebugFormInput in;
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+  if (Exposed(e)) {
+    KeepGameContext keep;
+    if (g_HasShown) DrawMain(g_Shown);
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
     SDL_HideWindow(g_Main.window);
     for (auto& [slot, w] : g_Locals) SDL_HideWindow(w.canvas.window);
   } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -266,6 +284,8 @@ void SDL2_Close() {
   DebugCanvas_Close(&g_Main);
   DebugFormFont_Close();
   g_Inputs.clear();
+  g_Shown = DebugFormFrame{};
+  g_HasShown = false;
 }
 
 void SDL2_Show(bool show) {
@@ -332,6 +352,13 @@ void DrawMain(DebugFormFrame& frame) {
   SDL_RenderPresent(g_Main.renderer);
 }
 
+void DrawLocalsPane(LocalsWindow& w, DebugFormPaneView& pane) {
+  int width = 0, height = 0;
+  if (!DebugCanvas_Begin(&w.canvas, &width, &height)) return;
+  DebugCanvas_Pane(&w.canvas, {4, 4, width - 8, height - 8}, pane);
+  SDL_RenderPresent(w.canvas.renderer);
+}
+
 // The locals windows of the frame: made, placed and shown when new, brought forward when asked,
 // drawn; those the frame no longer holds are closed.
 void DrawLocals(DebugFormFrame& frame, SDL_Window* game) {
@@ -367,10 +394,7 @@ void DrawLocals(DebugFormFrame& frame, SDL_Window* game) {
       SDL_ShowWindow(w.canvas.window);
     }
     if (v.raise) SDL_RaiseWindow(w.canvas.window);
-    int width = 0, height = 0;
-    if (!DebugCanvas_Begin(&w.canvas, &width, &height)) continue;
-    DebugCanvas_Pane(&w.canvas, {4, 4, width - 8, height - 8}, v.pane);
-    SDL_RenderPresent(w.canvas.renderer);
+    DrawLocalsPane(w, v.pane);
   }
 }
 
@@ -386,6 +410,8 @@ void SDL2_Draw(DebugFormFrame& frame) {
   if ((SDL_GetWindowFlags(g_Main.window) & SDL_WINDOW_HIDDEN) != 0) return;
   DrawMain(frame);
   DrawLocals(frame, keep.Window());
+  g_Shown = frame;
+  g_HasShown = true;
 }
 
 bool SDL2_NextInput(DebugFormInput* input) {

@@ -225,6 +225,9 @@ void Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           Push(WM_SIZE, 0, MousePos(e.window.data1, e.window.data2));
           break;
+        // The window system keeps no copy of what the window showed: a part uncovered (another
+        // window moved away, the window back from past the screen's edge) shows nothing of it.
+        case SDL_WINDOWEVENT_EXPOSED: Push(WM_PAINT, 0, 0); break;
         default: break;
       }
       break;
