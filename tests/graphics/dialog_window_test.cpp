@@ -282,6 +282,14 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   DialogFormLayout l = DialogWindow_Layout(DialogForm_Text("T", "", ""), kSize, kSize,
                                            DialogWindow_LineHeight());
   EXPECT_EQ(At(s, static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);
+  // The frame's end shows it, and leaves the game's picture, which the game draws on next,
+  // without a pixel of it.
+  GR_Draw_Clear_Alpha(0x0000FF, 1.0f);
+  const std::vector<uint32_t> game = Screen();
+  ASSERT_TRUE(GR_D3D_End_Frame());
+  EXPECT_EQ(At(Shown(), static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);
+  EXPECT_EQ(Differing(Screen(), game), 0) << "the modeless form stays in the game's picture";
+  ASSERT_TRUE(GR_D3D_Begin_Frame());
   EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_RETURN)));
   EXPECT_EQ(g_answer.state, DialogFormState::Ok);
   EXPECT_EQ(g_answer.text, "ab");
