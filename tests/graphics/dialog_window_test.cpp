@@ -151,7 +151,9 @@ int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 
 // Every form is drawn over the game's own picture: a form that follows another (two messages in
 // one step) shows as it does alone, with nothing of the first left around it, and once a form is
-// answered the game has its picture back to draw on.
+// answered the game has its picture back to draw on. Each frame of a form starts from that
+// picture: a modeless form open under a modal one is not drawn over it, and a form that grows
+// smaller leaves nothing of its larger self.
 TEST_F(DialogWindowGL, AFormThatFollowsAnotherShowsAsItDoesAlone) {
   auto game = [] { GR_Draw_Clear_Alpha(0x208040, 1.0f); };
   game();
@@ -172,6 +174,44 @@ TEST_F(DialogWindowGL, AFormThatFollowsAnotherShowsAsItDoesAlone) {
   g_script.clear();
   ASSERT_EQ(DialogWindow_Run(&again, Scripted, 2), DialogFormState::Open);
   EXPECT_EQ(Differing(Screen(), alone), 0) << "pixels of the form before stay around the form";
+  const std::vector<uint32_t> aloneShown = Shown();
+  // A modeless form waits under a modal one: the frames of the modal form show it alone.
+  game();
+  int tag = 0;
+  ASSERT_TRUE(DialogWindow_OpenModeless(DialogForm_Text("Modeless", "", "under"), nullptr, &tag));
+  DialogForm over = DialogForm_Message("T", "short");
+  g_script.clear();
+  ASSERT_EQ(DialogWindow_Run(&over, Scripted, 2), DialogFormState::Open);
+  EXPECT_EQ(Differing(Shown(), aloneShown), 0) << "the modeless form was drawn over the modal one";
+  DialogWindow_CloseModeless(&tag);
+  // A form that grows smaller between its frames (a file form's note taken back) shows the
+  // game's picture where the larger form was.
+  game();
+  DialogFileRequest request;
+  const std::string folder = ::testing::TempDir();
+  request.directory = folder.c_str();
+  DialogForm file = DialogForm_File(request);
+  g_script = {KeyDown(oswin::VK_RETURN), kNextFrame, KeyDown(oswin::VK_BACK)};  // a note, then none
+  ASSERT_EQ(DialogWindow_Run(&file, Scripted, 2), DialogFormState::Open);
+  ASSERT_TRUE(file.note.empty());
+  const float lineHeight = DialogWindow_LineHeight();
+  DialogForm noted = file;
+  noted.note = "Type or choose a file name.";
+  const DialogFormRect large =
+      DialogWindow_LayoutOn(noted, DialogWindow_Fit(&noted, kSize, kSize, lineHeight), lineHeight).panel;
+  const DialogFormRect small =
+      DialogWindow_LayoutOn(file, DialogWindow_Fit(&file, kSize, kSize, lineHeight), lineHeight).panel;
+  ASSERT_LT(large.y1, small.y1);
+  const std::vector<uint32_t> s = Screen();
+  int left = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      // The smaller panel with its frame, drawn on its edge.
+      const bool panel = DialogFormRect{small.x1 - 1, small.y1 - 1, small.x2 + 1, small.y2 + 1}.Contains(
+          static_cast<float>(x), static_cast<float>(y));
+      left += !panel && At(s, x, y) != At(picture, x, y) ? 1 : 0;
+    }
+  EXPECT_EQ(left, 0) << "pixels of the larger form stay around the smaller one";
 }
 
 // Clear on the error form forgets its text: the form keeps its size and its one row of buttons,
