@@ -21,14 +21,27 @@ using oswin::WindowMessage;
 
 std::deque<WindowMessage> g_script;
 
+// The screen texture's pixels as the last kResetDevice left them.
+std::vector<uint32_t> g_resetPicture;
+
 // The scripted messages; kNextFrame ends a frame's messages, so that the form draws a frame
-// before the messages after it come.
+// before the messages after it come; kResetDevice resets the device there (a new screen
+// texture, as a change of the window's size or mode makes one) and reads the new picture.
 constexpr WindowMessage kNextFrame = {0, 0, 0};
+constexpr WindowMessage kResetDevice = {0xFFFFFFFFu, 0, 0};
 bool Scripted(WindowMessage* out) {
-  if (g_script.empty()) return false;
-  *out = g_script.front();
-  g_script.pop_front();
-  return out->message != kNextFrame.message;
+  for (;;) {
+    if (g_script.empty()) return false;
+    *out = g_script.front();
+    g_script.pop_front();
+    if (out->message != kResetDevice.message) return out->message != kNextFrame.message;
+    EXPECT_TRUE(GR_D3D_Reset());
+    const auto w = static_cast<int32_t>(Texture_Width(g_D3D.pScreenTexture));
+    const auto h = static_cast<int32_t>(Texture_Height(g_D3D.pScreenTexture));
+    uint32_t* pixels = GR_D3D_Read_Screen(w, h, 0, 0, w, h);
+    g_resetPicture.assign(pixels, pixels + (pixels != nullptr ? w * h : 0));
+    QX_FREE(pixels);
+  }
 }
 
 WindowMessage Char(uint32_t unit) { return {oswin::WM_CHAR, unit, 0}; }
@@ -216,6 +229,7 @@ TEST_F(DialogWindowGL, AFormThatFollowsAnotherShowsAsItDoesAlone) {
 
 // Clear on the error form forgets its text: the form keeps its size and its one row of buttons,
 // and between its title and its hint shows only its paper, drawn afresh over the game's picture.
+// A device reset while the form is up keeps the picture of the new screen texture in its place.
 TEST_F(DialogWindowGL, ClearEmptiesTheErrorFormAndKeepsItsSize) {
   GR_Draw_Clear_Alpha(0x0000FF, 1.0f);  // the game's image: red
   std::string report;
@@ -256,6 +270,16 @@ TEST_F(DialogWindowGL, ClearEmptiesTheErrorFormAndKeepsItsSize) {
     }
   EXPECT_EQ(outside, 0) << "pixels of the form beside the form";
   EXPECT_EQ(inside, 0) << "pixels of text or buttons between the title and the hint";
+  // The device reset between two frames of the text (a new screen texture), then Clear, then the
+  // answer: the frames after the reset start from a picture of the new screen texture, and the
+  // game has that picture back, with nothing of the form, none of its text, on it.
+  DialogForm reset = DialogForm_Error("Code Error...", report.c_str(), false);
+  g_resetPicture.clear();
+  g_script = {kNextFrame, kResetDevice, kNextFrame, at(full.actions[1]), kNextFrame, KeyDown(oswin::VK_ESCAPE)};
+  ASSERT_EQ(DialogWindow_Run(&reset, Scripted, 0), DialogFormState::Cancel);
+  ASSERT_EQ(reset.prompt, " ");
+  ASSERT_EQ(g_resetPicture.size(), s.size());
+  EXPECT_EQ(Differing(Screen(), g_resetPicture), 0) << "the form stays in the game's picture after the reset";
 }
 
 // A text form opens with its default selected: the text white on the selection's blue band, the
