@@ -183,8 +183,20 @@ add_test(NAME scripts.check_test_names_cases
 # The lanes' count of the tests they ran, on a small test folder of its own.
 add_test(NAME scripts.ctest_lane_cases
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/ctest_lane_test.sh ${CMAKE_SOURCE_DIR}/scripts/ctest-lane)
+# The shuffled whole runs' own cases, on stand-in executables.
+add_test(NAME scripts.run_shuffled_cases
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/run_shuffled_test.sh ${CMAKE_SOURCE_DIR}/scripts/run-shuffled)
 set_tests_properties(scripts.test_names scripts.check_test_names_cases scripts.ctest_lane_cases
-  PROPERTIES LABELS unit TIMEOUT 300)
+  scripts.run_shuffled_cases PROPERTIES LABELS unit TIMEOUT 300)
+
+# Every test executable run whole, all its tests in one process, in an order shuffled with a new
+# seed each time (printed, with the command that replays a failure): a test that leans on the
+# tests before it fails here. Labelled whole, not unit: it runs once, in the optimised build's
+# run of every test, not again under the sanitizers. The longest test of that run, it is started
+# first (its cost), beside the others.
+add_test(NAME scripts.shuffled_whole COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-shuffled ${QX_TEST_EXES})
+set_tests_properties(scripts.shuffled_whole PROPERTIES LABELS whole TIMEOUT 1800 COST 100000
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 
 # No function or global variable is defined by two objects of the player's libraries (a stand-in
 # left beside the real definition would otherwise be picked or dropped by link order); and the

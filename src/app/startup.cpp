@@ -268,6 +268,11 @@ void RegisterAllFunctions() {
   g_pDebugConsole->Output("Fini\n");
 }
 
+void ForgetAllFunctions() {
+  Function_Free();
+  g_FunctionsRegistered = false;
+}
+
 bool InitAll() {
   SetEmbeddedTable(kEmbeddedTable, kEmbeddedTableSize);
   Startup_InstallHooks();
@@ -363,8 +368,7 @@ void ShutdownAll() {
   Extension_Reset();
   Score_SaveFile();
   Code_Constant_Free();
-  Function_Free();
-  g_FunctionsRegistered = false;
+  ForgetAllFunctions();
   World_FreeAll();
   Particle_Shutdown();
   File_DeleteTempDirectory();

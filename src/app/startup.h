@@ -25,6 +25,8 @@ bool Velmor_StartUp();
 bool DoTheWork();
 // Registers every group of built-in functions, once per run.
 void RegisterAllFunctions();
+// Empties the table of built-in functions; the next header pass fills it again.
+void ForgetAllFunctions();
 void ShutdownAll();
 // Points ds_grid_set, ds_grid_get and the vertex builder's writers at the forms that check their
 // arguments (true, as registered) or at the release forms that check nothing (false). Release

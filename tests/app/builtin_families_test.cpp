@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/builtin_families.h"
+#include "app/startup.h"
 #include "base/game_config.h"
 #include "script/function_table.h"
 #include "support/test_files.h"
@@ -47,10 +48,11 @@ std::string NameOf(const std::string& line) {
 std::vector<std::string> RegisterAll(bool steam) {
   uint8_t saved = g_CommandLineFlags.steam;
   g_CommandLineFlags.steam = steam ? 1 : 0;
-  Function_Free();
+  ForgetAllFunctions();
   Builtins_RegisterAll();
   std::vector<std::string> lines = RegisteredLines();
-  Function_Free();
+  // Empty, as the tests after this one may find it: a game loaded then fills it again.
+  ForgetAllFunctions();
   g_CommandLineFlags.steam = saved;
   return lines;
 }

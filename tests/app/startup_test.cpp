@@ -242,7 +242,7 @@ TEST(Splash, DrawsOnlyInSplashModeOne) {
 // Release mode points the grid accessors at their unchecked forms; leaving it puts the checked
 // ones back.
 TEST(FastFunctions, SwitchTheGridAccessors) {
-  Function_Free();
+  ForgetAllFunctions();
   DS_Register();
   auto routine = [](const char* name) {
     int id = -1;
@@ -258,7 +258,7 @@ TEST(FastFunctions, SwitchTheGridAccessors) {
   SetFastFunctions(true);
   EXPECT_EQ(routine("ds_grid_set"), checkedSet);
   EXPECT_EQ(routine("ds_grid_get"), checkedGet);
-  Function_Free();
+  ForgetAllFunctions();  // a game loaded after this test fills the table again
 }
 
 TEST_F(StartupTest, BadFilesNameTheirFault) {

@@ -10,7 +10,17 @@
 
 namespace {
 
-using State3DTest = RecordingFixture;
+// The projection a test sets (orthographic: no culling, as on a surface) goes with it: the tests
+// after it draw in the two-dimensional view.
+class State3DTest : public RecordingFixture {
+ protected:
+  void TearDown() override {
+    g_HalfPixelCorrection = true;
+    g_SurfaceTargetFlag = false;
+    GR_3D_SetProjectionState(1.0f, 32000.0f, true);
+    RecordingFixture::TearDown();
+  }
+};
 
 TEST_F(State3DTest, DepthIsClampedIn3DAndZeroIn2D) {
   GR_3D_Start(false);
@@ -132,9 +142,6 @@ TEST_F(State3DTest, OrthographicAndPerspectiveViewsShowTheSameRectangleOfThePlan
   Project(50, 50, 0, &x, &y, &z);
   EXPECT_NEAR(x, 0, 1e-4);
   EXPECT_NEAR(y, 0, 1e-4);
-  g_HalfPixelCorrection = true;
-  g_SurfaceTargetFlag = false;
-  GR_3D_SetProjectionState(1.0f, 32000.0f, true);
 }
 
 TEST_F(State3DTest, WindowPointsMapOntoTheSurface) {

@@ -30,11 +30,7 @@ class GLDeviceTest : public ::testing::Test {
     if (!oswin::Window_SelectBackend("sdl2")) GTEST_SKIP() << "no SDL video";
     const auto& w = oswin::Window_Backend();
     if (!w.HasWindow() && !w.CreateWindow(0, 0, W, H, 0)) GTEST_SKIP() << "no window";
-    PresentParams p;
-    p.backBufferWidth = W;
-    p.backBufferHeight = H;
-    Result r;
-    device_ = Gpu_CreateGLDevice(p, &r);
+    device_ = NewDevice();
     if (!device_) GTEST_SKIP() << "no OpenGL 3.3 context";
     // Screen-space ortho projection with the half-pixel correction the engine applies.
     float proj[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0,
@@ -53,6 +49,15 @@ class GLDeviceTest : public ::testing::Test {
   void TearDown() override {
     if (vb_) vb_->Release();
     if (device_) device_->Release();
+  }
+
+  // A device of W x H in the window's context (made first when there is none).
+  static Device* NewDevice() {
+    PresentParams p;
+    p.backBufferWidth = W;
+    p.backBufferHeight = H;
+    Result r;
+    return Gpu_CreateGLDevice(p, &r);
   }
 
   std::vector<uint32_t> ReadBack(Surface* target = nullptr) {
@@ -109,6 +114,24 @@ TEST_F(GLDeviceTest, ClearFillsTheViewportOnlyWithTheExactColour) {
   EXPECT_EQ(px[6 * W + 6], 0x80FF8001u);
   EXPECT_EQ(px[7 * W + 6], 0xFF102030u);
   EXPECT_EQ(px[2 * W + 7], 0xFF102030u);
+}
+
+// A device made in a new context (the window made again) reads back its own pixels, and its
+// reads leave no error behind: the next surface it makes, and the next read, work.
+TEST_F(GLDeviceTest, ADeviceInANewContextReadsBackItsOwnPixels) {
+  device_->Clear(CLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+  EXPECT_EQ(ReadBack()[0], 0xFF102030u);  // a read in the first context
+  vb_->Release();
+  vb_ = nullptr;
+  device_->Release();
+  oswin::Window_Backend().GL_DestroyContext();
+  device_ = NewDevice();
+  ASSERT_NE(device_, nullptr);
+  for (uint32_t colour : {0xFF405060u, 0xFF708090u}) {
+    device_->Clear(CLEAR_TARGET, colour, 1.0f, 0);
+    EXPECT_EQ(ReadBack()[0], colour);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_F(GLDeviceTest, TexturedQuadMapsEachTexelOntoExactlyOnePixel) {

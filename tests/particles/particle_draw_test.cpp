@@ -146,6 +146,7 @@ TEST_F(ParticleDrawTest, TheColourWordHasTheClampedAlphaByteAndRedAndBlueExchang
 
 TEST_F(ParticleDrawTest, VerticesTakeTheDrawingDepth) {
   bool perspective = GR_3D_GetPerspective();
+  float depth = GR_3D_GetDepth();
   GR_3D_Start(true);
   GR_3D_SetDepth(7);
   Put(0, 0);
@@ -153,6 +154,7 @@ TEST_F(ParticleDrawTest, VerticesTakeTheDrawingDepth) {
   std::vector<VertexPCT> v = Vertices();
   GR_3D_Start(false);
   GR_3D_SetPerspective(perspective);
+  GR_3D_SetDepth(depth);  // the tests after this one draw at the depth they had
   ASSERT_EQ(v.size(), 6u);
   for (const VertexPCT& k : v) EXPECT_EQ(k.z, 7.0f);
 }

@@ -29,13 +29,13 @@ class CommandsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    // Each family once, by a name of its own: a test before this one may have left some of
+    // them in the table and not the others.
     int id = -1;
-    if (!Function_Find("instance_create", &id)) {
-      World_RegisterInstances();
-      World_RegisterMotion();
-      World_RegisterActivation();
-      World_RegisterPaths();
-    }
+    if (!Function_Find("instance_create", &id)) World_RegisterInstances();
+    if (!Function_Find("move_random", &id)) World_RegisterMotion();
+    if (!Function_Find("instance_deactivate_all", &id)) World_RegisterActivation();
+    if (!Function_Find("path_exists", &id)) World_RegisterPaths();
     World_SetSpriteQuery(TestSprite16);
     testvalues::StartCapture(Builtin_SetErrorSink);
   }

@@ -58,10 +58,13 @@ class VMCalls : public VMTestHost {
       r.str = VM_StrDup(s.c_str());
       r.kind = VALUE_STRING;
     });
+    // The slots and their count as a run outside any script finds them, whatever a test before
+    // this one left there.
     for (RValue& a : g_Arguments) {
       a.val = 0;
       a.kind = VALUE_REAL;
     }
+    g_ArgumentCount = 0;
   }
   std::vector<double> seen;
 };

@@ -9,6 +9,7 @@
 #include "script/function_table.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
+#include "script/vm/vm_links.h"
 #include "script/vm/vm_verify.h"
 #include "world/script_links.h"
 #include "support/free_tables.h"
@@ -23,7 +24,11 @@ void Nothing(RValue&, ScriptInstance*, ScriptInstance*, int, RValue*) {}
 
 class VMVerify : public ::testing::Test {
  protected:
+  // The world's links serve the compiler here; the machine's tests that run after these see the
+  // links they had before (no world: a variable write is refused).
   static void SetUpTestSuite() {
+    savedVM = g_VMLinks;
+    savedVariables = g_VariableLinks;
     World_InstallScriptLinks();
     Variable_BuiltIn_Init();
     Variable_Global_Init();
@@ -31,6 +36,12 @@ class VMVerify : public ::testing::Test {
     int id;
     if (!Function_Find("verify_f", &id)) Function_Add("verify_f", Nothing, -1);
   }
+  static void TearDownTestSuite() {
+    g_VMLinks = savedVM;
+    g_VariableLinks = savedVariables;
+  }
+  static inline VMLinks savedVM;
+  static inline VariableLinks savedVariables;
 };
 
 const char* const kPrograms[] = {

@@ -12,24 +12,24 @@
 namespace gpu::gl {
 namespace {
 
-// A framebuffer used only to read pixels of a colour texture.
-GLuint ReadFramebuffer() {
-  static GLuint fbo = 0;
-  if (!fbo) glGenFramebuffers(1, &fbo);
-  return fbo;
-}
-
+// Reads a level of a colour texture through a framebuffer made for this read alone. A name kept
+// from one read to the next would outlive its context: in a context made later (the window made
+// again) it names nothing, the bind fails, the texture is attached to whatever framebuffer is
+// bound (the device's drawing target among them), and the error left behind fails the next
+// surface the device makes.
 void ReadTexturePixels(GLuint texture, uint32_t level, uint32_t w, uint32_t h, void* dst) {
   GLint oldRead = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, ReadFramebuffer());
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
                          static_cast<GLint>(level));
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, dst);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(oldRead));
+  glDeleteFramebuffers(1, &fbo);
 }
 
 void ApplySwizzle(const FormatInfo& f) {
