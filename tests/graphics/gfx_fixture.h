@@ -14,6 +14,7 @@
 #include "graphics/graphics_core.h"
 #include "graphics/render_state_block.h"
 #include "graphics/sprite.h"
+#include "graphics/text_draw.h"
 #include "graphics/texture_table.h"
 #include "app/game_window.h"
 #include "os/gpu/recording/recording_device.h"
@@ -84,6 +85,9 @@ class GLScreenFixture : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     if (ready) {
+      // The fonts keep their glyph sheets on this device: freed with it, so that a later suite's
+      // device makes them again instead of drawing through sheets that are gone.
+      GR_Text_FreeDefaultFont();
       GR_Texture_FreeAll();
       GR_Shutdown();
     }
