@@ -144,7 +144,7 @@ def post_effect():
 def particles():
     """The particles' example: a yellow square of size 1 covers 64 x 64 pixels, its middle 56 x 56
     drawn, and moves up 2 pixels a step from the instance, by itself after each step's end; after
-    30 steps of life it is gone."""
+    30 steps of life it is gone. A system draws its oldest particle first."""
     doc = read("docs/scripting.md")
     if "size 1 draws the shape 64 x 64 pixels" not in doc or "the middle 56 x 56" not in doc:
         fault("particles: the reference no longer gives a shape's size in pixels")
@@ -155,7 +155,11 @@ def particles():
                     "object = obj_sparks\nevent = obj_sparks create 0 sparks_create.qxs\n" + probe_lines +
                     "room = rm_p width=200 height=200 colour=0\n"
                     "instance = rm_p obj_sparks 100 100\ninstance = rm_p obj_probe 0 0\n",
-        "sparks_create.qxs": block(doc, "`sparks_create.qxs`"),
+        # Beside the example's square, a red one and then a green one of the example's type at
+        # (20, 160): the newer is drawn over the older.
+        "sparks_create.qxs": block(doc, "`sparks_create.qxs`") +
+                             "part_particles_create_color(ps, 20, 160, pt, c_red, 1);\n"
+                             "part_particles_create_color(ps, 20, 160, pt, c_lime, 1);\n",
     }
     files.update(probe_files)
     _, save = play("docs_particles", files)
@@ -172,8 +176,11 @@ def particles():
         at = picture(save, frame)
         done = frame - 1 + updates  # the updates before this frame
         cy = 100 - 2 * done  # 2 pixels up at each
+        if done < 30 and at(20, cy + 60) != (0, 255, 0):
+            fault("particles: frame %d: where a green particle was made after a red one the picture is %s" % (
+                frame, at(20, cy + 60)))
         for y in range(200):
-            for x in range(200):
+            for x in range(60, 200):
                 inside = done < 30 and 72 <= x < 128 and cy - 28 <= y < cy + 28
                 want = (255, 255, 0) if inside else (0, 0, 0)
                 if at(x, y) != want:
