@@ -162,6 +162,17 @@ if(QX_PYTHON3)
   set_tests_properties(game.check_tool PROPERTIES LABELS game TIMEOUT 60)
 endif()
 
+# What docs/scripting.md and README.md say of drawing, views, particles, random numbers and
+# the player's options, held against the player: one test per case of the script.
+if(QX_PYTHON3)
+  foreach(case post_effect particles depth views random_numbers running_options)
+    add_test(NAME tools.docs_examples.${case}
+      COMMAND ${QX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/tools/docs_examples_test.py
+              $<TARGET_FILE:player> $<TARGET_FILE:gamepack> ${case})
+    set_tests_properties(tools.docs_examples.${case} PROPERTIES LABELS game TIMEOUT 180)
+  endforeach()
+endif()
+
 # The demo game of games/demo, packed and run headless for one second of steps.
 foreach(form source bytecode)
   add_test(NAME game.demo.${form}

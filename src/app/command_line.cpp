@@ -205,15 +205,16 @@ std::string CommandLine_UsageText(const char* program) {
   return text;
 }
 
-std::string CommandLine_UnknownOption(int argc, char** argv) {
+std::vector<std::string> CommandLine_UnknownOptions(int argc, char** argv) {
+  std::vector<std::string> unknown;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i] != nullptr ? argv[i] : "";
     if (arg[0] != '-' || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) continue;
     const OptionInfo* o = FindOption(arg);
-    if (o == nullptr) return arg;
-    if (o->value != nullptr) ++i;
+    if (o == nullptr) unknown.push_back(arg);
+    else if (o->value != nullptr) ++i;
   }
-  return std::string();
+  return unknown;
 }
 
 std::string CommandLine_OptionWithoutValue(int argc, char** argv) {

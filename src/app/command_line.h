@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/game_config.h"
 
@@ -37,9 +38,9 @@ void CommandLine_EnableDebug();
 // The usage text: one line per command-line option with a few words each. Printed for -h and
 // --help (to standard output) and for an unknown option (to standard error).
 std::string CommandLine_UsageText(const char* program);
-// The first argument of argv[1..] that starts with '-' and is no option of the player, skipping
-// the values of options that take one; empty when every option is known.
-std::string CommandLine_UnknownOption(int argc, char** argv);
+// Every argument of argv[1..] that starts with '-' and is no option of the player, in order,
+// skipping the values of options that take one; empty when every option is known.
+std::vector<std::string> CommandLine_UnknownOptions(int argc, char** argv);
 // The first option of argv[1..] that takes a value but has none (it ends the line, or its value
 // is empty); empty when every such option has one.
 std::string CommandLine_OptionWithoutValue(int argc, char** argv);

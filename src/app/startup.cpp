@@ -408,9 +408,8 @@ int Platform_Main(int argc, char** argv) {
     return 1;
   }
   // An option the player does not know may be the game's own (it reads its parameters), so
-  // it is passed on; the user is told in case it was a misspelt player option.
-  std::string unknown = CommandLine_UnknownOption(argc, argv);
-  if (!unknown.empty())
+  // it is passed on; the user is told of each in case it was a misspelt player option.
+  for (const std::string& unknown : CommandLine_UnknownOptions(argc, argv))
     std::fprintf(stderr, "%s: %s is no player option; it is passed on to the game (-h lists the options)\n",
                  program, unknown.c_str());
   // Two mistakes that would otherwise pass without a word: a game file named without -game, and

@@ -182,28 +182,30 @@ TEST(CommandLineUsage, HelpUnknownOptionsAndValues) {
   struct Case {
     std::vector<std::string> args;
     bool help;
-    std::string unknown;
+    std::vector<std::string> unknown;  // each gets its notice, in order
     std::string game;
     std::string withoutValue = "";
   };
   const Case cases[] = {
-      {{"p", "-game", "a.win", "-noaudio"}, false, "", "a.win"},
-      {{"p", "--help"}, true, "", ""},
-      {{"p", "-h", "-game", "b.win"}, true, "", "b.win"},
-      {{"p", "-output", "-h"}, false, "", ""},  // a value is not an option
-      {{"p", "-game", "a.win", "-widht", "3"}, false, "-widht", "a.win"},
-      {{"p", "-game", "a.win", "-game", "b.win"}, false, "", "a.win"},  // the first counts
-      {{"p", "-game"}, false, "", "", "-game"},
-      {{"p", "-game", ""}, false, "", "", "-game"},
-      {{"p", "-game", "a.win", "-record"}, false, "", "a.win", "-record"},
-      {{"p", "-output", "-game"}, false, "", "", ""},  // "-game" is -output's value
+      {{"p", "-game", "a.win", "-noaudio"}, false, {}, "a.win"},
+      {{"p", "--help"}, true, {}, ""},
+      {{"p", "-h", "-game", "b.win"}, true, {}, "b.win"},
+      {{"p", "-output", "-h"}, false, {}, ""},  // a value is not an option
+      {{"p", "-game", "a.win", "-widht", "3"}, false, {"-widht"}, "a.win"},
+      {{"p", "-quitafter", "30", "-foo", "-bar"}, false, {"-quitafter", "-foo", "-bar"}, ""},
+      {{"p", "-foo", "-output", "-bar", "-game", "a.win", "-foo"}, false, {"-foo", "-foo"}, "a.win"},
+      {{"p", "-game", "a.win", "-game", "b.win"}, false, {}, "a.win"},  // the first counts
+      {{"p", "-game"}, false, {}, "", "-game"},
+      {{"p", "-game", ""}, false, {}, "", "-game"},
+      {{"p", "-game", "a.win", "-record"}, false, {}, "a.win", "-record"},
+      {{"p", "-output", "-game"}, false, {}, "", ""},  // "-game" is -output's value
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     std::vector<char*> argv = Argv(args);
     int argc = static_cast<int>(argv.size());
     EXPECT_EQ(CommandLine_AsksForHelp(argc, argv.data()), c.help) << args[1];
-    EXPECT_EQ(CommandLine_UnknownOption(argc, argv.data()), c.unknown) << args[1];
+    EXPECT_EQ(CommandLine_UnknownOptions(argc, argv.data()), c.unknown) << args[1];
     EXPECT_EQ(CommandLine_OptionValue(argc, argv.data(), "-game"), c.game) << args[1];
     EXPECT_EQ(CommandLine_OptionWithoutValue(argc, argv.data()), c.withoutValue) << args[1];
   }
