@@ -107,12 +107,17 @@ bool ReadsBack(const std::string& section, const std::string& key, const std::st
 }
 
 // A write that would not read back from the file as written is refused and changes nothing; one
-// that would is written, and reads back through the rendered text.
+// that would is written, and reads back through the rendered text, as written or as the reading
+// rules make it (quotes taken off, blanks trimmed, an empty value no entry).
 TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
+  const std::string kDefault = "<none>";
   struct Case {
     std::string section, key, value;
     bool refused;
     bool readsBackAlone = false;  // refused though this reader would read it back on its own
+    // Kept, but read back changed: under this key ("": the key written) as this value.
+    std::string readKey = "";
+    const char* readsBackAs = nullptr;
   } table[] = {
       {"s", "k", "a\n[x]\nk2=1", true},
       {"s", "k", "a\rb", true},
@@ -139,6 +144,12 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
       {"a\nb", "k", "1", false},
       {"a[b", "k", "v", false},
       {"", "", "v", false},
+      // These are kept and read back changed.
+      {"s", "k", "'\"quoted'", false, false, "", "\"quoted"},
+      {"s", "k", "\"'q'\"", false, false, "", "'q'"},
+      {"s", "k", "  pad  ", false, false, "", "pad"},
+      {"s", "k", "", false, false, "", kDefault.c_str()},  // no entry: the default
+      {"s", " k5 ", "v5", false, false, "k5", "v5"},
   };
   for (const Case& c : table) {
     SCOPED_TRACE("[" + c.section + "] " + c.key + "=" + c.value);
@@ -158,7 +169,11 @@ TEST(IniFile, WritesThatWouldNotReadBackAreRefused) {
     } else {
       IniFile again;
       again.SetText(text);
-      EXPECT_STREQ(again.ReadString(c.section.c_str(), c.key.c_str(), "<none>"), c.value.c_str());
+      const std::string& key = c.readKey.empty() ? c.key : c.readKey;
+      const char* expected = c.readsBackAs != nullptr ? c.readsBackAs : c.value.c_str();
+      EXPECT_STREQ(again.ReadString(c.section.c_str(), key.c_str(), kDefault.c_str()), expected);
+      // Only a value read back changed does not read back as written.
+      EXPECT_EQ(ReadsBack(c.section, c.key, c.value), c.readsBackAs == nullptr);
     }
     QX_FREE(text);
   }

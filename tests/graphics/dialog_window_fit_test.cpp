@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/files.h"
 #include "dialog_window_fixture.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
@@ -106,6 +111,36 @@ TEST_F(DialogWindowGL, AMillionCharacterLineOpensAtOnceAndWrapsInLinearWork) {
 
 namespace {
 
+// The file forms list the current directory ("in ." in their prompt). For the life of the
+// object that is a folder of the test's own, where the text files' filter finds one name: the
+// layout under test does not hang on what the directory the test was started in holds (any
+// number of names, of any length), nor on the length of the temporary directory's path.
+class OwnCurrentDirectory {
+ public:
+  OwnCurrentDirectory() {
+    std::string pattern = ::testing::TempDir() + "qx_forms_XXXXXX";
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd != nullptr) previous_ = cwd;
+    free(cwd);
+    if (previous_.empty() || mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+      ADD_FAILURE() << "no folder of the test's own under " << ::testing::TempDir();
+      return;
+    }
+    path_ = pattern;
+    for (const char* name : {"notes.txt", "scores.dat"}) std::ofstream(name) << "x";
+  }
+  ~OwnCurrentDirectory() {
+    if (path_.empty()) return;
+    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_;
+    Directory_DeleteTree(path_.c_str());
+  }
+  OwnCurrentDirectory(const OwnCurrentDirectory&) = delete;
+  OwnCurrentDirectory& operator=(const OwnCurrentDirectory&) = delete;
+
+ private:
+  std::string previous_, path_;
+};
+
 // Every form the player draws in the game window, with texts long enough to fill it.
 std::vector<std::pair<const char*, DialogForm>> EveryForm() {
   std::string report;
@@ -147,6 +182,7 @@ bool Overlap(const DialogFormRect& a, const DialogFormRect& b) {
 // window such as 320 x 200 the forms of a text are not shrunk, and the text area keeps as many
 // lines as fit.
 TEST_F(DialogWindowGL, EveryButtonLiesInsideTheFormAndTheWindowAtAnySize) {
+  const OwnCurrentDirectory folder;
   float lineHeight = DialogWindow_LineHeight();
   const int sizes[][2] = {{1, 1},     {8, 8},     {16, 12},   {50, 50},   {100, 75},  {160, 120},
                           {176, 100}, {200, 150}, {256, 224}, {320, 200}, {320, 240}, {400, 100},

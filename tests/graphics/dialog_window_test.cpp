@@ -354,6 +354,14 @@ TEST_F(DialogWindowGL, AModelessFormTakesKeysIsDrawnEachFrameAndAnswers) {
   EXPECT_EQ(At(Shown(), static_cast<int>(l.panel.x2) - 4, static_cast<int>(l.panel.y1) + 4), 0xFFECECECu);
   EXPECT_EQ(Differing(Screen(), game), 0) << "the modeless form stays in the game's picture";
   ASSERT_TRUE(GR_D3D_Begin_Frame());
+  // Each frame keeps its own picture: after a frame ending with another picture, the screen
+  // texture holds that one, not the one of the frame before.
+  GR_Draw_Clear_Alpha(0x00FF00, 1.0f);
+  const std::vector<uint32_t> next = Screen();
+  ASSERT_TRUE(GR_D3D_End_Frame());
+  EXPECT_EQ(At(Shown(), 2, 2), 0xFF00FF00u);
+  EXPECT_EQ(Differing(Screen(), next), 0) << "the screen texture holds the picture of an earlier frame";
+  ASSERT_TRUE(GR_D3D_Begin_Frame());
   EXPECT_TRUE(DialogWindow_ModelessTakes(KeyDown(oswin::VK_RETURN)));
   EXPECT_EQ(g_answer.state, DialogFormState::Ok);
   EXPECT_EQ(g_answer.text, "ab");

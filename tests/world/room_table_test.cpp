@@ -111,6 +111,8 @@ TEST_F(RoomTableTest, RoomAndInstanceBlocksSurviveASaveAndLoad) {
   room.m_Width = 321;
   room.m_Backgrounds[2]->x = 1.5f;
   room.m_Views[3]->angle = 30;
+  room.m_Views[3]->hborder = 11;  // unequal borders: their order in the block shows
+  room.m_Views[3]->vborder = 22;
   RoomTile t;
   t.depth = 3;
   t.w = 8;
@@ -131,6 +133,20 @@ TEST_F(RoomTableTest, RoomAndInstanceBlocksSurviveASaveAndLoad) {
   IBuffer buffer(64, BUFFER_GROW, 1);
   room.GameSave(&buffer);
   int32_t size = buffer.m_Cursor;
+  // The layout: caption "cap" and the empty creation code as texts with their zero, the room's
+  // six values, eight backgrounds of 13 values, the views' flag, then views of 16 values each:
+  // the angle after the view's visible flag and eight sizes, hborder and vborder after it.
+  const int32_t view3 = 4 + 6 * 4 + 1 + 8 * 13 * 4 + 4 + 3 * 16 * 4;
+  auto s32At = [&buffer](int32_t offset) {
+    int32_t v;
+    memcpy(&v, buffer.m_pData + offset, sizeof v);
+    return v;
+  };
+  float angle;
+  memcpy(&angle, buffer.m_pData + view3 + 9 * 4, sizeof angle);
+  EXPECT_EQ(angle, 30.0f);
+  EXPECT_EQ(s32At(view3 + 10 * 4), 11);  // hborder
+  EXPECT_EQ(s32At(view3 + 11 * 4), 22);  // vborder
   int32_t tileCounter = Room_LastTileId();
   int32_t aId = a->i_id, bId = b->i_id;
   room.DeleteActiveInstances();
@@ -144,6 +160,8 @@ TEST_F(RoomTableTest, RoomAndInstanceBlocksSurviveASaveAndLoad) {
   EXPECT_EQ(loaded.m_Width, 321);
   EXPECT_EQ(loaded.m_Backgrounds[2]->x, 1.5f);
   EXPECT_EQ(loaded.m_Views[3]->angle, 30);
+  EXPECT_EQ(loaded.m_Views[3]->hborder, 11);
+  EXPECT_EQ(loaded.m_Views[3]->vborder, 22);
   ASSERT_EQ(loaded.m_Tiles.size(), 1u);
   EXPECT_EQ(loaded.m_Tiles[0].id, tileId);
   EXPECT_EQ(Room_LastTileId(), tileCounter);  // loading does not move the tile counter

@@ -81,6 +81,8 @@ const Case kInteger[] = {
     Real("push.i -2147483648\npush.i -1\nrem.i.i\nconv.i.v", -2147483648.0),
     Real("push.l -9223372036854775807\npush.l 1\nsub.l.l\npush.l -1\ndiv.l.l\nconv.l.d\nconv.d.v",
          -9223372036854775808.0),
+    // INT64_MIN mod -1: 0, without the trap of the machine's division.
+    Real("push.l -9223372036854775807\npush.l 1\nsub.l.l\npush.l -1\nmod.l.l\nconv.l.v", 0),
     Real("push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v", -2147483648.0),
     Real("push.i 1\npush.i 33\nshl.i.i\nconv.i.v", 2),
     Real("push.i -16\npush.i 2\nshr.i.i\nconv.i.v", -4),
@@ -172,6 +174,11 @@ const Case kCompare[] = {
     Real("push.e 3\npush.e 3\nsle.i.i\nconv.b.v", 1),
     Real("push.e 3\npush.e 3\nsgt.i.i\nconv.b.v", 0),
     Real("push.e 3\npush.e 3\nsge.i.i\nconv.b.v", 1),
+    // At exactly the epsilon a one-sided relation still holds: d <= e and d >= -e.
+    Real("push.d 0.00001\npush.d 0\nsle.d.d\nconv.b.v", 1),
+    Real("push.d 0\npush.d 0.00001\nsge.d.d\nconv.b.v", 1),
+    Real("push.d 0.00001\npush.d 0\nsgt.d.d\nconv.b.v", 0),
+    Real("push.d 0\npush.d 0.00001\nslt.d.d\nconv.b.v", 0),
     Real("push.l 10000000000\npush.l 10000000001\nslt.l.l\nconv.b.v", 1),
     Real("push.l 10000000000\npush.l 10000000000\nseq.l.l\nconv.b.v", 1),
     Real("push.l 1\npush.b 1\nseq.b.l\nconv.b.v", 1),
