@@ -1,6 +1,7 @@
 // Servers and sockets over the loopback address: the greeting and handshake (whole, split and
 // wrong), data both ways, disconnects, more than 64 KiB pending, UDP, and a full server.
 #include <gtest/gtest.h>
+#include <linux/sock_diag.h>
 
 #include "net_test_util.h"
 
@@ -235,6 +236,57 @@ TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
     EXPECT_EQ(Events()[0].id, id);
     EXPECT_EQ(Events()[0].bytes, "after");
     EXPECT_EQ(Events()[1].bytes, "last");
+    Num("network_destroy", {R(id)});
+  }
+  close(peer);
+}
+
+// Bytes the system holds in a socket's receive queue.
+uint32_t QueuedBytes(int fd) {
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t n = sizeof info;
+  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &n) != 0) return 0;
+  return info[SK_MEMINFO_RMEM_ALLOC];
+}
+
+// Whether `done` comes to hold within 3 s, without polling the network.
+bool Holds(const std::function<bool()>& done) {
+  int64_t end = Timing_Time() + 3000000;
+  while (!done())
+    if (Timing_Time() > end) return false;
+  return true;
+}
+
+// Every datagram waiting is read in one poll, one event each in the order sent, at a UDP server
+// and at a script's UDP socket alike: a peer that sends faster than a datagram a step loses none
+// to a full system buffer.
+TEST_F(Loopback, EveryDatagramWaitingIsReadInOneStep) {
+  constexpr int kDatagrams = 64;
+  int peerPort = 0;
+  int peer = BoundLoopbackSocket(SOCK_DGRAM, &peerPort);
+  for (bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "socket");
+    int port = 0;
+    int id = UdpReceiver(server, peer, peerPort, &port);
+    ASSERT_GE(id, 0);
+    int fd = server ? Net_Slots[id].server->listener->fd : Net_Slots[id].socket->fd;
+    int room = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    // Each is sent once the one before waits in the socket's queue: all wait there together.
+    for (int i = 0; i < kDatagrams; ++i) {
+      uint32_t before = QueuedBytes(fd);
+      SendDatagram(peer, port, Frame("datagram" + std::to_string(i % 10)));
+      ASSERT_TRUE(Holds([&] { return QueuedBytes(fd) > before; })) << i;
+    }
+    Events().clear();
+    Net_PollAll();
+    ASSERT_EQ(Events().size(), static_cast<size_t>(kDatagrams));
+    for (int i = 0; i < kDatagrams; ++i) {
+      const Event& e = Events()[static_cast<size_t>(i)];
+      EXPECT_EQ(e.id, id);
+      EXPECT_EQ(e.bytes, "datagram" + std::to_string(i % 10)) << i;
+      EXPECT_EQ(e.ip, "127.0.0.1");
+    }
     Num("network_destroy", {R(id)});
   }
   close(peer);
