@@ -116,10 +116,10 @@ int xjSocket_SendPacketTo(xjSocket* s, const char* host, int port, const void* d
 int xjSocket_Broadcast(xjSocket* s, int port, const void* data, int n);
 // Walks received bytes (null: the socket's receive buffer) and raises one data event per piece.
 void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data);
-// A script's socket in a poll: first the bytes an earlier poll left in its backlog, then, while
-// events are left, a read (the count read, for xjSocket_DeliverPolled; 0 when nothing was read or
-// an event destroyed the socket). A UDP socket reads every datagram waiting, walking each as it
-// comes: its result is 0.
+// A script's socket in a poll: first the bytes an earlier poll left in its backlog (among them
+// what a server sent behind its handshake reply), then, while events are left, a read (the count
+// read, for xjSocket_DeliverPolled; 0 when nothing was read or an event destroyed the socket). A
+// UDP socket reads every datagram waiting, walking each as it comes: its result is 0.
 int xjSocket_ReadPolled(xjSocket* s);
 // Walks what xjSocket_ReadPolled read with the events left; the rest goes to the backlog.
 void xjSocket_DeliverPolled(xjSocket* s, int length);

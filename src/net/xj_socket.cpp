@@ -254,8 +254,11 @@ int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port) {
     s->held.clear();
     return -1;
   }
-  // Whatever the server sent behind the reply is the first data.
-  s->held.erase(s->held.begin(), s->held.begin() + kHandshakeReplySize);
+  // Whatever the server sent behind the reply is the first data. It goes to the backlog, which
+  // the next poll walks whether or not more bytes come: a server that waits after its welcome
+  // gets its first packet to the game in the first step, as a packet sent later would.
+  s->backlog.insert(s->backlog.end(), s->held.begin() + kHandshakeReplySize, s->held.end());
+  s->held.clear();
   return 0;
 }
 

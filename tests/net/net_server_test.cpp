@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <linux/sock_diag.h>
 
+#include <thread>
+
+#include "net/framing.h"
 #include "net_test_util.h"
 
 namespace {
@@ -290,6 +293,52 @@ TEST_F(Loopback, EveryDatagramWaitingIsReadInOneStep) {
     Num("network_destroy", {R(id)});
   }
   close(peer);
+}
+
+// What a server sends behind its handshake reply, in the same segment, comes to the game in the
+// first step after the connection, though the server then waits for the game to speak.
+TEST_F(Loopback, BytesBehindTheHandshakeReplyComeInTheFirstStep) {
+  struct Case {
+    const char* name;
+    std::string behind;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"a packet", Frame("first"), {"first"}},
+      {"two packets", Frame("one") + Frame("two"), {"one", "two"}},
+      {"unframed bytes", "raw bytes", {"raw bytes"}},
+      {"the start of a packet waits for its rest", Frame("whole").substr(0, 14), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = 0;
+    int listener = BoundLoopbackSocket(SOCK_STREAM, &port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // The server greets, takes the handshake and sends its reply and the bytes behind it in one
+    // send, then waits until the game hangs up.
+    std::thread server([&] {
+      int fd = accept(listener, nullptr, nullptr);
+      SendAll(fd, std::string(kGreeting, kGreetingSize));
+      ReadN(fd, kHandshakeSize);
+      SendAll(fd, Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12) + c.behind);
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 10000);
+      close(fd);
+    });
+    int sock = static_cast<int>(Num("network_create_socket", {R(0)}));
+    Events().clear();
+    EXPECT_EQ(Num("network_connect", {R(sock), T("127.0.0.1"), R(port)}), 0);
+    Net_PollAll();
+    std::vector<std::string> got;
+    for (const Event& e : Events()) {
+      EXPECT_EQ(e.id, sock);
+      got.push_back(e.bytes);
+    }
+    EXPECT_EQ(got, c.events);
+    Num("network_destroy", {R(sock)});
+    server.join();
+    close(listener);
+  }
 }
 
 // A datagram of 5000 tiny frames raises at most kEventsPerPoll events a poll, at a UDP server and
