@@ -120,6 +120,13 @@ bool FailLoading(const std::string& text) {
   return Fail(text);
 }
 
+// A game file that a pass of the loader refused: the fault is the file's, so the text names it
+// before the reason.
+bool FailLoadingFile() {
+  const char* reason = GameFile_HasError() ? GameFile_LastError() : "the game could not be loaded";
+  return FailLoading(g_GameFileName + ": " + reason);
+}
+
 // Moves a file to a name where nothing stands yet; false when something does or the move fails.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -295,7 +302,7 @@ bool DoTheWork() {
   srand(2101988);
   if (!LoadGameData()) {
     g_pDebugConsole->Output("Failed to load the game\n");
-    return FailLoading(GameFile_HasError() ? GameFile_LastError() : "Failed to load the game");
+    return FailLoadingFile();
   }
   Variable_Global_Init();
   g_pDebugConsole->Output("PrepareGame()\n");
@@ -313,8 +320,7 @@ bool Velmor_StartUp() {
   g_pDebugConsole->Output("Get Resolution\n");
   if (!LoadGameHeader()) {
     g_pDebugConsole->Output("Failed to load the game\n");
-    // The header pass's faults are the file's: name it.
-    return FailLoading(g_GameFileName + ": " + GameFile_LastError());
+    return FailLoadingFile();
   }
   // A game that carries bytecode has no parse trees for the tree interpreter: -oldexec gives way.
   Code_ChooseEngine();

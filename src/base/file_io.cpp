@@ -1,5 +1,5 @@
-// Whole-file reads and writes, the in-memory file handles, and zip archives unpacked into the
-// save area (over libzip).
+// Whole-file reads and writes, opening files for writing, the in-memory file handles, and zip
+// archives unpacked into the save area (over libzip).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
   LoadSave_SavePath(path, sizeof path, name);
   if (path[0] == 0 || size < 0) return false;
   File_CreatePathDirectory(path);
-  FILE* f = fopen(path, "wb");
+  FILE* f = File_OpenForWriting(path, "wb");
   if (f == nullptr) return false;
   size_t written = size > 0 ? fwrite(data, 1, static_cast<size_t>(size), f) : 0;
   bool ok = fclose(f) == 0 && written == static_cast<size_t>(size);
@@ -125,7 +126,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size) {
 }
 
 bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size) {
-  FILE* f = path != nullptr && path[0] != 0 ? fopen(path, "wb") : nullptr;
+  FILE* f = path != nullptr && path[0] != 0 ? File_OpenForWriting(path, "wb") : nullptr;
   if (f == nullptr) {
     fprintf(stderr, "_WriteFile %s\n", strerror(errno));
     return false;
@@ -271,7 +272,7 @@ bool Escapes(const char* name) {
 // file could not be written.
 int64_t CopyEntry(zip_file_t* entry, const char* path) {
   File_CreatePathDirectory(path);
-  FILE* out = std::fopen(path, "wb");
+  FILE* out = File_OpenForWriting(path, "wb");
   if (out == nullptr) return -1;
   char piece[65536];
   int64_t total = 0;
@@ -329,4 +330,131 @@ int32_t Command_Unzip(const char* zipFile, const char* destination, int32_t maxN
   }
   zip_close(archive);
   return static_cast<int32_t>(count);
+}
+
+// --- Opening files for writing ------------------------------------------------------------------
+// A name in the save area may be a second (hard) link to a file somewhere else: writing through it
+// would change that file. Such a name is first given a file of its own, made beside it and moved
+// over it in one step, so the other names keep the file they had. The decision is taken on the
+// opened descriptor, never on the name alone, so that a name swapped between a look and the open
+// cannot slip a link past it.
+
+namespace {
+
+struct WriteMode {
+  int access = O_WRONLY;  // O_WRONLY or O_RDWR
+  bool create = true;     // "w" and "a" make a missing file; "r+" does not
+  bool truncate = false;  // "w": the contents go
+  bool append = false;    // "a": every write goes to the end
+};
+
+bool ParseMode(const char* mode, WriteMode* m) {
+  if (mode == nullptr || (mode[0] != 'w' && mode[0] != 'a' && mode[0] != 'r')) return false;
+  bool plus = std::strchr(mode, '+') != nullptr;
+  if (mode[0] == 'r' && !plus) return false;  // reading only: nothing to guard
+  m->access = plus || mode[0] == 'r' ? O_RDWR : O_WRONLY;
+  m->create = mode[0] != 'r';
+  m->truncate = mode[0] == 'w';
+  m->append = mode[0] == 'a';
+  return true;
+}
+
+// Copies the whole file open at `from` (from its start) into `to`; false on a failed read or
+// write.
+bool CopyContents(int from, int to) {
+  char piece[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(from, piece, sizeof piece, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, piece + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    at += n;
+  }
+}
+
+// Gives the name `path` a new file of its own in place of the linked file open at `linked`
+// (closed here), with the same permissions and, when `keep`, the same contents. The descriptor
+// of the new file, open for reading and writing; -1 when it cannot be made (errno tells why).
+int ReplaceLinkedFile(const std::string& path, int linked, const struct stat& st, bool keep) {
+  // Made hidden beside the name, so that the move replaces it in one step on the same disk.
+  const size_t cut = path.find_last_of('/') + 1;  // 0 without a "/"
+  std::string temporary = path.substr(0, cut) + "." + path.substr(cut) + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    close(linked);
+    errno = error;
+    return -1;
+  }
+  bool ok = fchmod(fd, st.st_mode & 0777) == 0;
+  if (ok && keep) {
+    // The contents come from the linked file itself, read through a descriptor of its own: the
+    // one opened for the write may be write-only.
+    std::string self = "/proc/self/fd/" + std::to_string(linked);
+    int reader = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = reader >= 0 && CopyContents(reader, fd);
+    if (reader >= 0) close(reader);
+  }
+  close(linked);
+  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    int error = errno;
+    unlink(temporary.c_str());
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  g_pDebugConsole->Output("'%s' was one of %ju links to a file: it is now a file of its own\n", path.c_str(),
+                          static_cast<uintmax_t>(st.st_nlink));
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+}  // namespace
+
+FILE* File_OpenForWriting(const char* path, const char* mode) {
+  WriteMode m;
+  if (path == nullptr || path[0] == 0) return nullptr;
+  if (!ParseMode(mode, &m)) return std::fopen(path, mode);
+  // Not truncated at the open: a file with other names must keep its contents. Non-blocking, so
+  // that a named pipe at the name cannot stall the open (it is refused below).
+  int flags = m.access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (m.create ? O_CREAT : 0) | (m.append ? O_APPEND : 0);
+  std::string target = path;
+  int fd = open(target.c_str(), flags, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // The name is a symbolic link (the callers have checked where it leads): the file it leads
+    // to is opened by its own name, and replaced there when it has other names.
+    char* real = realpath(path, nullptr);
+    if (real == nullptr) return nullptr;
+    target = real;
+    std::free(real);
+    fd = open(target.c_str(), flags, 0666);
+  }
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (st.st_nlink > 1) {
+    fd = ReplaceLinkedFile(target, fd, st, !m.truncate);
+    if (fd < 0) return nullptr;
+    if (m.append) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
+  }
+  if (m.truncate && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) close(fd);
+  return f;
 }

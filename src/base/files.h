@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 constexpr int FILE_PATH_CAPACITY = 2048;
@@ -64,6 +65,13 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int32_t size);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
+// Opens a file for writing as fopen does with `mode` ("w", "a" or "r+", with "b" and "+"), but a
+// write never goes through a name that is one of several (hard) links to one file: such a name
+// is first given a file of its own (with the contents, for the modes that keep them), the other
+// names keeping the file they had. Only regular files are opened. A symbolic link at the name is
+// opened at the file it leads to (the callers have checked where it leads). Null on failure, with
+// errno set.
+FILE* File_OpenForWriting(const char* path, const char* mode);
 // Writes to the path as given; false (with the system's error text on stderr) when the file
 // cannot be opened or not every byte reaches it (a full disk).
 bool LoadSave_WriteFile(const char* path, const void* data, uint32_t size);

@@ -33,7 +33,7 @@ void CStream::SaveToFile(const char* name) const {
   char path[FILE_PATH_CAPACITY];
   LoadSave_SavePath(path, sizeof path, name);
   if (path[0] == '\0') return;  // a place the game may not write to
-  FILE* f = fopen(path, "wb");
+  FILE* f = File_OpenForWriting(path, "wb");
   if (f == nullptr) return;
   int64_t length = position < size ? position : size;
   if (length > 0) fwrite(buffer, 1, static_cast<size_t>(length), f);

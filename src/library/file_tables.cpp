@@ -104,6 +104,8 @@ std::string File_WritablePath(const char* name, bool keepContents) {
 
 FILE* File_OpenStream(const std::string& path, const char* mode) {
   if (path.empty()) return nullptr;
+  // A write never goes through a second link to a file elsewhere.
+  if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return File_OpenForWriting(path.c_str(), mode);
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
   return fopen(path.c_str(), mode);

@@ -77,7 +77,8 @@ FilePlace File_Resolve(const char* name, std::string* path);
 // fails.
 std::string File_WritablePath(const char* name, bool keepContents);
 // fopen of a regular file (or of a new one): a directory, device or pipe at the path is refused
-// before it is opened, so no open stalls or reads what is not a file.
+// before it is opened, so no open stalls or reads what is not a file; a write never goes through
+// a second link to a file elsewhere (File_OpenForWriting).
 FILE* File_OpenStream(const std::string& path, const char* mode);
 // Copies a file whole ("wb" at the destination); false when either side cannot be opened or the
 // copy is short.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct xjSocket;
 
@@ -20,6 +21,10 @@ size_t Net_DeliverWalk(xjSocket* s, const uint8_t* data, size_t length, bool deb
 bool Net_WalkBacklog(xjSocket* s, bool debugger, NetCommandHandler command, int* events);
 // Keeps bytes that were read but not walked as the socket's backlog (which is empty).
 void Net_KeepBacklog(xjSocket* s, const uint8_t* data, size_t length);
+// Reads the datagrams waiting on a UDP socket into `buffer`, one at a time, and walks each as it
+// comes with its sender as the socket's ip, while events are left (counted down). The rest of a
+// datagram the events could not take becomes the socket's backlog and ends the reading.
+void Net_ReadDatagrams(xjSocket* s, std::vector<uint8_t>* buffer, int* events);
 // Where the walk hands each data piece: by default into a buffer of its own and a data event.
 // Another sink (the benchmark's counter) takes the pieces instead; null restores the default.
 using NetPieceSink = void (*)(xjSocket* s, const uint8_t* bytes, size_t length);

@@ -109,16 +109,17 @@ bool xjSocket_ResolveText(const char* host, char out[16]);
 int xjSocket_Connect(xjSocket* s, const char* host, int port);
 int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port);
 // Reads everything pending into the receive buffer (growing it), at least `most` bytes when as
-// many are pending (TCP); the count read.
+// many are pending (TCP), or the next datagram (UDP); the count read.
 int xjSocket_ReadAvailable(xjSocket* s, size_t most = kMaxReadPerPoll);
 int xjSocket_SendPacket(xjSocket* s, const void* data, int n);
 int xjSocket_SendPacketTo(xjSocket* s, const char* host, int port, const void* data, int n);
 int xjSocket_Broadcast(xjSocket* s, int port, const void* data, int n);
 // Walks received bytes (null: the socket's receive buffer) and raises one data event per piece.
 void xjSocket_Deliver(xjSocket* s, int length, const uint8_t* data);
-// A script's socket in a poll: first the bytes an earlier poll left in its backlog, then, while
-// events are left, a read (the count read, for xjSocket_DeliverPolled; 0 when nothing was read or
-// an event destroyed the socket).
+// A script's socket in a poll: first the bytes an earlier poll left in its backlog (among them
+// what a server sent behind its handshake reply), then, while events are left, a read (the count
+// read, for xjSocket_DeliverPolled; 0 when nothing was read or an event destroyed the socket). A
+// UDP socket reads every datagram waiting, walking each as it comes: its result is 0.
 int xjSocket_ReadPolled(xjSocket* s);
 // Walks what xjSocket_ReadPolled read with the events left; the rest goes to the backlog.
 void xjSocket_DeliverPolled(xjSocket* s, int length);

@@ -24,8 +24,6 @@ const SocketBackend* B() { return Socket_Backend(); }
 
 // Accepts at most this many clients in one poll, so that a flood cannot hold the frame.
 constexpr int kAcceptsPerPoll = 64;
-// Datagrams read in one poll.
-constexpr int kDatagramsPerPoll = 256;
 
 void AddMember(xjServer* server, xjSocket* s) {
   for (xjSocket*& m : server->members) {
@@ -148,29 +146,12 @@ ClientRead ReadClient(xjServer* server, xjSocket* client, size_t bound, size_t* 
 }
 
 // A UDP server: the rest of a datagram an earlier poll had no events left for, then datagrams
-// while events are left. A datagram's rest is kept only with no datagram read behind it, so
-// that its events name its own sender.
+// while events are left.
 void ReadDatagrams(xjServer* server) {
   xjSocket* s = server->listener;
   int events = kEventsPerPoll;
-  if (!Net_WalkBacklog(s, false, nullptr, &events)) return;
-  for (int round = 0; round < kDatagramsPerPoll && events > 0 && !server->dead && !s->dead; ++round) {
-    // The pending count is the size of the next datagram, 0 for an empty one as for none: the
-    // receive itself tells (an empty datagram is taken out and dropped, so later ones arrive).
-    int pending = 0;
-    if (B()->Pending(s->fd, &pending) != 0) return;
-    while (static_cast<size_t>(pending) > server->receive.size())
-      server->receive.resize(server->receive.size() + kServerReceiveGrowth);
-    SocketAddress from;
-    int n = B()->RecvFrom(s->fd, server->receive.data(), static_cast<int>(server->receive.size()), &from);
-    if (n < 0) return;
-    if (n == 0) continue;
-    Socket_FormatIp(from.ip, s->ip);
-    s->port = from.port;
-    size_t walked = xjServer_ClientData(server, s, server->receive.data(), n, &events);
-    if (!server->dead && !s->dead && walked < static_cast<size_t>(n))
-      Net_KeepBacklog(s, server->receive.data() + walked, static_cast<size_t>(n) - walked);
-  }
+  if (Net_WalkBacklog(s, false, nullptr, &events) && !s->dead && !server->dead)
+    Net_ReadDatagrams(s, &server->receive, &events);
 }
 
 // Disconnects a flooding client (with the event) and says why in the log.

@@ -18,7 +18,7 @@ bool g_Started = false;
 int g_LastError = 0;
 uint32_t g_BroadcastAddress = 0xFFFFFFFFu;
 std::vector<xjSocket*> g_DeadSockets;
-// Empty datagrams a UDP socket drops in one read before it leaves the rest for the next step.
+// Empty datagrams a UDP socket drops in one poll before it leaves the rest for the next step.
 constexpr int kEmptyDatagramsPerRead = 256;
 
 const SocketBackend* B() { return Socket_Backend(); }
@@ -48,6 +48,30 @@ bool GatherBytes(xjSocket* s, size_t want, int ms) {
       return false;
   }
   return true;
+}
+
+// The next datagram waiting on a UDP socket, read into `buffer` (grown to hold it); its sender
+// becomes the socket's ip and port. The pending count is the size of the next datagram, 0 for an
+// empty one as for none: the receive itself tells. Empty datagrams carry nothing: they are taken
+// out and dropped, so that the ones behind them arrive, each counted down from *empties (none is
+// read once it is 0). The datagram's length; 0 when none waits or the read failed.
+int NextDatagram(xjSocket* s, std::vector<uint8_t>* buffer, int* empties) {
+  while (*empties > 0) {
+    int pending = 0;
+    if (B()->Pending(s->fd, &pending) != 0) return 0;
+    while (buffer->size() < static_cast<size_t>(pending) || buffer->empty())
+      buffer->resize(buffer->size() + static_cast<size_t>(kServerReceiveGrowth));
+    SocketAddress from;
+    int n = B()->RecvFrom(s->fd, buffer->data(), static_cast<int>(buffer->size()), &from);
+    if (n < 0) return 0;
+    if (n > 0) {
+      Socket_FormatIp(from.ip, s->ip);
+      s->port = from.port;
+      return n;
+    }
+    --*empties;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -230,8 +254,11 @@ int xjSocket_ConnectHandshake(xjSocket* s, const char* host, int port) {
     s->held.clear();
     return -1;
   }
-  // Whatever the server sent behind the reply is the first data.
-  s->held.erase(s->held.begin(), s->held.begin() + kHandshakeReplySize);
+  // Whatever the server sent behind the reply is the first data. It goes to the backlog, which
+  // the next poll walks whether or not more bytes come: a server that waits after its welcome
+  // gets its first packet to the game in the first step, as a packet sent later would.
+  s->backlog.insert(s->backlog.end(), s->held.begin() + kHandshakeReplySize, s->held.end());
+  s->held.clear();
   return 0;
 }
 
@@ -240,22 +267,9 @@ int xjSocket_ReadAvailable(xjSocket* s, size_t most) {
   if (s->receive.size() < kSocketReceiveSize) s->receive.resize(kSocketReceiveSize);
   if (s->type == SOCKET_UDP) {
     // One datagram at a time: each is its own piece, and its sender is the address its events
-    // name. The pending count is the size of the next datagram, 0 for an empty one as for none:
-    // the receive itself tells. Empty datagrams carry nothing and are taken out and dropped (a
-    // bounded number per call), so that the ones behind them arrive.
-    for (int round = 0; round < kEmptyDatagramsPerRead; ++round) {
-      int pending = 0;
-      if (B()->Pending(s->fd, &pending) != 0) return 0;
-      if (static_cast<size_t>(pending) > s->receive.size()) s->receive.resize(static_cast<size_t>(pending));
-      SocketAddress from;
-      int n = B()->RecvFrom(s->fd, s->receive.data(), static_cast<int>(s->receive.size()), &from);
-      if (n < 0) return 0;
-      if (n == 0) continue;
-      Socket_FormatIp(from.ip, s->ip);
-      s->port = from.port;
-      return n;
-    }
-    return 0;
+    // name.
+    int empties = kEmptyDatagramsPerRead;
+    return NextDatagram(s, &s->receive, &empties);
   }
   // Everything waiting is read, however much: the buffer doubles while reads fill it (up to a
   // bound per poll, and `most`; the rest waits for the next).
@@ -470,6 +484,24 @@ void Net_KeepBacklog(xjSocket* s, const uint8_t* data, size_t length) {
   s->backlogAt = 0;
 }
 
+void Net_ReadDatagrams(xjSocket* s, std::vector<uint8_t>* buffer, int* events) {
+  int empties = kEmptyDatagramsPerRead;
+  ++s->walking;
+  while (*events > 0 && !s->dead) {
+    int n = NextDatagram(s, buffer, &empties);
+    if (n <= 0) break;
+    size_t walked = Net_DeliverWalk(s, buffer->data(), static_cast<size_t>(n), false, nullptr, events);
+    // The rest of a datagram the events could not take waits for the next poll, and no datagram
+    // is read behind it: its events still name its own sender.
+    if (!s->dead && walked < static_cast<size_t>(n)) {
+      Net_KeepBacklog(s, buffer->data() + walked, static_cast<size_t>(n) - walked);
+      break;
+    }
+  }
+  --s->walking;
+  if (s->dead && s->walking == 0) Net_CollectDead();
+}
+
 int xjSocket_ReadPolled(xjSocket* s) {
   // A server's client is read and walked by its server's poll alone.
   if (s->owner != nullptr) return 0;
@@ -477,8 +509,14 @@ int xjSocket_ReadPolled(xjSocket* s) {
   ++s->walking;
   bool clear = Net_WalkBacklog(s, false, nullptr, &s->pollEvents);
   int n = 0;
-  if (clear && !s->dead && s->pollEvents > 0)
+  if (clear && !s->dead && s->pollEvents > 0 && s->type == SOCKET_UDP) {
+    // Every datagram waiting is read in this poll, while events are left: each is walked as it
+    // comes (nothing is left for xjSocket_DeliverPolled), so that a peer sending faster than one
+    // datagram a step loses none to a full system buffer.
+    Net_ReadDatagrams(s, &s->receive, &s->pollEvents);
+  } else if (clear && !s->dead && s->pollEvents > 0) {
     n = xjSocket_ReadAvailable(s, s->behindPolls > 0 ? kBehindReadPerPoll : kMaxReadPerPoll);
+  }
   // Its backlog taken with events to spare and nothing more to read: it has caught up.
   if (n == 0 && clear && s->pollEvents > 0) s->behindPolls = 0;
   --s->walking;

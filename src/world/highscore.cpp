@@ -145,7 +145,7 @@ void Score_Save(const char* path) {
   // A file or link left at that name goes first: the bytes go into a new file, never through a
   // link to somewhere else.
   unlink(temporary.c_str());
-  FILE* f = std::fopen(temporary.c_str(), "wb");
+  FILE* f = File_OpenForWriting(temporary.c_str(), "wb");
   if (f == nullptr) return;
   bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
   written = std::fclose(f) == 0 && written;

@@ -83,6 +83,16 @@ TEST_F(StartupTest, UnreadableFileEndsWithExitCodeOne) {
 // A game that cannot be loaded is named with the reason, on the first line of standard error.
 TEST_F(StartupTest, LoadFailuresNameTheFileAndTheReasonFirst) {
   Write(root_ + "/game/notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
+  // Games that pass the header pass and are refused in the main pass: a chunk no reader knows,
+  // and a list chunk whose offset list does not fit it.
+  GameImageBuilder unknown;
+  unknown.Chunk("GEN8", HeaderWords(8, 31));
+  unknown.Chunk("ABCD", {1});
+  Write(root_ + "/game/unknown.win", unknown.Finish());
+  GameImageBuilder list;
+  list.Chunk("GEN8", HeaderWords(8, 31));
+  list.Chunk("OBJT", {1000});
+  Write(root_ + "/game/list.win", list.Finish());
   const std::string dir = root_ + "/game";
   struct Case {
     std::vector<std::string> args;
@@ -93,6 +103,8 @@ TEST_F(StartupTest, LoadFailuresNameTheFileAndTheReasonFirst) {
       {{"-game", dir}, "cannot read the game data file " + dir + ": Is a directory"},
       {{"-game", dir + "/notes.txt"},
        dir + "/notes.txt: not a game data file (it does not begin with FORM)"},
+      {{"-game", dir + "/unknown.win"}, dir + "/unknown.win: the file holds an unknown chunk"},
+      {{"-game", dir + "/list.win"}, dir + "/list.win: chunk OBJT: offset list does not fit the chunk (4 bytes)"},
       {{"-game"}, "player: -game needs a file name after it (-h lists the options)"},
       {{"-game", "", "-noaudio"}, "player: -game needs a file name after it (-h lists the options)"},
       {{"-game", dir + "/notes.txt", "-output"},

@@ -359,9 +359,11 @@ TEST_F(FileBuiltins, NamesThatLeaveThePlacesOrDoNotFitAreRefused) {
   EXPECT_EQ(access((root_ + "/escape.txt").c_str(), F_OK), -1);
 }
 
-// Links in the save area that lead elsewhere: to a file, to a directory, to a file not there yet.
-// No built-in writes, creates or deletes anything outside through them; a link that stays inside
-// the save area works as before.
+// Links in the save area that lead elsewhere: to a file, to a directory, to a file not there yet,
+// and a second (hard) link to a file outside. No built-in writes, creates or deletes anything
+// outside through them: a write through the hard link's name gives that name a file of its own
+// (with the old contents for the modes that keep them); a link that stays inside the save area
+// works as before.
 TEST_F(FileBuiltins, LinksInTheSaveAreaLeadNowhereOutsideIt) {
   const std::string outside = root_ + "/outside/";
   Write(outside + "victim.txt", "keep");
@@ -374,7 +376,9 @@ TEST_F(FileBuiltins, LinksInTheSaveAreaLeadNowhereOutsideIt) {
   struct Case {
     const char* call;
     std::vector<const char*> names;
-    double refused;
+    double refused;                // the result (an open that is not refused: its id)
+    const char* saved = nullptr;   // what "hardlink.bin" holds once "x" was written through the call
+    double mode = 1;               // of file_bin_open
   };
   const Case cases[] = {
       {"file_text_open_write", {"filelink"}, -1},
@@ -392,18 +396,35 @@ TEST_F(FileBuiltins, LinksInTheSaveAreaLeadNowhereOutsideIt) {
       {"file_copy", {"source.txt", "dirlink/created.txt"}, -1},
       {"file_copy", {"source.txt", "dangling"}, -1},
       {"directory_create", {"dirlink/made"}, 0},
+      {"file_bin_open", {"hardlink.bin"}, 1, "x"},
+      {"file_bin_open", {"hardlink.bin"}, 1, "xeep", 2},
+      {"file_text_open_write", {"hardlink.bin"}, 1, "x"},
+      {"file_text_open_append", {"hardlink.bin"}, 1, "keepx"},
+      {"file_open_write", {"hardlink.bin"}, 0, "x"},
+      {"file_open_append", {"hardlink.bin"}, 0, "keepx"},
+      {"file_copy", {"source.txt", "hardlink.bin"}, 0, "copied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.names[0]);
+    // Each row finds the hard link in place, whatever the row before made of the name.
+    unlink((save_ + "hardlink.bin").c_str());
+    ASSERT_EQ(link((outside + "victim.txt").c_str(), (save_ + "hardlink.bin").c_str()), 0);
     std::vector<RValue> args;
     for (const char* n : c.names) args.push_back(T(n));
-    if (std::string(c.call) == "file_bin_open") args.push_back(R(1));
+    const std::string call = c.call;
+    if (call == "file_bin_open") args.push_back(R(c.mode));
     double result = Num(c.call, args);
-    if (std::string(c.call) != "file_open_write") {
+    if (call != "file_open_write" && call != "file_open_append") {
       EXPECT_EQ(result, c.refused);
     }
+    if (c.saved != nullptr && call == "file_bin_open") Call("file_bin_write_byte", {R(result), R('x')});
+    if (c.saved != nullptr && call.rfind("file_text_open", 0) == 0) Call("file_text_write_string", {R(result), T("x")});
+    if (c.saved != nullptr && call.rfind("file_open", 0) == 0) Call("file_write_string", {T("x")});
     Call("file_close", {});
     File_CloseAll();
+    if (c.saved != nullptr) {
+      EXPECT_EQ(ReadSave("hardlink.bin"), c.saved);
+    }
     EXPECT_EQ(testfiles::ReadFile(outside + "victim.txt"), "keep");
     EXPECT_EQ(access((outside + "created.txt").c_str(), F_OK), -1);
     EXPECT_EQ(access((outside + "new.txt").c_str(), F_OK), -1);

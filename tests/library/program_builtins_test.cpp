@@ -1,9 +1,15 @@
 // Variables by name, external-call argument checks, debug overlay, priority levels, clipboard
 // and the win8_* names.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "library/program_services.h"
 #include "library_test_util.h"
+#include "base/console.h"
+#include "support/test_files.h"
 #include "app/command_line.h"
 #include "script/variables/variables.h"
 #include "world/instance.h"
@@ -137,6 +143,35 @@ TEST_F(LibraryTest, DebugOverlayFlag) {
   Call("show_debug_overlay", {R(0.5)});
   EXPECT_EQ(g_CommandLineFlags.debugOverlayFlags, 1u);
   g_CommandLineFlags.debugOverlayFlags = saved;
+}
+
+// show_debug_message writes its text and a line end to the game's output. The line is held to
+// 4,095 bytes: a text of 4,095 bytes or more is cut there and its line end goes with the cut, so
+// that the next message continues that line.
+TEST_F(LibraryTest, DebugMessagesAreCutAt4095BytesWithTheirLineEnd) {
+  char dir[] = "/tmp/qx_debug_message_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/output.txt";
+  struct Case {
+    size_t length;
+    std::string written;
+  };
+  const Case cases[] = {
+      {4094, std::string(4094, 'a') + "\n"},
+      {4095, std::string(4095, 'a')},
+      {5000, std::string(4095, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::remove(path.c_str());
+    Console_SetOutputFile(path);
+    Call("show_debug_message", {T(std::string(c.length, 'a').c_str())});
+    Call("show_debug_message", {T("next")});
+    Console_SetOutputFile("");
+    EXPECT_EQ(testfiles::ReadFile(path), c.written + "next\n");
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST(ProgramPriority, LevelsNeverAskForRealTime) {

@@ -1,7 +1,11 @@
 // Servers and sockets over the loopback address: the greeting and handshake (whole, split and
 // wrong), data both ways, disconnects, more than 64 KiB pending, UDP, and a full server.
 #include <gtest/gtest.h>
+#include <linux/sock_diag.h>
 
+#include <thread>
+
+#include "net/framing.h"
 #include "net_test_util.h"
 
 namespace {
@@ -238,6 +242,103 @@ TEST_F(Loopback, AnEmptyDatagramDoesNotStallWhatFollows) {
     Num("network_destroy", {R(id)});
   }
   close(peer);
+}
+
+// Bytes the system holds in a socket's receive queue.
+uint32_t QueuedBytes(int fd) {
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t n = sizeof info;
+  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &n) != 0) return 0;
+  return info[SK_MEMINFO_RMEM_ALLOC];
+}
+
+// Whether `done` comes to hold within 3 s, without polling the network.
+bool Holds(const std::function<bool()>& done) {
+  int64_t end = Timing_Time() + 3000000;
+  while (!done())
+    if (Timing_Time() > end) return false;
+  return true;
+}
+
+// Every datagram waiting is read in one poll, one event each in the order sent, at a UDP server
+// and at a script's UDP socket alike: a peer that sends faster than a datagram a step loses none
+// to a full system buffer.
+TEST_F(Loopback, EveryDatagramWaitingIsReadInOneStep) {
+  constexpr int kDatagrams = 64;
+  int peerPort = 0;
+  int peer = BoundLoopbackSocket(SOCK_DGRAM, &peerPort);
+  for (bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "socket");
+    int port = 0;
+    int id = UdpReceiver(server, peer, peerPort, &port);
+    ASSERT_GE(id, 0);
+    int fd = server ? Net_Slots[id].server->listener->fd : Net_Slots[id].socket->fd;
+    int room = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    // Each is sent once the one before waits in the socket's queue: all wait there together.
+    for (int i = 0; i < kDatagrams; ++i) {
+      uint32_t before = QueuedBytes(fd);
+      SendDatagram(peer, port, Frame("datagram" + std::to_string(i % 10)));
+      ASSERT_TRUE(Holds([&] { return QueuedBytes(fd) > before; })) << i;
+    }
+    Events().clear();
+    Net_PollAll();
+    ASSERT_EQ(Events().size(), static_cast<size_t>(kDatagrams));
+    for (int i = 0; i < kDatagrams; ++i) {
+      const Event& e = Events()[static_cast<size_t>(i)];
+      EXPECT_EQ(e.id, id);
+      EXPECT_EQ(e.bytes, "datagram" + std::to_string(i % 10)) << i;
+      EXPECT_EQ(e.ip, "127.0.0.1");
+    }
+    Num("network_destroy", {R(id)});
+  }
+  close(peer);
+}
+
+// What a server sends behind its handshake reply, in the same segment, comes to the game in the
+// first step after the connection, though the server then waits for the game to speak.
+TEST_F(Loopback, BytesBehindTheHandshakeReplyComeInTheFirstStep) {
+  struct Case {
+    const char* name;
+    std::string behind;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"a packet", Frame("first"), {"first"}},
+      {"two packets", Frame("one") + Frame("two"), {"one", "two"}},
+      {"unframed bytes", "raw bytes", {"raw bytes"}},
+      {"the start of a packet waits for its rest", Frame("whole").substr(0, 14), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = 0;
+    int listener = BoundLoopbackSocket(SOCK_STREAM, &port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // The server greets, takes the handshake and sends its reply and the bytes behind it in one
+    // send, then waits until the game hangs up.
+    std::thread server([&] {
+      int fd = accept(listener, nullptr, nullptr);
+      SendAll(fd, std::string(kGreeting, kGreetingSize));
+      ReadN(fd, kHandshakeSize);
+      SendAll(fd, Word(0xDEAFBEAD) + Word(0xF00DBEEB) + Word(12) + c.behind);
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 10000);
+      close(fd);
+    });
+    int sock = static_cast<int>(Num("network_create_socket", {R(0)}));
+    Events().clear();
+    EXPECT_EQ(Num("network_connect", {R(sock), T("127.0.0.1"), R(port)}), 0);
+    Net_PollAll();
+    std::vector<std::string> got;
+    for (const Event& e : Events()) {
+      EXPECT_EQ(e.id, sock);
+      got.push_back(e.bytes);
+    }
+    EXPECT_EQ(got, c.events);
+    Num("network_destroy", {R(sock)});
+    server.join();
+    close(listener);
+  }
 }
 
 // A datagram of 5000 tiny frames raises at most kEventsPerPoll events a poll, at a UDP server and
