@@ -97,9 +97,10 @@ class HttpRequests : public ::testing::Test {
 httptest::Server* HttpRequests::server_ = nullptr;
 
 // Replies of every shape, each with its status, its body and a header line of its map: the final
-// response's after a redirect; a line ends at LF, a CR before it dropped; a chunked body's trailer
-// lines (even one beginning as a status line does) join the map and start no new one; a reply
-// without a status line has status 0, the whole reply as its body and no header map.
+// response's after a redirect (whose own lines, ended by CR LF or by bare LF, are not in it); a
+// line ends at LF, a CR before it dropped; header lines of exactly their bound in all; a chunked
+// body's trailer lines (even one beginning as a status line does) join the map and start no new
+// one; a reply without a status line has status 0, the whole reply as its body and no header map.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
   struct Case {
     const char* path;
@@ -108,16 +109,19 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
     const char* body;    // null: checked by size only
     const char* header;  // a header line of the reply and its value; null: no header map
     const char* value;
+    const char* absent;  // a header line that is not in the map; null: none checked
   } cases[] = {
-      {"/text", 200, 5, "hello", "Content-Type", "text/plain"},
-      {"/empty", 200, 0, "", "Content-Length", "0"},
-      {"/missing", 404, 8, "not here", "Content-Length", "8"},
-      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain"},
-      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4"},
-      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked"},  // sent without a length: whole
-      {"/raw/barelf", 200, 2, "ok", "X-A", "b"},
-      {"/raw/trailer", 200, 2, "ok", "X-A", "b"},
-      {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr},
+      {"/text", 200, 5, "hello", "Content-Type", "text/plain", nullptr},
+      {"/empty", 200, 0, "", "Content-Length", "0", nullptr},
+      {"/missing", 404, 8, "not here", "Content-Length", "8", nullptr},
+      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain", "Location"},
+      {"/raw/redirectlf", 200, 5, "hello", "Content-Type", "text/plain", "X-Redirect"},
+      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4", nullptr},
+      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked", nullptr},  // sent without a length: whole
+      {"/raw/barelf", 200, 2, "ok", "X-A", "b", nullptr},
+      {"/raw/exactheaders", 200, 3, "big", "Content-Length", "3", nullptr},
+      {"/raw/trailer", 200, 2, "ok", "X-A", "b", nullptr},
+      {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr, nullptr},
   };
   const int count = static_cast<int>(std::size(cases));
   int32_t first = Http_NextRequestId();
@@ -135,6 +139,9 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
     } else {
       EXPECT_EQ(seen->headerCount, -1) << c.path;
+    }
+    if (c.absent != nullptr) {
+      EXPECT_EQ(seen->headers.count(c.absent), 0u) << c.path << ": " << c.absent;
     }
     EXPECT_EQ(seen->id, first + static_cast<int32_t>(&c - cases)) << c.path;  // ids in start order
   }

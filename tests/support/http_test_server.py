@@ -49,7 +49,29 @@ RAW = {
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
     "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
     "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+    # A redirect whose lines end in bare LF, followed to /text.
+    "redirectlf": b"HTTP/1.1 302 Found\nLocation: /text\nX-Redirect: yes\nContent-Length: 0\nConnection: close\n\n",
 }
+
+
+def exact_headers(total):
+    """A reply whose header lines (status line and blank line counted) come to `total` bytes, each
+    line of them at most 50000 bytes; its body is "big"."""
+    head = b"HTTP/1.1 200 OK\r\n"
+    tail = b"Content-Length: 3\r\n\r\n"
+    lines = []
+    left = total - len(head) - len(tail)
+    while left > 0:
+        size = min(50000, left)
+        name = b"X-Pad-%d: " % len(lines)
+        lines.append(name + b"p" * (size - len(name) - 2) + b"\r\n")
+        left -= size
+    reply = head + b"".join(lines) + tail
+    assert len(reply) == total
+    return reply + b"big"
+
+
+RAW["exactheaders"] = exact_headers(262144)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
