@@ -99,9 +99,11 @@ httptest::Server* HttpRequests::server_ = nullptr;
 // Replies of every shape, each with its status, its body and a header line of its map: the final
 // response's after a redirect (whose own lines, ended by CR LF or by bare LF, are not in it); a
 // line ends at LF, a CR before it dropped; header lines of exactly their bound in all; a chunked
-// body's trailer lines (even one beginning as a status line does) join the map and start no new
-// one; a reply without a status line has status 0, the whole reply as its body and no header map.
+// body's trailer lines (even one beginning as a status line does, and one of 4095 bytes) join the
+// map and start no new one; a reply without a status line has status 0, the whole reply as its
+// body and no header map.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
+  static const std::string longTrailer(4088, 't');
   struct Case {
     const char* path;
     int32_t status;
@@ -121,6 +123,7 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       {"/raw/barelf", 200, 2, "ok", "X-A", "b", nullptr},
       {"/raw/exactheaders", 200, 3, "big", "Content-Length", "3", nullptr},
       {"/raw/trailer", 200, 2, "ok", "X-A", "b", nullptr},
+      {"/raw/trailer4095", 200, 2, "ok", "X-T", longTrailer.c_str(), nullptr},
       {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr, nullptr},
   };
   const int count = static_cast<int>(std::size(cases));
@@ -345,9 +348,11 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
 // one, a length announced past the maximum or too long to be a number) completes as a reply
 // without a body: its error is printed, then its event comes, with the status and header lines
-// as received. So does a reply whose header lines are refused (one line past its bound, the lines
-// of the reply and the redirects before it past theirs), with its status but no header map, and
-// a reply whose status cannot be read (its code out of range, its line past the bound), with
+// as received. So does a reply
+// whose header lines are refused (one line past its bound, a trailer line past its own, the lines
+// of the reply and the redirects before it past theirs, a line without a colon, lines cut off
+// before they ended), with its status but no header map (an interim status is no final one: 0),
+// and a reply whose status cannot be read (its code out of range, its line past the bound), with
 // status 0 and no header map. A body held back by the server is not waited for, and the memory
 // stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
@@ -356,6 +361,9 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string headers = "HttpError:read: the response headers are longer than 262144 bytes\n";
   const std::string line = "HttpError:read: a response header line is longer than 102399 bytes\n";
   const std::string code = "HttpError:read: Unsupported response code in HTTP response\n";
+  const std::string cut = "HttpError:read: the response ended inside its header lines\n";
+  const std::string colon = "HttpError:read: a response header line has no colon\n";
+  const std::string trailer = "HttpError:read: a trailer line of the response is longer than 4095 bytes\n";
   struct Case {
     std::string path;
     int32_t status;
@@ -377,6 +385,13 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/raw/hugecode", 0, "Content-Length", nullptr, code},
       {"/raw/negativecode", 0, "Content-Length", nullptr, code},
       {"/redirect?to=/raw/hugecode", 0, "Location", nullptr, code},
+      {"/raw/nocolon", 200, "X-A", nullptr, colon},
+      {"/raw/longtrailer", 200, "Transfer-Encoding", nullptr, trailer},
+      {"/raw/cutheaders", 200, "X-A", nullptr, cut},
+      {"/raw/continuecut", 200, "X-A", nullptr, cut},
+      {"/raw/continueonly", 0, "X-C", nullptr, cut},
+      {"/raw/continuepart", 0, "X-C", nullptr, cut},
+      {"/redirect?to=/raw/cutheaders", 200, "Location", nullptr, cut},
   };
   const size_t count = std::size(cases);
   DebugConsoleCapture capture;

@@ -51,6 +51,17 @@ RAW = {
     "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
     # A redirect whose lines end in bare LF, followed to /text.
     "redirectlf": b"HTTP/1.1 302 Found\nLocation: /text\nX-Redirect: yes\nContent-Length: 0\nConnection: close\n\n",
+    # Replies cut off inside their header lines, the final one's or an interim one's.
+    "cutheaders": b"HTTP/1.1 200 OK\r\nX-A: b\r\n",
+    "continuecut": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-A: b\r\n",
+    "continueonly": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n\r\n",
+    "continuepart": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n",
+    "nocolon": b"HTTP/1.1 200 OK\r\nX-A: b\r\nNoColonLine\r\nContent-Length: 2\r\n\r\nok",
+    # Chunked bodies whose trailer line is 4095 bytes and 4096 bytes long, its CR LF counted.
+    "trailer4095": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+                   b"X-T: " + b"t" * 4088 + b"\r\n\r\n",
+    "longtrailer": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+                   b"X-T: " + b"t" * 4089 + b"\r\n\r\n",
 }
 
 

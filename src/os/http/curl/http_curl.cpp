@@ -15,6 +15,10 @@ namespace {
 constexpr long MAX_REDIRECTS = 20;
 // libcurl refuses a header line of CURL_MAX_HTTP_HEADER bytes or more, its line end counted.
 static_assert(HTTP_MAX_HEADER_LINE + 1 == CURL_MAX_HTTP_HEADER);
+// libcurl's texts for what it refuses of a reply's lines (HTTP_MAX_TRAILER_LINE is its bound of a
+// trailer line), told in this player's words.
+constexpr char kCurlNoColon[] = "Header without colon";
+constexpr char kCurlTrailerTooLong[] = "Out of memory in chunked-encoding";
 
 struct Transfer {
   CURL* handle;
@@ -179,11 +183,12 @@ curl_slist* HeaderList(const HttpRequest& request) {
 // What a failed transfer delivers, and the error text naming its step and cause.
 //
 // A body past its bound ends the reading, not the response: the response is delivered without a
-// body, with its status and header lines as they came. So does a response whose header lines
-// were refused while they came (past the bound of all of them or of one line, or unreadable),
+// body, with its status and header lines as they came.
+// A response whose header lines were refused while they came (past the bound of all of
+// them, of one line or of one trailer line, unreadable, or cut off before they ended) is delivered
 // with its status but without any of its header lines (only a part came), and one whose status
-// line was refused, with status 0. A transfer that got no response, or only a redirect it could
-// not follow, delivers none.
+// line was refused with status 0; an interim status (1xx) is never a final one. A transfer that
+// got no response, or only a redirect it could not follow, delivers none.
 void Failed(const Transfer& t, CURLcode code, const char* message) {
   HttpResponse* response = t.response;
   std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
@@ -196,11 +201,13 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
   // What libcurl refuses of a reply while its lines come: a line of CURL_MAX_HTTP_HEADER bytes or
   // more (out of memory is the code it gives, its error buffer empty), a status code it cannot
-  // read, a zero byte in a line.
+  // read, a zero byte in a line, a line without a colon.
   bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
                                                       code == CURLE_UNSUPPORTED_PROTOCOL ||
                                                       code == CURLE_WEIRD_SERVER_REPLY);
-  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+  bool trailerTooLong = t.finalHeaders && code == CURLE_RECV_ERROR && text == kCurlTrailerTooLong;
+  bool tooLarge = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  if (tooLarge) {
     text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
     operation = "read";
     std::string().swap(response->body);
@@ -210,11 +217,15 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     operation = "read";
     std::string().swap(response->body);
     response->answered = true;
-  } else if (t.headersTooLarge || unreadable) {
+  } else if (t.headersTooLarge || unreadable || trailerTooLong) {
     if (t.headersTooLarge) {
       text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
     } else if (code == CURLE_OUT_OF_MEMORY) {
       text = "a response header line is longer than " + std::to_string(HTTP_MAX_HEADER_LINE) + " bytes";
+    } else if (trailerTooLong) {
+      text = "a trailer line of the response is longer than " + std::to_string(HTTP_MAX_TRAILER_LINE) + " bytes";
+    } else if (text == kCurlNoColon) {
+      text = "a response header line has no colon";
     }
     operation = "read";
     if (awaitingStatus && !t.headersTooLarge) response->status = 0;
@@ -226,10 +237,19 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     // redirect is no answer to deliver.
     response->status = 0;
   } else if (response->status != 0 || t.bodyStarted) {
-    // The response had begun (too slow, longer than the whole time, cut): what came is delivered.
+    // The response had begun (too slow, longer than the whole time, cut): what came is delivered,
+    // but header lines that never ended (the connection closed, or an interim response's came
+    // and no final one) are refused.
     if (code == CURLE_OPERATION_TIMEDOUT) operation = "read";
+    if (!t.finalHeaders && t.headerBytes > 0) {
+      operation = "read";
+      if (code == CURLE_OK || code == CURLE_GOT_NOTHING) text = "the response ended inside its header lines";
+      std::string().swap(response->headers);
+      std::string().swap(response->body);
+    }
     response->answered = true;
   }
+  if (response->status >= 100 && response->status <= 199) response->status = 0;
   if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
   response->error = std::string(operation) + ": " + text;
 }
@@ -296,8 +316,10 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
-  response->answered = code == CURLE_OK;
-  if (code != CURLE_OK) Failed(transfer, code, message);
+  // libcurl takes a reply whose connection closed before its header lines ended as complete.
+  bool ok = code == CURLE_OK && (transfer.finalHeaders || transfer.headerBytes == 0);
+  response->answered = ok;
+  if (!ok) Failed(transfer, code, message);
   // A response that did not come is not kept while the record waits for the main thread.
   if (!response->answered) {
     std::string().swap(response->body);
@@ -306,7 +328,7 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   curl_url_cleanup(url);
-  return code == CURLE_OK;
+  return ok;
 }
 
 const HttpBackend kCurl = {"curl", GlobalInit, Perform};
