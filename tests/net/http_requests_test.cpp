@@ -100,8 +100,8 @@ httptest::Server* HttpRequests::server_ = nullptr;
 // response's after a redirect (whose own lines, ended by CR LF or by bare LF, are not in it); a
 // line ends at LF, a CR before it dropped; header lines of exactly their bound in all; a chunked
 // body's trailer lines (even one beginning as a status line does, and one of 4095 bytes) join the
-// map and start no new one; a reply without a status line has status 0, the whole reply as its
-// body and no header map.
+// map and start no new one; Content-Length lines that all give the same length; a reply without a
+// status line has status 0, the whole reply as its body and no header map.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
   static const std::string longTrailer(4088, 't');
   struct Case {
@@ -124,6 +124,8 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       {"/raw/exactheaders", 200, 3, "big", "Content-Length", "3", nullptr},
       {"/raw/trailer", 200, 2, "ok", "X-A", "b", nullptr},
       {"/raw/trailer4095", 200, 2, "ok", "X-T", longTrailer.c_str(), nullptr},
+      {"/raw/samelengths", 200, 5, "hello", "Content-Length", "5", nullptr},
+      {"/raw/samelist", 200, 5, "hello", "Content-Length", "5, 5", nullptr},
       {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr, nullptr},
   };
   const int count = static_cast<int>(std::size(cases));
@@ -348,7 +350,7 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
 // one, a length announced past the maximum or too long to be a number) completes as a reply
 // without a body: its error is printed, then its event comes, with the status and header lines
-// as received. So does a reply
+// as received; so does one whose Content-Length lines give no single length. So does a reply
 // whose header lines are refused (one line past its bound, a trailer line past its own, the lines
 // of the reply and the redirects before it past theirs, a line without a colon, lines cut off
 // before they ended), with its status but no header map (an interim status is no final one: 0),
@@ -363,6 +365,7 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string code = "HttpError:read: Unsupported response code in HTTP response\n";
   const std::string cut = "HttpError:read: the response ended inside its header lines\n";
   const std::string colon = "HttpError:read: a response header line has no colon\n";
+  const std::string length = "HttpError:read: the response's Content-Length is no single number\n";
   const std::string trailer = "HttpError:read: a trailer line of the response is longer than 4095 bytes\n";
   struct Case {
     std::string path;
@@ -392,6 +395,10 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/raw/continueonly", 0, "X-C", nullptr, cut},
       {"/raw/continuepart", 0, "X-C", nullptr, cut},
       {"/redirect?to=/raw/cutheaders", 200, "Location", nullptr, cut},
+      // Lengths that are no single number: the body is not read.
+      {"/raw/twolengths", 200, "X-A", "b", length},
+      {"/raw/listlength", 200, "X-A", "b", length},
+      {"/raw/wordlength", 200, "X-A", "b", length},
   };
   const size_t count = std::size(cases);
   DebugConsoleCapture capture;

@@ -57,6 +57,12 @@ RAW = {
     "continueonly": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n\r\n",
     "continuepart": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n",
     "nocolon": b"HTTP/1.1 200 OK\r\nX-A: b\r\nNoColonLine\r\nContent-Length: 2\r\n\r\nok",
+    # Content-Length lines that give one length, and lines that do not.
+    "samelengths": b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
+    "samelist": b"HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhello",
+    "twolengths": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 5\r\nContent-Length: 10\r\n\r\nhelloworld",
+    "listlength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 5, 10\r\n\r\nhelloworld",
+    "wordlength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: five\r\n\r\nhello",
     # Chunked bodies whose trailer line is 4095 bytes and 4096 bytes long, its CR LF counted.
     "trailer4095": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
                    b"X-T: " + b"t" * 4088 + b"\r\n\r\n",

@@ -18,6 +18,7 @@ static_assert(HTTP_MAX_HEADER_LINE + 1 == CURL_MAX_HTTP_HEADER);
 // libcurl's texts for what it refuses of a reply's lines (HTTP_MAX_TRAILER_LINE is its bound of a
 // trailer line), told in this player's words.
 constexpr char kCurlNoColon[] = "Header without colon";
+constexpr char kCurlBadLength[] = "Invalid Content-Length: value";
 constexpr char kCurlTrailerTooLong[] = "Out of memory in chunked-encoding";
 
 struct Transfer {
@@ -29,10 +30,12 @@ struct Transfer {
   bool tooLarge = false;      // a body with a length passed the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
   bool headersTooLarge = false;  // the header lines of the responses passed their maximum
+  bool badLength = false;        // the final response's Content-Length is no single number
   size_t headerBytes = 0;        // header bytes of all the responses so far
   bool inHeaders = false;        // a response's status line came, and its header lines go on
   bool finalHeaders = false;     // the final response's header lines all came; later ones are its trailer
   long requestBytes = 0;         // bytes of the requests sent before the last redirect was followed
+  bool noBody = false;           // a HEAD request: no reply carries a body
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -81,6 +84,32 @@ bool IsRedirect(long status, const std::string& headers) {
   return false;
 }
 
+// Whether the Content-Length lines of a response's header lines give one length: none, or every
+// value of every line (a line may list several, split at commas) the same decimal number. A
+// transfer coding frames the body whatever the lines say.
+bool LengthIsSingle(const std::string& headers) {
+  std::string length;
+  for (const std::string& line : Http_HeaderLines(headers)) {
+    if (strncasecmp(line.c_str(), "transfer-encoding:", 18) == 0) return true;
+    if (strncasecmp(line.c_str(), "content-length:", 15) != 0) continue;
+    size_t at = 15;
+    while (true) {
+      size_t end = std::min(line.find(',', at), line.size());
+      size_t first = line.find_first_not_of(" \t", at);
+      size_t last = line.find_last_not_of(" \t", end - 1);
+      if (first == std::string::npos || first >= end || last < first) return false;
+      std::string value = line.substr(first, last - first + 1);
+      if (value.find_first_not_of("0123456789") != std::string::npos) return false;
+      value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
+      if (!length.empty() && value != length) return false;
+      length = value;
+      if (end == line.size()) break;
+      at = end + 1;
+    }
+  }
+  return true;
+}
+
 // Header lines of every response arrive in turn (redirects, "100 Continue"), then those of the
 // final response's trailer (a chunked body's): the first line after a response that is not the
 // final one starts the lines of a new response, so only the final response's lines are kept.
@@ -108,6 +137,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       curl_easy_getinfo(t->handle, CURLINFO_REQUEST_SIZE, &t->requestBytes);
     } else if (status < 100 || status > 199) {
       t->finalHeaders = true;
+      // A body whose length is told two ways has no framing to read it by (nor has any reply
+      // after it on the connection): it is refused before it is read. A reply without a body
+      // (to HEAD, 204, 304) is framed by its blank line alone.
+      if (!t->noBody && status != 204 && status != 304 && !LengthIsSingle(headers)) {
+        t->badLength = true;
+        return 0;
+      }
     }
   }
   return n;
@@ -183,8 +219,8 @@ curl_slist* HeaderList(const HttpRequest& request) {
 // What a failed transfer delivers, and the error text naming its step and cause.
 //
 // A body past its bound ends the reading, not the response: the response is delivered without a
-// body, with its status and header lines as they came.
-// A response whose header lines were refused while they came (past the bound of all of
+// body, with its status and header lines as they came; so is one whose Content-Length is no single
+// number. A response whose header lines were refused while they came (past the bound of all of
 // them, of one line or of one trailer line, unreadable, or cut off before they ended) is delivered
 // with its status but without any of its header lines (only a part came), and one whose status
 // line was refused with status 0; an interim status (1xx) is never a final one. A transfer that
@@ -206,6 +242,7 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
                                                       code == CURLE_UNSUPPORTED_PROTOCOL ||
                                                       code == CURLE_WEIRD_SERVER_REPLY);
   bool trailerTooLong = t.finalHeaders && code == CURLE_RECV_ERROR && text == kCurlTrailerTooLong;
+  bool badLength = t.badLength || (t.inHeaders && code == CURLE_WEIRD_SERVER_REPLY && text == kCurlBadLength);
   bool tooLarge = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
   if (tooLarge) {
     text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
@@ -214,6 +251,11 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     response->answered = true;
   } else if (t.unsizedTooLarge) {
     text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (badLength) {
+    text = "the response's Content-Length is no single number";
     operation = "read";
     std::string().swap(response->body);
     response->answered = true;
@@ -267,6 +309,7 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     return false;
   }
   Transfer transfer{h, response, abort};
+  transfer.noBody = request.method == "HEAD";
   const HttpLimits limits = Http_Limits();
   char message[CURL_ERROR_SIZE] = "";
   curl_slist* headers = HeaderList(request);
