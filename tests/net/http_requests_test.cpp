@@ -458,6 +458,43 @@ TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
   }
 }
 
+// A failure's line names the step it belongs to: a server that takes the request and never
+// answers, or sends nothing back, failed the send, and there is no event; a reply already begun
+// (a transfer coding that cannot be read) failed its reading, and its event comes.
+TEST_F(HttpRequests, AFailureIsNamedByItsStep) {
+  oshttp::HttpLimits limits;
+  limits.lowSpeedBytes = 50;
+  limits.lowSpeedSeconds = 1;
+  oshttp::Http_SetLimits(limits);
+  struct Case {
+    std::string path;
+    const char* error;  // the start of the one line printed
+    int32_t status;     // of the event; -1: no event
+  } cases[] = {
+      {"/slow?ms=600000", "HttpError:send: Operation too slow", -1},
+      {"/redirect?to=/slow%3Fms%3D600000", "HttpError:send: Operation too slow", -1},
+      {"/raw/nothing", "HttpError:send: Empty reply from server\n", -1},
+      {"/raw/badcoding", "HttpError:read: the response's transfer coding is unknown\n", 200},
+  };
+  for (const Case& c : cases) {
+    g_Seen.clear();
+    DebugConsoleCapture capture;
+    Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+    ASSERT_TRUE(CollectWhile(30, [] { return Http_RunningCount() == 0; })) << c.path;
+    httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+    EXPECT_EQ(capture.console.text.rfind(c.error, 0), 0u) << c.path << ": " << capture.console.text;
+    EXPECT_EQ(Count(capture.console.text, "HttpError:"), 1u) << capture.console.text;
+    if (c.status < 0) {
+      EXPECT_TRUE(g_Seen.empty()) << c.path;
+    } else {
+      ASSERT_EQ(g_Seen.size(), 1u) << c.path;
+      EXPECT_EQ(g_Seen[0].status, c.status) << c.path;
+      EXPECT_EQ(g_Seen[0].body, "") << c.path;
+    }
+    EXPECT_EQ(*Http_RequestList(), nullptr) << c.path;
+  }
+}
+
 // A GET names no accepted types, so it carries no Accept header; a POST and a general request
 // (whatever its method) accept "*/*", unless the general request's own header lines name theirs.
 TEST_F(HttpRequests, OnlyPostsAndGeneralRequestsAcceptAnyType) {

@@ -49,6 +49,7 @@ RAW = {
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
     "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
     "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+    "nothing": b"",
     # A redirect whose lines end in bare LF, followed to /text.
     "redirectlf": b"HTTP/1.1 302 Found\nLocation: /text\nX-Redirect: yes\nContent-Length: 0\nConnection: close\n\n",
     # Replies cut off inside their header lines, the final one's or an interim one's.
@@ -68,6 +69,7 @@ RAW = {
                    b"X-T: " + b"t" * 4088 + b"\r\n\r\n",
     "longtrailer": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
                    b"X-T: " + b"t" * 4089 + b"\r\n\r\n",
+    "badcoding": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: bogus\r\n\r\nxyz",
 }
 
 

@@ -216,7 +216,9 @@ curl_slist* HeaderList(const HttpRequest& request) {
   return list;
 }
 
-// What a failed transfer delivers, and the error text naming its step and cause.
+// What a failed transfer delivers, and the error text naming its step and cause. The step is the
+// send until a reply begins (a request that got no answer in time, nothing sent back, a redirect
+// that cannot be followed), and the reading once it has.
 //
 // A body past its bound ends the reading, not the response: the response is delivered without a
 // body, with its status and header lines as they came; so is one whose Content-Length is no single
@@ -235,6 +237,7 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   long sent = 0;
   curl_easy_getinfo(t.handle, CURLINFO_REQUEST_SIZE, &sent);
   bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
+  if (code == CURLE_OPERATION_TIMEDOUT && awaitingStatus) operation = "send";
   // What libcurl refuses of a reply while its lines come: a line of CURL_MAX_HTTP_HEADER bytes or
   // more (out of memory is the code it gives, its error buffer empty), a status code it cannot
   // read, a zero byte in a line, a line without a colon.
@@ -282,9 +285,9 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     // The response had begun (too slow, longer than the whole time, cut): what came is delivered,
     // but header lines that never ended (the connection closed, or an interim response's came
     // and no final one) are refused.
-    if (code == CURLE_OPERATION_TIMEDOUT) operation = "read";
+    operation = "read";
+    if (code == CURLE_BAD_CONTENT_ENCODING) text = "the response's transfer coding is unknown";
     if (!t.finalHeaders && t.headerBytes > 0) {
-      operation = "read";
       if (code == CURLE_OK || code == CURLE_GOT_NOTHING) text = "the response ended inside its header lines";
       std::string().swap(response->headers);
       std::string().swap(response->body);
