@@ -439,6 +439,10 @@ TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
   } cases[] = {
       {"/loop", "HttpError:send: Maximum (20) redirects followed\n"},
       {"/redirect?to=http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "HttpError:connect: "},
+      // Its body announced past the bound (a number, or too long to be one): it is not read, and
+      // the redirect whose body it is is no answer.
+      {"/raw/redirectbig", "HttpError:send: a redirect's body is announced longer than 268435456 bytes\n"},
+      {"/raw/redirectoverflow", "HttpError:send: a redirect's body is announced longer than 268435456 bytes\n"},
   };
   for (const Case& c : cases) {
     g_Seen.clear();

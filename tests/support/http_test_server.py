@@ -70,6 +70,9 @@ RAW = {
     "longtrailer": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
                    b"X-T: " + b"t" * 4089 + b"\r\n\r\n",
     "badcoding": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: bogus\r\n\r\nxyz",
+    # 302s to /text announcing a body past the bound, the Location line before and after the length.
+    "redirectbig": b"HTTP/1.1 302 Found\r\nLocation: /text\r\nContent-Length: 1099511627776\r\n\r\n",
+    "redirectoverflow": b"HTTP/1.1 302 Found\r\nContent-Length: 99999999999999999999999\r\nLocation: /text\r\n\r\n",
 }
 
 

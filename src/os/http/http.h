@@ -10,7 +10,8 @@
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
 // HTTP_MAX_CONTENT_LENGTH (or does not fit a number) is refused before any of it is read, and the
 // response is then delivered without a body (its status and header lines kept, the refusal in the
-// error text, the transfer failed); so is one whose Content-Length is no single number; bounds the
+// error text, the transfer failed); so is one whose Content-Length is no single number, and a
+// redirect whose body is announced past the bound is not followed (no response); bounds the
 // header lines: one longer than HTTP_MAX_HEADER_LINE bytes (a trailer line longer than
 // HTTP_MAX_TRAILER_LINE), or more than HTTP_MAX_HEADERS bytes of them in all, refuses them, as
 // does a line without a colon or a connection closed before they ended, and the response is then

@@ -247,7 +247,14 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   bool trailerTooLong = t.finalHeaders && code == CURLE_RECV_ERROR && text == kCurlTrailerTooLong;
   bool badLength = t.badLength || (t.inHeaders && code == CURLE_WEIRD_SERVER_REPLY && text == kCurlBadLength);
   bool tooLarge = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
-  if (tooLarge) {
+  if (tooLarge && response->status >= 300 && response->status <= 399) {
+    // A redirect's body is never read, and one announced past the bound is refused as its length
+    // line comes, perhaps before its Location line: the redirect is not followed, and it is no
+    // answer to deliver.
+    text = "a redirect's body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+    operation = "send";
+    response->status = 0;
+  } else if (tooLarge) {
     text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
     operation = "read";
     std::string().swap(response->body);
