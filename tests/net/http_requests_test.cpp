@@ -97,10 +97,13 @@ class HttpRequests : public ::testing::Test {
 httptest::Server* HttpRequests::server_ = nullptr;
 
 // Replies of every shape, each with its status, its body and a header line of its map: the final
-// response's after a redirect; a line ends at LF, a CR before it dropped; a chunked body's trailer
-// lines (even one beginning as a status line does) join the map and start no new one; a reply
-// without a status line has status 0, the whole reply as its body and no header map.
+// response's after a redirect (whose own lines, ended by CR LF or by bare LF, are not in it); a
+// line ends at LF, a CR before it dropped; header lines of exactly their bound in all; a chunked
+// body's trailer lines (even one beginning as a status line does, and one of 4095 bytes) join the
+// map and start no new one; Content-Length lines that all give the same length; a reply without a
+// status line has status 0, the whole reply as its body and no header map.
 TEST_F(HttpRequests, ResponsesOfEveryShape) {
+  static const std::string longTrailer(4088, 't');
   struct Case {
     const char* path;
     int32_t status;
@@ -108,16 +111,22 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
     const char* body;    // null: checked by size only
     const char* header;  // a header line of the reply and its value; null: no header map
     const char* value;
+    const char* absent;  // a header line that is not in the map; null: none checked
   } cases[] = {
-      {"/text", 200, 5, "hello", "Content-Type", "text/plain"},
-      {"/empty", 200, 0, "", "Content-Length", "0"},
-      {"/missing", 404, 8, "not here", "Content-Length", "8"},
-      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain"},
-      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4"},
-      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked"},  // sent without a length: whole
-      {"/raw/barelf", 200, 2, "ok", "X-A", "b"},
-      {"/raw/trailer", 200, 2, "ok", "X-A", "b"},
-      {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr},
+      {"/text", 200, 5, "hello", "Content-Type", "text/plain", nullptr},
+      {"/empty", 200, 0, "", "Content-Length", "0", nullptr},
+      {"/missing", 404, 8, "not here", "Content-Length", "8", nullptr},
+      {"/redirect", 200, 5, "hello", "Content-Type", "text/plain", "Location"},
+      {"/raw/redirectlf", 200, 5, "hello", "Content-Type", "text/plain", "X-Redirect"},
+      {"/slow?ms=300", 200, 4, "slow", "Content-Length", "4", nullptr},
+      {"/chunked", 200, 1 << 20, nullptr, "Transfer-Encoding", "chunked", nullptr},  // sent without a length: whole
+      {"/raw/barelf", 200, 2, "ok", "X-A", "b", nullptr},
+      {"/raw/exactheaders", 200, 3, "big", "Content-Length", "3", nullptr},
+      {"/raw/trailer", 200, 2, "ok", "X-A", "b", nullptr},
+      {"/raw/trailer4095", 200, 2, "ok", "X-T", longTrailer.c_str(), nullptr},
+      {"/raw/samelengths", 200, 5, "hello", "Content-Length", "5", nullptr},
+      {"/raw/samelist", 200, 5, "hello", "Content-Length", "5, 5", nullptr},
+      {"/raw/nostatus", 0, 15, "garbage\r\n\r\nbody", nullptr, nullptr, nullptr},
   };
   const int count = static_cast<int>(std::size(cases));
   int32_t first = Http_NextRequestId();
@@ -135,6 +144,9 @@ TEST_F(HttpRequests, ResponsesOfEveryShape) {
       EXPECT_EQ(seen->headers.count(c.header) ? seen->headers.at(c.header) : "-", c.value) << c.path;
     } else {
       EXPECT_EQ(seen->headerCount, -1) << c.path;
+    }
+    if (c.absent != nullptr) {
+      EXPECT_EQ(seen->headers.count(c.absent), 0u) << c.path << ": " << c.absent;
     }
     EXPECT_EQ(seen->id, first + static_cast<int32_t>(&c - cases)) << c.path;  // ids in start order
   }
@@ -338,9 +350,11 @@ TEST_F(HttpRequests, ABodyWithoutALengthIsDeliveredWholeUpToItsMaximum) {
 // A reply whose body passes its bound (a body without a length past its maximum, an endless
 // one, a length announced past the maximum or too long to be a number) completes as a reply
 // without a body: its error is printed, then its event comes, with the status and header lines
-// as received. So does a reply whose header lines are refused (one line past its bound, the lines
-// of the reply and the redirects before it past theirs), with its status but no header map, and
-// a reply whose status cannot be read (its code out of range, its line past the bound), with
+// as received; so does one whose Content-Length lines give no single length. So does a reply
+// whose header lines are refused (one line past its bound, a trailer line past its own, the lines
+// of the reply and the redirects before it past theirs, a line without a colon, lines cut off
+// before they ended), with its status but no header map (an interim status is no final one: 0),
+// and a reply whose status cannot be read (its code out of range, its line past the bound), with
 // status 0 and no header map. A body held back by the server is not waited for, and the memory
 // stays bounded.
 TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
@@ -349,6 +363,10 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const std::string headers = "HttpError:read: the response headers are longer than 262144 bytes\n";
   const std::string line = "HttpError:read: a response header line is longer than 102399 bytes\n";
   const std::string code = "HttpError:read: Unsupported response code in HTTP response\n";
+  const std::string cut = "HttpError:read: the response ended inside its header lines\n";
+  const std::string colon = "HttpError:read: a response header line has no colon\n";
+  const std::string length = "HttpError:read: the response's Content-Length is no single number\n";
+  const std::string trailer = "HttpError:read: a trailer line of the response is longer than 4095 bytes\n";
   struct Case {
     std::string path;
     int32_t status;
@@ -370,6 +388,17 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
       {"/raw/hugecode", 0, "Content-Length", nullptr, code},
       {"/raw/negativecode", 0, "Content-Length", nullptr, code},
       {"/redirect?to=/raw/hugecode", 0, "Location", nullptr, code},
+      {"/raw/nocolon", 200, "X-A", nullptr, colon},
+      {"/raw/longtrailer", 200, "Transfer-Encoding", nullptr, trailer},
+      {"/raw/cutheaders", 200, "X-A", nullptr, cut},
+      {"/raw/continuecut", 200, "X-A", nullptr, cut},
+      {"/raw/continueonly", 0, "X-C", nullptr, cut},
+      {"/raw/continuepart", 0, "X-C", nullptr, cut},
+      {"/redirect?to=/raw/cutheaders", 200, "Location", nullptr, cut},
+      // Lengths that are no single number: the body is not read.
+      {"/raw/twolengths", 200, "X-A", "b", length},
+      {"/raw/listlength", 200, "X-A", "b", length},
+      {"/raw/wordlength", 200, "X-A", "b", length},
   };
   const size_t count = std::size(cases);
   DebugConsoleCapture capture;
@@ -410,6 +439,10 @@ TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
   } cases[] = {
       {"/loop", "HttpError:send: Maximum (20) redirects followed\n"},
       {"/redirect?to=http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "HttpError:connect: "},
+      // Its body announced past the bound (a number, or too long to be one): it is not read, and
+      // the redirect whose body it is is no answer.
+      {"/raw/redirectbig", "HttpError:send: a redirect's body is announced longer than 268435456 bytes\n"},
+      {"/raw/redirectoverflow", "HttpError:send: a redirect's body is announced longer than 268435456 bytes\n"},
   };
   for (const Case& c : cases) {
     g_Seen.clear();
@@ -426,6 +459,43 @@ TEST_F(HttpRequests, ARedirectThatCannotBeFollowedFailsWithoutAnEvent) {
     EXPECT_EQ(*Http_RequestList(), nullptr) << c.path;
     EXPECT_EQ(capture.console.text.rfind(c.error, 0), 0u) << capture.console.text;
     EXPECT_EQ(Count(capture.console.text, "HttpError:"), 1u) << capture.console.text;
+  }
+}
+
+// A failure's line names the step it belongs to: a server that takes the request and never
+// answers, or sends nothing back, failed the send, and there is no event; a reply already begun
+// (a transfer coding that cannot be read) failed its reading, and its event comes.
+TEST_F(HttpRequests, AFailureIsNamedByItsStep) {
+  oshttp::HttpLimits limits;
+  limits.lowSpeedBytes = 50;
+  limits.lowSpeedSeconds = 1;
+  oshttp::Http_SetLimits(limits);
+  struct Case {
+    std::string path;
+    const char* error;  // the start of the one line printed
+    int32_t status;     // of the event; -1: no event
+  } cases[] = {
+      {"/slow?ms=600000", "HttpError:send: Operation too slow", -1},
+      {"/redirect?to=/slow%3Fms%3D600000", "HttpError:send: Operation too slow", -1},
+      {"/raw/nothing", "HttpError:send: Empty reply from server\n", -1},
+      {"/raw/badcoding", "HttpError:read: the response's transfer coding is unknown\n", 200},
+  };
+  for (const Case& c : cases) {
+    g_Seen.clear();
+    DebugConsoleCapture capture;
+    Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+    ASSERT_TRUE(CollectWhile(30, [] { return Http_RunningCount() == 0; })) << c.path;
+    httptest::Collect([](HTTP_REQ_CONTEXT*, int, int) {});
+    EXPECT_EQ(capture.console.text.rfind(c.error, 0), 0u) << c.path << ": " << capture.console.text;
+    EXPECT_EQ(Count(capture.console.text, "HttpError:"), 1u) << capture.console.text;
+    if (c.status < 0) {
+      EXPECT_TRUE(g_Seen.empty()) << c.path;
+    } else {
+      ASSERT_EQ(g_Seen.size(), 1u) << c.path;
+      EXPECT_EQ(g_Seen[0].status, c.status) << c.path;
+      EXPECT_EQ(g_Seen[0].body, "") << c.path;
+    }
+    EXPECT_EQ(*Http_RequestList(), nullptr) << c.path;
   }
 }
 

@@ -49,7 +49,51 @@ RAW = {
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
     "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
     "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+    "nothing": b"",
+    # A redirect whose lines end in bare LF, followed to /text.
+    "redirectlf": b"HTTP/1.1 302 Found\nLocation: /text\nX-Redirect: yes\nContent-Length: 0\nConnection: close\n\n",
+    # Replies cut off inside their header lines, the final one's or an interim one's.
+    "cutheaders": b"HTTP/1.1 200 OK\r\nX-A: b\r\n",
+    "continuecut": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-A: b\r\n",
+    "continueonly": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n\r\n",
+    "continuepart": b"HTTP/1.1 100 Continue\r\nX-C: d\r\n",
+    "nocolon": b"HTTP/1.1 200 OK\r\nX-A: b\r\nNoColonLine\r\nContent-Length: 2\r\n\r\nok",
+    # Content-Length lines that give one length, and lines that do not.
+    "samelengths": b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
+    "samelist": b"HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhello",
+    "twolengths": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 5\r\nContent-Length: 10\r\n\r\nhelloworld",
+    "listlength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 5, 10\r\n\r\nhelloworld",
+    "wordlength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: five\r\n\r\nhello",
+    # Chunked bodies whose trailer line is 4095 bytes and 4096 bytes long, its CR LF counted.
+    "trailer4095": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+                   b"X-T: " + b"t" * 4088 + b"\r\n\r\n",
+    "longtrailer": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+                   b"X-T: " + b"t" * 4089 + b"\r\n\r\n",
+    "badcoding": b"HTTP/1.1 200 OK\r\nX-A: b\r\nTransfer-Encoding: bogus\r\n\r\nxyz",
+    # 302s to /text announcing a body past the bound, the Location line before and after the length.
+    "redirectbig": b"HTTP/1.1 302 Found\r\nLocation: /text\r\nContent-Length: 1099511627776\r\n\r\n",
+    "redirectoverflow": b"HTTP/1.1 302 Found\r\nContent-Length: 99999999999999999999999\r\nLocation: /text\r\n\r\n",
 }
+
+
+def exact_headers(total):
+    """A reply whose header lines (status line and blank line counted) come to `total` bytes, each
+    line of them at most 50000 bytes; its body is "big"."""
+    head = b"HTTP/1.1 200 OK\r\n"
+    tail = b"Content-Length: 3\r\n\r\n"
+    lines = []
+    left = total - len(head) - len(tail)
+    while left > 0:
+        size = min(50000, left)
+        name = b"X-Pad-%d: " % len(lines)
+        lines.append(name + b"p" * (size - len(name) - 2) + b"\r\n")
+        left -= size
+    reply = head + b"".join(lines) + tail
+    assert len(reply) == total
+    return reply + b"big"
+
+
+RAW["exactheaders"] = exact_headers(262144)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

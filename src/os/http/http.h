@@ -10,12 +10,15 @@
 // once it passes HTTP_MAX_UNSIZED_BODY bytes, one whose announced length passes
 // HTTP_MAX_CONTENT_LENGTH (or does not fit a number) is refused before any of it is read, and the
 // response is then delivered without a body (its status and header lines kept, the refusal in the
-// error text, the transfer failed); bounds the header lines: one longer than HTTP_MAX_HEADER_LINE
-// bytes, or more than HTTP_MAX_HEADERS bytes of them in all, refuses them, and the response is
-// then delivered with its status but without header lines and without a body; delivers a reply
-// without a status line (HTTP/0.9) whole as the body, with status 0, and a reply whose status line
-// cannot be read without a body, with status 0; percent-encodes spaces, control
-// bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
+// error text, the transfer failed); so is one whose Content-Length is no single number, and a
+// redirect whose body is announced past the bound is not followed (no response); bounds the
+// header lines: one longer than HTTP_MAX_HEADER_LINE bytes (a trailer line longer than
+// HTTP_MAX_TRAILER_LINE), or more than HTTP_MAX_HEADERS bytes of them in all, refuses them, as
+// does a line without a colon or a connection closed before they ended, and the response is then
+// delivered with its status (never an interim 1xx one: 0) but without header lines and without a
+// body; delivers a reply without a status line (HTTP/0.9) whole as the body, with status 0, and a
+// reply whose status line cannot be read without a body, with status 0; percent-encodes spaces,
+// control bytes and bytes above 127 of the address before it is used (Http_CanonicalUrl).
 #pragma once
 
 #include <atomic>
@@ -38,6 +41,9 @@ constexpr size_t HTTP_MAX_CONTENT_LENGTH = size_t{256} << 20;
 constexpr size_t HTTP_MAX_HEADERS = size_t{256} << 10;
 // Bytes of one header line at most, its line end counted; a longer one refuses the header lines.
 constexpr size_t HTTP_MAX_HEADER_LINE = (size_t{100} << 10) - 1;
+// Bytes of one trailer line of a chunked body at most, its line end counted (libcurl's bound); a
+// longer one refuses the header lines.
+constexpr size_t HTTP_MAX_TRAILER_LINE = (size_t{4} << 10) - 1;
 // Seconds a connection (resolution and handshakes included) may take.
 constexpr long HTTP_CONNECT_TIMEOUT = 30;
 

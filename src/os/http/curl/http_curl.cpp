@@ -15,6 +15,11 @@ namespace {
 constexpr long MAX_REDIRECTS = 20;
 // libcurl refuses a header line of CURL_MAX_HTTP_HEADER bytes or more, its line end counted.
 static_assert(HTTP_MAX_HEADER_LINE + 1 == CURL_MAX_HTTP_HEADER);
+// libcurl's texts for what it refuses of a reply's lines (HTTP_MAX_TRAILER_LINE is its bound of a
+// trailer line), told in this player's words.
+constexpr char kCurlNoColon[] = "Header without colon";
+constexpr char kCurlBadLength[] = "Invalid Content-Length: value";
+constexpr char kCurlTrailerTooLong[] = "Out of memory in chunked-encoding";
 
 struct Transfer {
   CURL* handle;
@@ -25,10 +30,12 @@ struct Transfer {
   bool tooLarge = false;      // a body with a length passed the maximum
   bool unsizedTooLarge = false;  // a body without a length passed its maximum
   bool headersTooLarge = false;  // the header lines of the responses passed their maximum
+  bool badLength = false;        // the final response's Content-Length is no single number
   size_t headerBytes = 0;        // header bytes of all the responses so far
   bool inHeaders = false;        // a response's status line came, and its header lines go on
   bool finalHeaders = false;     // the final response's header lines all came; later ones are its trailer
   long requestBytes = 0;         // bytes of the requests sent before the last redirect was followed
+  bool noBody = false;           // a HEAD request: no reply carries a body
 };
 
 // Appends to a body without a length. Its block grows by doubling but never past the maximum,
@@ -77,6 +84,32 @@ bool IsRedirect(long status, const std::string& headers) {
   return false;
 }
 
+// Whether the Content-Length lines of a response's header lines give one length: none, or every
+// value of every line (a line may list several, split at commas) the same decimal number. A
+// transfer coding frames the body whatever the lines say.
+bool LengthIsSingle(const std::string& headers) {
+  std::string length;
+  for (const std::string& line : Http_HeaderLines(headers)) {
+    if (strncasecmp(line.c_str(), "transfer-encoding:", 18) == 0) return true;
+    if (strncasecmp(line.c_str(), "content-length:", 15) != 0) continue;
+    size_t at = 15;
+    while (true) {
+      size_t end = std::min(line.find(',', at), line.size());
+      size_t first = line.find_first_not_of(" \t", at);
+      size_t last = line.find_last_not_of(" \t", end - 1);
+      if (first == std::string::npos || first >= end || last < first) return false;
+      std::string value = line.substr(first, last - first + 1);
+      if (value.find_first_not_of("0123456789") != std::string::npos) return false;
+      value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
+      if (!length.empty() && value != length) return false;
+      length = value;
+      if (end == line.size()) break;
+      at = end + 1;
+    }
+  }
+  return true;
+}
+
 // Header lines of every response arrive in turn (redirects, "100 Continue"), then those of the
 // final response's trailer (a chunked body's): the first line after a response that is not the
 // final one starts the lines of a new response, so only the final response's lines are kept.
@@ -104,6 +137,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       curl_easy_getinfo(t->handle, CURLINFO_REQUEST_SIZE, &t->requestBytes);
     } else if (status < 100 || status > 199) {
       t->finalHeaders = true;
+      // A body whose length is told two ways has no framing to read it by (nor has any reply
+      // after it on the connection): it is refused before it is read. A reply without a body
+      // (to HEAD, 204, 304) is framed by its blank line alone.
+      if (!t->noBody && status != 204 && status != 304 && !LengthIsSingle(headers)) {
+        t->badLength = true;
+        return 0;
+      }
     }
   }
   return n;
@@ -176,14 +216,17 @@ curl_slist* HeaderList(const HttpRequest& request) {
   return list;
 }
 
-// What a failed transfer delivers, and the error text naming its step and cause.
+// What a failed transfer delivers, and the error text naming its step and cause. The step is the
+// send until a reply begins (a request that got no answer in time, nothing sent back, a redirect
+// that cannot be followed), and the reading once it has.
 //
 // A body past its bound ends the reading, not the response: the response is delivered without a
-// body, with its status and header lines as they came. So does a response whose header lines
-// were refused while they came (past the bound of all of them or of one line, or unreadable),
+// body, with its status and header lines as they came; so is one whose Content-Length is no single
+// number. A response whose header lines were refused while they came (past the bound of all of
+// them, of one line or of one trailer line, unreadable, or cut off before they ended) is delivered
 // with its status but without any of its header lines (only a part came), and one whose status
-// line was refused, with status 0. A transfer that got no response, or only a redirect it could
-// not follow, delivers none.
+// line was refused with status 0; an interim status (1xx) is never a final one. A transfer that
+// got no response, or only a redirect it could not follow, delivers none.
 void Failed(const Transfer& t, CURLcode code, const char* message) {
   HttpResponse* response = t.response;
   std::string text = message[0] != 0 ? message : curl_easy_strerror(code);
@@ -194,13 +237,24 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
   long sent = 0;
   curl_easy_getinfo(t.handle, CURLINFO_REQUEST_SIZE, &sent);
   bool awaitingStatus = !t.inHeaders && !t.finalHeaders && sent > t.requestBytes;
+  if (code == CURLE_OPERATION_TIMEDOUT && awaitingStatus) operation = "send";
   // What libcurl refuses of a reply while its lines come: a line of CURL_MAX_HTTP_HEADER bytes or
   // more (out of memory is the code it gives, its error buffer empty), a status code it cannot
-  // read, a zero byte in a line.
+  // read, a zero byte in a line, a line without a colon.
   bool unreadable = (t.inHeaders || awaitingStatus) && (code == CURLE_OUT_OF_MEMORY ||
                                                       code == CURLE_UNSUPPORTED_PROTOCOL ||
                                                       code == CURLE_WEIRD_SERVER_REPLY);
-  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+  bool trailerTooLong = t.finalHeaders && code == CURLE_RECV_ERROR && text == kCurlTrailerTooLong;
+  bool badLength = t.badLength || (t.inHeaders && code == CURLE_WEIRD_SERVER_REPLY && text == kCurlBadLength);
+  bool tooLarge = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  if (tooLarge && response->status >= 300 && response->status <= 399) {
+    // A redirect's body is never read, and one announced past the bound is refused as its length
+    // line comes, perhaps before its Location line: the redirect is not followed, and it is no
+    // answer to deliver.
+    text = "a redirect's body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+    operation = "send";
+    response->status = 0;
+  } else if (tooLarge) {
     text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
     operation = "read";
     std::string().swap(response->body);
@@ -210,11 +264,20 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     operation = "read";
     std::string().swap(response->body);
     response->answered = true;
-  } else if (t.headersTooLarge || unreadable) {
+  } else if (badLength) {
+    text = "the response's Content-Length is no single number";
+    operation = "read";
+    std::string().swap(response->body);
+    response->answered = true;
+  } else if (t.headersTooLarge || unreadable || trailerTooLong) {
     if (t.headersTooLarge) {
       text = "the response headers are longer than " + std::to_string(HTTP_MAX_HEADERS) + " bytes";
     } else if (code == CURLE_OUT_OF_MEMORY) {
       text = "a response header line is longer than " + std::to_string(HTTP_MAX_HEADER_LINE) + " bytes";
+    } else if (trailerTooLong) {
+      text = "a trailer line of the response is longer than " + std::to_string(HTTP_MAX_TRAILER_LINE) + " bytes";
+    } else if (text == kCurlNoColon) {
+      text = "a response header line has no colon";
     }
     operation = "read";
     if (awaitingStatus && !t.headersTooLarge) response->status = 0;
@@ -226,10 +289,19 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     // redirect is no answer to deliver.
     response->status = 0;
   } else if (response->status != 0 || t.bodyStarted) {
-    // The response had begun (too slow, longer than the whole time, cut): what came is delivered.
-    if (code == CURLE_OPERATION_TIMEDOUT) operation = "read";
+    // The response had begun (too slow, longer than the whole time, cut): what came is delivered,
+    // but header lines that never ended (the connection closed, or an interim response's came
+    // and no final one) are refused.
+    operation = "read";
+    if (code == CURLE_BAD_CONTENT_ENCODING) text = "the response's transfer coding is unknown";
+    if (!t.finalHeaders && t.headerBytes > 0) {
+      if (code == CURLE_OK || code == CURLE_GOT_NOTHING) text = "the response ended inside its header lines";
+      std::string().swap(response->headers);
+      std::string().swap(response->body);
+    }
     response->answered = true;
   }
+  if (response->status >= 100 && response->status <= 199) response->status = 0;
   if (code == CURLE_ABORTED_BY_CALLBACK) text = "the transfer was aborted";
   response->error = std::string(operation) + ": " + text;
 }
@@ -247,6 +319,7 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
     return false;
   }
   Transfer transfer{h, response, abort};
+  transfer.noBody = request.method == "HEAD";
   const HttpLimits limits = Http_Limits();
   char message[CURL_ERROR_SIZE] = "";
   curl_slist* headers = HeaderList(request);
@@ -296,8 +369,10 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response->status = static_cast<int32_t>(status);
-  response->answered = code == CURLE_OK;
-  if (code != CURLE_OK) Failed(transfer, code, message);
+  // libcurl takes a reply whose connection closed before its header lines ended as complete.
+  bool ok = code == CURLE_OK && (transfer.finalHeaders || transfer.headerBytes == 0);
+  response->answered = ok;
+  if (!ok) Failed(transfer, code, message);
   // A response that did not come is not kept while the record waits for the main thread.
   if (!response->answered) {
     std::string().swap(response->body);
@@ -306,7 +381,7 @@ bool Perform(const HttpRequest& request, HttpResponse* response, const std::atom
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   curl_url_cleanup(url);
-  return code == CURLE_OK;
+  return ok;
 }
 
 const HttpBackend kCurl = {"curl", GlobalInit, Perform};
