@@ -210,6 +210,23 @@ TEST(ShaderCompiler, TextsBeyondTheBoundsAreRefusedWithAMessage) {
   for (int i = 0; i < 20000; ++i) chain += " + p";
   chain += "; }";
   std::string huge = "float4 main(float4 p : POSITION) : POSITION { return p; }\n// " + std::string(2u << 20, 'x');
+  auto sines = [](int n) {
+    std::string text = "float4 main(float4 p : POSITION) : POSITION {\n  float r = 0.0;\n";
+    for (int i = 0; i < n; ++i) text += "  r += sin(p.x * " + std::to_string(i + 1) + ".0);\n";
+    return text + "  return p * r;\n}\n";
+  };
+  std::string fourSums = "float4 v[200];\nfloat4 main(float4 p : POSITION) : POSITION {\n  float4 r = p;\n";
+  for (int k = 0; k < 4; ++k) {
+    fourSums += "  r += p";
+    for (int i = 0; i < 1000; ++i) fourSums += " + v[" + std::to_string(i % 200) + "]";
+    fourSums += ";\n";
+  }
+  fourSums += "  return r;\n}\n";
+  auto localArray = [](const char* type, int n) {
+    std::string size = std::to_string(n);
+    return std::string("float4 main(float4 p : POSITION) : POSITION {\n  ") + type + " a[" + size +
+           "];\n  for (int i = 0; i < " + size + "; ++i) a[i] = p.x * i;\n  return p * a[int(p.y) % " + size + "];\n}\n";
+  };
   const struct {
     const char* what;
     std::string text;
@@ -220,6 +237,11 @@ TEST(ShaderCompiler, TextsBeyondTheBoundsAreRefusedWithAMessage) {
       {"20,000 lines", lines(20000), "statements"},
       {"a sum of 20,000 terms", chain, "operators"},
       {"a text of 2 MiB", huge, "too long"},
+      // Within every bound above, each kept the driver busy for minutes and gigabytes.
+      {"1,000 sines", sines(1000), "more than 16384 operations"},
+      {"four sums of 1,000 vectors", fourSums, "more than 16384 operations"},
+      {"a local array of 4,000,000 values", localArray("float", 4000000), "arrays with every function call inlined hold more than 1024 values"},
+      {"a local array of 1,025 values", localArray("float", 1025), "hold more than 1024 values"},
   };
   for (const auto& e : table) {
     SCOPED_TRACE(e.what);

@@ -119,6 +119,80 @@ TEST(ShaderInlining, CodeDoublingWithEachFunctionIsRefused) {
   }
 }
 
+// A pixel stage of `declarations`, then `body` in main, returning `result` (a float).
+std::string Stage(const std::string& declarations, const std::string& body, const std::string& result) {
+  return declarations + "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {\n" + body +
+         "  return c * " + result + ";\n}\n";
+}
+
+// `name` of `type` and `size` (with its brackets) filled by a loop; an element read.
+std::string Filled(const std::string& name, const std::string& size, int count) {
+  std::string n = std::to_string(count);
+  return "  for (int i = 0; i < " + n + "; ++i) " + name + "[i]" + (size.find("][") != std::string::npos ? "[1]" : "") +
+         " = c.x * i;\n";
+}
+
+std::string LocalArray(const char* type, const std::string& size, int count) {
+  return Stage("", std::string("  ") + type + " a" + size + ";\n" + Filled("a", size, count),
+               "a[int(uv.x * 7.0)]" + std::string(size.find("][") != std::string::npos ? "[1]" : "") +
+                   (std::string(type) == "float" ? "" : ".x"));
+}
+
+// Functions holding a local array of `size` floats, called `calls` times: each call brings its
+// copy into the inlined code.
+std::string CalledArray(int size, int calls) {
+  std::string n = std::to_string(size);
+  std::string f = "float f(float x) {\n  float a[" + n + "];\n  for (int i = 0; i < " + n +
+                  "; ++i) a[i] = x * i;\n  return a[int(x) % " + n + "];\n}\n";
+  std::string sum = "0.0";
+  for (int k = 0; k < calls; ++k) sum += " + f(c.x * " + std::to_string(k + 1) + ".0)";
+  return Stage(f, "  float r = " + sum + ";\n", "r");
+}
+
+// `n` sines added up, in statements of 10.
+std::string Sines(int n) {
+  std::string body = "  float r = 0.0;\n";
+  for (int i = 0; i < n; ++i)
+    body += (i % 10 == 0 ? "  r += " : " + ") + ("sin(uv.x * " + std::to_string(i + 1) + ".0)") + (i % 10 == 9 || i == n - 1 ? ";\n" : "");
+  return Stage("", body, "r");
+}
+
+// A stage at each new bound compiles; one past it is refused as not compiled, with a message
+// naming the bound. Each was loaded before, and the one past kept the driver busy for seconds to
+// minutes (a local array of 4,000,000 values for minutes and gigabytes).
+TEST(ShaderInlining, ArraysAndOperationsPastTheirBoundsAreRefused) {
+  const std::string values = "the shader's arrays with every function call inlined hold more than 1024 values\n";
+  const std::string operations =
+      "the shader's code with every function call inlined is more than 16384 operations (a texture read or a "
+      "function such as sin 16)\n";
+  const struct {
+    const char* what;
+    std::string at, past;
+    const std::string& message;
+  } table[] = {
+      {"a local array", LocalArray("float", "[1024]", 1024), LocalArray("float", "[1025]", 1025), values},
+      {"a local array of vectors", LocalArray("float4", "[256]", 256), LocalArray("float4", "[257]", 257), values},
+      {"a local array of arrays", LocalArray("float", "[32][32]", 32), LocalArray("float", "[32][33]", 32), values},
+      {"a local structure holding an array",
+       Stage("struct S { float4 a[255]; float4 b; };\n", "  S s;\n" + Filled("s.a", "[255]", 255), "s.a[int(uv.x)].x + s.b.y"),
+       Stage("struct S { float4 a[255]; float4 b; float c; };\n", "  S s;\n" + Filled("s.a", "[255]", 255),
+             "s.a[int(uv.x)].x + s.b.y + s.c"),
+       values},
+      {"a static global array", Stage("static float g[1024];\n", Filled("g", "[1024]", 1024), "g[int(uv.x * 7.0)]"),
+       Stage("static float g[1025];\n", Filled("g", "[1025]", 1025), "g[int(uv.x * 7.0)]"), values},
+      {"a local array in a function, once for each call", CalledArray(512, 2), CalledArray(512, 3), values},
+      {"sines", Sines(100), Sines(1000), operations},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.what);
+    std::string errors;
+    EXPECT_TRUE(CompileText(STAGE_PIXEL, e.at, &errors)) << errors << e.at;
+    errors.clear();
+    EXPECT_FALSE(CompileText(STAGE_PIXEL, e.past, &errors)) << e.past;
+    EXPECT_EQ(errors, e.message);
+  }
+}
+
 // SPIR-V words by hand: the header, then instructions of (opcode, operands).
 std::vector<uint32_t> Module(const std::vector<std::vector<uint32_t>>& instructions) {
   std::vector<uint32_t> w = {0x07230203, 0x10000, 0, 100, 0};
@@ -175,6 +249,72 @@ TEST(ShaderInlining, InlinedSizeOfTheCallGraph) {
     EXPECT_EQ(ShaderSpirv_InlinedInstructions(e.words.data(), e.words.size()), e.inlined);
     std::string error;
     EXPECT_EQ(ShaderSpirv_InlinedWithinBound(e.words.data(), e.words.size(), &error), e.inlined != 0 && e.inlined != past);
+  }
+}
+
+// The operations and array values of modules by hand, at each bound and past it: an instruction
+// counts once for each value of its result, a texture read or an extended instruction 16 times
+// that, a product over rows and columns 4 times; arrays in function variables once for each call,
+// private globals once.
+TEST(ShaderInlining, InlinedOperationsAndArrayValues) {
+  // float (2), float4 (3), int (4), the constants 1024 (5), 1025 (6) and 512 (13); float[1024]
+  // (7), float[1025] (8), float[512] (14), float[length 99, no constant] (15); pointers to them:
+  // function float[1024] (9), float[1025] (10), private float[1024] (11), function float[512]
+  // (16), function float[99?] (17), function float4 (18); a structure of float4[256] and a
+  // float4 (19), function pointer to it (20).
+  const std::vector<std::vector<uint32_t>> types = {
+      {22, 2, 32}, {23, 3, 2, 4}, {21, 4, 32, 0}, {43, 4, 5, 1024}, {43, 4, 6, 1025}, {43, 4, 13, 512},
+      {28, 7, 2, 5}, {28, 8, 2, 6}, {28, 14, 2, 13}, {28, 15, 2, 99}, {32, 9, 7, 7}, {32, 10, 7, 8},
+      {32, 11, 6, 7}, {32, 16, 7, 14}, {32, 17, 7, 15}, {32, 18, 7, 3}, {43, 4, 21, 256}, {28, 22, 3, 21},
+      {30, 19, 22, 3}, {32, 20, 7, 19}};
+  auto module = [&types](std::vector<std::vector<uint32_t>> body) {
+    std::vector<std::vector<uint32_t>> all = {Entry(1)};
+    all.insert(all.end(), types.begin(), types.end());
+    all.insert(all.end(), body.begin(), body.end());
+    return Module(all);
+  };
+  auto nops = [](uint32_t n) {
+    std::vector<std::vector<uint32_t>> body = {Function(1)};
+    for (uint32_t i = 0; i < n; ++i) body.push_back(kNop);
+    body.push_back(kEnd);
+    return body;
+  };
+  auto variable = [](uint32_t pointer, uint32_t storage) { return std::vector<uint32_t>{59, pointer, 80 + pointer, storage}; };
+  std::vector<std::vector<uint32_t>> privateArray = {variable(11, 6), Function(1), variable(16, 7), variable(16, 7), kEnd};
+  const uint64_t work = kShaderMaxInlinedWork, values = kShaderMaxArrayValues;
+  const struct {
+    const char* what;
+    std::vector<uint32_t> words;
+    uint64_t operations, arrayValues;
+  } table[] = {
+      {"plain instructions at the operations bound", module(nops(work - 2)), work, 0},
+      {"one past it", module(nops(work - 1)), work + 1, 0},
+      {"a texture read of a vector", module({Function(1), {87, 3, 30, 31, 32}, kEnd}), 2 + 4 * 16, 0},
+      {"sin of a float", module({Function(1), {12, 2, 30, 1, 13, 31}, kEnd}), 2 + 16, 0},
+      {"a matrix times a vector", module({Function(1), {145, 3, 30, 31, 32}, kEnd}), 2 + 4 * 4, 0},
+      {"an addition of vectors", module({Function(1), {129, 3, 30, 31, 32}, kEnd}), 2 + 4, 0},
+      {"a local array at the bound", module({Function(1), variable(9, 7), kEnd}), 3, values},
+      {"a local array past it", module({Function(1), variable(10, 7), kEnd}), 3, values + 1},
+      {"a local structure holding an array", module({Function(1), variable(20, 7), kEnd}), 3, values + 1},
+      {"a local vector", module({Function(1), variable(18, 7), kEnd}), 3, 0},
+      {"an array of a length that is no constant", module({Function(1), variable(17, 7), kEnd}), 3, values + 1},
+      {"a local array in a function called twice",
+       module({Function(1), Call(2), Call(2), kEnd, Function(2), variable(16, 7), kEnd}), 4 + 3 * 2, values},
+      {"called three times", module({Function(1), Call(2), Call(2), Call(2), kEnd, Function(2), variable(16, 7), kEnd}),
+       5 + 3 * 3, values + 1},
+      {"a private array and two local ones", module(privateArray), 4, values + 1},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.what);
+    ShaderSpirvSize size = ShaderSpirv_InlinedSize(e.words.data(), e.words.size());
+    EXPECT_EQ(size.count[kShaderSpirvWork], e.operations);
+    EXPECT_EQ(size.count[kShaderSpirvArrayValues], e.arrayValues);
+    std::string error;
+    bool within = e.operations <= work && e.arrayValues <= values;
+    EXPECT_EQ(ShaderSpirv_InlinedWithinBound(e.words.data(), e.words.size(), &error), within) << error;
+    if (!within) {
+      EXPECT_NE(error.find(e.operations > work ? "16384 operations" : "1024 values"), std::string::npos) << error;
+    }
   }
 }
 
