@@ -49,6 +49,7 @@ RAW = {
                b"2\r\nok\r\n0\r\nHTTP/1.1: 404\r\n\r\n",
     "longline": b"HTTP/1.1 200 OK\r\nX-A: b\r\nX-Long: " + b"l" * 102400 + b"\r\nContent-Length: 2\r\n\r\nok",
     "hugelength": b"HTTP/1.1 200 OK\r\nX-A: b\r\nContent-Length: 99999999999999999999999\r\n\r\nok",
+    "zerobyte": b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab\x00cd",
 }
 
 
