@@ -9,8 +9,8 @@
 //
 // Run: build/release/bench/bench_http [<MiB> [sized|unsized] [<replies>]]
 // Without arguments: the table of bench/README.md (a reply of 1, 16, 64, 128 and 255 MiB with a
-// length; 16 and 63 MiB without; eight of 255 MiB at once). Its peak is about 2.2 GB after the
-// change and 4.3 GB before.
+// length; 16 and 63 MiB without; eight of 255 MiB at once), whose largest case peaks at about
+// 2.3 GB.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
