@@ -10,7 +10,6 @@
 //   script loop without a file.
 // Run: build/release/bench/bench_library [json] [json_decode] [json_cases] [lines [readln | read_string+readln | "loop without file"]]
 #include <json-c/json.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "script/function_table.h"
 #include "script/variables/constants.h"
 #include "script/variables/variables.h"
+#include "support/peak_memory.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
 #include "world/script_links.h"
@@ -109,30 +109,10 @@ void BenchJson() {
   std::printf("       decode %.4f s   encode %.4f s   destroy %.4f s\n", parts[0], parts[1], parts[2]);
 }
 
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
-long StatusKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  long value = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::strncmp(line, field, std::strlen(field)) == 0) value = std::atol(line + std::strlen(field));
-  std::fclose(f);
-  return value;
-}
-
-// What `work` adds to the peak of resident memory, in bytes: freed blocks are handed back first
-// and the kernel's peak is reset ("5" to clear_refs), so the peak after is the work's own.
+// What `work` adds to the peak of resident memory, in bytes (support/peak_memory.h).
 template <typename Work>
 double PeakBytes(Work work) {
-  malloc_trim(0);
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-  long before = StatusKiB("VmRSS:");
-  work();
-  return (StatusKiB("VmHWM:") - before) * 1024.0;
+  return static_cast<double>(peakmem::GrowthKiB(work)) * 1024.0;
 }
 
 // json_decode of the text, its maps destroyed: the seconds it took and what it added to the peak

@@ -36,21 +36,24 @@ bool IsHttpUrl(const char* url) {
   return std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0;
 }
 
-int EventMap(HTTP_REQ_CONTEXT* request, const char* resultText, double resultReal) {
-  return DS_Map_Create(6, "id", static_cast<double>(request->id), nullptr,
-                       "url", 0.0, request->url != nullptr ? request->url : "",
-                       "result", resultReal, resultText,
-                       "http_status", static_cast<double>(request->httpStatus), nullptr,
-                       "response_headers", static_cast<double>(request->headerMap), nullptr,
-                       "status", request->received > 0 ? 0.0 : -1.0, nullptr);
+// The event's map; "result" is a copy of `result` (a shared text gains a reference, so the body
+// is not copied).
+int EventMap(HTTP_REQ_CONTEXT* request, const RValue* result) {
+  int map = DS_Map_Create(5, "id", static_cast<double>(request->id), nullptr,
+                          "url", 0.0, request->url != nullptr ? request->url : "",
+                          "http_status", static_cast<double>(request->httpStatus), nullptr,
+                          "response_headers", static_cast<double>(request->headerMap), nullptr,
+                          "status", request->received > 0 ? 0.0 : -1.0, nullptr);
+  RValue key = RValue_BorrowText("result");
+  DS_Map_Get(map)->Add(&key, result);
+  return map;
 }
 
 int TextCompletion(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
-  // The body as a zero-terminated text (a body holding a zero byte ends there as a text).
-  const char* data = request->buffer != nullptr ? reinterpret_cast<const char*>(request->buffer) : "";
-  size_t length = request->buffer != nullptr && request->received > 0 ? static_cast<size_t>(request->received) : 0;
-  std::string text(data, length);
-  *asyncLoad = EventMap(request, text.c_str(), 0.0);
+  // The body as a text (a body holding a zero byte ends there as a text), shared with the record.
+  RValue text = Http_BodyText(request);
+  *asyncLoad = EventMap(request, &text);
+  RValue_Free(&text);
   return HTTP_EVENT;
 }
 
@@ -59,7 +62,8 @@ int BufferCompletion(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncLo
   IBuffer* buffer = Buffer_Get(index);
   if (buffer != nullptr && request->received > 0 && request->buffer != nullptr)
     buffer->CopyIn(request->buffer, request->received, 0);
-  *asyncLoad = EventMap(request, nullptr, 0.0);
+  RValue offset = RValue_MakeReal(0);
+  *asyncLoad = EventMap(request, &offset);
   return HTTP_EVENT;
 }
 

@@ -15,6 +15,7 @@
 #include "base/thread.h"
 #include "os/http/http.h"
 #include "script/ds/ds.h"
+#include "script/rvalue.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ struct HttpTransfer : HTTP_REQ_CONTEXT {
   HttpTransfer(TransferKind k, const char* url, THttpResult result, THttpCleanup cleanup, void* argument)
       : HTTP_REQ_CONTEXT(url, 0, result, cleanup, argument), kind(k) {
     request.url = url != nullptr ? url : "";
+  }
+  // The buffer, once the transfer completed, is a shared text (see Complete): this record's
+  // reference goes, not the block, which the event's "result" may still hold.
+  ~HttpTransfer() override {
+    if (buffer != nullptr) SharedText_Release(reinterpret_cast<char*>(buffer));
+    buffer = nullptr;
   }
   TransferKind kind;
   oshttp::HttpRequest request;
@@ -104,13 +111,19 @@ void Complete(Worker worker) {
     delete t;
     return;
   }
-  const std::string& body = t->response.body;
-  QX_FREE(t->buffer);
-  t->buffer = static_cast<uint8_t*>(QX_ALLOC(static_cast<uint32_t>(body.size() + 1), false));
-  if (!body.empty()) std::memcpy(t->buffer, body.data(), body.size());
-  t->buffer[body.size()] = 0;
-  t->bufferSize = static_cast<int32_t>(body.size() + 1);
-  t->received = static_cast<int32_t>(body.size());
+  // The body goes into the one block that the event's "result" then shares (Http_BodyText), and
+  // the transfer's own is freed before anything else is made: a reply is held twice over only
+  // for this copy, and once from here on.
+  std::string& body = t->response.body;
+  const size_t length = body.size();
+  char* text = SharedText_New(body.data(), length);
+  std::string().swap(body);
+  // A zero byte ends the body as a text; the bytes after it stay in the buffer.
+  if (const void* zero = std::memchr(text, 0, length))
+    SharedText_Header(text)->length = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
+  t->buffer = reinterpret_cast<uint8_t*>(text);
+  t->bufferSize = static_cast<int32_t>(length + 1);
+  t->received = static_cast<int32_t>(length);
   t->httpStatus = t->response.status;
   t->headerMap = HeaderMap(t->response.headers);
   t->headerMapObject = t->headerMap >= 0 ? DS_Map_Get(t->headerMap) : nullptr;
@@ -171,6 +184,16 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   QX_FREE(url);
   if (headerMap >= 0 && (headerMapObject == nullptr || DS_Map_Get(headerMap) == headerMapObject))
     DS_Map_Destroy(headerMap);
+}
+
+RValue Http_BodyText(HTTP_REQ_CONTEXT* request) {
+  if (request->buffer == nullptr || request->received <= 0) return RValue_MakeTextN("", 0);
+  auto* text = reinterpret_cast<char*>(request->buffer);
+  if (dynamic_cast<HttpTransfer*>(request) != nullptr) {
+    ++SharedText_Header(text)->refCount;
+    return RValue_FromSharedText(text);
+  }
+  return RValue_MakeTextN(text, strnlen(text, static_cast<size_t>(request->received)));
 }
 
 HTTP_REQ_CONTEXT** Http_RequestList() { return &g_Head; }

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/rvalue.h"
+
 class CDS_Map;
 struct HTTP_REQ_CONTEXT;
 // Called on the main thread with the finished record; may store a map index in *asyncLoad (the
@@ -57,10 +59,17 @@ struct HTTP_REQ_CONTEXT {
   int32_t id = -1;
   int32_t headerMap = -1;            // map of the response headers, -1 when none
   CDS_Map* headerMapObject = nullptr;  // the map made: a slot the game emptied and reused is not ours
-  uint8_t* buffer = nullptr;         // the response body, a zero byte after it (MemoryManager)
+  // The response body, a zero byte after it (MemoryManager); an HTTP transfer's is a shared text
+  // (Http_BodyText).
+  uint8_t* buffer = nullptr;
   int32_t bufferSize = 0;
   int32_t received = 0;              // bytes of the body
 };
+
+// The body of a finished record as a string value for the caller to release: a zero byte ends
+// the text. A transfer's body is not copied: the value shares the record's block, which outlives
+// the record while the value (or a copy of it) lives.
+RValue Http_BodyText(HTTP_REQ_CONTEXT* request);
 
 // The head of the list of live records.
 HTTP_REQ_CONTEXT** Http_RequestList();

@@ -154,6 +154,61 @@ TEST_F(HttpBuiltins, ARefusedBodyRaisesTheEventOfAReplyWithoutABody) {
   EXPECT_EQ(capture.console.text, "HttpError:read: the response body is announced longer than 268435456 bytes\n");
 }
 
+// The event's "result" is the body itself, not a copy of it (a reply is held at most twice over):
+// its text is the record's buffer, and a game that keeps it past the event, the map and the
+// record gone, keeps it whole. A zero byte ends the body as a text, and the text's length says
+// so; a buffer named as the target receives every byte, the zero and those after it.
+TEST_F(HttpBuiltins, TheResultIsTheBodyItselfAndOutlivesItsEvent) {
+  struct Kept {
+    std::string url;
+    bool sameBlock = false;  // the value's text is the record's buffer
+    RValue value{};
+  };
+  std::vector<Kept> kept;
+  int target = Buffer_Create(1, BUFFER_GROW, 1);
+  const std::string sized = Url("/drip?n=300000&ms=0&block=65536");
+  const std::string unsized = Url("/drip?n=200000&ms=0&block=65536&nolength=1");
+  const std::string zero = Url("/raw/zerobyte");
+  for (const std::string& url : {sized, unsized, zero}) Num("http_get", {T(url.c_str())});
+  Num("http_request", {T(zero.c_str()), T("GET"), R(-1), R(target)});
+  int taken = httptest::CollectUntil(4, [&](HTTP_REQ_CONTEXT* request, int, int map) {
+    CDS_Map* m = DS_Map_Get(map);
+    ASSERT_NE(m, nullptr);
+    RValue key = RValue_BorrowText("result");
+    DS_MapNode* node = m->Find(&key);
+    ASSERT_NE(node, nullptr);
+    Kept k;
+    k.url = request->url;
+    k.sameBlock = RValue_GetKind(&node->value) == VALUE_STRING &&
+                  node->value.str == reinterpret_cast<const char*>(request->buffer);
+    RValue_Copy(&k.value, &node->value);
+    kept.push_back(k);
+  });
+  ASSERT_EQ(taken, 4);
+  EXPECT_EQ(*Http_RequestList(), nullptr);
+  for (Kept& k : kept) {
+    SCOPED_TRACE(k.url);
+    if (RValue_GetKind(&k.value) != VALUE_STRING) {
+      EXPECT_EQ(k.url, zero);  // the request into the buffer: "result" is the offset 0
+      EXPECT_EQ(k.value.val, 0);
+      continue;
+    }
+    EXPECT_TRUE(k.sameBlock);
+    ASSERT_TRUE(RValue_HasSharedText(&k.value));
+    std::string text = k.value.str;
+    EXPECT_EQ(SharedText_Header(k.value.str)->length, text.size());
+    if (k.url == zero) {
+      EXPECT_EQ(text, "ab");
+    } else {
+      EXPECT_EQ(text, std::string(k.url == sized ? 300000 : 200000, 'd'));
+    }
+    RValue_Free(&k.value);
+  }
+  IBuffer* b = Buffer_Get(target);
+  ASSERT_EQ(b->m_Size, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->m_pData), 5), std::string("ab\0cd", 5));
+}
+
 TEST_F(HttpBuiltins, PostBodiesGoWhole) {
   std::string body(200000, 'z');
   body += "&end=1";

@@ -1,8 +1,8 @@
 // The request list against a real HTTP server on 127.0.0.1: responses of every shape, the limit
 // of 8 transfers at once and the waiting ones, failures without an event, and the shutdown.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <strings.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "script/ds/ds_map_class.h"
 #include "support/capture_console.h"
 #include "support/http_test_server.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -403,8 +404,18 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   const size_t count = std::size(cases);
   DebugConsoleCapture capture;
   g_Console = &capture.console.text;
-  for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
-  ASSERT_TRUE(CollectWhile(60, [&] { return g_Seen.size() == count; })) << capture.console.text << g_Seen.size();
+  bool collected = false;
+  // What the refused replies themselves cost: the growth of the peak of resident memory while
+  // they run, whatever the tests before them left in the process. Blocks of 4 MiB and more get a
+  // mapping of their own, handed back when freed (the bound the player's device sets): glibc
+  // otherwise raises that bound after each big block freed, so that the tests before would decide
+  // how many of the blocks a body grew through stay resident.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  long addedKiB = peakmem::GrowthKiB([&] {
+    for (const Case& c : cases) Http_Get(server_->Url(c.path).c_str(), RecordResult, nullptr, nullptr);
+    collected = CollectWhile(60, [&] { return g_Seen.size() == count; });
+  });
+  ASSERT_TRUE(collected) << capture.console.text << g_Seen.size();
   g_Console = nullptr;
   for (const Case& c : cases) {
     const Seen* seen = SeenFor(server_->Url(c.path));
@@ -424,9 +435,11 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   }
   EXPECT_EQ(*Http_RequestList(), nullptr);
   EXPECT_EQ(Count(capture.console.text, "\n"), count) << capture.console.text;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "peak resident KiB";
+  // The two bodies without a length (past the maximum, endless) may grow at once, each in a block
+  // of at most the maximum (measured: 100 to 140 MiB in all); the others are refused before their
+  // bodies are read. A third maximum is left for the transfers' own memory.
+  ASSERT_GE(addedKiB, 0) << "the kernel's peak of resident memory could not be reset";
+  EXPECT_LT(addedKiB, static_cast<long>(3 * oshttp::HTTP_MAX_UNSIZED_BODY / 1024)) << "peak resident KiB added";
 }
 
 // A redirect that cannot be followed to its end fails the send: the response in hand (a 302) is

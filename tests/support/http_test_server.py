@@ -73,6 +73,7 @@ RAW = {
     # 302s to /text announcing a body past the bound, the Location line before and after the length.
     "redirectbig": b"HTTP/1.1 302 Found\r\nLocation: /text\r\nContent-Length: 1099511627776\r\n\r\n",
     "redirectoverflow": b"HTTP/1.1 302 Found\r\nContent-Length: 99999999999999999999999\r\nLocation: /text\r\n\r\n",
+    "zerobyte": b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab\x00cd",
 }
 
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "os/http/http.h"
@@ -38,11 +39,15 @@ struct Transfer {
   bool noBody = false;           // a HEAD request: no reply carries a body
 };
 
-// Appends to a body without a length. Its block grows by doubling but never past the maximum,
-// so that what it holds stays within HTTP_MAX_UNSIZED_BODY bytes however the server sends.
+// Appends to a body without a length (the caller keeps it within the maximum). Its block takes
+// the powers of two, the last of them the maximum: each at least twice the one before, which the
+// string takes as asked (asked for less than twice its block, it doubles the block itself, and a
+// block just short of the maximum would become one of nearly twice it), so that what it holds
+// stays within HTTP_MAX_UNSIZED_BODY bytes however the server sends.
+static_assert(std::has_single_bit(HTTP_MAX_UNSIZED_BODY));
 void AppendUnsized(std::string& body, const char* data, size_t n) {
   size_t need = body.size() + n;
-  if (need > body.capacity()) body.reserve(std::min(std::max(need, body.capacity() * 2), HTTP_MAX_UNSIZED_BODY));
+  if (need > body.capacity()) body.reserve(std::bit_ceil(std::max(need, 2 * body.capacity())));
   body.append(data, n);
 }
 
