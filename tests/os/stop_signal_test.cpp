@@ -80,9 +80,12 @@ pid_t StartChild(ChildBody body) {
   return pid;
 }
 
-// Waits up to `ms` milliseconds; the raw wait status, or -1 when the child still runs.
-int WaitFor(pid_t pid, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline In(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+// Waits until `until`; the raw wait status, or -1 when the child still runs.
+int WaitUntil(pid_t pid, Deadline until) {
   for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
@@ -96,10 +99,10 @@ void Reap(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// The exit code of a child that ended within `ms`; -1 when it had not (it is killed then) or
-// did not exit.
-int ExitCodeWithin(pid_t pid, int ms) {
-  int status = WaitFor(pid, ms);
+// The exit code of a child that ended by `until`; -1 when it had not (it is killed then) or did
+// not exit.
+int ExitCodeBy(pid_t pid, Deadline until) {
+  int status = WaitUntil(pid, until);
   if (status == -1) Reap(pid);
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -116,8 +119,9 @@ std::vector<int> ExitCodesAfterOneSignal(const std::vector<SignalledChild>& chil
   for (const SignalledChild& child : children) pids.push_back(StartChild(child.body));
   for (size_t i = 0; i < pids.size(); ++i)
     if (pids[i] > 0) kill(pids[i], children[i].sig);
+  const Deadline until = In(kHangMs);
   std::vector<int> codes;
-  for (pid_t pid : pids) codes.push_back(pid > 0 ? ExitCodeWithin(pid, kHangMs) : -1);
+  for (pid_t pid : pids) codes.push_back(pid > 0 ? ExitCodeBy(pid, until) : -1);
   return codes;
 }
 
@@ -142,9 +146,9 @@ TEST(StopSignal, SecondSignalEndsTheProcessAtOnce) {
   pid_t pid = StartChild([] { for (;;) pause(); });
   ASSERT_GT(pid, 0);
   kill(pid, SIGTERM);
-  EXPECT_EQ(WaitFor(pid, 100), -1);  // no pump: the first one only asks
+  EXPECT_EQ(WaitUntil(pid, In(100)), -1);  // no pump: the first one only asks
   kill(pid, SIGTERM);
-  int status = WaitFor(pid, kHangMs);
+  int status = WaitUntil(pid, In(kHangMs));
   if (status == -1) Reap(pid);
   ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status));
@@ -184,11 +188,12 @@ TEST(StopSignal, AMainThreadSlowToItsPumpTakesTheSignalItself) {
     const char* name;
     ChildBody body;
   } slow[] = {
-      // Short naps for 4 s (a frame waiting on threads that a busy machine runs seldom).
+      // Short naps for 12 s, longer than the watchdog lets a main thread stand still (a frame
+      // waiting on threads that a busy machine runs seldom).
       {"napping",
        [] {
          AwaitSignal();
-         for (int i = 0; i < 400; ++i) usleep(10 * 1000);
+         for (int i = 0; i < 1200; ++i) usleep(10 * 1000);
          PumpThenExit();
        }},
       // One 5 s sleep, longer than the frame loop's longest nap.
