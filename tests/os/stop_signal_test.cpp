@@ -8,7 +8,6 @@
 // a child that never ends: how fast a stop ends is not judged here.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -43,6 +42,7 @@ void AwaitSignal() {
   while (!Window_StopRequested()) usleep(1000);
 }
 
+// Runs (spins) until the calling thread has used `ns` of processor time.
 void RunningFor(int64_t ns) {
   timespec start{}, now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
