@@ -49,8 +49,9 @@
 #                      the output compared with expected.txt, and its standard error is compared
 #                      with expected_stderr.txt (expected_stderr.<n>.txt for run n > 1).
 #   signals.txt        one line per run: the signal (INT or TERM; "-" for none) sent to
-#                      the player once the run's output is not empty (waited for up to 10 s); the
-#                      player must then end within 1 s, else it is killed and the test fails.
+#                      the player once the run's output is not empty (waited for up to 30 s); the
+#                      player must then end within 30 s, else it is killed and the test fails
+#                      (bounds a loaded machine keeps: they catch a player that never ends).
 #   check.py           a checker run after the last run as `python3 check.py <game directory>`
 #                      (for what only a program can judge, such as the levels of a written WAV
 #                      file); a non-zero exit code fails the test, and its output is shown.
@@ -328,23 +329,26 @@ while [ "$n" -le "$runs" ]; do
   player_pid=$!
   display_play
   if [ -n "$stop_signal" ]; then
-    # The signal goes once the game has written its first output (within 10 s); the player must
-    # then end within a second.
+    # The signal goes once the game has written its first output; the player must then end. Both
+    # waits bound only a player that never gets there, so they are bounds a loaded machine keeps
+    # (several players sharing one core with busy loops start in a few seconds and end a stopped
+    # game in a few more; a player stuck without taking the signal is ended by its own watchdog
+    # 10 s after it at the latest). How fast a stop ends is not judged here.
     tries=0
-    while [ ! -s "$output" ] && running "$player_pid" && [ $tries -lt 100 ]; do
+    while [ ! -s "$output" ] && running "$player_pid" && [ $tries -lt 300 ]; do
       sleep 0.1
       tries=$((tries + 1))
     done
     if [ ! -s "$output" ]; then
-      fail "run $n wrote no output within 10 s: SIG$stop_signal not sent"
+      fail "run $n wrote no output within 30 s: SIG$stop_signal not sent"
     else
       kill -s "$stop_signal" "$player_pid" 2>/dev/null
       tries=0
-      while running "$player_pid" && [ $tries -lt 10 ]; do
+      while running "$player_pid" && [ $tries -lt 300 ]; do
         sleep 0.1
         tries=$((tries + 1))
       done
-      running "$player_pid" && fail "run $n did not end within 1 s of SIG$stop_signal"
+      running "$player_pid" && fail "run $n did not end within 30 s of SIG$stop_signal"
     fi
     running "$player_pid" && kill -KILL "$player_pid" 2>/dev/null
   fi

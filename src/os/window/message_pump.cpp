@@ -1,5 +1,6 @@
 #include "os/window/message_pump.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "base/game_config.h"
 
@@ -28,13 +30,31 @@ constexpr int64_t kCloseLookMilliseconds = 50;
 // When a stop poll last looked into the queue (monotonic milliseconds; 0: never).
 int64_t g_lastLook = 0;
 
-// The watchdog of the first stop signal: the handler wakes it, and unless the main thread takes
-// the stop (Window_AcknowledgeStop) within kStopAnswerSeconds it ends the process as a stopped
-// game ends. A main thread stuck where no pump runs (inside a driver's shader compile, a long
-// layout) thus still ends on one Ctrl-C or SIGTERM.
-constexpr time_t kStopAnswerSeconds = 2;
+// The watchdog of the first stop signal: the handler wakes it, and it ends the process as a
+// stopped game ends when the main thread, not having taken the stop (Window_AcknowledgeStop),
+// makes no progress toward it. A main thread stuck where no pump runs (inside a driver's shader
+// compile, a blocking connect) thus still ends on one Ctrl-C or SIGTERM, while a main thread
+// that is merely slow (a busy machine) reaches its pump and ends the game itself, end events,
+// shutdown and all. Progress is judged by the main thread's own running, never by wall time
+// alone:
+// - running: the main thread reaches a pump within a frame's worth of processor time (a script
+//   pumps every 4096 branches, the frame loop after each frame), so once it has run for
+//   kStuckRunningNs of its own processor time since the signal without taking it, it is spinning
+//   in a call that does not return;
+// - standing still: a main thread that neither ran nor waited for a core (it sleeps or waits in
+//   the kernel) for kStuckStillNs of wall time is blocked in a call that does not return. The
+//   player's own waits are far shorter (the frame loop's longest nap is 3 s and it pumps after
+//   it), and a thread that waits for a core on a busy machine is runnable, which does not count.
+constexpr int64_t kStuckRunningNs = 2'000'000'000;
+constexpr int64_t kStuckStillNs = 10'000'000'000;
+constexpr long kWatchNs = 20'000'000;  // how often the watchdog looks
 sem_t g_watchdogWake;
 std::atomic<int> g_stopAnswered{0};
+// The main thread (the one that installs the handlers): its processor-time clock and its thread
+// id, for its state in /proc.
+std::atomic<clockid_t> g_mainClock{CLOCK_MONOTONIC};
+std::atomic<bool> g_mainClockKnown{false};
+std::atomic<pid_t> g_mainThreadId{0};
 
 void OnStopSignal(int signal) {
   if (g_stopSignal != 0) _exit(128 + signal);
@@ -42,20 +62,59 @@ void OnStopSignal(int signal) {
   sem_post(&g_watchdogWake);
 }
 
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The main thread's processor time in nanoseconds; -1 when it cannot be read.
+int64_t MainThreadRunning() {
+  timespec t{};
+  if (!g_mainClockKnown || clock_gettime(g_mainClock, &t) != 0) return -1;
+  return Nanoseconds(t);
+}
+
+// Whether the main thread is running or waiting for a core (its state R in
+// /proc/self/task/<id>/stat); false when it sleeps, waits in the kernel or cannot be read.
+bool MainThreadRunnable() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(g_mainThreadId.load()));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // The state follows the name, which is in parentheses and may hold any character.
+  const char* end = std::strrchr(text, ')');
+  return end != nullptr && end[1] == ' ' && end[2] == 'R';
+}
+
+// Watches one stop signal until the main thread takes it (or the tests forget it); ends the
+// process when the main thread is stuck.
+void WatchStop() {
+  const int64_t startRunning = MainThreadRunning();
+  int64_t lastRunning = startRunning;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t stillSince = Nanoseconds(now);
+  for (;;) {
+    timespec step{0, kWatchNs};
+    nanosleep(&step, nullptr);
+    if (g_stopAnswered != 0 || g_stopSignal == 0) return;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t running = MainThreadRunning();
+    if (running >= 0 && running - startRunning >= kStuckRunningNs) break;
+    if ((running >= 0 && running != lastRunning) || MainThreadRunnable()) stillSince = Nanoseconds(now);
+    lastRunning = running;
+    if (Nanoseconds(now) - stillSince >= kStuckStillNs) break;
+  }
+  if (g_stopAnswered == 0 && g_stopSignal != 0) _exit(0);
+}
+
 void* Watchdog(void*) {
   for (;;) {
     while (sem_wait(&g_watchdogWake) != 0) {
     }
-    timespec deadline{}, now{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += kStopAnswerSeconds;
-    do {
-      if (g_stopAnswered != 0 || g_stopSignal == 0) break;
-      timespec step{0, 20 * 1000 * 1000};
-      nanosleep(&step, nullptr);
-      clock_gettime(CLOCK_MONOTONIC, &now);
-    } while (now.tv_sec < deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec < deadline.tv_nsec));
-    if (g_stopAnswered == 0 && g_stopSignal != 0) _exit(0);
+    WatchStop();
   }
 }
 
@@ -76,6 +135,11 @@ void StartWatchdog() {
 }  // namespace
 
 void Window_InstallStopSignals() {
+  clockid_t clock{};
+  const bool known = pthread_getcpuclockid(pthread_self(), &clock) == 0;
+  if (known) g_mainClock = clock;
+  g_mainClockKnown = known;
+  g_mainThreadId = gettid();
   StartWatchdog();
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;

@@ -29,11 +29,14 @@ bool GameWindow_ProcessMessages();
 // SIGINT and SIGTERM: the first one asks the game to end as closing the window does (the next
 // pump clears the running flag; a pump inside running code ends the process with exit code 0,
 // since code in an endless loop never returns to the frame loop); a second one ends the process
-// at once with 128 + the signal number. When the main thread has not taken the first one
-// (Window_AcknowledgeStop) within 2 s, being stuck where no pump runs, the process ends with 0.
+// at once with 128 + the signal number. Until the main thread takes the first one
+// (Window_AcknowledgeStop) a watchdog judges its progress by its own running: when it has run
+// 2 s of processor time since the signal without taking it, or has neither run nor waited for
+// a core for 10 s, it is stuck where no pump runs and the process ends with 0. A main thread
+// that is merely slow takes the signal and ends the game itself.
 void Window_InstallStopSignals();
-// The main thread has taken the stop signal and ends the game itself (the frame loop's pump
-// calls it); the 2 s watchdog of the signal is then off.
+// The main thread has taken the stop signal and ends the game itself (the pumps call it where
+// they first see the signal); the watchdog of the signal is then off.
 void Window_AcknowledgeStop();
 // Whether the game was asked to end from outside: a stop signal, or the window's close button
 // (its close message taken by a pump). Either ends a modal form unanswered and, seen by the pump

@@ -52,9 +52,14 @@ void StackOverflow(const char* codeName) {
 
 // The pump of running code. Code in an endless loop never returns to the frame loop, so a stop
 // signal ends the process in the pump; the game is shut down first, as at a normal end, so its
-// temporary directory, highscores and open files are not left behind.
+// temporary directory, highscores and open files are not left behind. The main thread takes
+// the stop here, before the shutdown, so that the stop signal's watchdog leaves the shutdown to
+// run to its end however slowly it goes.
 void PumpInCode() {
-  if (Window_StopRequested() && g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
+  if (Window_StopRequested()) {
+    Window_AcknowledgeStop();
+    if (g_ErrorHooks.shutdownBeforeExit != nullptr) g_ErrorHooks.shutdownBeforeExit();
+  }
   ProcessMessages_InCode();
 }
 
