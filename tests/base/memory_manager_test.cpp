@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "support/sanitizer.h"
 #include "support/test_files.h"
 
 namespace {
@@ -184,16 +185,7 @@ TEST(MemoryManagerDeathTest, AnOversizedRequestEndsTheProcessWithTheOutOfMemoryB
   EXPECT_EXIT(QX_ALLOC(0x80000000u, false), ::testing::ExitedWithCode(255), "^Out of Memory!\n$");
 }
 
-// An address-space cap leaves no room for the address sanitizer's shadow memory. GCC names the
-// sanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
+// An address-space cap leaves no room for the address sanitizer's shadow memory.
 #if !defined(QX_TEST_ADDRESS_SANITIZER)
 namespace {
 

@@ -439,7 +439,8 @@ TEST_F(HttpRequests, ARefusedBodyCompletesAsAReplyWithoutABody) {
   // of at most the maximum (measured: 100 to 140 MiB in all); the others are refused before their
   // bodies are read. A third maximum is left for the transfers' own memory.
   ASSERT_GE(addedKiB, 0) << "the kernel's peak of resident memory could not be reset";
-  EXPECT_LT(addedKiB, static_cast<long>(3 * oshttp::HTTP_MAX_UNSIZED_BODY / 1024)) << "peak resident KiB added";
+  EXPECT_LT(addedKiB, static_cast<long>(3 * oshttp::HTTP_MAX_UNSIZED_BODY / 1024) + peakmem::kFreedHeldKiB)
+      << "peak resident KiB added";
 }
 
 // A redirect that cannot be followed to its end fails the send: the response in hand (a 302) is

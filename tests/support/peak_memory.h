@@ -11,7 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/sanitizer.h"
+
 namespace peakmem {
+
+// KiB of freed blocks the allocator may keep resident beyond what the work itself holds: the
+// address sanitizer's allocator keeps freed blocks in its quarantine (256 MiB unless its options
+// say otherwise) to catch uses after free; the C library's hands them back.
+#if defined(QX_TEST_ADDRESS_SANITIZER)
+inline constexpr long kFreedHeldKiB = 256L * 1024;
+#else
+inline constexpr long kFreedHeldKiB = 0;
+#endif
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
 inline long StatusKiB(const char* field) {
