@@ -115,11 +115,16 @@ std::vector<uint8_t> ZerosStream(uint32_t periods) {
   return out;
 }
 
-// In a child process limited to 2 s of processor time: the file loads through both decoders
+// In a child process allowed 2 s more of processor time: the file loads through both decoders
 // sprite_add and background_add use (any format, PNG only), its pixel as it was drawn, and
-// the peak resident size grows by less than 64 MB.
+// the peak resident size grows by less than 64 MB. The 2 s count from here: what the child spent
+// before (a death test's child may run the test binary again from its start and make the file
+// anew, slowly under the sanitizers) is not the decoders' cost.
 void LoadsCheaplyInAChild(const std::vector<uint8_t>& file, uint32_t pixel) {
-  const rlimit cpu{2, 3};
+  rusage spent{};
+  getrusage(RUSAGE_SELF, &spent);
+  const rlim_t begun = static_cast<rlim_t>(spent.ru_utime.tv_sec + spent.ru_stime.tv_sec) + 1;
+  const rlimit cpu{begun + 2, begun + 3};
   setrlimit(RLIMIT_CPU, &cpu);
   const long before = testimages::PeakResidentKb();
   bool ok = true;
