@@ -365,9 +365,9 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
   const std::vector<uint32_t>& spirv = front.spirv;
   // The driver inlines every call: code that doubles with each function never reaches it, nor
   // the reflection below, which walks every call as often as it is made.
-  uint64_t instructions = ShaderSpirv_InlinedInstructions(spirv.data(), spirv.size());
-  if ((instructions == 0 || instructions > kShaderMaxInlinedInstructions) &&
-      !ShaderSpirv_InlinedWithinBound(spirv.data(), spirv.size(), errors))
+  const ShaderSpirvSize inlined = ShaderSpirv_InlinedSize(spirv.data(), spirv.size());
+  const uint64_t instructions = inlined.count[kShaderSpirvInstructions];
+  if ((instructions == 0 || instructions > kShaderMaxInlinedInstructions) && !ShaderSpirv_SizeWithinBound(inlined, errors))
     return false;
   Cross x;
   spvc_parsed_ir ir = nullptr;
@@ -393,7 +393,7 @@ bool Shader_CompileHLSL(ShaderStage stage, const char* text, size_t length, Comp
   if (!Reflect(x.compiler, stage, source, out, errors)) return false;
   // Nor does code of more operations or array values than the driver takes in seconds; checked
   // after the constants, so that a text with too many of them is told so.
-  if (!ShaderSpirv_InlinedWithinBound(spirv.data(), spirv.size(), errors)) return false;
+  if (!ShaderSpirv_SizeWithinBound(inlined, errors)) return false;
   if (spvc_compiler_compile(x.compiler, &glsl) != SPVC_SUCCESS) {
     *errors = std::string("shader translation failed: ") + spvc_context_get_last_error_string(x.context) + "\n";
     return false;

@@ -219,8 +219,7 @@ uint64_t ShaderSpirv_InlinedInstructions(const uint32_t* words, size_t count) {
   return ShaderSpirv_InlinedSize(words, count).count[kShaderSpirvInstructions];
 }
 
-bool ShaderSpirv_InlinedWithinBound(const uint32_t* words, size_t count, std::string* error) {
-  ShaderSpirvSize size = ShaderSpirv_InlinedSize(words, count);
+bool ShaderSpirv_SizeWithinBound(const ShaderSpirvSize& size, std::string* error) {
   if (size.count[kShaderSpirvInstructions] == 0) {
     *error = "the shader compiler made no valid code of this text\n";
     return false;
@@ -242,6 +241,10 @@ bool ShaderSpirv_InlinedWithinBound(const uint32_t* words, size_t count, std::st
     return false;
   }
   return true;
+}
+
+bool ShaderSpirv_InlinedWithinBound(const uint32_t* words, size_t count, std::string* error) {
+  return ShaderSpirv_SizeWithinBound(ShaderSpirv_InlinedSize(words, count), error);
 }
 
 }  // namespace gpu

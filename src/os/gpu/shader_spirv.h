@@ -54,7 +54,9 @@ ShaderSpirvSize ShaderSpirv_InlinedSize(const uint32_t* words, size_t count);
 uint64_t ShaderSpirv_InlinedInstructions(const uint32_t* words, size_t count);
 
 // False with a message ending in a line break, naming the bound, when the inlined code passes a
-// bound above or the words are not a module.
+// bound above or the words are not a module (all its counts 0).
+bool ShaderSpirv_SizeWithinBound(const ShaderSpirvSize& size, std::string* error);
+// The same of the words' ShaderSpirv_InlinedSize.
 bool ShaderSpirv_InlinedWithinBound(const uint32_t* words, size_t count, std::string* error);
 
 }  // namespace gpu

@@ -259,18 +259,16 @@ void Failed(const Transfer& t, CURLcode code, const char* message) {
     text = "a redirect's body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
     operation = "send";
     response->status = 0;
-  } else if (tooLarge) {
-    text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
-    operation = "read";
-    std::string().swap(response->body);
-    response->answered = true;
-  } else if (t.unsizedTooLarge) {
-    text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
-    operation = "read";
-    std::string().swap(response->body);
-    response->answered = true;
-  } else if (badLength) {
-    text = "the response's Content-Length is no single number";
+  } else if (tooLarge || t.unsizedTooLarge || badLength) {
+    // The body is refused (past its bound, or with no length to read it by): the response is
+    // delivered without it.
+    if (tooLarge) {
+      text = "the response body is announced longer than " + std::to_string(HTTP_MAX_CONTENT_LENGTH) + " bytes";
+    } else if (t.unsizedTooLarge) {
+      text = "the response body without a length is longer than " + std::to_string(HTTP_MAX_UNSIZED_BODY) + " bytes";
+    } else {
+      text = "the response's Content-Length is no single number";
+    }
     operation = "read";
     std::string().swap(response->body);
     response->answered = true;
